@@ -1,0 +1,31 @@
+// The folder that holds the emulated Windows machine this process runs on, laid out as a Wine
+// prefix: drive_c/, dosdevices/, system.reg, user.reg, userdef.reg.
+#ifndef PLATFORM_MACHINE_MACHINE_ROOT_H_
+#define PLATFORM_MACHINE_MACHINE_ROOT_H_
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace machine {
+
+class MachineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// True when `dir` holds a machine root (its dosdevices folder and its system hive).
+bool IsMachineRoot(const std::filesystem::path& dir);
+
+// The machine chosen by VRNL_MACHINE, else WINEPREFIX, else ~/.wine, resolved once per process.
+// Throws MachineError naming the folder when it is missing or is not a machine root; nothing is
+// ever created by looking for it.
+const std::filesystem::path& CurrentRoot();
+
+// Points this process at another machine root (tests that build their own machines). Later calls
+// of CurrentRoot() answer `dir`; throws MachineError when it is not a machine root.
+void SetCurrentRoot(const std::filesystem::path& dir);
+
+}  // namespace machine
+
+#endif  // PLATFORM_MACHINE_MACHINE_ROOT_H_

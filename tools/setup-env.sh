@@ -1,0 +1,31 @@
+# Shared by tools/test and tools/demo: package installation and the build.
+
+VRNL_PACKAGES=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libxml2-dev
+               qt6-base-dev libbenchmark-dev)
+VRNL_BUILD=${VRNL_BUILD:-$PWD/build}
+
+vrnl_install_packages() {
+  local missing=()
+  for p in "${VRNL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >/dev/null
+  fi
+}
+
+vrnl_configure_and_build() {
+  export CCACHE_BASEDIR=$PWD
+  export CCACHE_NOHASHDIR=1
+  export QT_QPA_PLATFORM=offscreen
+  if [ ! -f "$VRNL_BUILD/build.ninja" ]; then
+    cmake -S . -B "$VRNL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  fi
+  cmake --build "$VRNL_BUILD" -j "$(nproc)"
+}
