@@ -24,6 +24,8 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
 // The object behind `handle`, or null (and ERROR_INVALID_HANDLE set) when the handle is not open.
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
 
+void SetLastErrorInvalidHandle();
+
 // The object behind `handle` when it is of kind T, else null with ERROR_INVALID_HANDLE set.
 template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
@@ -32,8 +34,6 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
     SetLastErrorInvalidHandle();
   return object;
 }
-
-void SetLastErrorInvalidHandle();
 
 BOOL CloseHandle(HANDLE handle);
 
