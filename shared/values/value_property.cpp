@@ -1,0 +1,160 @@
+#include "shared/values/value_property.h"
+
+#include <atomic>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+std::atomic<std::int32_t> g_next_serial_number{0};
+
+// Lower case of a byte of the ANSI code page (Windows-1252).
+unsigned char LowerAnsi(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+    return static_cast<unsigned char>(c + 0x20);
+  }
+  switch (c) {
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+      return static_cast<unsigned char>(c + 0x10);
+    case 0x9F:
+      return 0xFF;
+    default:
+      return c;
+  }
+}
+
+std::string LowerText(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    c = static_cast<char>(LowerAnsi(static_cast<unsigned char>(c)));
+  }
+  return lower;
+}
+
+// Whole-text match of `text` against `pattern`: "*" any run of bytes, "?" exactly one.
+bool MatchesWildCards(std::string_view pattern, std::string_view text) {
+  size_t p = 0;
+  size_t t = 0;
+  size_t star = std::string_view::npos;
+  size_t star_text = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_text = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++star_text;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') {
+    ++p;
+  }
+  return p == pattern.size();
+}
+
+}  // namespace
+
+ValueProperty::ValueProperty() = default;
+
+ValueProperty::ValueProperty(const std::string& name,
+                             Type type,
+                             Value value,
+                             bool removable,
+                             bool unique)
+    : type_(type),
+      name_(name),
+      removable_(removable),
+      unique_(unique),
+      serial_number_(g_next_serial_number.fetch_add(1)),
+      value_(std::move(value)) {}
+
+ValueProperty::ValueProperty(const std::string& name,
+                             std::int32_t value,
+                             bool removable,
+                             bool unique)
+    : ValueProperty(name, kInteger, Value(value), removable, unique) {}
+
+ValueProperty::ValueProperty(const std::string& name, double value, bool removable, bool unique)
+    : ValueProperty(name, kReal, Value(value), removable, unique) {}
+
+ValueProperty::ValueProperty(const std::string& name, bool value, bool removable, bool unique)
+    : ValueProperty(name, kBoolean, Value(value), removable, unique) {}
+
+ValueProperty::ValueProperty(const std::string& name,
+                             const std::string& value,
+                             bool removable,
+                             bool unique)
+    : ValueProperty(name, kText, Value(value), removable, unique) {}
+
+ValueProperty::ValueProperty(const std::string& name,
+                             const char* value,
+                             bool removable,
+                             bool unique)
+    : ValueProperty(name, std::string(value ? value : ""), removable, unique) {}
+
+ValueProperty::ValueProperty(const std::string& name, Type type, bool removable, bool unique)
+    : ValueProperty(name,
+                    type,
+                    type == kInteger   ? Value(std::int32_t{0})
+                    : type == kReal    ? Value(0.0)
+                    : type == kBoolean ? Value(false)
+                    : type == kText    ? Value(std::string())
+                                       : Value(),
+                    removable,
+                    unique) {}
+
+ValueProperty::~ValueProperty() = default;
+
+bool ValueProperty::Matches(const ValueProperty& other) const {
+  if (this == &other) {
+    return true;
+  }
+  if (type_ != other.type_) {
+    return false;
+  }
+  if (!MatchesWildCards(LowerText(other.name_), LowerText(name_))) {
+    return false;
+  }
+  switch (type_) {
+    case kInteger:
+      return GetInteger() == other.GetInteger();
+    case kReal: {
+      const double a = GetReal();
+      const double b = other.GetReal();
+      return a == b || std::isunordered(a, b);
+    }
+    case kBoolean:
+      return GetBoolean() == other.GetBoolean();
+    case kText:
+      return GetText() == other.GetText();
+    default:
+      return false;
+  }
+}
+
+std::int32_t ValueProperty::GetInteger() const {
+  const auto* value = std::get_if<std::int32_t>(&value_);
+  return value ? *value : 0;
+}
+
+double ValueProperty::GetReal() const {
+  const auto* value = std::get_if<double>(&value_);
+  return value ? *value : 0.0;
+}
+
+bool ValueProperty::GetBoolean() const {
+  const auto* value = std::get_if<bool>(&value_);
+  return value ? *value : false;
+}
+
+std::string ValueProperty::GetText() const {
+  const auto* value = std::get_if<std::string>(&value_);
+  return value ? *value : std::string();
+}
