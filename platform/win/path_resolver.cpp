@@ -1,0 +1,303 @@
+#include "platform/win/path_resolver.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/machine/machine_root.h"
+#include "platform/win/codepage.h"
+#include "platform/win/current_directory.h"
+#include "platform/win/error.h"
+#include "platform/win/file_name.h"
+
+namespace win {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLiteralPrefix = "\\\\?\\";
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::vector<std::string> SplitLiteral(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\\', start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!parts.empty() && parts.back().empty())
+    parts.pop_back();
+  return parts;
+}
+
+// Applies Windows' normalization of relative segments and trailing characters to `rest`,
+// appending to `components`. ".." never climbs above the root.
+void AppendNormalized(std::string_view rest, std::vector<std::string>* components) {
+  bool ends_with_separator = !rest.empty() && rest.back() == '\\';
+  std::size_t start = 0;
+  while (start < rest.size()) {
+    std::size_t end = rest.find('\\', start);
+    bool last = end == std::string_view::npos;
+    if (last)
+      end = rest.size();
+    std::string part(rest.substr(start, end - start));
+    start = end + 1;
+    if (part.empty() || part == ".")
+      continue;
+    if (part == "..") {
+      if (!components->empty())
+        components->pop_back();
+      continue;
+    }
+    if (last && !ends_with_separator) {
+      while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+        part.pop_back();
+    } else if (part.size() >= 2 && part.back() == '.' && part[part.size() - 2] != '.') {
+      part.pop_back();
+    }
+    if (!part.empty())
+      components->push_back(std::move(part));
+  }
+}
+
+// Splits a full path we produced ("C:\a" or "\\server\share\a") back into its parts.
+WindowsPath ParseFull(std::string_view full) {
+  WindowsPath path;
+  if (full.starts_with("\\\\")) {
+    auto parts = SplitLiteral(full.substr(2));
+    if (!parts.empty())
+      path.server = parts[0];
+    if (parts.size() > 1)
+      path.share = parts[1];
+    for (std::size_t i = 2; i < parts.size(); ++i)
+      path.components.push_back(parts[i]);
+  } else {
+    path.drive = static_cast<char>(full[0] & ~0x20);
+    AppendNormalized(full.substr(2), &path.components);
+  }
+  return path;
+}
+
+std::optional<WindowsPath> Fail(DWORD error) {
+  SetLastError(error);
+  return std::nullopt;
+}
+
+std::optional<WindowsPath> ParseLiteral(std::string_view rest) {
+  WindowsPath path;
+  std::vector<std::string> parts;
+  if (rest.size() >= 4 && NamesEqual(rest.substr(0, 4), "UNC\\")) {
+    parts = SplitLiteral(rest.substr(4));
+    if (parts.size() < 2 || parts[0].empty() || parts[1].empty())
+      return Fail(ERROR_INVALID_NAME);
+    path.server = parts[0];
+    path.share = parts[1];
+    parts.erase(parts.begin(), parts.begin() + 2);
+  } else {
+    if (rest.size() < 2 || !IsDriveLetter(rest[0]) || rest[1] != ':' ||
+        (rest.size() > 2 && rest[2] != '\\'))
+      return Fail(ERROR_INVALID_NAME);
+    path.drive = static_cast<char>(rest[0] & ~0x20);
+    if (rest.size() > 3)
+      parts = SplitLiteral(rest.substr(3));
+  }
+  path.components = std::move(parts);
+  return path;
+}
+
+}  // namespace
+
+std::string WindowsPath::Root() const {
+  if (drive)
+    return std::string(1, drive) + ":";
+  return "\\\\" + server + "\\" + share;
+}
+
+std::string WindowsPath::Text() const {
+  std::string text = Root();
+  if (components.empty())
+    return text + "\\";
+  for (const auto& component : components)
+    text += "\\" + component;
+  return text;
+}
+
+std::optional<WindowsPath> ParseWindowsPath(std::string_view path) {
+  if (path.empty())
+    return Fail(ERROR_PATH_NOT_FOUND);
+  if (path.starts_with(kLiteralPrefix))
+    return ParseLiteral(path.substr(kLiteralPrefix.size()));
+  std::string text(path);
+  std::replace(text.begin(), text.end(), '/', '\\');
+  WindowsPath result;
+  std::string_view rest;
+  if (text.starts_with("\\\\")) {
+    std::string_view unc = std::string_view(text).substr(2);
+    std::size_t server_end = unc.find('\\');
+    if (server_end == std::string_view::npos || server_end == 0)
+      return Fail(ERROR_BAD_PATHNAME);
+    std::size_t share_end = unc.find('\\', server_end + 1);
+    if (share_end == std::string_view::npos)
+      share_end = unc.size();
+    if (share_end == server_end + 1)
+      return Fail(ERROR_BAD_PATHNAME);
+    result.server = std::string(unc.substr(0, server_end));
+    result.share = std::string(unc.substr(server_end + 1, share_end - server_end - 1));
+    rest = unc.substr(std::min(share_end, unc.size()));
+  } else if (text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == ':') {
+    char drive = static_cast<char>(text[0] & ~0x20);
+    rest = std::string_view(text).substr(2);
+    if (rest.starts_with('\\'))
+      result.drive = drive;
+    else
+      result = ParseFull(CurrentDirectoryOfDrive(drive));
+  } else {
+    result = ParseFull(CurrentDirectory());
+    rest = text;
+    if (text.starts_with('\\'))
+      result.components.clear();
+  }
+  AppendNormalized(rest, &result.components);
+  if (result.Text().size() >= MAX_PATH)
+    return Fail(ERROR_FILENAME_EXCED_RANGE);
+  return result;
+}
+
+std::optional<fs::path> DriveFolder(char drive) {
+  if (!IsDriveLetter(drive))
+    return std::nullopt;
+  fs::path devices = machine::CurrentRoot() / "dosdevices";
+  fs::path link = devices / (std::string(1, static_cast<char>(drive | 0x20)) + ":");
+  std::error_code ec;
+  auto status = fs::symlink_status(link, ec);
+  if (ec || status.type() == fs::file_type::not_found)
+    return std::nullopt;
+  if (status.type() != fs::file_type::symlink)
+    return link;
+  fs::path target = fs::read_symlink(link, ec);
+  if (ec)
+    return std::nullopt;
+  if (target.is_relative())
+    target = devices / target;
+  return target.lexically_normal();
+}
+
+std::optional<std::string> FindHostName(const fs::path& folder, std::string_view name) {
+  std::string exact = AnsiToUtf8(name);
+  std::error_code ec;
+  if (fs::symlink_status(folder / exact, ec).type() != fs::file_type::not_found && !ec)
+    return exact;
+  std::optional<std::string> found;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string host_name = it->path().filename().string();
+    auto ansi = Utf8ToAnsi(host_name);
+    if (ansi && NamesEqual(*ansi, name) && (!found || host_name < *found))
+      found = host_name;
+  }
+  return found;
+}
+
+std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
+  auto parsed = ParseWindowsPath(path);
+  if (!parsed)
+    return std::nullopt;
+  ResolvedPath result;
+  result.windows = *parsed;
+  auto& components = result.windows.components;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    std::string checked = components[i];
+    if ((flags & kAllowWildcards) && i + 1 == components.size())
+      std::replace_if(
+          checked.begin(), checked.end(), [](char c) { return c == '*' || c == '?'; }, '_');
+    if (!IsValidFileName(checked)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return std::nullopt;
+    }
+  }
+  if (!parsed->drive) {
+    SetLastError(ERROR_BAD_NETPATH);
+    return std::nullopt;
+  }
+  auto volume = DriveFolder(parsed->drive);
+  if (!volume) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(*volume, ec)) {
+    SetLastError(ERROR_NOT_READY);
+    return std::nullopt;
+  }
+  result.volume = *volume;
+  fs::path host = *volume;
+  bool found_so_far = true;
+  result.parent_exists = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    bool last = i + 1 == components.size();
+    if (last)
+      result.parent_exists = found_so_far && fs::is_directory(host, ec);
+    bool wildcard = components[i].find_first_of("*?") != std::string::npos;
+    std::optional<std::string> name;
+    if (found_so_far && !wildcard && fs::is_directory(host, ec))
+      name = FindHostName(host, components[i]);
+    if (name) {
+      host /= *name;
+      components[i] = *Utf8ToAnsi(*name);
+    } else {
+      found_so_far = false;
+      host /= AnsiToUtf8(components[i]);
+    }
+  }
+  result.host = host;
+  result.exists = found_so_far && fs::exists(host, ec);
+  result.is_directory = result.exists && fs::is_directory(host, ec);
+  return result;
+}
+
+std::optional<std::string> HostToWindowsPath(const fs::path& host) {
+  std::error_code ec;
+  fs::path target = fs::weakly_canonical(fs::absolute(host, ec), ec);
+  if (ec)
+    return std::nullopt;
+  char best_drive = 0;
+  fs::path best_relative;
+  std::size_t best_depth = 0;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    auto folder = DriveFolder(drive);
+    if (!folder || !fs::is_directory(*folder, ec))
+      continue;
+    fs::path base = fs::weakly_canonical(*folder, ec);
+    if (ec)
+      continue;
+    fs::path relative = target.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == "..")
+      continue;
+    std::size_t depth = std::distance(base.begin(), base.end());
+    if (!best_drive || depth > best_depth) {
+      best_drive = drive;
+      best_relative = relative;
+      best_depth = depth;
+    }
+  }
+  if (!best_drive)
+    return std::nullopt;
+  std::string text = std::string(1, best_drive) + ":";
+  for (const auto& part : best_relative) {
+    if (part == ".")
+      continue;
+    auto ansi = Utf8ToAnsi(part.string());
+    if (!ansi)
+      return std::nullopt;
+    text += "\\" + *ansi;
+  }
+  if (text.size() == 2)
+    text += "\\";
+  return text;
+}
+
+}  // namespace win
