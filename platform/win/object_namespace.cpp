@@ -1,0 +1,214 @@
+#include "platform/win/object_namespace.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/machine/machine_root.h"
+#include "platform/win/sync_lock.h"
+#include "platform/win/waitable.h"
+
+namespace win {
+namespace {
+
+constexpr std::uint32_t kMagic = 0x4B4C5256;  // "VRLK"
+constexpr std::uint32_t kVersion = 1;
+constexpr long kWatchTimeoutNs = 500'000'000;
+
+struct Namespace {
+  SharedSegment* segment = nullptr;
+  int fd = -1;  // -1: private to this process
+};
+
+NamespaceListener namespace_listener = nullptr;
+
+void Watch(Namespace* ns) {
+  auto* word = reinterpret_cast<std::uint32_t*>(&ns->segment->generation);
+  for (;;) {
+    std::uint32_t seen = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+    timespec timeout{0, kWatchTimeoutNs};
+    syscall(SYS_futex, word, FUTEX_WAIT, seen, &timeout, nullptr, 0);
+    if (__atomic_load_n(word, __ATOMIC_SEQ_CST) == seen)
+      continue;
+    // Taking the sync lock orders this wake-up after any waiter's look at the objects.
+    { std::lock_guard lock(SyncMutex()); }
+    NotifySyncChange();
+    if (namespace_listener)
+      namespace_listener();
+  }
+}
+
+void Initialize(SharedSegment* segment) {
+  if (segment->magic == kMagic && segment->version == kVersion)
+    return;
+  std::memset(static_cast<void*>(segment), 0, sizeof(SharedSegment));
+  segment->magic = kMagic;
+  segment->version = kVersion;
+  segment->next_serial = 1;
+}
+
+Namespace* OpenPrivate() {
+  auto* ns = new Namespace;
+  void* memory = mmap(nullptr, sizeof(SharedSegment), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED)
+    throw std::bad_alloc();
+  ns->segment = static_cast<SharedSegment*>(memory);
+  Initialize(ns->segment);
+  return ns;
+}
+
+Namespace* OpenShared(const std::filesystem::path& root) {
+  std::error_code ec;
+  auto dir = root / ".vrnl";
+  std::filesystem::create_directories(dir, ec);
+  int fd = open((dir / "objects").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return nullptr;
+  flock(fd, LOCK_EX);
+  struct stat info {};
+  bool ok =
+      fstat(fd, &info) == 0 && (static_cast<std::size_t>(info.st_size) >= sizeof(SharedSegment) ||
+                                ftruncate(fd, sizeof(SharedSegment)) == 0);
+  void* memory =
+      ok ? mmap(nullptr, sizeof(SharedSegment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+         : MAP_FAILED;
+  if (memory == MAP_FAILED) {
+    flock(fd, LOCK_UN);
+    close(fd);
+    return nullptr;
+  }
+  auto* ns = new Namespace;
+  ns->fd = fd;
+  ns->segment = static_cast<SharedSegment*>(memory);
+  Initialize(ns->segment);
+  flock(fd, LOCK_UN);
+  std::thread(Watch, ns).detach();
+  return ns;
+}
+
+// The namespace of the current machine root; each root's stays mapped for the process's life
+// (handles opened in it keep pointing into it).
+Namespace& CurrentNamespace() {
+  static auto* namespaces = new std::map<std::filesystem::path, Namespace*>;
+  static Namespace* private_namespace = nullptr;
+  std::filesystem::path root;
+  try {
+    root = machine::CurrentRoot();
+  } catch (const machine::MachineError&) {
+  }
+  if (!root.empty()) {
+    auto& ns = (*namespaces)[root];
+    if (!ns)
+      ns = OpenShared(root);
+    if (ns)
+      return *ns;
+  }
+  if (!private_namespace)
+    private_namespace = OpenPrivate();
+  return *private_namespace;
+}
+
+bool ReadProcessStat(std::int32_t pid, char* state, std::uint64_t* start_time) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  if (close == std::string::npos)
+    return false;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  fields >> *state;
+  // Fields 4 to 21 come between the state and the start time (field 22).
+  for (int i = 4; i <= 21; ++i)
+    fields >> field;
+  fields >> *start_time;
+  return !fields.fail();
+}
+
+}  // namespace
+
+ObjectNamespaceLock::ObjectNamespaceLock() {
+  auto& ns = CurrentNamespace();
+  segment_ = ns.segment;
+  fd_ = ns.fd;
+  if (fd_ >= 0)
+    flock(fd_, LOCK_EX);
+}
+
+ObjectNamespaceLock::~ObjectNamespaceLock() {
+  if (fd_ >= 0)
+    flock(fd_, LOCK_UN);
+}
+
+void PublishNamespaceChange(SharedSegment& segment) {
+  __atomic_add_fetch(&segment.generation, 1, __ATOMIC_SEQ_CST);
+  syscall(SYS_futex, &segment.generation, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  NotifySyncChange();
+}
+
+bool IsNamespaceShared() {
+  return CurrentNamespace().fd >= 0;
+}
+
+void SetNamespaceListener(NamespaceListener listener) {
+  namespace_listener = listener;
+}
+
+ProcessKey CurrentProcessKey() {
+  static const ProcessKey key = LookupProcessKey(static_cast<std::int32_t>(getpid()));
+  return key;
+}
+
+ProcessKey LookupProcessKey(std::int32_t pid) {
+  char state = 0;
+  std::uint64_t start_time = 0;
+  if (pid <= 0 || !ReadProcessStat(pid, &state, &start_time) || state == 'Z' || state == 'X')
+    return {};
+  return {pid, start_time};
+}
+
+bool IsProcessAlive(const ProcessKey& key) {
+  if (key.pid == 0)
+    return false;
+  if (key == CurrentProcessKey())
+    return true;
+  return LookupProcessKey(key.pid) == key;
+}
+
+bool IsOwnThreadAlive(DWORD thread_id) {
+  std::error_code ec;
+  return std::filesystem::exists("/proc/self/task/" + std::to_string(thread_id), ec);
+}
+
+void PruneObject(SharedObject& object) {
+  if (object.kind == NamedKind::kFree)
+    return;
+  bool held = false;
+  for (auto& holder : object.holders) {
+    if (holder.handles > 0 && !IsProcessAlive(holder.process))
+      holder = SharedHolder{};
+    held = held || holder.handles > 0;
+  }
+  if (!held)
+    object = SharedObject{};
+}
+
+void CopyText(char* field, std::size_t capacity, std::string_view text) {
+  std::size_t length = std::min(text.size(), capacity - 1);
+  std::memcpy(field, text.data(), length);
+  std::memset(field + length, 0, capacity - length);
+}
+
+}  // namespace win

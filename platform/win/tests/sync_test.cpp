@@ -1,0 +1,207 @@
+#include "platform/win/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/win/error.h"
+#include "platform/win/handle_table.h"
+#include "platform/win/thread.h"
+#include "platform/win/waitable.h"
+
+namespace win {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+TEST(EventTest, AutoResetReleasesOneWaitAndManualResetStaysSet) {
+  HANDLE automatic = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+  HANDLE manual = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  ASSERT_NE(automatic, nullptr);
+  ASSERT_NE(manual, nullptr);
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ResetEvent(manual));
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  CloseHandle(automatic);
+  CloseHandle(manual);
+}
+
+TEST(EventTest, SetFromAnotherThreadEndsAnInfiniteWait) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(milliseconds(20));
+    SetEvent(event);
+  });
+  EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+  setter.join();
+  CloseHandle(event);
+}
+
+TEST(WaitTest, AnyReturnsLowestSignalledIndexAndAllNeedsEveryObject) {
+  HANDLE events[3] = {CreateEvent(nullptr, TRUE, FALSE, nullptr),
+                      CreateEvent(nullptr, TRUE, TRUE, nullptr),
+                      CreateEvent(nullptr, TRUE, TRUE, nullptr)};
+  EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 1);
+  auto start = steady_clock::now();
+  EXPECT_EQ(WaitForMultipleObjects(3, events, TRUE, 30), WAIT_TIMEOUT);
+  EXPECT_GE(steady_clock::now() - start, milliseconds(25));
+  std::thread setter([&] {
+    std::this_thread::sleep_for(milliseconds(10));
+    SetEvent(events[0]);
+  });
+  EXPECT_EQ(WaitForMultipleObjects(3, events, TRUE, INFINITE), WAIT_OBJECT_0);
+  setter.join();
+  for (HANDLE event : events)
+    CloseHandle(event);
+}
+
+TEST(WaitTest, WaitAllTakesNothingUntilEveryObjectIsSignalled) {
+  HANDLE semaphore = CreateSemaphore(nullptr, 1, 1, nullptr);
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE both[2] = {semaphore, event};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
+  // The semaphore's count was not taken by the failed wait-all.
+  EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+  CloseHandle(semaphore);
+  CloseHandle(event);
+}
+
+TEST(WaitTest, BadHandlesAndCountsFail) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  CloseHandle(event);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WaitForMultipleObjects(0, &event, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(MutexTest, OwnerReentersOthersWaitAndReleaseNeedsOwnership) {
+  HANDLE mutex = CreateMutex(nullptr, TRUE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // recursion 2
+  DWORD other = 0;
+  std::thread([&] {
+    other = WaitForSingleObject(mutex, 0);
+    SetLastError(0);
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+  }).join();
+  EXPECT_EQ(other, WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  std::thread([&] { other = WaitForSingleObject(mutex, 0); }).join();
+  EXPECT_EQ(other, WAIT_TIMEOUT);  // still held once
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_FALSE(ReleaseMutex(mutex));
+  CloseHandle(mutex);
+}
+
+TEST(MutexTest, MutexOfAnEndedThreadIsAbandoned) {
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  std::thread([&] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); }).join();
+  EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED_0);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  HANDLE pair[2] = {CreateEvent(nullptr, TRUE, TRUE, nullptr), mutex};
+  std::thread([&] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); }).join();
+  EXPECT_EQ(WaitForMultipleObjects(2, pair, FALSE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(2, pair, TRUE, 0), WAIT_ABANDONED_0 + 1);
+  CloseHandle(pair[0]);
+  CloseHandle(mutex);
+}
+
+TEST(SemaphoreTest, CountsDownAndRefusesReleasesPastTheMaximum) {
+  HANDLE semaphore = CreateSemaphore(nullptr, 2, 3, nullptr);
+  EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
+  LONG previous = -1;
+  EXPECT_TRUE(ReleaseSemaphore(semaphore, 3, &previous));
+  EXPECT_EQ(previous, 0);
+  EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
+  EXPECT_EQ(CreateSemaphore(nullptr, 4, 3, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(semaphore);
+}
+
+TEST(NamedObjectTest, SecondCreateOpensTheSameObject) {
+  HANDLE first = CreateEvent(nullptr, TRUE, FALSE, "vrnl-test-named-event");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE second = CreateEvent(nullptr, TRUE, FALSE, "Local\\vrnl-test-named-event");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  HANDLE opened = OpenEvent(EVENT_ALL_ACCESS, FALSE, "vrnl-test-named-event");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(SetEvent(first));
+  EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(CreateMutex(nullptr, FALSE, "vrnl-test-named-event"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  CloseHandle(first);
+  CloseHandle(second);
+  CloseHandle(opened);
+  // The last handle closed, the name is free again.
+  EXPECT_EQ(OpenEvent(EVENT_ALL_ACCESS, FALSE, "vrnl-test-named-event"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+struct ThreadProbe {
+  HANDLE go;
+  std::atomic<bool> ran{false};
+};
+
+DWORD ProbeThread(void* parameter) {
+  auto* probe = static_cast<ThreadProbe*>(parameter);
+  probe->ran = true;
+  WaitForSingleObject(probe->go, INFINITE);
+  return 42;
+}
+
+TEST(ThreadTest, SuspendedThreadRunsAfterResumeAndReportsItsExitCode) {
+  ThreadProbe probe;
+  probe.go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, ProbeThread, &probe, CREATE_SUSPENDED, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(id, GetCurrentThreadId());
+  EXPECT_EQ(GetThreadId(thread), id);
+  EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL));
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_BELOW_NORMAL);
+  Sleep(20);
+  EXPECT_FALSE(probe.ran);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(ResumeThread(thread), 1u);
+  EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
+  SetEvent(probe.go);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(probe.ran);
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 42u);
+  CloseHandle(thread);
+  CloseHandle(probe.go);
+}
+
+DWORD ExitingThread(void*) {
+  ExitThread(7);
+}
+
+TEST(ThreadTest, ExitThreadSetsTheExitCode) {
+  HANDLE thread = CreateThread(nullptr, 0, ExitingThread, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 7u);
+  CloseHandle(thread);
+  EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 5));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace win

@@ -1,0 +1,175 @@
+#include "platform/win/thread.h"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/win/error.h"
+#include "platform/win/sync_lock.h"
+#include "platform/win/thread_object.h"
+
+namespace win {
+
+namespace {
+
+DWORD HostThreadId() {
+  return static_cast<DWORD>(syscall(SYS_gettid));
+}
+
+// Holds the calling thread's object and ends it when the thread goes away.
+struct CurrentThread {
+  ~CurrentThread() {
+    if (!object)
+      return;
+    std::lock_guard lock(SyncMutex());
+    object->ended = true;
+    object->exit_code = object->requested_exit_code;
+    NotifySyncChange();
+  }
+  std::shared_ptr<ThreadObject> object;
+};
+
+thread_local CurrentThread current_thread;
+
+std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
+  if (handle == kCurrentThreadPseudoHandle)
+    return CurrentThreadObject();
+  return LookupHandleAs<ThreadObject>(handle);
+}
+
+bool IsValidPriority(int priority) {
+  return (priority >= THREAD_PRIORITY_LOWEST && priority <= THREAD_PRIORITY_HIGHEST) ||
+         priority == THREAD_PRIORITY_IDLE || priority == THREAD_PRIORITY_TIME_CRITICAL;
+}
+
+}  // namespace
+
+std::shared_ptr<ThreadObject> CurrentThreadObject() {
+  if (!current_thread.object) {
+    auto object = std::make_shared<ThreadObject>();
+    object->id = HostThreadId();
+    current_thread.object = std::move(object);
+  }
+  return current_thread.object;
+}
+
+HANDLE CreateThread(SECURITY_ATTRIBUTES*,
+                    SIZE_T,
+                    LPTHREAD_START_ROUTINE start,
+                    void* parameter,
+                    DWORD flags,
+                    DWORD* thread_id) {
+  if (!start) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto object = std::make_shared<ThreadObject>();
+  object->suspend_count = (flags & CREATE_SUSPENDED) ? 1 : 0;
+  try {
+    std::thread([object, start, parameter] {
+      {
+        std::unique_lock lock(SyncMutex());
+        object->id = HostThreadId();
+        current_thread.object = object;
+        NotifySyncChange();
+        SyncCondition().wait(lock, [&] { return object->suspend_count == 0; });
+      }
+      object->requested_exit_code = start(parameter);
+    }).detach();
+  } catch (const std::system_error&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  {
+    std::unique_lock lock(SyncMutex());
+    SyncCondition().wait(lock, [&] { return object->id != 0; });
+  }
+  if (thread_id)
+    *thread_id = object->id;
+  return InsertHandle(object);
+}
+
+DWORD ResumeThread(HANDLE thread) {
+  auto object = LookupThread(thread);
+  if (!object)
+    return static_cast<DWORD>(-1);
+  std::lock_guard lock(SyncMutex());
+  DWORD previous = object->suspend_count;
+  if (previous > 0 && --object->suspend_count == 0)
+    NotifySyncChange();
+  return previous;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+  auto object = LookupThread(thread);
+  if (!object)
+    return FALSE;
+  if (!IsValidPriority(priority)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard lock(SyncMutex());
+  object->priority = priority;
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE thread) {
+  auto object = LookupThread(thread);
+  if (!object)
+    return THREAD_PRIORITY_ERROR_RETURN;
+  std::lock_guard lock(SyncMutex());
+  return object->priority;
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code) {
+  auto object = LookupThread(thread);
+  if (!object)
+    return FALSE;
+  if (!exit_code) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard lock(SyncMutex());
+  *exit_code = object->exit_code;
+  return TRUE;
+}
+
+DWORD GetThreadId(HANDLE thread) {
+  auto object = LookupThread(thread);
+  return object ? object->id : 0;
+}
+
+void ExitThread(DWORD exit_code) {
+  CurrentThreadObject()->requested_exit_code = exit_code;
+  pthread_exit(nullptr);
+}
+
+HANDLE GetCurrentThread() {
+  return kCurrentThreadPseudoHandle;
+}
+
+DWORD GetCurrentThreadId() {
+  thread_local const DWORD id = HostThreadId();
+  return id;
+}
+
+void Sleep(DWORD milliseconds) {
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+DWORD GetTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  auto ms =
+      static_cast<ULONGLONG>(now.tv_sec) * 1000 + static_cast<ULONGLONG>(now.tv_nsec) / 1000000;
+  return static_cast<DWORD>(ms);
+}
+
+}  // namespace win
