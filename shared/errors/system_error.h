@@ -1,0 +1,30 @@
+// A Win32 error number as the system hands errors around, with its text.
+#ifndef SHARED_ERRORS_SYSTEM_ERROR_H_
+#define SHARED_ERRORS_SYSTEM_ERROR_H_
+
+#include "platform/win/types.h"
+
+class SystemError {
+ public:
+  // The system's own number for a damaged file.
+  static constexpr win::DWORD kFileCorrupt = 0xFFFFFFFE;
+
+  SystemError(win::DWORD error = 0) : error_(error) {}
+  SystemError& operator=(win::DWORD error) {
+    error_ = error;
+    return *this;
+  }
+
+  win::DWORD GetError() const { return error_; }
+  operator win::DWORD() const { return error_; }
+  bool operator==(const SystemError& other) const { return error_ == other.error_; }
+
+  // The calling thread's last error.
+  static SystemError Last();
+  static void SetLast(const SystemError& error);
+
+ private:
+  win::DWORD error_;
+};
+
+#endif  // SHARED_ERRORS_SYSTEM_ERROR_H_
