@@ -8,6 +8,7 @@
 
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
+#include "platform/win/tests/test_machine.h"
 #include "platform/win/thread.h"
 #include "platform/win/waitable.h"
 
@@ -129,6 +130,7 @@ TEST(SemaphoreTest, CountsDownAndRefusesReleasesPastTheMaximum) {
 }
 
 TEST(NamedObjectTest, SecondCreateOpensTheSameObject) {
+  testing::TestMachine machine;
   HANDLE first = CreateEvent(nullptr, TRUE, FALSE, "vrnl-test-named-event");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
