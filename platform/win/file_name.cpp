@@ -76,10 +76,10 @@ bool IsShortName(std::string_view name) {
   if (dot != std::string_view::npos && ext.empty())
     return false;
   for (char c : name.substr(0, dot == std::string_view::npos ? name.size() : dot))
-    if (c == ' ' || std::strchr("+,;=[]", c) || FoldNameChar(c) != c)
+    if (c == ' ' || std::strchr("+,;=[]", c))
       return false;
   for (char c : ext)
-    if (c == ' ' || std::strchr("+,;=[]", c) || FoldNameChar(c) != c)
+    if (c == ' ' || std::strchr("+,;=[]", c))
       return false;
   return true;
 }
@@ -124,6 +124,43 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
       return MatchFrom(pattern.substr(0, pattern.size() - 1), name);
   }
   return false;
+}
+
+}  // namespace win
+
+namespace win {
+
+std::string MakeShortName(std::string_view long_name,
+                          const std::function<bool(std::string_view)>& taken) {
+  auto clean = [](std::string_view part) {
+    std::string out;
+    for (char c : part) {
+      if (c == ' ' || c == '.')
+        continue;
+      out += std::strchr("+,;=[]", c) ? '_' : FoldNameChar(c);
+    }
+    return out;
+  };
+  auto dot = long_name.rfind('.');
+  std::string base = clean(long_name.substr(0, dot));
+  std::string ext =
+      dot == std::string_view::npos ? std::string() : clean(long_name.substr(dot + 1));
+  if (ext.size() > 3)
+    ext.resize(3);
+  if (base.empty())
+    base.push_back('_');
+  for (unsigned n = 1;; ++n) {
+    std::string tail = std::to_string(n);
+    std::string candidate = base.substr(0, 7 - tail.size());
+    candidate += '~';
+    candidate += tail;
+    if (!ext.empty()) {
+      candidate += '.';
+      candidate += ext;
+    }
+    if (!taken(candidate))
+      return candidate;
+  }
 }
 
 }  // namespace win

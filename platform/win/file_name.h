@@ -3,6 +3,7 @@
 #ifndef PLATFORM_WIN_FILE_NAME_H_
 #define PLATFORM_WIN_FILE_NAME_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,13 +24,19 @@ bool IsReservedDeviceName(std::string_view name);
 // name, not ending in a dot or a blank.
 bool IsValidFileName(std::string_view name);
 
-// True when `name` is already a short name: at most 8 characters, optionally a dot and at most 3,
-// upper case (no lower-case letters), no blanks and none of the characters 8.3 names exclude.
+// True when `name` fits the 8.3 form (in any case): at most 8 characters, optionally a dot and at
+// most 3, no blanks and none of the characters 8.3 names exclude. Such a name is its own short
+// name.
 bool IsShortName(std::string_view name);
 
 // Windows' matching of `*` and `?` (case-insensitive). A pattern ending in ".*" or "." also
 // matches names without an extension, as Windows does.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// The 8.3 name Windows derives from a long name, given the names already taken in its folder
+// (compared case-insensitively): "Program Files" gives "PROGRA~1", then "PROGRA~2" ...
+std::string MakeShortName(std::string_view long_name,
+                          const std::function<bool(std::string_view)>& taken);
 
 }  // namespace win
 

@@ -7,6 +7,7 @@
 #include "platform/win/codepage.h"
 #include "platform/win/current_directory.h"
 #include "platform/win/error.h"
+#include "platform/win/file_metadata.h"
 #include "platform/win/file_name.h"
 
 namespace win {
@@ -243,8 +244,11 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
       result.parent_exists = found_so_far && fs::is_directory(host, ec);
     bool wildcard = components[i].find_first_of("*?") != std::string::npos;
     std::optional<std::string> name;
-    if (found_so_far && !wildcard && fs::is_directory(host, ec))
+    if (found_so_far && !wildcard && fs::is_directory(host, ec)) {
       name = FindHostName(host, components[i]);
+      if (!name && components[i].find('~') != std::string::npos && IsShortName(components[i]))
+        name = FindByShortName(host, components[i]);
+    }
     if (name) {
       host /= *name;
       components[i] = *Utf8ToAnsi(*name);

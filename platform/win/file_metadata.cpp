@@ -1,0 +1,261 @@
+#include "platform/win/file_metadata.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/machine/machine_root.h"
+#include "platform/win/codepage.h"
+#include "platform/win/file_name.h"
+#include "platform/win/file_time.h"
+#include "platform/win/files.h"
+
+namespace win {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names Windows never gives a file (":" is refused), so they cannot clash with a folder's entries.
+constexpr char kRecordFile[] = ":entries";
+constexpr char kLockFile[] = ":lock";
+
+// The folder of the mirror tree that holds the records of the entries of `folder`.
+fs::path MirrorOf(const fs::path& folder) {
+  const fs::path& root = machine::CurrentRoot();
+  fs::path store = root / ".vrnl-meta";
+  fs::path canonical = fs::weakly_canonical(folder).lexically_normal();
+  fs::path relative = canonical.lexically_relative(fs::weakly_canonical(root));
+  if (!relative.empty() && *relative.begin() != "..") {
+    if (*relative.begin() == ".vrnl-meta")
+      return store / "self" / relative;
+    return relative == "." ? store / "root" : store / "root" / relative;
+  }
+  return store / "host" / canonical.relative_path();
+}
+
+using Records = std::map<std::string, FileMetadata>;
+
+// Holds the lock of one folder's records while it lives.
+class FolderRecords {
+ public:
+  explicit FolderRecords(const fs::path& folder) : folder_(folder), mirror_(MirrorOf(folder)) {
+    std::error_code ec;
+    fs::create_directories(mirror_, ec);
+    lock_fd_ = ::open((mirror_ / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd_ >= 0)
+      ::flock(lock_fd_, LOCK_EX);
+    Load();
+  }
+  ~FolderRecords() {
+    if (dirty_)
+      Save();
+    if (lock_fd_ >= 0)
+      ::close(lock_fd_);
+  }
+  FolderRecords(const FolderRecords&) = delete;
+  FolderRecords& operator=(const FolderRecords&) = delete;
+
+  const fs::path& mirror() const { return mirror_; }
+
+  FileMetadata* Find(const std::string& name) {
+    auto it = records_.find(name);
+    return it == records_.end() ? nullptr : &it->second;
+  }
+
+  // The record of `name`, made now (with defaults from the host) when it has none.
+  FileMetadata& Get(const std::string& name) {
+    if (FileMetadata* found = Find(name))
+      return *found;
+    FileMetadata fresh;
+    struct stat info {};
+    if (::lstat((folder_ / name).c_str(), &info) == 0) {
+      fresh.creation = FileTimeFromTimespec(info.st_mtim);
+      if (!S_ISDIR(info.st_mode))
+        fresh.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    } else {
+      fresh.creation = CurrentFileTime();
+    }
+    return Put(name, std::move(fresh));
+  }
+
+  // Stores `metadata` under `name`; an empty short name is made unique in the folder.
+  FileMetadata& Put(const std::string& name, FileMetadata metadata) {
+    records_.erase(name);
+    auto ansi = Utf8ToAnsi(name);
+    if (metadata.short_name.empty() && ansi && !IsShortName(*ansi))
+      metadata.short_name =
+          MakeShortName(*ansi, [&](std::string_view candidate) { return Taken(candidate); });
+    dirty_ = true;
+    return records_[name] = std::move(metadata);
+  }
+
+  bool ShortNameTaken(std::string_view candidate) { return Taken(candidate); }
+
+  void Erase(const std::string& name) { dirty_ |= records_.erase(name) > 0; }
+
+  // Records for every entry now in the folder (made for those without one); stale records of
+  // entries that are gone are dropped.
+  void Complete() {
+    std::set<std::string> present;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
+      present.insert(it->path().filename().string());
+    for (auto it = records_.begin(); it != records_.end();) {
+      if (!present.count(it->first)) {
+        it = records_.erase(it);
+        dirty_ = true;
+      } else {
+        ++it;
+      }
+    }
+    for (const auto& name : present)
+      Get(name);
+  }
+
+  const Records& all() const { return records_; }
+
+ private:
+  bool Taken(std::string_view candidate) {
+    for (const auto& [name, record] : records_) {
+      if (NamesEqual(record.short_name, candidate))
+        return true;
+    }
+    if (!host_names_) {
+      host_names_.emplace();
+      std::error_code ec;
+      for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        if (auto ansi = Utf8ToAnsi(it->path().filename().string()))
+          host_names_->insert(FoldName(*ansi));
+      }
+    }
+    return host_names_->count(FoldName(candidate)) > 0;
+  }
+
+  void Load() {
+    std::ifstream in(mirror_ / kRecordFile, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string name, attributes, creation, short_name;
+      if (!std::getline(fields, name, '\t') || !std::getline(fields, attributes, '\t') ||
+          !std::getline(fields, creation, '\t') || !std::getline(fields, short_name))
+        continue;
+      FileMetadata record;
+      record.attributes = static_cast<DWORD>(std::strtoul(attributes.c_str(), nullptr, 16));
+      record.creation = MakeFileTime(std::strtoull(creation.c_str(), nullptr, 10));
+      record.short_name = short_name == "-" ? std::string() : short_name;
+      records_[name] = std::move(record);
+    }
+  }
+
+  void Save() {
+    fs::path target = mirror_ / kRecordFile;
+    fs::path temporary = mirror_ / ":entries.new";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      for (const auto& [name, record] : records_) {
+        if (name.find_first_of("\t\n") != std::string::npos)
+          continue;
+        out << name << '\t' << std::hex << record.attributes << std::dec << '\t'
+            << FileTimeValue(record.creation) << '\t'
+            << (record.short_name.empty() ? "-" : record.short_name) << '\n';
+      }
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+  }
+
+  fs::path folder_;
+  fs::path mirror_;
+  int lock_fd_ = -1;
+  Records records_;
+  std::optional<std::set<std::string>> host_names_;
+  bool dirty_ = false;
+};
+
+std::string NameOf(const fs::path& host) {
+  return host.filename().string();
+}
+
+}  // namespace
+
+FileMetadata GetFileMetadata(const fs::path& host) {
+  if (host.filename().empty() || host == host.root_path())
+    return FileMetadata{};
+  FolderRecords records(host.parent_path());
+  return records.Get(NameOf(host));
+}
+
+void SetFileMetadata(const fs::path& host, const FileMetadata& metadata) {
+  FolderRecords records(host.parent_path());
+  FileMetadata updated = metadata;
+  if (FileMetadata* existing = records.Find(NameOf(host)))
+    updated.short_name = existing->short_name;
+  records.Put(NameOf(host), std::move(updated));
+}
+
+void RecordNewFile(const fs::path& host, DWORD attributes) {
+  FolderRecords records(host.parent_path());
+  records.Erase(NameOf(host));
+  FileMetadata fresh;
+  fresh.attributes = attributes;
+  fresh.creation = CurrentFileTime();
+  records.Put(NameOf(host), std::move(fresh));
+}
+
+void ForgetFile(const fs::path& host) {
+  FolderRecords records(host.parent_path());
+  records.Erase(NameOf(host));
+  std::error_code ec;
+  fs::remove_all(records.mirror() / NameOf(host), ec);
+}
+
+void MoveFileMetadata(const fs::path& from, const fs::path& to) {
+  FileMetadata moved;
+  fs::path from_mirror;
+  {
+    FolderRecords source(from.parent_path());
+    moved = source.Get(NameOf(from));
+    source.Erase(NameOf(from));
+    from_mirror = source.mirror() / NameOf(from);
+  }
+  FolderRecords target(to.parent_path());
+  target.Erase(NameOf(to));
+  auto old_name = Utf8ToAnsi(NameOf(from));
+  auto new_name = Utf8ToAnsi(NameOf(to));
+  bool same_name = old_name && new_name && NamesEqual(*old_name, *new_name);
+  if (!same_name || target.ShortNameTaken(moved.short_name))
+    moved.short_name.clear();
+  target.Put(NameOf(to), std::move(moved));
+  std::error_code ec;
+  fs::path to_mirror = target.mirror() / NameOf(to);
+  fs::remove_all(to_mirror, ec);
+  if (fs::exists(from_mirror, ec))
+    fs::rename(from_mirror, to_mirror, ec);
+}
+
+std::optional<std::string> FindByShortName(const fs::path& folder, std::string_view short_name) {
+  FolderRecords records(folder);
+  records.Complete();
+  for (const auto& [name, record] : records.all()) {
+    if (NamesEqual(record.short_name, short_name))
+      return name;
+  }
+  return std::nullopt;
+}
+
+std::map<std::string, FileMetadata> GetFolderMetadata(const fs::path& folder) {
+  FolderRecords records(folder);
+  records.Complete();
+  return records.all();
+}
+
+}  // namespace win

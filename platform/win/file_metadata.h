@@ -1,0 +1,51 @@
+// What Windows keeps about a file that the host does not: its attributes (read-only, hidden,
+// system, archive), its creation time and its 8.3 short name. Records live under the machine
+// root in .vrnl-meta/, one record file per folder, in a tree that mirrors the host folders (those
+// inside the machine root by their place in it, so that a copied machine root keeps them).
+// Changes are serialized across threads and processes by a lock file beside each record file.
+#ifndef PLATFORM_WIN_FILE_METADATA_H_
+#define PLATFORM_WIN_FILE_METADATA_H_
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/win/types.h"
+
+namespace win {
+
+struct FileMetadata {
+  DWORD attributes = 0;  // without FILE_ATTRIBUTE_DIRECTORY, which the host decides
+  FILETIME creation{};
+  std::string short_name;  // empty when the long name is itself an 8.3 name
+};
+
+// The record of an existing file or folder. One that has none yet gets one now: the archive
+// attribute for a file, its last-write time as creation time, and a short name unique in its
+// folder.
+FileMetadata GetFileMetadata(const std::filesystem::path& host);
+
+// Replaces the record of `host`, keeping its short name (a new one is made when there is none).
+void SetFileMetadata(const std::filesystem::path& host, const FileMetadata& metadata);
+
+// Gives a new entry its record: `attributes`, creation time now, and a fresh short name.
+void RecordNewFile(const std::filesystem::path& host, DWORD attributes);
+
+// Drops the record of a deleted entry (and, for a folder, of everything under it).
+void ForgetFile(const std::filesystem::path& host);
+
+// Carries the record of a renamed entry (a folder's records move with it). The short name is
+// kept when it is still unique in the new folder and the long name did not change.
+void MoveFileMetadata(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The host name in `folder` whose short name is `short_name` (case-insensitive), if any.
+std::optional<std::string> FindByShortName(const std::filesystem::path& folder,
+                                           std::string_view short_name);
+
+// The records of every entry now in `folder`, by host name (made for those that have none).
+std::map<std::string, FileMetadata> GetFolderMetadata(const std::filesystem::path& folder);
+
+}  // namespace win
+
+#endif  // PLATFORM_WIN_FILE_METADATA_H_
