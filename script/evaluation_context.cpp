@@ -1,0 +1,32 @@
+#include "script/evaluation_context.h"
+
+#include "script/executor.h"
+
+namespace script {
+
+SymbolTablePtr EvaluationContext::GetGlobalTable() {
+  SymbolTablePtr table = GetCurrentTable();
+  return table ? SymbolTablePtr(table->GetOutermost()) : table;
+}
+
+void EvaluationContext::ReportDebug(uint32_t position, int32_t flags) {
+  if (!IsDebugging())
+    return;
+  GetExecutor().SendDebugInfo(GetSourcePath(static_cast<int32_t>(position >> 24)),
+                              static_cast<int32_t>(position & 0xFFFFFF), flags);
+}
+
+void EvaluationContext::ReportRunTimeError(int32_t code, const std::string& information) {
+  GetExecutor().HandleRunTimeError(code, information);
+}
+
+CurrentTableScope::CurrentTableScope(EvaluationContext& context, SymbolTablePtr table)
+    : context_(context), previous_(context.GetCurrentTable()) {
+  context_.SetCurrentTable(std::move(table));
+}
+
+CurrentTableScope::~CurrentTableScope() {
+  context_.SetCurrentTable(previous_);
+}
+
+}  // namespace script
