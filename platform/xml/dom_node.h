@@ -1,0 +1,150 @@
+// The node tree under our DOM: nodes of one document live in that document's arena until the
+// document goes, so a node reached through any interface stays valid while anyone holds the
+// document. Names are kept qualified ("m:Name") and namespace declarations are ordinary
+// attributes, as the DOM shows them.
+#ifndef PLATFORM_XML_DOM_NODE_H_
+#define PLATFORM_XML_DOM_NODE_H_
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+// The DOM's node type numbers.
+enum DOMNodeType {
+  NODE_INVALID = 0,
+  NODE_ELEMENT = 1,
+  NODE_ATTRIBUTE = 2,
+  NODE_TEXT = 3,
+  NODE_CDATA_SECTION = 4,
+  NODE_ENTITY_REFERENCE = 5,
+  NODE_ENTITY = 6,
+  NODE_PROCESSING_INSTRUCTION = 7,
+  NODE_COMMENT = 8,
+  NODE_DOCUMENT = 9,
+  NODE_DOCUMENT_TYPE = 10,
+  NODE_DOCUMENT_FRAGMENT = 11,
+  NODE_NOTATION = 12,
+};
+
+namespace dom {
+
+// The namespace of every "xmlns" and "xmlns:p" attribute.
+inline constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+class Document;
+
+// What the interface layer keeps beside a node (its interface object); owned by the node.
+class NodePeer {
+ public:
+  virtual ~NodePeer() = default;
+};
+
+// Why a tree change was refused.
+enum class TreeError { kNone, kInvalidArgument, kHierarchy, kWrongDocument, kNotChild };
+
+class Node {
+ public:
+  Node(Document* document, DOMNodeType type);
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  DOMNodeType type() const { return type_; }
+  Document* document() const { return document_; }
+
+  // The qualified name of an element or attribute, the target of a processing instruction, the
+  // name of a document type; empty for other nodes.
+  std::string name;
+  std::string namespace_uri;
+  // Character data, attribute value or processing-instruction data.
+  std::string value;
+  // The parent node; for an attribute, the element it is set on.
+  Node* parent = nullptr;
+  std::vector<Node*> children;
+  std::vector<Node*> attributes;
+  std::unique_ptr<NodePeer> peer;
+
+  // nodeName as the DOM gives it ("#text", "#document" ...).
+  std::string NodeName() const;
+  std::string_view Prefix() const;
+  std::string_view BaseName() const;
+  // Descendant text and CDATA of containers; the value of other nodes.
+  std::string Text() const;
+  void AppendText(std::string& out) const;
+  // Replaces a container's children by one text node (none for an empty text); sets the value
+  // of other nodes.
+  void SetText(std::string_view text);
+
+  bool HoldsValue() const;
+  bool IsContainer() const;
+  bool IsAncestorOrSelfOf(const Node* other) const;
+  Node* FindAttribute(std::string_view qualified_name) const;
+  // Index among the parent's children; -1 when detached (or an attribute).
+  int IndexInParent() const;
+  Node* PreviousSibling() const;
+  Node* NextSibling() const;
+  Node* FirstElementChild() const;
+
+ private:
+  DOMNodeType type_;
+  Document* document_;
+};
+
+// Tree changes with the DOM's checks. A node being inserted leaves its old place first; a
+// fragment inserts its children.
+TreeError InsertBefore(Node* parent, Node* child, Node* reference);
+TreeError RemoveChild(Node* parent, Node* child);
+TreeError ReplaceChild(Node* parent, Node* new_child, Node* old_child);
+// Sets an attribute node on an element; the one of the same name that it replaces (or null)
+// goes to `replaced`.
+TreeError SetAttributeNode(Node* element, Node* attribute, Node** replaced);
+TreeError RemoveAttributeNode(Node* element, Node* attribute);
+// A copy of `node` (attributes always, children when `deep`) made in `document`; null for a
+// document node.
+Node* ImportNode(Document* document, const Node* node, bool deep);
+// Makes `to` hold copies of `from`'s children.
+void CopyDocument(const Document& from, Document& to);
+// Joins adjacent text nodes and drops empty ones below `node`.
+void Normalize(Node* node);
+
+class Document {
+ public:
+  // Starts with a count of 0; the first reference keeps it.
+  Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document();
+
+  void AddRef();
+  // Deletes the document (and every node of it) when the last reference goes.
+  void Release();
+
+  Node* root() const { return root_; }
+  Node* DocumentElement() const { return root_->FirstElementChild(); }
+
+  Node* CreateNode(DOMNodeType type, std::string_view name, std::string_view namespace_uri);
+  Node* CreateNode(DOMNodeType type, std::string_view name);
+  // Detaches every child of the document node.
+  void Clear();
+
+  bool preserve_white_space = false;
+  bool async = true;
+  bool validate_on_parse = true;
+  bool resolve_externals = true;
+  // Encoding named by the declaration of the text last loaded; empty when it named none.
+  std::string declared_encoding;
+  std::string url;
+
+ private:
+  std::atomic<long> references_{0};
+  std::vector<std::unique_ptr<Node>> arena_;
+  Node* root_;
+};
+
+}  // namespace dom
+}  // namespace win
+
+#endif  // PLATFORM_XML_DOM_NODE_H_
