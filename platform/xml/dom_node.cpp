@@ -397,14 +397,16 @@ Document::Document() : root_(CreateNode(NODE_DOCUMENT, {})) {}
 
 Document::~Document() = default;
 
-void Document::AddRef() {
-  references_.fetch_add(1, std::memory_order_relaxed);
+long Document::AddRef() {
+  return references_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void Document::Release() {
-  if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+long Document::Release() {
+  const long left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) {
     delete this;
   }
+  return left;
 }
 
 Node* Document::CreateNode(DOMNodeType type,

@@ -11,26 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace win {
+#include "platform/xml/dom_node_type.h"
 
-// The DOM's node type numbers.
-enum DOMNodeType {
-  NODE_INVALID = 0,
-  NODE_ELEMENT = 1,
-  NODE_ATTRIBUTE = 2,
-  NODE_TEXT = 3,
-  NODE_CDATA_SECTION = 4,
-  NODE_ENTITY_REFERENCE = 5,
-  NODE_ENTITY = 6,
-  NODE_PROCESSING_INSTRUCTION = 7,
-  NODE_COMMENT = 8,
-  NODE_DOCUMENT = 9,
-  NODE_DOCUMENT_TYPE = 10,
-  NODE_DOCUMENT_FRAGMENT = 11,
-  NODE_NOTATION = 12,
-};
-
-namespace dom {
+namespace win::dom {
 
 // The namespace of every "xmlns" and "xmlns:p" attribute.
 inline constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
@@ -118,9 +101,9 @@ class Document {
   Document& operator=(const Document&) = delete;
   ~Document();
 
-  void AddRef();
+  long AddRef();
   // Deletes the document (and every node of it) when the last reference goes.
-  void Release();
+  long Release();
 
   Node* root() const { return root_; }
   Node* DocumentElement() const { return root_->FirstElementChild(); }
@@ -144,7 +127,6 @@ class Document {
   Node* root_;
 };
 
-}  // namespace dom
-}  // namespace win
+}  // namespace win::dom
 
 #endif  // PLATFORM_XML_DOM_NODE_H_

@@ -1,0 +1,26 @@
+// The DOM's node type numbers.
+#ifndef PLATFORM_XML_DOM_NODE_TYPE_H_
+#define PLATFORM_XML_DOM_NODE_TYPE_H_
+
+namespace win {
+
+// The DOM's node type numbers.
+enum DOMNodeType {
+  NODE_INVALID = 0,
+  NODE_ELEMENT = 1,
+  NODE_ATTRIBUTE = 2,
+  NODE_TEXT = 3,
+  NODE_CDATA_SECTION = 4,
+  NODE_ENTITY_REFERENCE = 5,
+  NODE_ENTITY = 6,
+  NODE_PROCESSING_INSTRUCTION = 7,
+  NODE_COMMENT = 8,
+  NODE_DOCUMENT = 9,
+  NODE_DOCUMENT_TYPE = 10,
+  NODE_DOCUMENT_FRAGMENT = 11,
+  NODE_NOTATION = 12,
+};
+
+}  // namespace win
+
+#endif  // PLATFORM_XML_DOM_NODE_TYPE_H_
