@@ -1,0 +1,96 @@
+// Runs a compressor on a thread of its own so that the caller can push input into it (push mode)
+// or pull output out of it (pull mode) in chunks of any size, as a stream.
+#ifndef SHARED_COMPRESSION_COMPRESSED_PIPE_H_
+#define SHARED_COMPRESSION_COMPRESSED_PIPE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/win/types.h"
+#include "shared/compression/compression.h"
+
+class CompressedPipe {
+ public:
+  // Mode bits given to Open: push mode (else pull mode) and decompression (else compression).
+  static constexpr unsigned int kPushMode = 2;
+  static constexpr unsigned int kDecompress = 8;
+  // The size given to Write to end the input.
+  static constexpr unsigned int kEndOfInput = 0xFFFFFFFF;
+
+  CompressedPipe();
+  CompressedPipe(const CompressedPipe&) = delete;
+  CompressedPipe& operator=(const CompressedPipe&) = delete;
+  ~CompressedPipe();
+
+  // False when the pipe is already open or its events cannot be made.
+  bool Open(ICompression& compression, ICompression::CallBack& callback, unsigned int mode);
+  bool IsOpen() const { return callback_ != nullptr; }
+
+  // Pull mode: up to `size` bytes of output into `buffer` (discarded when it is null). A run's
+  // output ends with a short read (or a read of 0) and one further read of 0.
+  unsigned int Read(void* buffer, unsigned int size);
+  // Push mode: hands `size` bytes of input to the compressor; kEndOfInput ends the run and answers
+  // its result. Size 0 does nothing.
+  bool Write(const void* data, unsigned int size);
+  // Ends the run in progress: the input ends (push mode) or the rest of the output is discarded
+  // (pull mode).
+  bool Finish();
+  // Finishes the run (pull mode: with the input cut short) and closes; false when not open.
+  bool Close();
+
+ private:
+  // Pull mode: the compressor reads straight from the caller and hands its output over.
+  class ReadCallBack : public ICompression::CallBack {
+   public:
+    explicit ReadCallBack(CompressedPipe& pipe) : pipe_(pipe) {}
+    unsigned int Read(void* buffer, unsigned int size) override;
+    bool Write(const void* data, unsigned int size) override;
+
+   private:
+    CompressedPipe& pipe_;
+  };
+
+  // Push mode: the compressor takes the caller's input over and writes straight to the caller.
+  class WriteCallBack : public ICompression::CallBack {
+   public:
+    explicit WriteCallBack(CompressedPipe& pipe) : pipe_(pipe) {}
+    unsigned int Read(void* buffer, unsigned int size) override;
+    bool Write(const void* data, unsigned int size) override;
+
+   private:
+    CompressedPipe& pipe_;
+  };
+
+  static win::DWORD RunThread(void* parameter);
+  void StartRun();
+  // Waits for the end of a started run's thread, once per run.
+  void JoinRun();
+  void CloseEvents();
+  bool IsPushMode() const { return (mode_ & kPushMode) != 0; }
+
+  win::HANDLE request_ = nullptr;
+  win::HANDLE delivered_ = nullptr;
+  win::HANDLE finished_ = nullptr;
+  win::HANDLE thread_ = nullptr;
+  bool run_to_join_ = false;
+
+  ICompression* compression_ = nullptr;
+  ICompression::CallBack* callback_ = nullptr;
+
+  // The hand-over area, touched by one side at a time.
+  const std::uint8_t* cursor_ = nullptr;
+  unsigned int available_ = 0;
+  std::unique_ptr<std::uint8_t[]> owned_;
+
+  unsigned int mode_ = 1;
+  ReadCallBack read_callback_{*this};
+  WriteCallBack write_callback_{*this};
+
+  std::atomic<bool> idle_{true};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ok_{true};
+  std::atomic<bool> end_{false};
+};
+
+#endif  // SHARED_COMPRESSION_COMPRESSED_PIPE_H_
