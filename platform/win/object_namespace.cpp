@@ -24,7 +24,7 @@ namespace win {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5256;  // "VRLK"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr long kWatchTimeoutNs = 500'000'000;
 
 struct Namespace {

@@ -76,6 +76,7 @@ struct SharedWindow {
   std::uint64_t hwnd = 0;  // 0: free
   ProcessKey process;
   std::uint32_t thread = 0;
+  std::uint32_t message_only = 0;
   char class_name[kTextCapacity] = {};
   char title[kTextCapacity] = {};
 };
@@ -85,6 +86,7 @@ enum class SendState : std::uint32_t { kFree = 0, kPending, kTaken, kDone };
 // A message sent to a window of another process and its answer.
 struct SharedSend {
   SendState state = SendState::kFree;
+  std::uint32_t posted = 0;  // no answer awaited
   ProcessKey sender;
   ProcessKey target;
   std::uint64_t hwnd = 0;
@@ -98,7 +100,7 @@ struct SharedSegment {
   std::uint32_t magic;
   std::uint32_t version;
   std::uint32_t generation;  // bumped (and waited on) at every change
-  std::uint32_t reserved;
+  std::uint32_t next_window;
   std::uint64_t next_serial;
   SharedObject objects[kMaxObjects];
   SharedProcess processes[kMaxProcesses];

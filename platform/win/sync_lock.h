@@ -24,6 +24,9 @@ using SyncClock = std::chrono::steady_clock;
 // The deadline of a wait of `milliseconds` (INFINITE: none).
 SyncClock::time_point WaitDeadline(DWORD milliseconds);
 
+// Tells whether input is ready; may lower `*poll` to when it next might be (a timer).
+using InputCheck = std::function<bool(DWORD* poll)>;
+
 // Waits, with `lock` (on SyncMutex) held, until one (or all) of `objects` is signalled, or
 // `input_ready` answers true, or `milliseconds` pass. Returns WAIT_OBJECT_0 + i,
 // WAIT_ABANDONED_0 + i, WAIT_OBJECT_0 + objects.size() for input, or WAIT_TIMEOUT.
@@ -31,7 +34,7 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
                  std::span<const std::shared_ptr<Waitable>> objects,
                  bool wait_all,
                  DWORD milliseconds,
-                 const std::function<bool()>& input_ready);
+                 const InputCheck& input_ready);
 
 // Sleeps with `lock` held until notified, `deadline` passes, or `poll` milliseconds pass.
 void SleepLocked(std::unique_lock<std::mutex>& lock, SyncClock::time_point deadline, DWORD poll);

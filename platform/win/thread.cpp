@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/win/error.h"
+#include "platform/win/message_internal.h"
 #include "platform/win/sync_lock.h"
 #include "platform/win/thread_object.h"
 
@@ -70,6 +71,7 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*,
   object->suspend_count = (flags & CREATE_SUSPENDED) ? 1 : 0;
   try {
     std::thread([object, start, parameter] {
+      EnsureMessageQueue();
       {
         std::unique_lock lock(SyncMutex());
         object->id = HostThreadId();

@@ -68,7 +68,7 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
                  std::span<const std::shared_ptr<Waitable>> objects,
                  bool wait_all,
                  DWORD milliseconds,
-                 const std::function<bool()>& input_ready) {
+                 const InputCheck& input_ready) {
   const DWORD thread_id = GetCurrentThreadId();
   const auto deadline = WaitDeadline(milliseconds);
   bool shared = false;
@@ -87,11 +87,12 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
     }
     if (result)
       return *result;
-    if (input_ready && input_ready())
+    DWORD sleep = poll;
+    if (input_ready && input_ready(&sleep))
       return WAIT_OBJECT_0 + static_cast<DWORD>(objects.size());
     if (milliseconds == 0 || SyncClock::now() >= deadline)
       return WAIT_TIMEOUT;
-    SleepLocked(lock, deadline, poll);
+    SleepLocked(lock, deadline, sleep);
   }
 }
 
