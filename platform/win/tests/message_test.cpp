@@ -230,11 +230,12 @@ TEST(MessageTest, WindowTimerArrivesForItsWindow) {
 TEST(MessageTest, ArrivalHookIsCalledForThePostsToItsThread) {
   std::atomic<int> arrivals{0};
   DWORD self = GetCurrentThreadId();
+  MSG msg;
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the thread's queue, as on Windows
   SetMessageArrivalHook(self, [&] { ++arrivals; });
   std::thread([&] { PostThreadMessage(self, WM_USER, 0, 0); }).join();
   EXPECT_EQ(arrivals.load(), 1);
   SetMessageArrivalHook(self, nullptr);
-  MSG msg;
   EXPECT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_USER);
 }
