@@ -1,0 +1,197 @@
+#include "platform/machine/drive_table.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine/machine_root.h"
+#include "platform/win/codepage.h"
+
+namespace machine {
+namespace {
+
+struct TypeName {
+  DriveType type;
+  std::string_view name;
+};
+
+constexpr std::array<TypeName, 5> kTypeNames = {{
+    {DriveType::kRemovable, "removable"},
+    {DriveType::kFixed, "fixed"},
+    {DriveType::kRemote, "network"},
+    {DriveType::kCdRom, "cdrom"},
+    {DriveType::kRamDisk, "ramdisk"},
+}};
+
+char UpperLetter(char letter) {
+  return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+template <class Number>
+bool ParseNumber(std::string_view text, int base, Number* out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out, base);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+std::string_view DriveTypeName(DriveType type) {
+  for (const auto& row : kTypeNames) {
+    if (row.type == type)
+      return row.name;
+  }
+  return "fixed";
+}
+
+std::optional<DriveType> ParseDriveTypeName(std::string_view name) {
+  for (const auto& row : kTypeNames) {
+    if (row.name == name)
+      return row.type;
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path DriveTablePath(const std::filesystem::path& root) {
+  return root / "drives.ini";
+}
+
+std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
+  auto file = DriveTablePath(root);
+  std::ifstream in(file);
+  std::vector<DriveRecord> records;
+  if (!in)
+    return records;
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& message) {
+    throw MachineError(file.string() + ":" + std::to_string(number) + ": " + message);
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    auto text = Trim(line);
+    if (text.empty() || text.front() == ';')
+      continue;
+    if (text.front() == '[') {
+      char letter = text.size() == 4 ? UpperLetter(text[1]) : 0;
+      if (letter < 'A' || letter > 'Z' || text[2] != ':' || text[3] != ']')
+        fail("expected a drive such as [C:]");
+      records.push_back(DriveRecord{letter, DriveType::kFixed, {}, 0, {}, std::nullopt});
+      continue;
+    }
+    auto equals = text.find('=');
+    if (records.empty() || equals == std::string_view::npos)
+      fail("expected Name=value within a drive's section");
+    auto name = Trim(text.substr(0, equals));
+    auto value = Trim(text.substr(equals + 1));
+    DriveRecord& record = records.back();
+    if (name == "Type") {
+      auto type = ParseDriveTypeName(value);
+      if (!type)
+        fail("unknown drive type \"" + std::string(value) + "\"");
+      record.type = *type;
+    } else if (name == "Label") {
+      auto ansi = win::Utf8ToAnsi(value);
+      if (!ansi)
+        fail("the label cannot be written in the ANSI code page");
+      record.label = *ansi;
+    } else if (name == "Serial") {
+      std::string digits;
+      for (char c : value) {
+        if (c != '-')
+          digits.push_back(c);
+      }
+      if (!ParseNumber(digits, 16, &record.serial))
+        fail("the serial number must be 8 hexadecimal digits");
+    } else if (name == "FileSystem") {
+      record.file_system = std::string(value);
+    } else if (name == "FreeSpaceLimit") {
+      std::uint64_t limit = 0;
+      if (!ParseNumber(value, 10, &limit))
+        fail("the free-space limit must be a number of bytes");
+      record.free_space_limit = limit;
+    } else {
+      fail("unknown setting \"" + std::string(name) + "\"");
+    }
+  }
+  std::sort(records.begin(), records.end(),
+            [](const auto& a, const auto& b) { return a.letter < b.letter; });
+  return records;
+}
+
+void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRecord>& records) {
+  auto sorted = records;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.letter < b.letter; });
+  std::ostringstream out;
+  for (const auto& record : sorted) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%08X", record.serial);
+    out << '[' << UpperLetter(record.letter) << ":]\n"
+        << "Type=" << DriveTypeName(record.type) << '\n'
+        << "Label=" << win::AnsiToUtf8(record.label) << '\n'
+        << "Serial=" << serial << '\n'
+        << "FileSystem=" << record.file_system << '\n';
+    if (record.free_space_limit)
+      out << "FreeSpaceLimit=" << *record.free_space_limit << '\n';
+    out << '\n';
+  }
+  auto file = DriveTablePath(root);
+  auto temporary = file.string() + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    stream << out.str();
+    stream.flush();
+    if (!stream)
+      throw MachineError("cannot write " + temporary);
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    throw MachineError("cannot write " + file.string());
+  }
+}
+
+std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, char letter) {
+  letter = UpperLetter(letter);
+  for (const auto& record : LoadDriveTable(root)) {
+    if (record.letter == letter)
+      return record;
+  }
+  std::error_code ec;
+  std::string link = std::string(1, static_cast<char>(letter - 'A' + 'a')) + ":";
+  if (!std::filesystem::is_symlink(root / "dosdevices" / link, ec))
+    return std::nullopt;
+  DriveRecord record;
+  record.letter = letter;
+  record.serial = 0x1D5E0000u | static_cast<std::uint32_t>(letter);
+  return record;
+}
+
+void SetDriveRecord(const std::filesystem::path& root, const DriveRecord& record) {
+  auto records = LoadDriveTable(root);
+  DriveRecord stored = record;
+  stored.letter = UpperLetter(record.letter);
+  auto it = std::find_if(records.begin(), records.end(),
+                         [&](const auto& r) { return r.letter == stored.letter; });
+  if (it != records.end())
+    *it = stored;
+  else
+    records.push_back(stored);
+  SaveDriveTable(root, records);
+}
+
+}  // namespace machine

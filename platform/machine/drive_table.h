@@ -1,0 +1,64 @@
+// What Windows knows of each drive beyond the folder its dosdevices link leads to: its type,
+// volume label, serial number, file system name and an optional limit on the free space it
+// reports (so full disks can be tried). Kept in "drives.ini" in the machine root:
+//
+//   [D:]
+//   Type=cdrom
+//   Label=TOOLS_CD
+//   Serial=1A2B3C4D
+//   FileSystem=CDFS
+//   FreeSpaceLimit=0
+#ifndef PLATFORM_MACHINE_DRIVE_TABLE_H_
+#define PLATFORM_MACHINE_DRIVE_TABLE_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+// Win32's DRIVE_* numbers.
+enum class DriveType : std::uint32_t {
+  kRemovable = 2,
+  kFixed = 3,
+  kRemote = 4,
+  kCdRom = 5,
+  kRamDisk = 6,
+};
+
+struct DriveRecord {
+  char letter = 'C';  // 'A' to 'Z'
+  DriveType type = DriveType::kFixed;
+  std::string label;  // ANSI code page
+  std::uint32_t serial = 0;
+  std::string file_system = "NTFS";
+  std::optional<std::uint64_t> free_space_limit;  // bytes; none: the host's free space
+
+  bool operator==(const DriveRecord&) const = default;
+};
+
+// "removable", "fixed", "network", "cdrom", "ramdisk".
+std::string_view DriveTypeName(DriveType type);
+std::optional<DriveType> ParseDriveTypeName(std::string_view name);
+
+std::filesystem::path DriveTablePath(const std::filesystem::path& root);
+
+// Every stored record, in letter order; none when the file is missing. Throws MachineError
+// naming the file and line when it is malformed.
+std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root);
+// Writes the records (temporary file, then rename). Throws MachineError when it cannot.
+void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRecord>& records);
+
+// The record of a drive: the stored one, else, for a drive with a dosdevices link, a fixed NTFS
+// drive without label whose serial number derives from the letter; nothing for a drive that does
+// not exist.
+std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, char letter);
+// Adds the record or replaces the drive's stored one.
+void SetDriveRecord(const std::filesystem::path& root, const DriveRecord& record);
+
+}  // namespace machine
+
+#endif  // PLATFORM_MACHINE_DRIVE_TABLE_H_

@@ -1,0 +1,560 @@
+#include "platform/machine/machine_registry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/machine/file_lock.h"
+#include "platform/machine/hive.h"
+#include "platform/machine/hive_change.h"
+#include "platform/machine/machine_root.h"
+#include "platform/win/error.h"
+
+namespace machine {
+namespace {
+
+constexpr char16_t kDefaultUserSid[] = u"S-1-5-21-0-0-0-1000";
+
+// The SID in a user hive's "All keys relative to REGISTRY\\User\\S-1-..." line.
+std::u16string SidOfHeader(const std::string& relative_to) {
+  auto at = relative_to.rfind('\\');
+  std::string last = at == std::string::npos ? relative_to : relative_to.substr(at + 1);
+  if (last.rfind("S-", 0) != 0)
+    return kDefaultUserSid;
+  return std::u16string(last.begin(), last.end());
+}
+
+KeyPath Tail(const KeyPath& path) {
+  return KeyPath(path.begin() + 1, path.end());
+}
+
+KeyPath ClassesPath(const KeyPath& path) {
+  KeyPath full{u"Software", u"Classes"};
+  full.insert(full.end(), path.begin(), path.end());
+  return full;
+}
+
+void Describe(const RegKey& key, KeyInfo* info) {
+  info->class_name = key.class_name();
+  info->modified = key.modified();
+  info->values = static_cast<std::uint32_t>(key.values().size());
+  for (const auto& value : key.values()) {
+    info->max_value_name =
+        std::max(info->max_value_name, static_cast<std::uint32_t>(value.name.size()));
+    info->max_value_data =
+        std::max(info->max_value_data, static_cast<std::uint32_t>(value.data.size()));
+  }
+}
+
+}  // namespace
+
+struct Registry::Mount {
+  RootKey root;
+  std::u16string name;
+  Hive* hive;
+  std::unique_ptr<Hive> owned;  // hives loaded with LoadHive
+};
+
+Registry::Registry(std::filesystem::path root)
+    : root_(std::move(root)),
+      lock_(std::make_unique<FileLock>(root_ / ".registry.lock")),
+      system_(std::make_unique<Hive>(root_ / "system.reg", lock_.get(), HiveHeader{})),
+      users_base_(std::make_unique<Hive>()),
+      config_(std::make_unique<Hive>()),
+      dyn_data_(std::make_unique<Hive>()) {
+  HiveHeader user_header;
+  user_header.relative_to = "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000";
+  user_ = std::make_unique<Hive>(root_ / "user.reg", lock_.get(), user_header);
+  HiveHeader default_header;
+  default_header.relative_to = "REGISTRY\\\\User\\\\.Default";
+  userdef_ = std::make_unique<Hive>(root_ / "userdef.reg", lock_.get(), default_header);
+  user_->Sync();
+  user_sid_ = SidOfHeader(user_->header().relative_to);
+  mounts_.push_back(
+      std::make_unique<Mount>(Mount{RootKey::kUsers, u".DEFAULT", userdef_.get(), {}}));
+  mounts_.push_back(std::make_unique<Mount>(Mount{RootKey::kUsers, user_sid_, user_.get(), {}}));
+}
+
+Registry::~Registry() {
+  try {
+    FoldAll();
+  } catch (const MachineError&) {
+    // The journals stay beside the hives; the next process folds them.
+  }
+}
+
+Registry& Registry::Current() {
+  static std::mutex current_mutex;
+  static std::unique_ptr<Registry> current;
+  const auto& root = CurrentRoot();
+  std::lock_guard lock(current_mutex);
+  if (!current || current->root() != root) {
+    current.reset();
+    current = std::make_unique<Registry>(root);
+  }
+  return *current;
+}
+
+OsVersion Registry::os() {
+  std::lock_guard lock(mutex_);
+  PerUserClasses();
+  return os_;
+}
+
+std::string Registry::problem() {
+  std::lock_guard lock(mutex_);
+  return problem_;
+}
+
+bool Registry::PerUserClasses() {
+  if (system_->Sync())
+    os_ = OsVersionOfSystem(system_->root());
+  return os_ == OsVersion::kWin2000 || os_ == OsVersion::kWinXp;
+}
+
+Registry::Mount* Registry::FindMount(RootKey root, std::u16string_view name) {
+  auto folded = FoldName(name);
+  for (auto& mount : mounts_) {
+    if (mount->root == root && FoldName(mount->name) == folded)
+      return mount.get();
+  }
+  return nullptr;
+}
+
+Registry::Place Registry::Resolve(RootKey root, const KeyPath& path) {
+  switch (root) {
+    case RootKey::kLocalMachine:
+    case RootKey::kUsers:
+      if (!path.empty()) {
+        if (Mount* mount = FindMount(root, path[0]))
+          return {mount->hive, Tail(path)};
+      }
+      return {root == RootKey::kUsers ? users_base_.get() : system_.get(), path};
+    case RootKey::kCurrentUser:
+      return {user_.get(), path};
+    case RootKey::kCurrentConfig:
+      return {config_.get(), path};
+    case RootKey::kDynData:
+      return {dyn_data_.get(), path};
+    case RootKey::kClassesRoot:
+      return {system_.get(), ClassesPath(path)};
+    case RootKey::kPerformanceData:
+      break;
+  }
+  return {};
+}
+
+std::uint32_t Registry::Broken(Hive& hive) {
+  problem_ = hive.error();
+  return win::ERROR_BADDB;
+}
+
+std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
+  if (root == RootKey::kPerformanceData)
+    return win::ERROR_CALL_NOT_IMPLEMENTED;
+  if (root == RootKey::kClassesRoot) {
+    if (!system_->Sync())
+      return Broken(*system_);
+    KeyPath full = ClassesPath(path);
+    RegKey* machine_key = system_->root().Find(full);
+    RegKey* user_key = nullptr;
+    if (PerUserClasses()) {
+      if (!user_->Sync())
+        return Broken(*user_);
+      user_key = user_->root().Find(full);
+    }
+    if (user_key) {
+      found->place = {user_.get(), full};
+      found->key = user_key;
+      found->other = machine_key;
+    } else {
+      found->place = {system_.get(), full};
+      found->key = machine_key;
+    }
+    return found->key ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;
+  }
+  found->place = Resolve(root, path);
+  if (!found->place.hive->Sync())
+    return Broken(*found->place.hive);
+  found->key = found->place.hive->root().Find(found->place.path);
+  found->mount_root = path.empty() && (root == RootKey::kLocalMachine || root == RootKey::kUsers);
+  return found->key ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;
+}
+
+std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
+  std::vector<SubkeyEntry> entries;
+  auto add = [&](const RegKey& key) {
+    for (std::size_t i = 0; i < key.subkey_count(); ++i) {
+      const RegKey& sub = key.subkey(i);
+      entries.push_back({sub.name(), sub.class_name(), sub.modified()});
+    }
+  };
+  add(*found.key);
+  if (found.other)
+    add(*found.other);
+  if (found.mount_root) {
+    for (const auto& mount : mounts_) {
+      if (mount->root == root && mount->hive->Sync())
+        entries.push_back({mount->name, {}, mount->hive->root().modified()});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return FoldName(a.name) < FoldName(b.name);
+  });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const auto& a, const auto& b) {
+                              return FoldName(a.name) == FoldName(b.name);
+                            }),
+                entries.end());
+  return entries;
+}
+
+std::uint32_t Registry::Commit(Hive& hive, const HiveChange& change) {
+  if (!hive.Commit(change)) {
+    problem_ = hive.error();
+    return win::ERROR_REGISTRY_IO_FAILED;
+  }
+  return win::ERROR_SUCCESS;
+}
+
+std::uint32_t Registry::OpenKey(RootKey root, const KeyPath& path) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  return Find(root, path, &found);
+}
+
+std::uint32_t Registry::CreateKey(RootKey root,
+                                  const KeyPath& path,
+                                  std::u16string_view class_name,
+                                  bool* created) {
+  std::lock_guard lock(mutex_);
+  *created = false;
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status == win::ERROR_SUCCESS)
+    return status;
+  if (status != win::ERROR_FILE_NOT_FOUND)
+    return status;
+  Place place = found.place;
+  if (root == RootKey::kClassesRoot && PerUserClasses()) {
+    // A new class key goes to the user's classes when its parent is there, else the machine's.
+    KeyPath full = ClassesPath(path);
+    KeyPath parent(full.begin(), full.end() - 1);
+    place = {user_->root().Find(parent) && !path.empty() ? user_.get() : system_.get(), full};
+  }
+  if (place.hive == users_base_.get())
+    return win::ERROR_ACCESS_DENIED;
+  Hive::WriteScope scope(*place.hive);
+  if (!scope.ok())
+    return Broken(*place.hive);
+  if (place.hive->root().Find(place.path))
+    return win::ERROR_SUCCESS;
+  HiveChange change;
+  change.kind = HiveChange::Kind::kCreateKey;
+  change.time = FileTimeNow();
+  change.path = place.path;
+  change.class_name = class_name;
+  status = Commit(*place.hive, change);
+  *created = status == win::ERROR_SUCCESS;
+  return status;
+}
+
+std::uint32_t Registry::QueryInfo(RootKey root, const KeyPath& path, KeyInfo* info) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  *info = KeyInfo();
+  Describe(*found.key, info);
+  auto subkeys = Subkeys(root, found);
+  info->subkeys = static_cast<std::uint32_t>(subkeys.size());
+  for (const auto& sub : subkeys) {
+    info->max_subkey_name =
+        std::max(info->max_subkey_name, static_cast<std::uint32_t>(sub.name.size()));
+    info->max_class = std::max(info->max_class, static_cast<std::uint32_t>(sub.class_name.size()));
+  }
+  return win::ERROR_SUCCESS;
+}
+
+std::uint32_t Registry::EnumKey(RootKey root,
+                                const KeyPath& path,
+                                std::size_t index,
+                                SubkeyEntry* entry) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  if (!found.other && !found.mount_root) {
+    if (index >= found.key->subkey_count())
+      return win::ERROR_NO_MORE_ITEMS;
+    const RegKey& sub = found.key->subkey(index);
+    *entry = {sub.name(), sub.class_name(), sub.modified()};
+    return win::ERROR_SUCCESS;
+  }
+  auto subkeys = Subkeys(root, found);
+  if (index >= subkeys.size())
+    return win::ERROR_NO_MORE_ITEMS;
+  *entry = std::move(subkeys[index]);
+  return win::ERROR_SUCCESS;
+}
+
+std::uint32_t Registry::EnumValue(RootKey root,
+                                  const KeyPath& path,
+                                  std::size_t index,
+                                  RegValue* value) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  if (index >= found.key->values().size())
+    return win::ERROR_NO_MORE_ITEMS;
+  *value = found.key->values()[index];
+  return win::ERROR_SUCCESS;
+}
+
+std::uint32_t Registry::QueryValue(RootKey root,
+                                   const KeyPath& path,
+                                   std::u16string_view name,
+                                   RegValue* value) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  const RegValue* stored = found.key->FindValue(name);
+  if (!stored)
+    return win::ERROR_FILE_NOT_FOUND;
+  *value = *stored;
+  return win::ERROR_SUCCESS;
+}
+
+std::uint32_t Registry::SetValue(RootKey root, const KeyPath& path, const RegValue& value) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  if (found.mount_root && root == RootKey::kUsers)
+    return win::ERROR_ACCESS_DENIED;
+  Hive& hive = *found.place.hive;
+  Hive::WriteScope scope(hive);
+  if (!scope.ok())
+    return Broken(hive);
+  if (!hive.root().Find(found.place.path))
+    return win::ERROR_KEY_DELETED;
+  HiveChange change;
+  change.kind = HiveChange::Kind::kSetValue;
+  change.time = FileTimeNow();
+  change.path = found.place.path;
+  change.value = value;
+  return Commit(hive, change);
+}
+
+std::uint32_t Registry::DeleteValue(RootKey root, const KeyPath& path, std::u16string_view name) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  Hive& hive = *found.place.hive;
+  Hive::WriteScope scope(hive);
+  if (!scope.ok())
+    return Broken(hive);
+  RegKey* key = hive.root().Find(found.place.path);
+  if (!key)
+    return win::ERROR_KEY_DELETED;
+  if (!key->FindValue(name))
+    return win::ERROR_FILE_NOT_FOUND;
+  HiveChange change;
+  change.kind = HiveChange::Kind::kDeleteValue;
+  change.time = FileTimeNow();
+  change.path = found.place.path;
+  change.value.name = name;
+  return Commit(hive, change);
+}
+
+std::uint32_t Registry::DeleteKey(RootKey root, const KeyPath& path) {
+  std::lock_guard lock(mutex_);
+  if (path.empty())
+    return win::ERROR_ACCESS_DENIED;
+  if (path.size() == 1 && (root == RootKey::kUsers || root == RootKey::kLocalMachine) &&
+      FindMount(root, path[0]))
+    return win::ERROR_ACCESS_DENIED;
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status;
+  Hive& hive = *found.place.hive;
+  PerUserClasses();
+  Hive::WriteScope scope(hive);
+  if (!scope.ok())
+    return Broken(hive);
+  RegKey* key = hive.root().Find(found.place.path);
+  if (!key)
+    return win::ERROR_FILE_NOT_FOUND;
+  if (IsNtFamily(os_) && key->subkey_count() > 0)
+    return win::ERROR_ACCESS_DENIED;
+  HiveChange change;
+  change.kind = HiveChange::Kind::kDeleteKey;
+  change.time = FileTimeNow();
+  change.path = found.place.path;
+  return Commit(hive, change);
+}
+
+std::uint32_t Registry::Flush(RootKey root, const KeyPath& path) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS && status != win::ERROR_FILE_NOT_FOUND)
+    return status;
+  std::vector<Hive*> hives{found.place.hive};
+  if (root == RootKey::kClassesRoot)
+    hives = {system_.get(), user_.get()};
+  for (Hive* hive : hives) {
+    if (!hive->Fold()) {
+      problem_ = hive->error();
+      return win::ERROR_REGISTRY_IO_FAILED;
+    }
+  }
+  return win::ERROR_SUCCESS;
+}
+
+std::uint32_t Registry::LoadHive(RootKey root,
+                                 std::u16string_view name,
+                                 const std::filesystem::path& file) {
+  std::lock_guard lock(mutex_);
+  if ((root != RootKey::kUsers && root != RootKey::kLocalMachine) || name.empty() ||
+      name.find(u'\\') != std::u16string_view::npos)
+    return win::ERROR_INVALID_PARAMETER;
+  if (FindMount(root, name))
+    return win::ERROR_SHARING_VIOLATION;
+  if (root == RootKey::kLocalMachine) {
+    if (!system_->Sync())
+      return Broken(*system_);
+    if (system_->root().FindSubkey(name))
+      return win::ERROR_SHARING_VIOLATION;
+  }
+  std::error_code ec;
+  auto wanted = std::filesystem::weakly_canonical(file, ec);
+  for (Hive* hive : {system_.get(), user_.get(), userdef_.get()}) {
+    if (std::filesystem::weakly_canonical(hive->file(), ec) == wanted)
+      return win::ERROR_SHARING_VIOLATION;
+  }
+  for (const auto& mount : mounts_) {
+    if (std::filesystem::weakly_canonical(mount->hive->file(), ec) == wanted)
+      return win::ERROR_SHARING_VIOLATION;
+  }
+  HiveHeader header;
+  std::string ascii_name;
+  for (char16_t c : name)
+    ascii_name.push_back(c < 0x80 ? static_cast<char>(c) : '_');
+  header.relative_to = root == RootKey::kUsers ? "REGISTRY\\\\User\\\\" + ascii_name
+                                               : "REGISTRY\\\\Machine\\\\" + ascii_name;
+  auto hive = std::make_unique<Hive>(wanted, lock_.get(), header);
+  if (!hive->Sync())
+    return Broken(*hive);
+  if (!hive->Fold(true)) {
+    problem_ = hive->error();
+    return win::ERROR_REGISTRY_IO_FAILED;
+  }
+  Hive* raw = hive.get();
+  mounts_.push_back(
+      std::make_unique<Mount>(Mount{root, std::u16string(name), raw, std::move(hive)}));
+  return win::ERROR_SUCCESS;
+}
+
+bool Registry::IsLoadedHive(RootKey root, std::u16string_view name) {
+  std::lock_guard lock(mutex_);
+  Mount* mount = FindMount(root, name);
+  return mount && mount->owned;
+}
+
+std::uint32_t Registry::UnloadHive(RootKey root, std::u16string_view name) {
+  std::lock_guard lock(mutex_);
+  if (root != RootKey::kUsers && root != RootKey::kLocalMachine)
+    return win::ERROR_INVALID_PARAMETER;
+  Mount* mount = FindMount(root, name);
+  if (!mount) {
+    Found found;
+    std::uint32_t status = Find(root, {std::u16string(name)}, &found);
+    return status == win::ERROR_SUCCESS ? win::ERROR_INVALID_PARAMETER : status;
+  }
+  if (!mount->owned)
+    return win::ERROR_ACCESS_DENIED;
+  if (!mount->hive->Fold()) {
+    problem_ = mount->hive->error();
+    return win::ERROR_REGISTRY_IO_FAILED;
+  }
+  mounts_.erase(std::find_if(mounts_.begin(), mounts_.end(),
+                             [&](const auto& m) { return m.get() == mount; }));
+  return win::ERROR_SUCCESS;
+}
+
+std::uint32_t Registry::SaveKey(RootKey root,
+                                const KeyPath& path,
+                                const std::filesystem::path& file) {
+  std::lock_guard lock(mutex_);
+  Found found;
+  std::uint32_t status = Find(root, path, &found);
+  if (status != win::ERROR_SUCCESS)
+    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec))
+    return win::ERROR_ALREADY_EXISTS;
+  HiveHeader header;
+  std::string relative = "REGISTRY\\\\";
+  switch (root) {
+    case RootKey::kUsers:
+      relative += "User";
+      break;
+    case RootKey::kCurrentUser:
+      relative += "User\\\\" + std::string(user_sid_.begin(), user_sid_.end());
+      break;
+    case RootKey::kClassesRoot:
+      relative += "Machine\\\\Software\\\\Classes";
+      break;
+    default:
+      relative += "Machine";
+      break;
+  }
+  for (const auto& part : path) {
+    relative += "\\\\";
+    for (char16_t c : part)
+      relative.push_back(c < 0x80 ? static_cast<char>(c) : '_');
+  }
+  header.relative_to = relative;
+  std::string text = WriteHive(*found.key->Clone(u""), header);
+  auto temporary = file.string() + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return errno == ENOENT ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+            ::fsync(fd) == 0;
+  ::close(fd);
+  // link() refuses an existing name, so a file made meanwhile is never replaced.
+  int linked = ok ? ::link(temporary.c_str(), file.c_str()) : -1;
+  int link_errno = errno;
+  ::unlink(temporary.c_str());
+  if (!ok)
+    return win::ERROR_REGISTRY_IO_FAILED;
+  if (linked != 0)
+    return link_errno == EEXIST ? win::ERROR_ALREADY_EXISTS : win::ERROR_REGISTRY_IO_FAILED;
+  return win::ERROR_SUCCESS;
+}
+
+void Registry::FoldAll() {
+  std::lock_guard lock(mutex_);
+  for (Hive* hive : {system_.get(), user_.get(), userdef_.get()})
+    hive->Fold();
+  for (const auto& mount : mounts_) {
+    if (mount->owned)
+      mount->hive->Fold();
+  }
+}
+
+}  // namespace machine

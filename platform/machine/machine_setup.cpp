@@ -1,0 +1,432 @@
+#include "platform/machine/machine_setup.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+#include "platform/machine/drive_table.h"
+#include "platform/machine/hive_text.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/reg_key.h"
+#include "platform/win/codepage.h"
+
+namespace machine {
+namespace {
+
+constexpr std::uint32_t kUserRid = 1000;
+
+// Writes registry keys named by Windows-style paths ("Software\\Vendor") into a tree.
+class TreeWriter {
+ public:
+  explicit TreeWriter(FileTime time) : root_(u""), time_(time) {}
+
+  RegKey& Key(std::string_view path) {
+    RegKey* key = &root_;
+    std::size_t start = 0;
+    while (start < path.size()) {
+      auto end = path.find('\\', start);
+      if (end == std::string_view::npos)
+        end = path.size();
+      key = &key->AddSubkey(win::AnsiToWide(path.substr(start, end - start)), time_);
+      start = end + 1;
+    }
+    return *key;
+  }
+  void Text(std::string_view path,
+            std::string_view name,
+            std::string_view text,
+            std::uint32_t type = 1) {
+    Key(path).SetValue({win::AnsiToWide(name), type, Wide(text)});
+  }
+  void Expand(std::string_view path, std::string_view name, std::string_view text) {
+    Text(path, name, text, 2);
+  }
+  void Dword(std::string_view path, std::string_view name, std::uint32_t number) {
+    Key(path).SetValue(
+        {win::AnsiToWide(name),
+         4,
+         {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+          static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}});
+  }
+  const RegKey& root() const { return root_; }
+
+ private:
+  static std::vector<std::uint8_t> Wide(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    for (char16_t c : win::AnsiToWide(text)) {
+      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+  }
+
+  RegKey root_;
+  FileTime time_;
+};
+
+// Where an install of each version keeps things.
+struct Layout {
+  OsVersion os;
+  bool nt;
+  std::string windows;  // "C:\WINDOWS"
+  std::string system;
+  std::string profiles;  // folder holding the profiles
+  std::string profile;   // the user's profile
+  std::string documents;
+  std::string profile_variable;  // how User Shell Folders name the profile
+};
+
+Layout LayoutOf(const MachineSpec& spec) {
+  Layout layout;
+  layout.os = spec.os;
+  layout.nt = IsNtFamily(spec.os);
+  switch (spec.os) {
+    case OsVersion::kWinXp:
+    case OsVersion::kWin2000:
+      layout.windows = spec.os == OsVersion::kWinXp ? "C:\\WINDOWS" : "C:\\WINNT";
+      layout.system = layout.windows + "\\system32";
+      layout.profiles = "C:\\Documents and Settings";
+      layout.profile = layout.profiles + "\\" + spec.user;
+      layout.documents = layout.profile + "\\My Documents";
+      layout.profile_variable = "%USERPROFILE%";
+      break;
+    case OsVersion::kNt4:
+      layout.windows = "C:\\WINNT";
+      layout.system = layout.windows + "\\system32";
+      layout.profiles = layout.windows + "\\Profiles";
+      layout.profile = layout.profiles + "\\" + spec.user;
+      layout.documents = layout.profile + "\\Personal";
+      layout.profile_variable = "%USERPROFILE%";
+      break;
+    default:
+      layout.windows = "C:\\WINDOWS";
+      layout.system = layout.windows + "\\SYSTEM";
+      layout.profiles = layout.windows + "\\Profiles";
+      layout.profile = layout.profiles + "\\" + spec.user;
+      layout.documents = "C:\\My Documents";
+      layout.profile_variable = layout.profile;
+      break;
+  }
+  return layout;
+}
+
+struct VersionInfo {
+  const char* version;  // NT CurrentVersion, 9x VersionNumber
+  const char* build;
+  const char* service_pack;
+  const char* name_9x;  // 9x "Version"
+};
+
+VersionInfo VersionOf(OsVersion os) {
+  switch (os) {
+    case OsVersion::kWin95:
+      return {"4.00.950", "950", "", "Windows 95"};
+    case OsVersion::kWin98:
+      return {"4.10.2222", "2222", " A ", "Windows 98"};
+    case OsVersion::kWinMe:
+      return {"4.90.3000", "3000", "", "Windows Millennium Edition"};
+    case OsVersion::kNt4:
+      return {"4.0", "1381", "Service Pack 6", ""};
+    case OsVersion::kWin2000:
+      return {"5.0", "2195", "Service Pack 4", ""};
+    case OsVersion::kWinXp:
+      return {"5.1", "2600", "Service Pack 2", ""};
+  }
+  return {};
+}
+
+std::uint32_t Hash(std::string_view text, std::uint32_t seed) {
+  std::uint32_t hash = 2166136261u ^ seed;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+void CheckName(const std::string& name,
+               std::size_t max,
+               std::string_view refused,
+               const char* what) {
+  if (name.empty() || name.size() > max)
+    throw MachineError(std::string("the ") + what + " must have 1 to " + std::to_string(max) +
+                       " characters: \"" + win::AnsiToUtf8(name) + "\"");
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || refused.find(c) != std::string_view::npos)
+      throw MachineError(std::string("the ") + what + " may not hold '" + std::string(1, c) +
+                         "': \"" + win::AnsiToUtf8(name) + "\"");
+  }
+}
+
+// The host folder of a "C:\..." path inside the machine being built.
+std::filesystem::path HostFolder(const std::filesystem::path& drive_c, std::string_view path) {
+  std::filesystem::path host = drive_c;
+  std::size_t start = 3;
+  while (start < path.size()) {
+    auto end = path.find('\\', start);
+    if (end == std::string_view::npos)
+      end = path.size();
+    host /= win::AnsiToUtf8(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return host;
+}
+
+void WriteText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  if (!out)
+    throw MachineError("cannot write " + file.string());
+}
+
+void WriteSystemHive(TreeWriter& hklm,
+                     const MachineSpec& spec,
+                     const Layout& layout,
+                     const std::string& sid) {
+  const VersionInfo version = VersionOf(spec.os);
+  const std::string product(OsProductName(spec.os));
+  const std::string windows_cv = "Software\\Microsoft\\Windows\\CurrentVersion";
+  const std::string nt_cv = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+  const std::string control = "System\\CurrentControlSet\\Control";
+  const std::string program_files = "C:\\Program Files";
+
+  hklm.Text(windows_cv, "ProgramFilesDir", program_files);
+  hklm.Text(windows_cv, "CommonFilesDir", program_files + "\\Common Files");
+  hklm.Key(windows_cv + "\\Run");
+  hklm.Key(windows_cv + "\\RunOnce");
+  hklm.Text(windows_cv + "\\App Paths\\NOTEPAD.EXE", "", layout.windows + "\\NOTEPAD.EXE");
+  hklm.Text(windows_cv + "\\App Paths\\NOTEPAD.EXE", "Path", layout.windows);
+  hklm.Text(control + "\\ComputerName\\ComputerName", "ComputerName", spec.computer);
+  hklm.Text(control + "\\ComputerName\\ActiveComputerName", "ComputerName", spec.computer);
+  hklm.Text("Software\\Classes\\.txt", "", "txtfile");
+  hklm.Text("Software\\Classes\\txtfile", "", "Text Document");
+  hklm.Expand("Software\\Classes\\txtfile\\DefaultIcon", "", layout.system + "\\shell32.dll,-152");
+  hklm.Key("Software\\Classes\\CLSID");
+
+  const std::string common = layout.profiles + "\\All Users";
+  const std::string shell = windows_cv + "\\Explorer\\Shell Folders";
+  hklm.Text(shell, "Common Desktop", common + "\\Desktop");
+  hklm.Text(shell, "Common Start Menu", common + "\\Start Menu");
+  hklm.Text(shell, "Common Programs", common + "\\Start Menu\\Programs");
+  hklm.Text(shell, "Common Startup", common + "\\Start Menu\\Programs\\Startup");
+  if (spec.os == OsVersion::kWin2000 || spec.os == OsVersion::kWinXp) {
+    hklm.Text(shell, "Common AppData", common + "\\Application Data");
+    hklm.Text(shell, "Common Documents", common + "\\Documents");
+  }
+
+  if (layout.nt) {
+    hklm.Text(nt_cv, "CurrentVersion", version.version);
+    hklm.Text(nt_cv, "CurrentBuildNumber", version.build);
+    hklm.Text(nt_cv, "CSDVersion", version.service_pack);
+    hklm.Text(nt_cv, "CurrentType", "Uniprocessor Free");
+    hklm.Text(nt_cv, "ProductName", product);
+    hklm.Text(nt_cv, "RegisteredOwner", spec.user);
+    hklm.Text(nt_cv, "RegisteredOrganization", spec.organization);
+    hklm.Text(nt_cv, "SystemRoot", layout.windows);
+    hklm.Text(nt_cv + "\\Winlogon", "DefaultUserName", spec.user);
+    hklm.Text(nt_cv + "\\Winlogon", "DefaultDomainName", spec.computer);
+    hklm.Text(nt_cv + "\\Winlogon", "Shell", "Explorer.exe");
+    const std::string profile_list = nt_cv + "\\ProfileList";
+    const std::string profile_image = spec.os == OsVersion::kNt4
+                                          ? "%SystemRoot%\\Profiles\\" + spec.user
+                                          : "%SystemDrive%\\Documents and Settings\\" + spec.user;
+    if (spec.os != OsVersion::kNt4) {
+      hklm.Expand(profile_list, "ProfilesDirectory", "%SystemDrive%\\Documents and Settings");
+      hklm.Text(profile_list, "AllUsersProfile", "All Users");
+      hklm.Text(profile_list, "DefaultUserProfile", "Default User");
+    }
+    hklm.Expand(profile_list + "\\" + sid, "ProfileImagePath", profile_image);
+    hklm.Dword(profile_list + "\\" + sid, "Flags", 0);
+    hklm.Dword(profile_list + "\\" + sid, "State", 0);
+
+    const std::string environment = control + "\\Session Manager\\Environment";
+    hklm.Text(environment, "ComSpec", layout.system + "\\cmd.exe", 2);
+    hklm.Expand(environment, "Path", "%SystemRoot%\\system32;%SystemRoot%");
+    hklm.Expand(environment, "windir", "%SystemRoot%");
+    hklm.Text(environment, "OS", "Windows_NT");
+    hklm.Text(environment, "PATHEXT", ".COM;.EXE;.BAT;.CMD");
+    hklm.Expand(environment, "TEMP", "%SystemRoot%\\TEMP");
+    hklm.Expand(environment, "TMP", "%SystemRoot%\\TEMP");
+    hklm.Text(environment, "NUMBER_OF_PROCESSORS", "1");
+    hklm.Text(environment, "PROCESSOR_ARCHITECTURE", "x86");
+
+    // Local accounts, in a readable layout of this system's own.
+    auto machine_sid = sid.substr(0, sid.rfind('-'));
+    hklm.Text("SAM", "MachineSid", machine_sid);
+    hklm.Text("SAM\\Users\\" + spec.user, "Sid", sid);
+    hklm.Dword("SAM\\Users\\" + spec.user, "Rid", kUserRid);
+    hklm.Text("SAM\\Users\\" + spec.user, "ProfilePath", layout.profile);
+    hklm.Text("SAM\\Groups\\Administrators", "Members", spec.user, 7);
+  } else {
+    hklm.Text(windows_cv, "Version", version.name_9x);
+    hklm.Text(windows_cv, "VersionNumber", version.version);
+    hklm.Text(windows_cv, "SubVersionNumber", version.service_pack);
+    hklm.Text(windows_cv, "ProductName", product);
+    hklm.Text(windows_cv, "RegisteredOwner", spec.user);
+    hklm.Text(windows_cv, "RegisteredOrganization", spec.organization);
+    hklm.Text(windows_cv, "SystemRoot", layout.windows);
+    hklm.Text(windows_cv + "\\Setup", "BootDir", "C:\\");
+    hklm.Text(windows_cv + "\\Setup", "BootAutoexecFile", "C:\\AUTOEXEC.BAT");
+    hklm.Text(windows_cv + "\\Winlogon", "DefaultUserName", spec.user);
+    hklm.Text("Network\\Logon", "username", spec.user);
+    hklm.Dword("Network\\Logon", "UserProfiles", 1);
+    hklm.Text("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "ComputerName", spec.computer);
+    hklm.Text("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "Workgroup", "WORKGROUP");
+  }
+}
+
+void WriteUserHive(TreeWriter& hkcu, const MachineSpec& spec, const Layout& layout) {
+  const std::string explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+  const std::string& profile = layout.profile;
+  const std::string& variable = layout.profile_variable;
+  const bool nt5 = spec.os == OsVersion::kWin2000 || spec.os == OsVersion::kWinXp;
+  struct Folder {
+    const char* name;
+    std::string relative;  // below the profile; empty: the documents folder
+  };
+  std::vector<Folder> folders = {
+      {"AppData", "\\Application Data"},
+      {"Desktop", "\\Desktop"},
+      {"Favorites", "\\Favorites"},
+      {"Personal", ""},
+      {"Programs", "\\Start Menu\\Programs"},
+      {"Recent", "\\Recent"},
+      {"SendTo", "\\SendTo"},
+      {"Start Menu", "\\Start Menu"},
+      {"Startup", "\\Start Menu\\Programs\\Startup"},
+      {"Templates", "\\Templates"},
+  };
+  if (nt5)
+    folders.push_back({"Local AppData", "\\Local Settings\\Application Data"});
+  for (const auto& folder : folders) {
+    bool documents = folder.relative.empty();
+    std::string absolute = documents ? layout.documents : profile + folder.relative;
+    hkcu.Text(explorer + "\\Shell Folders", folder.name, absolute);
+    if (layout.nt) {
+      std::string expanded = documents ? variable + layout.documents.substr(profile.size())
+                                       : variable + folder.relative;
+      hkcu.Expand(explorer + "\\User Shell Folders", folder.name, expanded);
+    } else {
+      hkcu.Text(explorer + "\\User Shell Folders", folder.name, absolute);
+    }
+  }
+  hkcu.Key("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  hkcu.Key("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+  hkcu.Key("Software\\Classes");
+  hkcu.Text("Control Panel\\Desktop", "Wallpaper", "");
+  hkcu.Text("Control Panel\\International", "Locale", "00000409");
+  if (layout.nt) {
+    std::string temp = nt5 ? "%USERPROFILE%\\Local Settings\\Temp" : "%SystemRoot%\\TEMP";
+    hkcu.Expand("Environment", "TEMP", temp);
+    hkcu.Expand("Environment", "TMP", temp);
+  }
+}
+
+void MakeFolders(const std::filesystem::path& drive_c,
+                 const MachineSpec& spec,
+                 const Layout& layout) {
+  std::vector<std::string> folders = {
+      layout.windows,
+      layout.system,
+      layout.windows + "\\TEMP",
+      "C:\\Program Files\\Common Files",
+      layout.profile + "\\Desktop",
+      layout.documents,
+      layout.profile + "\\Start Menu\\Programs\\Startup",
+      layout.profile + "\\Application Data",
+      layout.profile + "\\Favorites",
+      layout.profile + "\\Recent",
+      layout.profile + "\\SendTo",
+      layout.profile + "\\Templates",
+      layout.profiles + "\\All Users\\Desktop",
+      layout.profiles + "\\All Users\\Start Menu\\Programs\\Startup",
+  };
+  if (spec.os == OsVersion::kWin2000 || spec.os == OsVersion::kWinXp) {
+    folders.push_back(layout.profile + "\\Local Settings\\Application Data");
+    folders.push_back(layout.profile + "\\Local Settings\\Temp");
+    folders.push_back(layout.profiles + "\\All Users\\Application Data");
+    folders.push_back(layout.profiles + "\\All Users\\Documents");
+    folders.push_back(layout.profiles + "\\Default User\\Desktop");
+  }
+  for (const auto& folder : folders)
+    std::filesystem::create_directories(HostFolder(drive_c, folder));
+  if (!layout.nt) {
+    WriteText(drive_c / "AUTOEXEC.BAT",
+              "SET PATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND\r\nSET TEMP=C:\\WINDOWS\\TEMP\r\n");
+    WriteText(drive_c / "CONFIG.SYS", "");
+  }
+}
+
+void WriteHiveFile(const std::filesystem::path& file,
+                   const RegKey& root,
+                   const std::string& relative_to) {
+  HiveHeader header;
+  header.relative_to = relative_to;
+  WriteText(file, WriteHive(root, header));
+}
+
+}  // namespace
+
+std::string UserSidOf(const MachineSpec& spec) {
+  return "S-1-5-21-" + std::to_string(Hash(spec.computer, 1) % 1000000000u) + "-" +
+         std::to_string(Hash(spec.computer, 2) % 1000000000u) + "-" +
+         std::to_string(Hash(spec.computer, 3) % 1000000000u) + "-" + std::to_string(kUserRid);
+}
+
+void CreateMachine(const std::filesystem::path& dir, const MachineSpec& spec) {
+  CheckName(spec.computer, 15, " \\/:*?\"<>|,~!@#$%^&'.(){}", "computer name");
+  CheckName(spec.user, 20, "\"/\\[]:;|=,+*?<>", "user name");
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) &&
+      (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec)))
+    throw MachineError("cannot create a machine in " + dir.string() +
+                       ": it exists and is not an empty folder");
+  auto parent = std::filesystem::absolute(dir).parent_path();
+  if (!std::filesystem::is_directory(parent, ec))
+    throw MachineError("cannot create a machine in " + dir.string() + ": " + parent.string() +
+                       " is not a folder");
+
+  auto building =
+      parent / ("." + dir.filename().string() + ".building" + std::to_string(::getpid()));
+  std::filesystem::remove_all(building, ec);
+  try {
+    const Layout layout = LayoutOf(spec);
+    const std::string sid = UserSidOf(spec);
+    const FileTime now = FileTimeNow();
+    auto drive_c = building / "drive_c";
+    std::filesystem::create_directories(drive_c);
+    std::filesystem::create_directories(building / "dosdevices");
+    std::filesystem::create_directory_symlink("../drive_c", building / "dosdevices" / "c:");
+    std::filesystem::create_directory_symlink("/", building / "dosdevices" / "z:");
+    MakeFolders(drive_c, spec, layout);
+
+    TreeWriter hklm(now), hkcu(now), userdef(now);
+    WriteSystemHive(hklm, spec, layout, sid);
+    WriteUserHive(hkcu, spec, layout);
+    userdef.Text("Control Panel\\International", "Locale", "00000409");
+    if (layout.nt)
+      userdef.Expand("Environment", "TEMP", "%SystemRoot%\\TEMP");
+    WriteHiveFile(building / "system.reg", hklm.root(), "REGISTRY\\\\Machine");
+    WriteHiveFile(building / "user.reg", hkcu.root(), "REGISTRY\\\\User\\\\" + sid);
+    WriteHiveFile(building / "userdef.reg", userdef.root(), "REGISTRY\\\\User\\\\.Default");
+
+    std::string file_system = layout.nt ? "NTFS" : spec.os == OsVersion::kWin95 ? "FAT" : "FAT32";
+    SaveDriveTable(
+        building,
+        {DriveRecord{'C', DriveType::kFixed, "", Hash(spec.computer, 4), file_system, std::nullopt},
+         DriveRecord{'Z', DriveType::kFixed, "", Hash(spec.computer, 5), "NTFS", std::nullopt}});
+    if (std::filesystem::exists(dir, ec))
+      std::filesystem::remove(dir);
+    std::filesystem::rename(building, dir);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::filesystem::remove_all(building, ec);
+    throw MachineError("cannot create a machine in " + dir.string() + ": " + e.what());
+  } catch (...) {
+    std::filesystem::remove_all(building, ec);
+    throw;
+  }
+}
+
+}  // namespace machine

@@ -1,0 +1,30 @@
+// Making a fresh machine root: the folders and registry keys an install of the chosen Windows
+// version has where programs look for them, for one local user who is the logged-on user.
+#ifndef PLATFORM_MACHINE_MACHINE_SETUP_H_
+#define PLATFORM_MACHINE_MACHINE_SETUP_H_
+
+#include <filesystem>
+#include <string>
+
+#include "platform/machine/os_version.h"
+
+namespace machine {
+
+struct MachineSpec {
+  OsVersion os = OsVersion::kWinXp;
+  std::string computer = "WINPC";  // ANSI code page, up to 15 characters
+  std::string user = "User";       // ANSI code page, up to 20 characters
+  std::string organization;        // ANSI code page
+};
+
+// The SID of the machine's user, derived from the computer name ("S-1-5-21-a-b-c-1000").
+std::string UserSidOf(const MachineSpec& spec);
+
+// Builds the machine in a folder beside `dir` and renames it into place, so `dir` is either a
+// whole machine or left as it was. Throws MachineError when `dir` exists and is not an empty
+// folder, or when a name is not one Windows accepts.
+void CreateMachine(const std::filesystem::path& dir, const MachineSpec& spec);
+
+}  // namespace machine
+
+#endif  // PLATFORM_MACHINE_MACHINE_SETUP_H_

@@ -1,0 +1,57 @@
+#include "platform/machine/drive_table.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/machine/machine_root.h"
+
+namespace machine {
+namespace {
+
+class DriveTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("drive_table_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "dosdevices");
+    std::filesystem::create_directory_symlink("/", dir_ / "dosdevices" / "e:");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DriveTableTest, RecordsRoundTripAndDefaultsCoverLinkedDrives) {
+  const DriveRecord cd{'D', DriveType::kCdRom, "TOOLS \xE9", 0x1A2B3C4D, "CDFS", 0};
+  const DriveRecord floppy{'a', DriveType::kRemovable, "", 0, "FAT", std::nullopt};
+  SaveDriveTable(dir_, {cd, floppy});
+  auto records = LoadDriveTable(dir_);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].letter, 'A');
+  EXPECT_EQ(records[1], cd);
+
+  DriveRecord full{'D', DriveType::kFixed, "DATA", 7, "NTFS", 1024};
+  SetDriveRecord(dir_, full);
+  EXPECT_EQ(FindDriveRecord(dir_, 'd'), full);
+  auto linked = FindDriveRecord(dir_, 'E');
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->type, DriveType::kFixed);
+  EXPECT_FALSE(FindDriveRecord(dir_, 'Q'));
+}
+
+TEST_F(DriveTableTest, MalformedTableNamesFileAndLine) {
+  std::ofstream(DriveTablePath(dir_)) << "[C:]\nType=fixed\nType=floppy\n";
+  try {
+    LoadDriveTable(dir_);
+    FAIL();
+  } catch (const MachineError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              DriveTablePath(dir_).string() + ":3: unknown drive type \"floppy\"");
+  }
+}
+
+}  // namespace
+}  // namespace machine
