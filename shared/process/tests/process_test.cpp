@@ -98,6 +98,13 @@ class NoThreadProcess : public TestProcess {
   }
 };
 
+// A thread's message queue exists once it has called a message function; make it before another
+// thread posts to it.
+void MakeMessageQueue() {
+  win::MSG message;
+  win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE);
+}
+
 TEST(ProcessTest, SerialNumbersCountUp) {
   Journal journal;
   TestProcess first(1, &journal, 1);
@@ -155,6 +162,7 @@ TEST(ProcessTest, WorkerThreadWithAWaiter) {
 TEST(ProcessTest, WaitingForTheWorkerDispatchesMessages) {
   Journal journal;
   TestProcess process(2, &journal, 3);
+  MakeMessageQueue();
   const win::DWORD caller = win::GetCurrentThreadId();
   win::HANDLE seen = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
   std::atomic<bool> dispatched{false};
@@ -239,6 +247,7 @@ TEST(ProcessRunnerTest, QueuedProcessesRunInOrderOnOneThread) {
 TEST(ProcessRunnerTest, TheCallerKeepsDispatchingWhileItWaits) {
   Journal journal;
   TalvoraProcessRunner runner;
+  MakeMessageQueue();
   const win::DWORD caller = win::GetCurrentThreadId();
   win::HANDLE seen = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
   std::atomic<int> handled{0};
