@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "shared/xml/tests/test_text.h"
+#include "shared/xml/xml_dom_character_data.h"
+#include "shared/xml/xml_dom_document.h"
+#include "shared/xml/xml_dom_element.h"
+#include "shared/xml/xml_dom_error.h"
+#include "shared/xml/xml_dom_objects.h"
+#include "shared/xml/xml_node_helper.h"
+
+namespace {
+
+using xml_test::Ansi;
+using xml_test::Bstr;
+
+XMLDOMDocument Load(const std::string& text) {
+  XMLDOMDocument document;
+  EXPECT_TRUE(document.LoadXML(Bstr(text))) << text;
+  return document;
+}
+
+std::string Xml(const XMLDOMNode& node) {
+  return Ansi(node.GetXml());
+}
+
+TEST(XMLDOMWrapperTest, AbsentObjectsGiveEmptyWrappers) {
+  const XMLDOMDocument document = Load("<r><a/></r>");
+  const XMLDOMElement root = document.GetDocumentElement();
+  ASSERT_TRUE(root.IsValid());
+  const XMLDOMNode a = root.GetFirstChild();
+  EXPECT_TRUE(a.IsValid());
+  EXPECT_FALSE(a.GetFirstChild().IsValid());
+  EXPECT_FALSE(a.GetNextSibling().IsValid());
+  EXPECT_FALSE(root.GetAttributeNode(Bstr("missing")).IsValid());
+  EXPECT_FALSE(root.GetAttributes().GetNamedItem(Bstr("missing")).IsValid());
+  EXPECT_FALSE(root.GetChildNodes().GetItem(5).IsValid());
+
+  // The document node has no owner document: the wrapper makes a new one.
+  const XMLDOMDocument owner = document.GetOwnerDocument();
+  EXPECT_TRUE(owner.IsValid());
+  EXPECT_FALSE(owner == document);
+  EXPECT_FALSE(owner.HasChildNodes());
+  EXPECT_TRUE(a.GetOwnerDocument() == document);
+
+  // An element wrapper over a text node is empty as an element, valid as a node.
+  const XMLDOMDocument texts = Load("<r>t</r>");
+  win::ComPtr<win::IUnknown> unknown;
+  unknown.Attach(texts.GetDocumentElement().GetFirstChild().GetUnknown());
+  const XMLDOMElement not_element(unknown.Get());
+  EXPECT_FALSE(not_element.IsValid());
+  EXPECT_TRUE(static_cast<const XMLDOMNode&>(not_element).IsValid());
+  EXPECT_TRUE(XMLDOMText(unknown.Get()).IsValid());
+  EXPECT_FALSE(XMLDOMCDATASection(unknown.Get()).IsValid());
+  EXPECT_THROW(not_element.GetTagName(), XMLDOMError);
+}
+
+TEST(XMLDOMWrapperTest, CopiesShareTheNode) {
+  const XMLDOMDocument document = Load("<r/>");
+  const XMLDOMElement root = document.GetDocumentElement();
+  XMLDOMElement copy = root;
+  copy.SetText(Bstr("changed"));
+  EXPECT_EQ(Ansi(root.GetText()), "changed");
+  EXPECT_TRUE(static_cast<const XMLDOMNode&>(copy) == root);
+  const XMLDOMElement& same = copy;
+  copy = same;
+  EXPECT_TRUE(copy.IsValid());
+}
+
+TEST(XMLDOMWrapperTest, FailedCallsRaiseAndRefusedTextDoesNot) {
+  XMLDOMDocument document;
+  EXPECT_FALSE(document.LoadXML(Bstr("<a>")));
+  EXPECT_NE(document.GetParseError().GetErrorCode(), 0);
+  EXPECT_THROW(document.CreateElement(Bstr("")), XMLDOMError);
+  const XMLDOMDocument loaded = Load("<r><a/></r>");
+  const XMLDOMNode a = loaded.GetDocumentElement().GetFirstChild();
+  EXPECT_THROW(a.AppendChild(loaded.GetDocumentElement()), XMLDOMError);
+  EXPECT_THROW(XMLDOMNode().GetNodeName(), XMLDOMError);
+}
+
+TEST(XMLDOMWrapperTest, InsertBeforeANodeWrapper) {
+  const XMLDOMDocument document = Load("<r><c/></r>");
+  const XMLDOMElement root = document.GetDocumentElement();
+  root.InsertBefore(document.CreateElement(Bstr("b")), root.GetFirstChild());
+  EXPECT_EQ(Xml(root), "<r><b/><c/></r>");
+}
+
+TEST(XMLNodeHelperTest, AssignCopiesContentUnderTheOtherName) {
+  const XMLDOMDocument document = Load("<r><old x=\"1\"><gone/></old></r>");
+  const XMLDOMDocument source = Load(
+      "<m:New xmlns:m=\"urn:m\" y=\"2\"><a>t</a><![CDATA[a<b]]><!--note--><?pi data?></m:New>");
+  XMLNodeHelper helper(document.GetDocumentElement().GetFirstChild());
+  helper.Assign(source.GetDocumentElement());
+  EXPECT_EQ(Xml(document),
+            "<r><m:New xmlns:m=\"urn:m\" y=\"2\"><a>t</a><![CDATA[a<b]]><!--note--><?pi data?>"
+            "</m:New></r>");
+  EXPECT_TRUE(helper.GetNode() == document.GetDocumentElement().GetFirstChild());
+
+  const XMLDOMNode before = helper.GetNode();
+  helper.Assign(before);
+  EXPECT_TRUE(helper.GetNode() == before);
+}
+
+TEST(XMLNodeHelperTest, FillFromKeepsNameAndOwnAttributes) {
+  const XMLDOMDocument document = Load("<r><detail keep=\"1\" y=\"old\"><gone/></detail></r>");
+  const XMLDOMDocument source = Load("<x y=\"new\"><s>1</s></x>");
+  XMLNodeHelper helper(document.GetDocumentElement().GetFirstChild());
+  helper.FillFrom(source.GetDocumentElement());
+  EXPECT_EQ(Xml(helper.GetNode()), "<detail keep=\"1\" y=\"new\"><s>1</s></detail>");
+}
+
+TEST(XMLNodeHelperTest, RenameKeepsContent) {
+  const XMLDOMDocument document = Load("<r><a n=\"1\">t</a></r>");
+  XMLNodeHelper helper(document.GetDocumentElement().GetFirstChild());
+  helper.Rename("b");
+  EXPECT_EQ(Xml(document), "<r><b n=\"1\">t</b></r>");
+
+  XMLNodeHelper detached(document.CreateElement(Bstr("loose")));
+  EXPECT_THROW(detached.Rename("c"), XMLDOMError);
+}
+
+}  // namespace
