@@ -21,7 +21,6 @@ class RecordingExecutor : public EventExecutor {
  public:
   std::vector<std::string> calls;
   std::map<ExecutorEvent, EventAnswer> answers;
-  std::vector<Symbol*> symbols;
 
   void Answer(ExecutorEvent event, int32_t number, TextAnswer text = std::nullopt) {
     answers[event] = EventAnswer{number, std::move(text)};
@@ -49,7 +48,6 @@ class RecordingExecutor : public EventExecutor {
         call += std::to_string(*number);
       } else {
         Symbol* symbol = std::get<Symbol*>(arguments[i]);
-        symbols.push_back(symbol);
         call += symbol ? symbol->GetFullName() : "null";
       }
     }
