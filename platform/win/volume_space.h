@@ -1,10 +1,22 @@
-// What the file calls need to know of a drive: its serial number and whether it has room.
+// What the file calls need to know of a drive: its serial number and its room. A drive whose
+// record sets a free-space limit holds at most that many bytes: what its folder holds counts
+// against it.
 #ifndef PLATFORM_WIN_VOLUME_SPACE_H_
 #define PLATFORM_WIN_VOLUME_SPACE_H_
+
+#include <optional>
 
 #include "platform/win/types.h"
 
 namespace win {
+
+struct DriveSpace {
+  ULONGLONG free = 0;
+  ULONGLONG total = 0;
+};
+
+// Nothing when the drive does not exist or has no medium.
+std::optional<DriveSpace> DriveSpaceOf(char drive);
 
 // Whether drive `drive` can take `growth` more bytes.
 bool FitsFreeSpace(char drive, ULONGLONG growth);

@@ -1,5 +1,6 @@
-// A small machine root in a temporary folder for tests: dosdevices/ with c: -> ../drive_c and
-// z: -> /, and an empty system hive. The process is pointed at it while the object lives.
+// A machine root in a temporary folder for tests, which the process is pointed at: by default a
+// bare one (dosdevices/ with c: -> ../drive_c and z: -> /, an empty system hive), or a whole
+// machine of a chosen Windows version.
 #ifndef PLATFORM_WIN_TESTS_TEST_MACHINE_H_
 #define PLATFORM_WIN_TESTS_TEST_MACHINE_H_
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/machine_setup.h"
 
 namespace win::testing {
 
@@ -25,9 +27,17 @@ class TestMachine {
     std::ofstream(root_ / "system.reg") << "WINE REGISTRY Version 2\n";
     machine::SetCurrentRoot(root_);
   }
+  // A whole machine of the given Windows version, as machine creation makes it.
+  explicit TestMachine(const machine::MachineSpec& spec) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-files-XXXXXX").string();
+    holder_ = mkdtemp(pattern.data());
+    root_ = holder_ / "machine";
+    machine::CreateMachine(root_, spec);
+    machine::SetCurrentRoot(root_);
+  }
   ~TestMachine() {
     std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    std::filesystem::remove_all(holder_.empty() ? root_ : holder_, ec);
   }
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;
@@ -49,6 +59,7 @@ class TestMachine {
   }
 
  private:
+  std::filesystem::path holder_;
   std::filesystem::path root_;
 };
 
