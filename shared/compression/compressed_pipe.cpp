@@ -119,7 +119,7 @@ win::DWORD CompressedPipe::RunThread(void* parameter) {
 }
 
 unsigned int CompressedPipe::Read(void* buffer, unsigned int size) {
-  if (!IsOpen()) {
+  if (!IsOpen() || IsPushMode()) {
     return 0;
   }
   if (end_) {
@@ -154,7 +154,7 @@ unsigned int CompressedPipe::Read(void* buffer, unsigned int size) {
 }
 
 bool CompressedPipe::Write(const void* data, unsigned int size) {
-  if (!IsOpen()) {
+  if (!IsOpen() || !IsPushMode()) {
     return false;
   }
   if (size == 0) {

@@ -27,6 +27,8 @@ class CompressedPipe {
   bool Open(ICompression& compression, ICompression::CallBack& callback, unsigned int mode);
   bool IsOpen() const { return callback_ != nullptr; }
 
+  // Read belongs to pull mode and Write to push mode; in the other mode they do nothing and
+  // answer 0 or false.
   // Pull mode: up to `size` bytes of output into `buffer` (discarded when it is null). A run's
   // output ends with a short read (or a read of 0) and one further read of 0.
   unsigned int Read(void* buffer, unsigned int size);

@@ -72,6 +72,20 @@ TEST(CompressedPipeTest, OpenTwiceFailsAndCloseTellsWhetherItWasOpen) {
   EXPECT_EQ(compression.runs, 0);
 }
 
+TEST(CompressedPipeTest, ReadAndWriteOutsideTheirModeDoNothing) {
+  CopyCompression compression;
+  MemoryCallBack callback(Sequence(10));
+  CompressedPipe pull;
+  ASSERT_TRUE(pull.Open(compression, callback, 1));
+  EXPECT_FALSE(pull.Write("abc", 3));
+  CompressedPipe push;
+  ASSERT_TRUE(push.Open(compression, callback, CompressedPipe::kPushMode));
+  std::uint8_t buffer[4];
+  EXPECT_EQ(push.Read(buffer, sizeof(buffer)), 0u);
+  EXPECT_EQ(compression.runs, 0);
+  EXPECT_EQ(callback.reads, 0);
+}
+
 TEST(CompressedPipeTest, PullModeDeliversTheWholeOutputInReadsOfAnySize) {
   const Bytes input = Sequence(3001);
   for (const unsigned int read_size : {1u, 3u, 5u, 64u, 4096u}) {
