@@ -1,0 +1,151 @@
+// winmachine as the shell runs it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+class WinmachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("winmachine_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    machine_ = (dir_ / "m").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  Result Run(const std::string& arguments) {
+    std::string command =
+        "cd '" + dir_.string() + "' && " VRNL_BINARY_DIR "/bin/winmachine " + arguments + " 2>&1";
+    Result result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      result.output.append(buffer, got);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path dir_;
+  std::string machine_;
+};
+
+TEST_F(WinmachineTest, CreateAddQueryAsTheReadmeShows) {
+  ASSERT_EQ(
+      Run("create m --os xp --computer SOURCE-PC --user Ann --organization 'Acme Caf\xC3\xA9'")
+          .status,
+      0);
+  struct Add {
+    const char* arguments;
+    const char* shown;
+  } adds[] = {
+      {"/v Count /t REG_DWORD /d 42", "    Count    REG_DWORD    0x2a"},
+      {"/v Name /d 'Caf\xC3\xA9 \"quoted\"'", "    Name    REG_SZ    Caf\xC3\xA9 \"quoted\""},
+      {"/v Path /t REG_EXPAND_SZ /d '%USERPROFILE%\\x'",
+       "    Path    REG_EXPAND_SZ    %USERPROFILE%\\x"},
+      {"/v List /t REG_MULTI_SZ /d 'one\\0two'", "    List    REG_MULTI_SZ    one\\0two"},
+      {"/v List2 /t REG_MULTI_SZ /s , /d 'a,b'", "    List2    REG_MULTI_SZ    a\\0b"},
+      {"/v Blob /t REG_BINARY /d 00ff10", "    Blob    REG_BINARY    00FF10"},
+      {"/v Big /t REG_QWORD /d 0x100000000", "    Big    REG_QWORD    0x100000000"},
+      {"/ve /d default", "    (Default)    REG_SZ    default"},
+  };
+  for (const auto& add : adds) {
+    auto result = Run("reg m add 'HKCU\\Software\\Vendor\\App' " + std::string(add.arguments));
+    EXPECT_EQ(result.status, 0) << add.arguments << result.output;
+  }
+  auto query = Run("reg m query 'hkcu\\software\\vendor\\app'");
+  ASSERT_EQ(query.status, 0) << query.output;
+  for (const auto& add : adds)
+    EXPECT_THAT(query.output, ::testing::HasSubstr(add.shown));
+  auto one =
+      Run("reg m query 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion' /v "
+          "RegisteredOrganization");
+  EXPECT_THAT(one.output, ::testing::HasSubstr("REG_SZ    Acme Caf\xC3\xA9"));
+
+  // Export, delete, import: everything comes back.
+  ASSERT_EQ(Run("reg m export 'HKCU\\Software\\Vendor' vendor.reg").status, 0);
+  EXPECT_EQ(Read("vendor.reg").substr(0, 4), std::string("\xFF\xFEW\0", 4));
+  ASSERT_EQ(Run("reg m delete 'HKCU\\Software\\Vendor' /f").status, 0);
+  EXPECT_EQ(Run("reg m query 'HKCU\\Software\\Vendor'").status, 1);
+  ASSERT_EQ(Run("reg m import vendor.reg").status, 0);
+  EXPECT_EQ(Run("reg m query 'hkcu\\software\\vendor\\app'").output, query.output);
+
+  ASSERT_EQ(Run("reg m delete 'HKCU\\Software\\Vendor\\App' /v Count").status, 0);
+  EXPECT_EQ(Run("reg m query 'HKCU\\Software\\Vendor\\App' /v Count").status, 1);
+  auto listing = Run("ls m 'c:\\documents and settings\\ann'");
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_THAT(listing.output, ::testing::HasSubstr("My Documents"));
+}
+
+TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
+  ASSERT_EQ(Run("create m --os 98 --computer OLD-PC --user Bob").status, 0);
+  const std::string before = Read("m/system.reg") + Read("m/user.reg");
+  std::ofstream(dir_ / "bad.reg")
+      << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n"
+         "\"ok\"=\"fine\"\n\"bad\"=dword:xyz\n";
+  const char* bad[] = {
+      "create other --os vista",
+      "create m --os xp",
+      "create other --os xp --computer 'TWO WORDS'",
+      "reg nowhere query HKCU",
+      "reg m add 'HKCU\\Software\\X' /v N /t REG_DWORD /d 12abc",
+      "reg m add 'HKCU\\Software\\X' /v N /t REG_BINARY /d 0g",
+      "reg m add 'HKCU\\Software\\X' /v N /t REG_WHATEVER /d 1",
+      "reg m add 'HKXX\\Software\\X'",
+      "reg m import bad.reg",
+      "reg m frobnicate HKCU",
+      "drive m Q:",
+  };
+  for (const char* arguments : bad) {
+    auto result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments << ": " << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1)
+        << arguments << ": " << result.output;
+  }
+  EXPECT_THAT(Run("reg m import bad.reg").output, ::testing::HasSubstr("bad.reg:5: "));
+  EXPECT_EQ(Read("m/system.reg") + Read("m/user.reg"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "m" / "user.reg.journal"));
+}
+
+TEST_F(WinmachineTest, SampleMachinesAreBuiltByTheFixtureScript) {
+  std::string command = VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" + dir_.string() +
+                        "' " VRNL_BINARY_DIR "/bin/winmachine";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto source =
+      Run("reg source-xp query 'HKCU\\Software\\Sample Vendor\\Editor\\Settings' /v Font");
+  EXPECT_THAT(source.output, ::testing::HasSubstr("Courier New"));
+  EXPECT_THAT(Run("reg dest-xp query "
+                  "'HKLM\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName'")
+                  .output,
+              ::testing::HasSubstr("DEST-PC"));
+  EXPECT_THAT(Run("ls source-xp 'D:\\Projects'").output, ::testing::HasSubstr("plan.txt"));
+  EXPECT_THAT(Run("drive dest-xp D:").output, ::testing::HasSubstr("cdrom"));
+  EXPECT_THAT(Run("drive dest-xp E:").output, ::testing::HasSubstr("STORAGE"));
+  EXPECT_EQ(Run("drive source-xp E:").status, 2);
+}
+
+}  // namespace
