@@ -139,16 +139,19 @@ bool ReadProcessStat(std::int32_t pid, char* state, std::uint64_t* start_time) {
 
 }  // namespace
 
+// Nested holds by one thread share the outer one's file lock.
+thread_local int namespace_lock_depth = 0;
+
 ObjectNamespaceLock::ObjectNamespaceLock() {
   auto& ns = CurrentNamespace();
   segment_ = ns.segment;
   fd_ = ns.fd;
-  if (fd_ >= 0)
+  if (namespace_lock_depth++ == 0 && fd_ >= 0)
     flock(fd_, LOCK_EX);
 }
 
 ObjectNamespaceLock::~ObjectNamespaceLock() {
-  if (fd_ >= 0)
+  if (--namespace_lock_depth == 0 && fd_ >= 0)
     flock(fd_, LOCK_UN);
 }
 

@@ -109,7 +109,7 @@ struct SharedSegment {
 };
 
 // Holds the namespace's file lock. Taken with the sync lock held, never the other way round; the
-// sync lock also keeps two threads of this process from taking it at once.
+// sync lock also keeps two threads of this process from taking it at once. A thread may nest it.
 class ObjectNamespaceLock {
  public:
   ObjectNamespaceLock();

@@ -6,6 +6,7 @@
 
 #include "platform/win/error.h"
 #include "platform/win/object_namespace.h"
+#include "platform/win/process_table.h"
 #include "platform/win/sync_lock.h"
 #include "platform/win/thread_object.h"
 
@@ -99,6 +100,8 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
 std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
   if (handle == kCurrentThreadPseudoHandle)
     return CurrentThreadObject();
+  if (handle == INVALID_HANDLE_VALUE)
+    return CurrentProcessWaitable();
   return LookupHandleAs<Waitable>(handle);
 }
 

@@ -1,0 +1,520 @@
+#include "platform/win/process.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "platform/machine/machine_root.h"
+#include "platform/win/current_directory.h"
+#include "platform/win/error.h"
+#include "platform/win/file_name.h"
+#include "platform/win/library.h"
+#include "platform/win/path_resolver.h"
+#include "platform/win/process_table.h"
+#include "platform/win/sync_lock.h"
+#include "platform/win/waitable.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace win {
+
+class ProcessObject : public Waitable {
+ public:
+  ProcessObject(ProcessKey key, bool child) : key(key), child(child) {}
+
+  bool IsSignaled(DWORD) override {
+    if (!ended && !child && !IsProcessAlive(key))
+      End(0);
+    return ended;
+  }
+  bool Acquire(DWORD) override { return false; }
+  DWORD PollInterval() const override { return child ? INFINITE : kSharedPollMs; }
+
+  // With the sync lock held: the process has ended; an exit code it recorded wins.
+  void End(DWORD host_code) {
+    auto entry = FindProcess(key);
+    exit_code = entry && entry->exited ? entry->exit_code : host_code;
+    ended = true;
+    NotifySyncChange();
+  }
+
+  const ProcessKey key;
+  const bool child;
+  bool ended = false;
+  DWORD exit_code = STILL_ACTIVE;
+};
+
+namespace {
+
+struct Program {
+  std::string windows;
+  fs::path host;
+};
+
+fs::path ProgramTableFile() {
+  return machine::CurrentRoot() / ".vrnl" / "programs";
+}
+
+std::vector<std::pair<std::string, std::string>> ReadProgramTable() {
+  std::vector<std::pair<std::string, std::string>> table;
+  std::ifstream in(ProgramTableFile());
+  std::string line;
+  while (std::getline(in, line)) {
+    auto tab = line.find('\t');
+    if (tab != std::string::npos)
+      table.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+  }
+  return table;
+}
+
+std::string FullWindowsPath(const std::string& path) {
+  auto parsed = ParseWindowsPath(path);
+  return parsed ? parsed->Text() : path;
+}
+
+bool IsElfExecutable(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char magic[4] = {};
+  in.read(magic, 4);
+  return in.gcount() == 4 &&
+         std::memcmp(magic,
+                     "\x7f"
+                     "ELF",
+                     4) == 0 &&
+         access(file.c_str(), X_OK) == 0;
+}
+
+fs::path ThisLibraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ThisLibraryFolder), &info) && info.dli_fname)
+    return fs::path(info.dli_fname).parent_path();
+  return {};
+}
+
+// The suite's programs: those beside the calling program and those in the suite's bin folder.
+bool IsSuiteProgram(const fs::path& host) {
+  std::error_code ec;
+  fs::path folder = fs::canonical(host, ec).parent_path();
+  if (ec || !IsElfExecutable(host))
+    return false;
+  for (const fs::path& suite : {fs::read_symlink("/proc/self/exe", ec).parent_path(),
+                                ThisLibraryFolder().parent_path() / "bin"}) {
+    if (fs::equivalent(folder, suite, ec))
+      return true;
+  }
+  return false;
+}
+
+// The host program a full Windows path runs; sets `error` when there is none.
+std::optional<fs::path> ProgramAt(const std::string& windows, DWORD* error) {
+  for (const auto& [mapped, host] : ReadProgramTable()) {
+    if (NamesEqual(FullWindowsPath(mapped), windows)) {
+      if (IsElfExecutable(host))
+        return fs::path(host);
+      *error = ERROR_FILE_NOT_FOUND;
+      return std::nullopt;
+    }
+  }
+  auto resolved = ResolvePath(windows);
+  if (!resolved) {
+    *error = GetLastError();
+    return std::nullopt;
+  }
+  if (resolved->exists && !resolved->is_directory) {
+    if (IsSuiteProgram(resolved->host))
+      return resolved->host;
+    *error = ERROR_BAD_EXE_FORMAT;
+    return std::nullopt;
+  }
+  // "X.exe" reaches the suite's program "X".
+  std::string name = resolved->host.filename().string();
+  if (name.size() > 4 && NamesEqual(name.substr(name.size() - 4), ".exe")) {
+    fs::path plain = resolved->host.parent_path() / name.substr(0, name.size() - 4);
+    std::error_code ec;
+    if (fs::is_regular_file(plain, ec)) {
+      if (IsSuiteProgram(plain))
+        return plain;
+      *error = ERROR_BAD_EXE_FORMAT;
+      return std::nullopt;
+    }
+  }
+  *error = resolved->parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  return std::nullopt;
+}
+
+std::string WithExeExtension(const std::string& name) {
+  auto slash = name.find_last_of("\\/");
+  auto base = slash == std::string::npos ? name : name.substr(slash + 1);
+  return base.find('.') == std::string::npos ? name + ".exe" : name;
+}
+
+std::string FolderOf(const std::string& windows) {
+  auto slash = windows.find_last_of('\\');
+  return slash == std::string::npos ? windows : windows.substr(0, slash);
+}
+
+std::optional<Program> FindProgram(const std::string& requested, DWORD* error) {
+  std::string name = WithExeExtension(requested);
+  std::vector<std::string> candidates;
+  if (name.find_first_of("\\/:") != std::string::npos) {
+    candidates.push_back(FullWindowsPath(name));
+  } else {
+    char program[MAX_PATH] = {};
+    GetModuleFileName(nullptr, program, MAX_PATH);
+    for (const std::string& folder :
+         {FolderOf(program), CurrentDirectory(), std::string("C:\\WINDOWS\\system32"),
+          std::string("C:\\WINDOWS")}) {
+      candidates.push_back(FullWindowsPath(folder + "\\" + name));
+    }
+  }
+  *error = ERROR_FILE_NOT_FOUND;
+  for (const auto& windows : candidates) {
+    DWORD candidate_error = ERROR_FILE_NOT_FOUND;
+    if (auto host = ProgramAt(windows, &candidate_error))
+      return Program{windows, *host};
+    if (candidate_error != ERROR_FILE_NOT_FOUND && candidate_error != ERROR_PATH_NOT_FOUND) {
+      *error = candidate_error;
+      return std::nullopt;
+    }
+    if (candidates.size() == 1)
+      *error = candidate_error;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> EnvironmentOf(const void* block, const Program& program) {
+  std::vector<std::string> variables;
+  if (block) {
+    for (const char* entry = static_cast<const char*>(block); *entry;
+         entry += std::strlen(entry) + 1)
+      variables.emplace_back(entry);
+  } else {
+    for (char** entry = environ; *entry; ++entry)
+      variables.emplace_back(*entry);
+  }
+  std::erase_if(variables, [](const std::string& variable) {
+    return variable.starts_with("VRNL_MACHINE=") || variable.starts_with("VRNL_IMAGE=");
+  });
+  try {
+    variables.push_back("VRNL_MACHINE=" + machine::CurrentRoot().string());
+  } catch (const machine::MachineError&) {
+  }
+  variables.push_back("VRNL_IMAGE=" + program.windows);
+  return variables;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts)
+    pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+void Reap(std::shared_ptr<ProcessObject> process) {
+  int status = 0;
+  while (waitpid(process->key.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  DWORD code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
+  std::lock_guard lock(SyncMutex());
+  process->End(code);
+}
+
+std::shared_ptr<ProcessObject> CurrentProcessObject() {
+  static auto* process = new std::shared_ptr<ProcessObject>(
+      std::make_shared<ProcessObject>(CurrentProcessKey(), false));
+  return *process;
+}
+
+std::shared_ptr<ProcessObject> LookupProcess(HANDLE handle) {
+  if (handle == GetCurrentProcess())
+    return CurrentProcessObject();
+  return LookupHandleAs<ProcessObject>(handle);
+}
+
+}  // namespace
+
+std::shared_ptr<Waitable> CurrentProcessWaitable() {
+  return CurrentProcessObject();
+}
+
+HANDLE GetCurrentProcess() {
+  return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+}
+
+DWORD GetCurrentProcessId() {
+  return static_cast<DWORD>(getpid());
+}
+
+DWORD GetProcessId(HANDLE process) {
+  auto object = LookupProcess(process);
+  return object ? static_cast<DWORD>(object->key.pid) : 0;
+}
+
+std::vector<std::string> CommandLineToArgs(const std::string& line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+      ++i;
+    if (i >= line.size())
+      return args;
+    std::string word;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      std::size_t slashes = 0;
+      while (i < line.size() && line[i] == '\\') {
+        ++slashes;
+        ++i;
+      }
+      if (i < line.size() && line[i] == '"') {
+        word.append(slashes / 2, '\\');
+        if (slashes % 2) {
+          word += '"';
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+          word += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        word.append(slashes, '\\');
+        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')))
+          word += line[i++];
+      }
+    }
+    args.push_back(std::move(word));
+  }
+}
+
+BOOL CreateProcess(const char* application_name,
+                   char* command_line,
+                   SECURITY_ATTRIBUTES*,
+                   SECURITY_ATTRIBUTES*,
+                   BOOL,
+                   DWORD,
+                   void* environment,
+                   const char* current_directory,
+                   STARTUPINFO*,
+                   PROCESS_INFORMATION* information) {
+  std::string line = command_line ? command_line : "";
+  std::vector<std::string> args = CommandLineToArgs(line);
+  std::string requested = application_name && *application_name ? application_name
+                          : args.empty()                        ? std::string()
+                                                                : args.front();
+  if (requested.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  std::optional<Program> program;
+  std::optional<ResolvedPath> folder;
+  try {
+    program = FindProgram(requested, &error);
+    if (program && current_directory && *current_directory) {
+      folder = ResolvePath(current_directory);
+      if (!folder || !folder->exists || !folder->is_directory)
+        error = ERROR_DIRECTORY;
+    }
+  } catch (const machine::MachineError&) {
+    error = ERROR_PATH_NOT_FOUND;
+  }
+  if (!program || error == ERROR_DIRECTORY) {
+    SetLastError(error);
+    return FALSE;
+  }
+  if (args.empty())
+    args.push_back(program->windows);
+  std::vector<std::string> variables = EnvironmentOf(environment, *program);
+  auto argv = Pointers(args);
+  auto envp = Pointers(variables);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (folder)
+    posix_spawn_file_actions_addchdir_np(&actions, folder->host.c_str());
+  pid_t pid = 0;
+  int spawned =
+      posix_spawn(&pid, program->host.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    SetLastError(spawned == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  ProcessKey key = LookupProcessKey(pid);
+  if (key.pid == 0)
+    key.pid = pid;  // already ended; its reaper still reports its exit code
+  auto process = std::make_shared<ProcessObject>(key, true);
+  {
+    std::lock_guard lock(SyncMutex());
+    RecordProcess(key, static_cast<std::int32_t>(getpid()), program->windows);
+  }
+  std::thread(Reap, process).detach();
+  if (information) {
+    information->hProcess = InsertHandle(process);
+    information->hThread = InsertHandle(process);
+    information->dwProcessId = static_cast<DWORD>(pid);
+    information->dwThreadId = static_cast<DWORD>(pid);
+  }
+  return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
+  auto object = LookupProcess(process);
+  if (!object)
+    return FALSE;
+  if (!exit_code) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard lock(SyncMutex());
+  object->IsSignaled(0);
+  *exit_code = object->ended ? object->exit_code : STILL_ACTIVE;
+  return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exit_code) {
+  auto object = LookupProcess(process);
+  if (!object)
+    return FALSE;
+  if (object->key == CurrentProcessKey()) {
+    {
+      std::lock_guard lock(SyncMutex());
+      RecordExit(object->key, exit_code);
+    }
+    _exit(static_cast<int>(exit_code));
+  }
+  std::lock_guard lock(SyncMutex());
+  if (object->ended || !IsProcessAlive(object->key)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  RecordExit(object->key, exit_code);
+  kill(object->key.pid, SIGKILL);
+  return TRUE;
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
+  std::optional<SharedProcess> entry;
+  {
+    std::lock_guard lock(SyncMutex());
+    entry = FindProcessById(static_cast<std::int32_t>(process_id));
+  }
+  if (!entry) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return InsertHandle(std::make_shared<ProcessObject>(entry->process, false));
+}
+
+void ExitProcess(UINT exit_code) {
+  {
+    std::lock_guard lock(SyncMutex());
+    RecordExit(CurrentProcessKey(), exit_code);
+  }
+  std::exit(static_cast<int>(exit_code));
+}
+
+BOOL GetBinaryType(const char* application_name, DWORD* binary_type) {
+  if (!application_name || !binary_type) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string windows = FullWindowsPath(application_name);
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  std::optional<fs::path> program;
+  std::optional<ResolvedPath> resolved;
+  try {
+    program = ProgramAt(windows, &error);
+    resolved = ResolvePath(windows);
+  } catch (const machine::MachineError&) {
+    error = ERROR_PATH_NOT_FOUND;
+  }
+  if (program) {
+    *binary_type = SCS_32BIT_BINARY;
+    return TRUE;
+  }
+  if (!resolved || !resolved->exists || resolved->is_directory) {
+    SetLastError(resolved && resolved->is_directory ? ERROR_BAD_EXE_FORMAT : error);
+    return FALSE;
+  }
+  // A Windows program file of the machine: its header tells its kind.
+  std::ifstream in(resolved->host, std::ios::binary);
+  std::string header(0x400, '\0');
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  header.resize(static_cast<std::size_t>(in.gcount()));
+  std::string name = resolved->host.filename().string();
+  auto extension = name.size() >= 4 ? FoldName(name.substr(name.size() - 4)) : std::string();
+  if (extension == FoldName(".pif")) {
+    *binary_type = SCS_PIF_BINARY;
+    return TRUE;
+  }
+  if (header.size() >= 2 && header.compare(0, 2, "MZ") == 0) {
+    std::uint32_t pe = 0;
+    if (header.size() >= 0x40)
+      std::memcpy(&pe, header.data() + 0x3C, 4);
+    if (pe != 0 && pe + 0x1A <= header.size() &&
+        header.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
+      std::uint16_t magic = 0;
+      std::memcpy(&magic, header.data() + pe + 0x18, 2);
+      *binary_type = magic == 0x20B ? SCS_64BIT_BINARY : SCS_32BIT_BINARY;
+    } else if (pe != 0 && pe + 2 <= header.size() && header.compare(pe, 2, "NE") == 0) {
+      *binary_type = SCS_WOW_BINARY;
+    } else {
+      *binary_type = SCS_DOS_BINARY;
+    }
+    return TRUE;
+  }
+  if (extension == FoldName(".com")) {
+    *binary_type = SCS_DOS_BINARY;
+    return TRUE;
+  }
+  SetLastError(ERROR_BAD_EXE_FORMAT);
+  return FALSE;
+}
+
+bool SetProgramMapping(const std::string& windows_path, const std::string& host_executable) {
+  try {
+    fs::path file = ProgramTableFile();
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    int lock_fd = open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd < 0)
+      return false;
+    flock(lock_fd, LOCK_EX);
+    auto table = ReadProgramTable();
+    std::string full = FullWindowsPath(windows_path);
+    std::erase_if(
+        table, [&](const auto& entry) { return NamesEqual(FullWindowsPath(entry.first), full); });
+    table.emplace_back(full, host_executable);
+    fs::path temporary = file.string() + ".new";
+    bool written = false;
+    {
+      std::ofstream out(temporary, std::ios::trunc);
+      for (const auto& [windows, host] : table)
+        out << windows << '\t' << host << '\n';
+      written = static_cast<bool>(out.flush());
+    }
+    if (written)
+      fs::rename(temporary, file, ec);
+    close(lock_fd);
+    return written && !ec;
+  } catch (const machine::MachineError&) {
+    return false;
+  }
+}
+
+}  // namespace win

@@ -1,0 +1,94 @@
+#include "platform/win/process_table.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/win/library.h"
+
+namespace win {
+namespace {
+
+SharedProcess* Entry(SharedSegment& segment, const ProcessKey& key) {
+  for (auto& entry : segment.processes) {
+    if (entry.process.pid != 0 && entry.process == key)
+      return &entry;
+  }
+  return nullptr;
+}
+
+void RecordSelf(SharedSegment& segment) {
+  if (Entry(segment, CurrentProcessKey()))
+    return;
+  char image[MAX_PATH] = {};
+  GetModuleFileName(nullptr, image, MAX_PATH);
+  for (auto& entry : segment.processes) {
+    if (entry.process.pid == 0 || !IsProcessAlive(entry.process)) {
+      entry = SharedProcess{};
+      entry.process = CurrentProcessKey();
+      entry.parent = static_cast<std::int32_t>(getppid());
+      CopyText(entry.image, kTextCapacity, image);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool RecordProcess(const ProcessKey& key, std::int32_t parent, const std::string& image) {
+  ObjectNamespaceLock lock;
+  SharedSegment& segment = lock.segment();
+  RecordSelf(segment);
+  SharedProcess* entry = Entry(segment, key);
+  for (std::size_t i = 0; !entry && i < kMaxProcesses; ++i) {
+    SharedProcess& candidate = segment.processes[i];
+    if (candidate.process.pid == 0 || !IsProcessAlive(candidate.process)) {
+      candidate = SharedProcess{};
+      entry = &candidate;
+    }
+  }
+  if (!entry)
+    return false;
+  entry->process = key;
+  entry->parent = parent;
+  CopyText(entry->image, kTextCapacity, image);
+  return true;
+}
+
+void RecordExit(const ProcessKey& key, DWORD exit_code) {
+  ObjectNamespaceLock lock;
+  if (SharedProcess* entry = Entry(lock.segment(), key)) {
+    entry->exited = 1;
+    entry->exit_code = exit_code;
+  }
+}
+
+std::optional<SharedProcess> FindProcess(const ProcessKey& key) {
+  ObjectNamespaceLock lock;
+  RecordSelf(lock.segment());
+  if (SharedProcess* entry = Entry(lock.segment(), key))
+    return *entry;
+  return std::nullopt;
+}
+
+std::optional<SharedProcess> FindProcessById(std::int32_t pid) {
+  ProcessKey key = LookupProcessKey(pid);
+  if (key.pid == 0)
+    return std::nullopt;
+  return FindProcess(key);
+}
+
+std::vector<SharedProcess> LiveProcesses() {
+  ObjectNamespaceLock lock;
+  RecordSelf(lock.segment());
+  std::vector<SharedProcess> live;
+  for (auto& entry : lock.segment().processes) {
+    if (entry.process.pid == 0)
+      continue;
+    if (IsProcessAlive(entry.process))
+      live.push_back(entry);
+  }
+  return live;
+}
+
+}  // namespace win
