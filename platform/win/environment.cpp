@@ -1,11 +1,13 @@
 #include "platform/win/environment.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/machine/machine_root.h"
 #include "platform/win/error.h"
 #include "platform/win/file_name.h"
 #include "platform/win/machine_environment.h"
@@ -58,16 +60,19 @@ class ProcessEnvironment {
   }
 
  private:
+  // Loaded at first use; a process pointed at another machine root starts afresh on it.
   void Load() {
-    if (loaded_)
+    const std::filesystem::path& root = machine::CurrentRoot();
+    if (loaded_from_ && *loaded_from_ == root)
       return;
-    loaded_ = true;
+    loaded_from_ = root;
+    variables_.clear();
     for (auto& [name, value] : MachineEnvironment())
       variables_[FoldName(name)] = Variable{name, value};
   }
 
   std::mutex mutex_;
-  bool loaded_ = false;
+  std::optional<std::filesystem::path> loaded_from_;
   std::map<std::string, Variable> variables_;
 };
 

@@ -252,6 +252,8 @@ BOOL MoveFileNow(const char* existing, const char* new_name, DWORD flags) {
 }  // namespace
 
 BOOL MoveFileEx(const char* existing, const char* new_name, DWORD flags) {
+  if (existing && (flags & MOVEFILE_DELAY_UNTIL_REBOOT))
+    return RecordPendingRename(existing, new_name, flags);
   if (!existing || !new_name)
     return Fail(ERROR_INVALID_PARAMETER);
   return MoveFileNow(existing, new_name, flags);

@@ -129,6 +129,11 @@ BOOL MoveFile(const char* existing, const char* new_name);
 // With MOVEFILE_DELAY_UNTIL_REBOOT the rename (or, with no new name, the deletion) is recorded in
 // the machine's PendingFileRenameOperations and carried out by RunPendingFileRenames at boot.
 BOOL MoveFileEx(const char* existing, const char* new_name, DWORD flags);
+// Records a rename (or, with no new name, a deletion) for the next boot.
+BOOL RecordPendingRename(const char* existing, const char* new_name, DWORD flags);
+// Carries out, in order, the renames and deletions recorded for this boot and clears the record.
+// Called when the machine boots; gives how many of them succeeded.
+DWORD RunPendingFileRenames();
 BOOL CreateDirectory(const char* path_name, const SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectory(const char* path_name);
 

@@ -9,6 +9,7 @@
 #include "platform/win/error.h"
 #include "platform/win/file_metadata.h"
 #include "platform/win/file_name.h"
+#include "platform/win/shares.h"
 
 namespace win {
 namespace {
@@ -109,6 +110,37 @@ std::optional<WindowsPath> ParseLiteral(std::string_view rest) {
   }
   path.components = std::move(parts);
   return path;
+}
+
+// A UNC path of this machine resolves as the path of its share's folder; the result keeps the
+// UNC form.
+std::optional<ResolvedPath> ResolveShare(const WindowsPath& unc, unsigned flags) {
+  if (!IsLocalServer(unc.server)) {
+    SetLastError(ERROR_BAD_NETPATH);
+    return std::nullopt;
+  }
+  auto folder = ShareFolderPath(unc.share);
+  std::optional<WindowsPath> base;
+  if (folder)
+    base = ParseWindowsPath(*folder);
+  if (!base || !base->drive) {
+    SetLastError(ERROR_BAD_NET_NAME);
+    return std::nullopt;
+  }
+  std::string text = base->Text();
+  for (const auto& component : unc.components)
+    text += (text.ends_with('\\') ? "" : "\\") + component;
+  auto resolved = ResolvePath(text, flags);
+  if (!resolved)
+    return std::nullopt;
+  WindowsPath& windows = resolved->windows;
+  windows.components.erase(
+      windows.components.begin(),
+      windows.components.begin() + static_cast<std::ptrdiff_t>(base->components.size()));
+  windows.drive = 0;
+  windows.server = unc.server;
+  windows.share = unc.share;
+  return resolved;
 }
 
 }  // namespace
@@ -220,10 +252,8 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
       return std::nullopt;
     }
   }
-  if (!parsed->drive) {
-    SetLastError(ERROR_BAD_NETPATH);
-    return std::nullopt;
-  }
+  if (!parsed->drive)
+    return ResolveShare(*parsed, flags);
   auto volume = DriveFolder(parsed->drive);
   if (!volume) {
     SetLastError(ERROR_PATH_NOT_FOUND);

@@ -1,12 +1,21 @@
 #include "platform/win/paths.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/win/codepage.h"
+
 #include "platform/win/current_directory.h"
+#include "platform/win/environment.h"
 #include "platform/win/error.h"
+#include "platform/win/file_metadata.h"
+#include "platform/win/files.h"
+#include "platform/win/handle_table.h"
+#include "platform/win/machine_info.h"
 #include "platform/win/path_resolver.h"
 #include "platform/win/string_buffer.h"
+#include "platform/win/thread.h"
 
 namespace win {
 
@@ -52,6 +61,117 @@ BOOL SetCurrentDirectory(const char* path_name) {
   }
   SetCurrentDirectoryPath(resolved->windows.Text());
   return TRUE;
+}
+
+namespace {
+
+// The resolved entry `path` must name, with the last error set when it does not exist.
+std::optional<ResolvedPath> ResolveExistingPath(const char* path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  auto resolved = ResolvePath(path);
+  if (resolved && !resolved->exists) {
+    SetLastError(resolved->parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+  return resolved;
+}
+
+std::string VariableOrEmpty(const char* name) {
+  char buffer[MAX_PATH];
+  DWORD length = GetEnvironmentVariable(name, buffer, sizeof buffer);
+  return length && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+}  // namespace
+
+DWORD GetShortPathName(const char* long_path, char* buffer, DWORD buffer_length) {
+  auto resolved = ResolveExistingPath(long_path);
+  if (!resolved)
+    return 0;
+  WindowsPath short_form = resolved->windows;
+  std::filesystem::path host = resolved->volume;
+  for (auto& component : short_form.components) {
+    host /= AnsiToUtf8(component);
+    std::string short_name = GetFileMetadata(host).short_name;
+    if (!short_name.empty())
+      component = short_name;
+  }
+  return CopyToBuffer(short_form.Text(), buffer, buffer_length);
+}
+
+DWORD GetLongPathName(const char* short_path, char* buffer, DWORD buffer_length) {
+  auto resolved = ResolveExistingPath(short_path);
+  if (!resolved)
+    return 0;
+  return CopyToBuffer(resolved->windows.Text(), buffer, buffer_length);
+}
+
+DWORD GetTempPath(DWORD buffer_length, char* buffer) {
+  std::string folder;
+  for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
+    folder = VariableOrEmpty(name);
+    if (!folder.empty())
+      break;
+  }
+  if (folder.empty())
+    folder = WindowsDirectoryPath();
+  auto full = ParseWindowsPath(folder);
+  std::string text = full ? full->Text() : folder;
+  if (!text.ends_with('\\'))
+    text += '\\';
+  return CopyToBuffer(text, buffer, buffer_length);
+}
+
+UINT GetTempFileName(const char* path_name, const char* prefix, UINT unique, char* temp_file_name) {
+  if (!path_name || !temp_file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto folder = ResolvePath(path_name);
+  if (!folder)
+    return 0;
+  if (!folder->is_directory) {
+    SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  std::string base = folder->windows.Text();
+  if (!base.ends_with('\\'))
+    base += '\\';
+  base += std::string(prefix ? prefix : "").substr(0, 3);
+  auto name_of = [&](UINT number) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X.TMP", number & 0xFFFF);
+    return base + hex;
+  };
+  if (base.size() + 8 >= MAX_PATH) {
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return 0;
+  }
+  if (unique) {
+    std::string name = name_of(unique);
+    std::memcpy(temp_file_name, name.c_str(), name.size() + 1);
+    return unique & 0xFFFF;
+  }
+  UINT start = GetTickCount();
+  for (UINT attempt = 0; attempt < 0xFFFF; ++attempt) {
+    UINT number = (start + attempt) % 0xFFFF + 1;
+    std::string name = name_of(number);
+    HANDLE file = CreateFile(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      std::memcpy(temp_file_name, name.c_str(), name.size() + 1);
+      SetLastError(ERROR_SUCCESS);
+      return number;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      return 0;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return 0;
 }
 
 }  // namespace win

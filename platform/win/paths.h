@@ -14,6 +14,19 @@ DWORD GetCurrentDirectory(DWORD buffer_length, char* buffer);
 // Fails with ERROR_FILE_NOT_FOUND for a missing folder and ERROR_DIRECTORY for a file.
 BOOL SetCurrentDirectory(const char* path_name);
 
+// The path of an existing entry with each component in its 8.3 form (a component that has no
+// short name keeps its own).
+DWORD GetShortPathName(const char* long_path, char* buffer, DWORD buffer_length);
+// The path of an existing entry with each component in its long form, as stored.
+DWORD GetLongPathName(const char* short_path, char* buffer, DWORD buffer_length);
+
+// The folder for temporary files, ending in "\": TMP, else TEMP, else USERPROFILE, else the
+// Windows folder.
+DWORD GetTempPath(DWORD buffer_length, char* buffer);
+// "<path>\<first three characters of prefix><hex number>.TMP" in a buffer of MAX_PATH
+// characters. With `unique` 0 a free number is chosen and the file is made; gives the number.
+UINT GetTempFileName(const char* path_name, const char* prefix, UINT unique, char* temp_file_name);
+
 }  // namespace win
 
 #endif  // PLATFORM_WIN_PATHS_H_
