@@ -1,4 +1,5 @@
-// winmachine ls DIR WINDOWS-PATH: the entries of a folder of the machine, as "dir" lists them.
+// winmachine ls DIR WINDOWS-PATH: the entries of a folder of the machine, as "dir /X" lists
+// them, with their attributes (R read-only, H hidden, S system, A archive).
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -22,6 +23,19 @@ std::string TimeText(const win::FILETIME& time) {
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y-%m-%d  %H:%M", &parts);
   return buffer;
+}
+
+std::string AttributeText(win::DWORD attributes) {
+  std::string text = "----";
+  if (attributes & win::FILE_ATTRIBUTE_READONLY)
+    text[0] = 'R';
+  if (attributes & win::FILE_ATTRIBUTE_HIDDEN)
+    text[1] = 'H';
+  if (attributes & win::FILE_ATTRIBUTE_SYSTEM)
+    text[2] = 'S';
+  if (attributes & win::FILE_ATTRIBUTE_ARCHIVE)
+    text[3] = 'A';
+  return text;
 }
 
 }  // namespace
@@ -58,8 +72,9 @@ int RunLs(const Arguments& args) {
     bool is_folder = (found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
     auto size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     std::string size_text = is_folder ? "<DIR>         " : std::to_string(size);
-    std::printf("%s    %14s %s\n", TimeText(found.ftLastWriteTime).c_str(), size_text.c_str(),
-                ToUtf8(name).c_str());
+    std::printf("%s    %14s %s %-12s %s\n", TimeText(found.ftLastWriteTime).c_str(),
+                size_text.c_str(), AttributeText(found.dwFileAttributes).c_str(),
+                found.cAlternateFileName, ToUtf8(name).c_str());
     ++(is_folder ? folders : files);
   } while (win::FindNextFile(find, &found));
   win::FindClose(find);

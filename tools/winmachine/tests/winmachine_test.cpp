@@ -98,6 +98,9 @@ TEST_F(WinmachineTest, CreateAddQueryAsTheReadmeShows) {
   auto listing = Run("ls m 'c:\\documents and settings\\ann'");
   EXPECT_EQ(listing.status, 0);
   EXPECT_THAT(listing.output, ::testing::HasSubstr("My Documents"));
+  // Attributes and short names show beside each entry.
+  EXPECT_THAT(Run("ls m 'C:\\'").output,
+              ::testing::ContainsRegex("<DIR> +---- PROGRA~1 +Program Files"));
 }
 
 TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
