@@ -85,3 +85,20 @@ TEST(ComExceptionTest, CarriesTheCallAndItsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SystemErrorTest, MessageTexts) {
+  const std::string not_found = SystemError(2).Message();
+  EXPECT_EQ(not_found, "The system cannot find the file specified. ");
+  EXPECT_EQ(not_found.find('\r'), std::string::npos);
+  EXPECT_EQ(SystemError(2).Message(true), "Win32 error # 2");
+  EXPECT_EQ(SystemError(SystemError::kFileCorrupt).Message(), "File corrupt, can not continue.");
+  EXPECT_EQ(SystemError(SystemError::kFileCorrupt).Message(true),
+            "File corrupt, can not continue.");
+  EXPECT_EQ(SystemError(424242).Message(), "Win32 error # 424242");
+  EXPECT_EQ(SystemError(0).Message(true), SystemError(0).Message());
+  EXPECT_FALSE(SystemError(0).Message().empty());
+}
+
+}  // namespace

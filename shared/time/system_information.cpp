@@ -1,0 +1,30 @@
+#include "shared/time/system_information.h"
+
+#include <cstring>
+
+SystemInformation& SystemInformation::Instance() {
+  static SystemInformation instance;
+  return instance;
+}
+
+SystemInformation::SystemInformation() {
+  std::memset(&version_, 0, sizeof version_);
+}
+
+bool SystemInformation::IsWindowsNT() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (version_.dwOSVersionInfoSize == 0) {
+    version_.dwOSVersionInfoSize = sizeof version_;
+    win::GetVersionEx(&version_);
+  }
+  return version_.dwPlatformId == win::VER_PLATFORM_WIN32_NT;
+}
+
+win::DWORD SystemInformation::GetVersionWord() {
+  win::OSVERSIONINFOA version;
+  std::memset(&version, 0, sizeof version);
+  version.dwOSVersionInfoSize = sizeof version;
+  win::GetVersionEx(&version);
+  return (version.dwMajorVersion & 0xFF) | (version.dwMinorVersion & 0xFF) << 8 |
+         (version.dwPlatformId & 0xFFFF) << 16;
+}
