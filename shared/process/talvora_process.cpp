@@ -1,5 +1,6 @@
 #include "shared/process/talvora_process.h"
 
+#include "platform/com/runtime.h"
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/message.h"
@@ -101,7 +102,9 @@ bool ExecTalvoraProcess::StartThread(int priority) {
 
 win::DWORD ExecTalvoraProcess::WorkerThreadRoutine(void* parameter) {
   auto* process = static_cast<ExecTalvoraProcess*>(parameter);
+  win::CoInitializeEx(nullptr, win::COINIT_APARTMENTTHREADED);
   process->Execute();
+  win::CoUninitialize();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/runtime.h"
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/message.h"
@@ -146,7 +147,12 @@ TEST(ProcessTest, WorkerThreadWithAWaiter) {
   Journal journal;
   EventSignal waiter;
   TestProcess process(4, &journal, 2);
-  process.work = [&waiter] { waiter.Notify(0); };
+  win::HRESULT apartment = win::S_OK;
+  process.work = [&] {
+    // The worker is a single-threaded apartment: asking for the other model is refused.
+    apartment = win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
+    waiter.Notify(0);
+  };
   {
     AutoRunProcess run(process, &waiter);
     EXPECT_TRUE(waiter.waited);
@@ -156,6 +162,7 @@ TEST(ProcessTest, WorkerThreadWithAWaiter) {
   ASSERT_EQ(journal.threads.size(), 1u);
   EXPECT_NE(journal.threads[0], win::GetCurrentThreadId());
   EXPECT_EQ(process.GetErrorCode(), 102u);
+  EXPECT_EQ(apartment, win::RPC_E_CHANGED_MODE);
   EXPECT_EQ(process.GetStatusText(), "done 2");
 }
 
