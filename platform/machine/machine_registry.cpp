@@ -26,6 +26,35 @@ std::u16string SidOfHeader(const std::string& relative_to) {
   return std::u16string(last.begin(), last.end());
 }
 
+// The key a Wine symbolic-link key leads to ("#link" with a REG_LINK SymbolicLinkValue such as
+// "\\Registry\\Machine\\System\\ControlSet001"), as a path below HKEY_LOCAL_MACHINE.
+bool LinkTarget(const RegKey& key, KeyPath* target) {
+  if (std::find(key.options().begin(), key.options().end(), "#link") == key.options().end())
+    return false;
+  const RegValue* value = key.FindValue(u"SymbolicLinkValue");
+  if (!value || value->type != 6)
+    return false;
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < value->data.size(); i += 2)
+    text.push_back(static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8)));
+  while (!text.empty() && text.back() == 0)
+    text.pop_back();
+  constexpr std::u16string_view kMachine = u"\\REGISTRY\\MACHINE\\";
+  if (FoldName(text.substr(0, kMachine.size())) != kMachine)
+    return false;
+  target->clear();
+  std::size_t start = kMachine.size();
+  while (start < text.size()) {
+    auto end = text.find(u'\\', start);
+    if (end == std::u16string::npos)
+      end = text.size();
+    if (end > start)
+      target->push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
 KeyPath Tail(const KeyPath& path) {
   return KeyPath(path.begin() + 1, path.end());
 }
@@ -114,6 +143,29 @@ bool Registry::PerUserClasses() {
   return os_ == OsVersion::kWin2000 || os_ == OsVersion::kWinXp;
 }
 
+KeyPath Registry::FollowLinks(const KeyPath& path) {
+  KeyPath current = path;
+  for (int hops = 0; hops < 16; ++hops) {
+    const RegKey* key = &system_->root();
+    bool redirected = false;
+    for (std::size_t i = 0; i < current.size() && !redirected; ++i) {
+      key = key->FindSubkey(current[i]);
+      if (!key)
+        return current;
+      KeyPath target;
+      if (LinkTarget(*key, &target)) {
+        target.insert(target.end(), current.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      current.end());
+        current = std::move(target);
+        redirected = true;
+      }
+    }
+    if (!redirected)
+      return current;
+  }
+  return current;
+}
+
 Registry::Mount* Registry::FindMount(RootKey root, std::u16string_view name) {
   auto folded = FoldName(name);
   for (auto& mount : mounts_) {
@@ -178,6 +230,8 @@ std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
   found->place = Resolve(root, path);
   if (!found->place.hive->Sync())
     return Broken(*found->place.hive);
+  if (found->place.hive == system_.get())
+    found->place.path = FollowLinks(found->place.path);
   found->key = found->place.hive->root().Find(found->place.path);
   found->mount_root = path.empty() && (root == RootKey::kLocalMachine || root == RootKey::kUsers);
   return found->key ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;

@@ -112,6 +112,8 @@ class Registry {
 
   std::uint32_t Find(RootKey root, const KeyPath& path, Found* found);
   Place Resolve(RootKey root, const KeyPath& path);
+  // `path` below HKEY_LOCAL_MACHINE with Wine's symbolic-link keys followed.
+  KeyPath FollowLinks(const KeyPath& path);
   Mount* FindMount(RootKey root, std::u16string_view name);
   bool PerUserClasses();
   std::vector<SubkeyEntry> Subkeys(RootKey root, const Found& found);
