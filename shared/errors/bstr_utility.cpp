@@ -27,14 +27,14 @@ std::optional<std::string> TakeBstr(win::BSTR& bstr) {
   return text;
 }
 
-win::HRESULT ToOutValue(long value, long* out) {
+win::HRESULT CopyLongToOut(win::LONG value, win::LONG* out) {
   if (!out)
     return win::E_POINTER;
   *out = value;
   return win::S_OK;
 }
 
-win::HRESULT ToOutValue(bool value, win::BOOL* out) {
+win::HRESULT CopyBoolToOut(bool value, win::BOOL* out) {
   if (!out)
     return win::E_POINTER;
   *out = value ? 1 : 0;

@@ -18,8 +18,8 @@ win::HRESULT CopyWideToBstr(const win::OLECHAR* text, win::BSTR* out);
 // ANSI byte.
 std::optional<std::string> TakeBstr(win::BSTR& bstr);
 // E_POINTER for a null `out`; else stores the value and answers S_OK.
-win::HRESULT ToOutValue(long value, long* out);
+win::HRESULT CopyLongToOut(win::LONG value, win::LONG* out);
 // E_POINTER for a null `out`; else stores 0 or 1 and answers S_OK for true, S_FALSE for false.
-win::HRESULT ToOutValue(bool value, win::BOOL* out);
+win::HRESULT CopyBoolToOut(bool value, win::BOOL* out);
 
 #endif  // SHARED_ERRORS_BSTR_UTILITY_H_

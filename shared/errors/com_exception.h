@@ -2,6 +2,7 @@
 #ifndef SHARED_ERRORS_COM_EXCEPTION_H_
 #define SHARED_ERRORS_COM_EXCEPTION_H_
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -11,16 +12,16 @@
 class ComException : public std::exception {
  public:
   // `name` is the failing call as "Class::Method".
-  ComException(long code, std::string name, win::HRESULT result)
+  ComException(std::int32_t code, std::string name, win::HRESULT result)
       : code_(code), name_(std::move(name)), result_(result) {}
 
-  long GetCode() const { return code_; }
+  std::int32_t GetCode() const { return code_; }
   const std::string& GetName() const { return name_; }
   win::HRESULT GetResult() const { return result_; }
   const char* what() const noexcept override { return name_.c_str(); }
 
  private:
-  long code_;
+  std::int32_t code_;
   std::string name_;
   win::HRESULT result_;
 };

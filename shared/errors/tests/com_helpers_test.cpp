@@ -37,16 +37,16 @@ TEST(BstrUtilityTest, OutParameters) {
   EXPECT_EQ(win::BstrView(out), u"wide");
   win::SysFreeString(out);
 
-  long number = 0;
-  EXPECT_EQ(ToOutValue(17L, &number), win::S_OK);
+  win::LONG number = 0;
+  EXPECT_EQ(CopyLongToOut(17, &number), win::S_OK);
   EXPECT_EQ(number, 17);
-  EXPECT_EQ(ToOutValue(17L, nullptr), win::E_POINTER);
+  EXPECT_EQ(CopyLongToOut(17, nullptr), win::E_POINTER);
   win::BOOL flag = 5;
-  EXPECT_EQ(ToOutValue(true, &flag), win::S_OK);
+  EXPECT_EQ(CopyBoolToOut(true, &flag), win::S_OK);
   EXPECT_EQ(flag, 1);
-  EXPECT_EQ(ToOutValue(false, &flag), win::S_FALSE);
+  EXPECT_EQ(CopyBoolToOut(false, &flag), win::S_FALSE);
   EXPECT_EQ(flag, 0);
-  EXPECT_EQ(ToOutValue(false, nullptr), win::E_POINTER);
+  EXPECT_EQ(CopyBoolToOut(false, nullptr), win::E_POINTER);
 }
 
 TEST(StringUtilityTest, CaseOfTheAnsiCodePage) {
