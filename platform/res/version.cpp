@@ -1,0 +1,202 @@
+#include "platform/res/version.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/res/resource.h"
+#include "platform/win/codepage.h"
+#include "platform/win/error.h"
+#include "platform/win/library.h"
+
+namespace win {
+namespace {
+
+// A loaded library, freed on destruction.
+class LoadedFile {
+ public:
+  explicit LoadedFile(const char* file_name)
+      : module_(LoadLibraryEx(file_name, nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  ~LoadedFile() {
+    if (module_)
+      FreeLibrary(module_);
+  }
+  LoadedFile(const LoadedFile&) = delete;
+  LoadedFile& operator=(const LoadedFile&) = delete;
+  HMODULE module() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+// The version resource of a file, with the last error set when there is none.
+std::optional<std::vector<BYTE>> VersionResource(const char* file_name) {
+  if (!file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  LoadedFile file(file_name);
+  if (!file.module()) {
+    DWORD error = GetLastError();
+    SetLastError(error == ERROR_MOD_NOT_FOUND    ? ERROR_FILE_NOT_FOUND
+                 : error == ERROR_BAD_EXE_FORMAT ? ERROR_RESOURCE_DATA_NOT_FOUND
+                                                 : error);
+    return std::nullopt;
+  }
+  HRSRC resource = FindResource(file.module(), MAKEINTRESOURCE(1), RT_VERSION);
+  if (!resource)
+    return std::nullopt;
+  const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(file.module(), resource)));
+  return std::vector<BYTE>(data, data + SizeofResource(file.module(), resource));
+}
+
+WORD WordAt(const BYTE* block, std::size_t at) {
+  return static_cast<WORD>(block[at] | (block[at + 1] << 8));
+}
+
+// One node of the version tree.
+struct Node {
+  std::size_t start;
+  std::size_t end;  // start + wLength
+  WORD value_length;
+  WORD type;
+  std::u16string key;
+  std::size_t value;
+  std::size_t value_bytes;
+  std::size_t children;
+};
+
+std::size_t Align(std::size_t at) {
+  return (at + 3) & ~std::size_t{3};
+}
+
+std::optional<Node> ReadNode(const BYTE* block, std::size_t at, std::size_t limit) {
+  if (at + 6 > limit)
+    return std::nullopt;
+  Node node;
+  node.start = at;
+  node.end = at + WordAt(block, at);
+  node.value_length = WordAt(block, at + 2);
+  node.type = WordAt(block, at + 4);
+  if (node.end > limit || node.end < at + 6)
+    return std::nullopt;
+  std::size_t p = at + 6;
+  for (;; p += 2) {
+    if (p + 2 > node.end)
+      return std::nullopt;
+    char16_t c = WordAt(block, p);
+    if (!c)
+      break;
+    node.key.push_back(c);
+  }
+  node.value = Align(p + 2);
+  node.value_bytes = node.type == 1 ? 2 * std::size_t{node.value_length} : node.value_length;
+  if (node.value + node.value_bytes > node.end)
+    node.value_bytes = node.value > node.end ? 0 : node.end - node.value;
+  node.children = Align(node.value + node.value_bytes);
+  return node;
+}
+
+bool KeyEquals(const std::u16string& key, std::string_view name) {
+  if (key.size() != name.size())
+    return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char16_t a = key[i];
+    char16_t b = static_cast<unsigned char>(name[i]);
+    auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
+    if (up(a) != up(b))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DWORD GetFileVersionInfoSize(const char* file_name, DWORD* handle) {
+  if (handle)
+    *handle = 0;
+  auto resource = VersionResource(file_name);
+  if (!resource)
+    return 0;
+  // Room behind the resource for the ANSI forms of its texts.
+  return static_cast<DWORD>(resource->size() * 2);
+}
+
+BOOL GetFileVersionInfo(const char* file_name, DWORD, DWORD length, void* data) {
+  if (!data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto resource = VersionResource(file_name);
+  if (!resource)
+    return FALSE;
+  std::memset(data, 0, length);
+  std::memcpy(data, resource->data(), std::min<std::size_t>(length, resource->size()));
+  if (length >= 2 && length < resource->size()) {
+    // A cut copy says how much of it is there.
+    auto* bytes = static_cast<BYTE*>(data);
+    bytes[0] = static_cast<BYTE>(length);
+    bytes[1] = static_cast<BYTE>(length >> 8);
+  }
+  return TRUE;
+}
+
+BOOL VerQueryValue(const void* block, const char* sub_block, void** buffer, UINT* length) {
+  if (!block || !sub_block || !buffer || !length) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *buffer = nullptr;
+  *length = 0;
+  const auto* bytes = static_cast<const BYTE*>(block);
+  std::size_t total = WordAt(bytes, 0);
+  auto node = ReadNode(bytes, 0, total);
+  if (!node)
+    return FALSE;
+  std::string_view path = sub_block;
+  while (!path.empty()) {
+    std::size_t start = path.find_first_not_of('\\');
+    if (start == std::string_view::npos)
+      break;
+    path.remove_prefix(start);
+    std::size_t slash = path.find('\\');
+    std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+    std::optional<Node> found;
+    for (std::size_t at = node->children; at + 6 <= node->end;) {
+      auto child = ReadNode(bytes, at, node->end);
+      if (!child)
+        return FALSE;
+      if (KeyEquals(child->key, name)) {
+        found = child;
+        break;
+      }
+      at = Align(child->end);
+    }
+    if (!found) {
+      SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+      return FALSE;
+    }
+    node = found;
+  }
+  auto* base = const_cast<BYTE*>(bytes);
+  if (node->type == 1 && node->value_length > 0) {
+    // Text: converted into the room behind the resource.
+    BYTE* ansi = base + total + node->value / 2;
+    std::size_t count = node->value_bytes / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+      char16_t c = WordAt(bytes, node->value + 2 * i);
+      ansi[i] = static_cast<BYTE>(WideCharToAnsi(c).value_or('?'));
+    }
+    *buffer = ansi;
+    *length = static_cast<UINT>(count);
+    return TRUE;
+  }
+  *buffer = base + node->value;
+  *length = static_cast<UINT>(node->value_bytes);
+  return TRUE;
+}
+
+}  // namespace win
