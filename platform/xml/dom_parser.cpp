@@ -19,6 +19,7 @@ namespace {
 constexpr size_t kEntityBudgetBase = 1 << 20;
 constexpr size_t kEntityBudgetFactor = 4;
 constexpr int kMaxEntityDepth = 16;
+constexpr char kEntityLimit[] = "Entity expansion exceeds the limit.";
 
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
   return nullptr;
@@ -64,7 +65,8 @@ class Converter {
   Converter(Document& document, size_t text_size)
       : document_(document), entity_budget_(kEntityBudgetBase + kEntityBudgetFactor * text_size) {}
 
-  bool failed() const { return failed_; }
+  bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
 
   void ConvertChildren(const xmlNode* first, Node* parent) {
     std::string pending;
@@ -74,7 +76,7 @@ class Converter {
 
  private:
   void AppendChildren(const xmlNode* first, Node* parent, std::string& pending, int depth) {
-    for (const xmlNode* source = first; source && !failed_; source = source->next) {
+    for (const xmlNode* source = first; source && !failed(); source = source->next) {
       switch (source->type) {
         case XML_TEXT_NODE:
           pending += Chars(source->content);
@@ -113,13 +115,18 @@ class Converter {
       return;
     }
     if (depth >= kMaxEntityDepth) {
-      Fail();
+      Fail(kEntityLimit);
       return;
     }
     AppendChildren(entity->children, parent, pending, depth + 1);
   }
 
   void AppendElement(const xmlNode* source, Node* parent, int depth) {
+    if (!source->ns && xmlStrchr(source->name, ':')) {
+      Fail(std::string("Reference to undeclared namespace prefix in '") + Chars(source->name) +
+           "'.");
+      return;
+    }
     Node* element =
         Append(parent, NODE_ELEMENT, QualifiedName(source->ns, source->name), nullptr, depth);
     if (source->ns && source->ns->href) {
@@ -134,8 +141,13 @@ class Converter {
       AddAttribute(element, std::move(name), std::string(kXmlnsNamespace),
                    ns->href ? Chars(ns->href) : "", depth);
     }
-    for (const xmlAttr* attribute = source->properties; attribute && !failed_;
+    for (const xmlAttr* attribute = source->properties; attribute && !failed();
          attribute = attribute->next) {
+      if (!attribute->ns && xmlStrchr(attribute->name, ':')) {
+        Fail(std::string("Reference to undeclared namespace prefix in '") + Chars(attribute->name) +
+             "'.");
+        return;
+      }
       std::string value;
       AppendAttributeText(attribute->children, value, depth);
       AddAttribute(element, QualifiedName(attribute->ns, attribute->name),
@@ -148,7 +160,7 @@ class Converter {
   }
 
   void AppendAttributeText(const xmlNode* first, std::string& value, int depth) {
-    for (const xmlNode* part = first; part && !failed_; part = part->next) {
+    for (const xmlNode* part = first; part && !failed(); part = part->next) {
       if (part->type == XML_TEXT_NODE) {
         value += Chars(part->content);
         Spend(depth, xmlStrlen(part->content));
@@ -158,7 +170,7 @@ class Converter {
           continue;
         }
         if (depth >= kMaxEntityDepth) {
-          Fail();
+          Fail(kEntityLimit);
           return;
         }
         AppendAttributeText(entity->children, value, depth + 1);
@@ -213,17 +225,21 @@ class Converter {
       return;
     }
     if (amount >= entity_budget_) {
-      Fail();
+      Fail(kEntityLimit);
       return;
     }
     entity_budget_ -= amount;
   }
 
-  void Fail() { failed_ = true; }
+  void Fail(std::string reason) {
+    if (failure_.empty()) {
+      failure_ = std::move(reason);
+    }
+  }
 
   Document& document_;
   size_t entity_budget_;
-  bool failed_ = false;
+  std::string failure_;
 };
 
 void FillError(ParseError& error, const xmlError* last, std::string_view text) {
@@ -275,7 +291,9 @@ bool Parse(Document& document, std::string_view text, TextOrigin origin, ParseEr
   }
   std::unique_ptr<xmlDoc, DocDeleter> doc(xmlCtxtReadMemory(
       context.get(), text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
-  if (!doc || !context->wellFormed || !context->nsWellFormed) {
+  // Namespace names that are no proper URIs are accepted (only undeclared prefixes are refused,
+  // below), as the DOM has always taken them.
+  if (!doc || !context->wellFormed) {
     FillError(error, &context->lastError, text);
     return false;
   }
@@ -284,7 +302,7 @@ bool Parse(Document& document, std::string_view text, TextOrigin origin, ParseEr
   if (converter.failed()) {
     document.Clear();
     error.error_code = kParseErrorCode;
-    error.reason = "Entity expansion exceeds the limit.";
+    error.reason = converter.failure();
     return false;
   }
   if (!document.DocumentElement()) {

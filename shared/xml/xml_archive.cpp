@@ -55,7 +55,7 @@ template <class Operation>
 auto XMLArchive::Guarded(Operation operation) {
   try {
     return operation();
-  } catch (const XMLDOMError&) {
+  } catch (const win::_com_error&) {
     throw XMLArchiveException(XMLArchiveException::kParserFailed, this, win::GetLastError());
   }
 }

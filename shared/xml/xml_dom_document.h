@@ -20,7 +20,7 @@ class XMLDOMText;
 
 class XMLDOMDocument : public XMLDOMWrapper<win::IXMLDOMDocument, XMLDOMNode> {
  public:
-  // A new empty document; raises XMLDOMError when the class cannot be created.
+  // A new empty document; raises win::_com_error when the class cannot be created.
   XMLDOMDocument();
   explicit XMLDOMDocument(win::IUnknown* pointer);
 

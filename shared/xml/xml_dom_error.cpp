@@ -1,9 +1,8 @@
 #include "shared/xml/xml_dom_error.h"
 
-const char* XMLDOMError::what() const noexcept {
-  return "XML DOM call failed";
-}
-
-void RaiseDOMError(win::HRESULT hr, win::IUnknown*, win::REFIID) {
-  throw XMLDOMError(hr);
+void RaiseDOMError(win::HRESULT hr, win::IUnknown* called, win::REFIID iid) {
+  if (!called) {
+    win::_com_issue_error(hr);
+  }
+  win::_com_issue_errorex(hr, called, iid);
 }

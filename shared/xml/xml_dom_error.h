@@ -1,22 +1,10 @@
-// How the XML document layer reports a failed DOM call: the platform's COM error, carrying the
-// HRESULT and the error information of the interface that was called.
+// How the XML document layer reports a failed DOM call: the platform's COM error (_com_error),
+// carrying the HRESULT and the error information of the interface that was called.
 #ifndef SHARED_XML_XML_DOM_ERROR_H_
 #define SHARED_XML_XML_DOM_ERROR_H_
 
-#include <exception>
-
+#include "platform/com/com_error.h"
 #include "platform/com/unknown.h"
-
-// The exception a failed DOM call raises.
-class XMLDOMError : public std::exception {
- public:
-  explicit XMLDOMError(win::HRESULT hr) : hr_(hr) {}
-  win::HRESULT Error() const { return hr_; }
-  const char* what() const noexcept override;
-
- private:
-  win::HRESULT hr_;
-};
 
 // Raises the error of a failed call of `called` through interface `iid`.
 [[noreturn]] void RaiseDOMError(win::HRESULT hr, win::IUnknown* called, win::REFIID iid);

@@ -1,6 +1,6 @@
 // XMLDOMNode: the wrapper of IXMLDOMNode. Strings go in as BSTRs the wrapper frees after the
 // call; string and VARIANT results are the caller's; interface results come back as new
-// wrappers, empty when the DOM gives no object. A failed call raises XMLDOMError.
+// wrappers, empty when the DOM gives no object. A failed call raises win::_com_error.
 #ifndef SHARED_XML_XML_DOM_NODE_H_
 #define SHARED_XML_XML_DOM_NODE_H_
 

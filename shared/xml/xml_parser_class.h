@@ -4,7 +4,7 @@
 
 #include "platform/com/com_ptr.h"
 
-// A new empty document; raises XMLDOMError with the creation's HRESULT when the class cannot be
+// A new empty document; raises win::_com_error with the creation's HRESULT when the class cannot be
 // created.
 win::ComPtr<win::IUnknown> CreateParserDocument();
 

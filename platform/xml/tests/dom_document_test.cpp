@@ -6,8 +6,10 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/runtime.h"
 #include "platform/win/codepage.h"
 #include "platform/win/tests/test_machine.h"
+#include "platform/xml/tests/xml_parser_registration.h"
 #include "platform/xml/xmldom.h"
 
 namespace win {
@@ -276,6 +278,18 @@ TEST_F(DomDocumentTest, ClassFactoryMakesDocuments) {
   EXPECT_EQ(node.As(&document), S_OK);
   ComPtr<IXMLDOMElement> not_element;
   EXPECT_EQ(node.As(&not_element), E_NOINTERFACE);
+}
+
+TEST(DomClassTest, RegisteredServerCreatesDocuments) {
+  xml_testing::XmlParserMachine machine;
+  ASSERT_TRUE(machine.registered());
+  ComPtr<IXMLDOMDocument> document;
+  ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
+                             IXMLDOMDocument::kIid, document.ReleaseAndGetVoidAddressOf()),
+            S_OK);
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  document->loadXML(Bstr("<a/>").Get(), &loaded);
+  EXPECT_EQ(loaded, VARIANT_TRUE);
 }
 
 }  // namespace

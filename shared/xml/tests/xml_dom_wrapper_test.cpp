@@ -51,7 +51,7 @@ TEST(XMLDOMWrapperTest, AbsentObjectsGiveEmptyWrappers) {
   EXPECT_TRUE(static_cast<const XMLDOMNode&>(not_element).IsValid());
   EXPECT_TRUE(XMLDOMText(unknown.Get()).IsValid());
   EXPECT_FALSE(XMLDOMCDATASection(unknown.Get()).IsValid());
-  EXPECT_THROW(not_element.GetTagName(), XMLDOMError);
+  EXPECT_THROW(not_element.GetTagName(), win::_com_error);
 }
 
 TEST(XMLDOMWrapperTest, CopiesShareTheNode) {
@@ -70,11 +70,11 @@ TEST(XMLDOMWrapperTest, FailedCallsRaiseAndRefusedTextDoesNot) {
   XMLDOMDocument document;
   EXPECT_FALSE(document.LoadXML(Bstr("<a>")));
   EXPECT_NE(document.GetParseError().GetErrorCode(), 0);
-  EXPECT_THROW(document.CreateElement(Bstr("")), XMLDOMError);
+  EXPECT_THROW(document.CreateElement(Bstr("")), win::_com_error);
   const XMLDOMDocument loaded = Load("<r><a/></r>");
   const XMLDOMNode a = loaded.GetDocumentElement().GetFirstChild();
-  EXPECT_THROW(a.AppendChild(loaded.GetDocumentElement()), XMLDOMError);
-  EXPECT_THROW(XMLDOMNode().GetNodeName(), XMLDOMError);
+  EXPECT_THROW(a.AppendChild(loaded.GetDocumentElement()), win::_com_error);
+  EXPECT_THROW(XMLDOMNode().GetNodeName(), win::_com_error);
 }
 
 TEST(XMLDOMWrapperTest, InsertBeforeANodeWrapper) {
@@ -115,7 +115,7 @@ TEST(XMLNodeHelperTest, RenameKeepsContent) {
   EXPECT_EQ(Xml(document), "<r><b n=\"1\">t</b></r>");
 
   XMLNodeHelper detached(document.CreateElement(Bstr("loose")));
-  EXPECT_THROW(detached.Rename("c"), XMLDOMError);
+  EXPECT_THROW(detached.Rename("c"), win::_com_error);
 }
 
 }  // namespace
