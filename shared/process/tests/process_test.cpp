@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/com/runtime.h"
@@ -25,6 +26,7 @@ struct Journal {
   std::vector<int> executed;
   std::vector<int> deleted;
   std::vector<win::DWORD> threads;
+  std::vector<std::string> finished;  // "<error code> <status text>" at Finish
 
   void Record(std::vector<int>& list, int id) {
     std::lock_guard<std::mutex> guard(mutex);
@@ -58,6 +60,8 @@ class TestProcess : public ExecTalvoraProcess {
   void Finish() override {
     ExecTalvoraProcess::Finish();
     initialized_ = false;
+    std::lock_guard<std::mutex> guard(journal_->mutex);
+    journal_->finished.push_back(std::to_string(GetErrorCode()) + " " + GetStatusText());
   }
 
   std::function<void()> work;
@@ -243,6 +247,7 @@ TEST(ProcessRunnerTest, QueuedProcessesRunInOrderOnOneThread) {
     std::lock_guard<std::mutex> guard(journal.mutex);
     EXPECT_EQ(journal.executed, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(journal.deleted, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(journal.finished.back(), "105 done 5");
   }
   ASSERT_EQ(journal.threads.size(), 5u);
   for (win::DWORD thread : journal.threads) {
