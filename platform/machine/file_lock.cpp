@@ -1,6 +1,7 @@
 #include "platform/machine/file_lock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,6 +11,18 @@
 #include "platform/machine/machine_root.h"
 
 namespace machine {
+namespace {
+
+// This process's id, kept current across fork() without asking the kernel at every lock.
+pid_t CurrentPid() {
+  static pid_t pid = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+    return ::getpid();
+  }();
+  return pid;
+}
+
+}  // namespace
 
 FileLock::FileLock(std::filesystem::path file) : file_(std::move(file)) {}
 
@@ -27,7 +40,7 @@ void FileLock::LockExclusive() {
 }
 
 void FileLock::Lock(int operation) {
-  if (fd_ >= 0 && owner_ != ::getpid()) {
+  if (fd_ >= 0 && owner_ != CurrentPid()) {
     ::close(fd_);
     fd_ = -1;
   }
@@ -35,7 +48,7 @@ void FileLock::Lock(int operation) {
     fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
       throw MachineError("cannot open lock file " + file_.string() + ": " + std::strerror(errno));
-    owner_ = ::getpid();
+    owner_ = CurrentPid();
   }
   while (::flock(fd_, operation) != 0) {
     if (errno != EINTR)
@@ -44,7 +57,7 @@ void FileLock::Lock(int operation) {
 }
 
 void FileLock::Unlock() {
-  if (fd_ >= 0 && owner_ == ::getpid())
+  if (fd_ >= 0 && owner_ == CurrentPid())
     ::flock(fd_, LOCK_UN);
 }
 

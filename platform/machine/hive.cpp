@@ -85,7 +85,9 @@ Hive::Hive(std::filesystem::path file, FileLock* lock, HiveHeader header)
 
 Hive::Hive() : root_(std::make_unique<RegKey>(u"")), loaded_(true) {}
 
-Hive::~Hive() = default;
+Hive::~Hive() {
+  CloseJournal();
+}
 
 std::filesystem::path Hive::journal() const {
   return file_.string() + ".journal";
@@ -109,11 +111,22 @@ bool Hive::SyncLocked() {
   FileId journal_id = Identify(journal());
   ino_t inode = journal_id.exists ? journal_id.inode : 0;
   off_t size = journal_id.exists ? journal_id.size : 0;
+  if (inode != journal_write_inode_)
+    CloseJournal();
   bool replaced = !loaded_ || !(Identify(file_) == hive_id_) ||
                   (journal_inode_ != 0 && inode != journal_inode_) || size < journal_applied_;
   if (replaced && !Reload())
     return false;
+  if (!replaced && !broken_ && inode == journal_inode_ && size == journal_seen_)
+    return true;
   return Replay();
+}
+
+void Hive::CloseJournal() {
+  if (journal_fd_ >= 0)
+    ::close(journal_fd_);
+  journal_fd_ = -1;
+  journal_write_inode_ = 0;
 }
 
 bool Hive::Reload() {
@@ -207,26 +220,40 @@ bool Hive::Commit(const HiveChange& change) {
   if (broken_)
     return false;
   std::string line = FormatChange(change);
-  int fd = ::open(journal().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error_ = "cannot write " + journal().string() + ": " + std::strerror(errno);
-    return false;
+  if (journal_fd_ < 0) {
+    journal_fd_ = ::open(journal().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    struct stat st;
+    if (journal_fd_ < 0 || ::fstat(journal_fd_, &st) != 0) {
+      error_ = "cannot write " + journal().string() + ": " + std::strerror(errno);
+      CloseJournal();
+      return false;
+    }
+    journal_write_inode_ = st.st_ino;
+    journal_inode_ = st.st_ino;
+    journal_seen_ = st.st_size;
   }
   // Drop what a writer that died left half-written, then append.
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 &&
-            (st.st_size == journal_applied_ || ::ftruncate(fd, journal_applied_) == 0) &&
-            ::lseek(fd, journal_applied_, SEEK_SET) == journal_applied_ && WriteAll(fd, line);
+  bool ok = (journal_seen_ == journal_applied_ || ::ftruncate(journal_fd_, journal_applied_) == 0);
+  std::string_view rest = line;
+  off_t offset = journal_applied_;
+  while (ok && !rest.empty()) {
+    ssize_t done = ::pwrite(journal_fd_, rest.data(), rest.size(), offset);
+    if (done < 0 && errno == EINTR)
+      continue;
+    ok = done > 0;
+    if (ok) {
+      rest.remove_prefix(static_cast<std::size_t>(done));
+      offset += done;
+    }
+  }
   if (!ok) {
     error_ = "cannot write " + journal().string() + ": " + std::strerror(errno);
-    if (::ftruncate(fd, journal_applied_) != 0) {
+    if (::ftruncate(journal_fd_, journal_applied_) != 0) {
       // The torn entry has no newline, so readers skip it and the next writer drops it.
     }
-    ::close(fd);
+    journal_seen_ = journal_applied_;
     return false;
   }
-  ::close(fd);
-  journal_inode_ = st.st_ino;
   journal_applied_ += static_cast<off_t>(line.size());
   journal_seen_ = journal_applied_;
   ++journal_lines_;
@@ -260,6 +287,7 @@ bool Hive::Fold(bool create) {
     return false;
   }
   ::unlink(journal().c_str());
+  CloseJournal();
   hive_id_ = Identify(file_);
   journal_inode_ = 0;
   journal_seen_ = 0;

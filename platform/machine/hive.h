@@ -85,6 +85,7 @@ class Hive {
   bool SyncLocked();
   bool Reload();
   bool Replay();
+  void CloseJournal();
 
   std::filesystem::path file_;
   FileLock* lock_ = nullptr;
@@ -98,6 +99,9 @@ class Hive {
   off_t journal_seen_ = 0;
   off_t journal_applied_ = 0;
   std::size_t journal_lines_ = 0;
+  // The journal kept open for appending, while it is the file the journal's name leads to.
+  int journal_fd_ = -1;
+  ino_t journal_write_inode_ = 0;
 };
 
 }  // namespace machine
