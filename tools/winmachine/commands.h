@@ -20,6 +20,7 @@ int RunCreate(const Arguments& args);
 int RunReg(const Arguments& args);
 int RunLs(const Arguments& args);
 int RunDrive(const Arguments& args);
+int RunBoot(const Arguments& args);
 
 // Points the process at the machine root `dir`; UsageError when it is not one.
 void UseMachine(const std::string& dir);

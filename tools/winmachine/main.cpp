@@ -23,6 +23,7 @@ constexpr Subcommand kSubcommands[] = {
     {"drive", winmachine::RunDrive,
      "drive DIR LETTER: [--type fixed|removable|cdrom|network|ramdisk] [--label TEXT] "
      "[--serial HEX] [--fs NAME] [--free-limit BYTES|none] [--target FOLDER]"},
+    {"boot", winmachine::RunBoot, "boot DIR   (pending renames, then RunOnce and Run entries)"},
 };
 
 int Usage() {

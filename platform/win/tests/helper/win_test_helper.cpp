@@ -7,6 +7,7 @@
 //                                  window answers WM_QUERYENDSESSION with ANSWER and ends the
 //                                  program with 5 when closed
 //   report FILE                    writes VRNL_MACHINE, the host folder and its arguments to FILE
+//   append FILE TEXT               adds the line TEXT to FILE
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
         << (getcwd(folder, sizeof folder) ? folder : "") << '\n';
     for (int i = 3; i < argc; ++i)
       out << argv[i] << '\n';
+    return 0;
+  }
+  if (command == "append" && argc > 3) {
+    std::ofstream(argv[2], std::ios::app) << argv[3] << '\n';
     return 0;
   }
   return 2;
