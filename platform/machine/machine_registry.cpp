@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 
 #include "platform/machine/file_lock.h"
 #include "platform/machine/hive.h"
@@ -18,12 +19,21 @@ namespace {
 constexpr char16_t kDefaultUserSid[] = u"S-1-5-21-0-0-0-1000";
 
 // The SID in a user hive's "All keys relative to REGISTRY\\User\\S-1-..." line.
-std::u16string SidOfHeader(const std::string& relative_to) {
-  auto at = relative_to.rfind('\\');
-  std::string last = at == std::string::npos ? relative_to : relative_to.substr(at + 1);
-  if (last.rfind("S-", 0) != 0)
+// The name the logged-on user's hive has under HKEY_USERS: the last key of its "All keys
+// relative to REGISTRY\\User\\S-1-..." line (the user's name on 9x).
+std::u16string UserKeyOfHeader(const std::string& relative_to) {
+  std::u16string text;
+  try {
+    LineReader in{relative_to, 0};
+    text = ParseEscaped(in, '\0');
+  } catch (const std::invalid_argument&) {
     return kDefaultUserSid;
-  return std::u16string(last.begin(), last.end());
+  }
+  auto at = text.rfind(u'\\');
+  std::u16string last = at == std::u16string::npos ? text : text.substr(at + 1);
+  if (last.empty() || FoldName(last) == u"USER" || FoldName(last) == u".DEFAULT")
+    return kDefaultUserSid;
+  return last;
 }
 
 // The key a Wine symbolic-link key leads to ("#link" with a REG_LINK SymbolicLinkValue such as
@@ -100,10 +110,10 @@ Registry::Registry(std::filesystem::path root)
   default_header.relative_to = "REGISTRY\\\\User\\\\.Default";
   userdef_ = std::make_unique<Hive>(root_ / "userdef.reg", lock_.get(), default_header);
   user_->Sync();
-  user_sid_ = SidOfHeader(user_->header().relative_to);
+  user_key_ = UserKeyOfHeader(user_->header().relative_to);
   mounts_.push_back(
       std::make_unique<Mount>(Mount{RootKey::kUsers, u".DEFAULT", userdef_.get(), {}}));
-  mounts_.push_back(std::make_unique<Mount>(Mount{RootKey::kUsers, user_sid_, user_.get(), {}}));
+  mounts_.push_back(std::make_unique<Mount>(Mount{RootKey::kUsers, user_key_, user_.get(), {}}));
 }
 
 Registry::~Registry() {
@@ -166,7 +176,16 @@ KeyPath Registry::FollowLinks(const KeyPath& path) {
   return current;
 }
 
+void Registry::RefreshUserKey() {
+  // The user's hive file may have been replaced (a machine made again at the same place).
+  if (user_->Sync())
+    user_key_ = UserKeyOfHeader(user_->header().relative_to);
+  mounts_[1]->name = user_key_;
+}
+
 Registry::Mount* Registry::FindMount(RootKey root, std::u16string_view name) {
+  if (root == RootKey::kUsers)
+    RefreshUserKey();
   auto folded = FoldName(name);
   for (auto& mount : mounts_) {
     if (mount->root == root && FoldName(mount->name) == folded)
@@ -239,6 +258,8 @@ std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
 
 std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
   std::vector<SubkeyEntry> entries;
+  if (found.mount_root && root == RootKey::kUsers)
+    RefreshUserKey();
   auto add = [&](const RegKey& key) {
     for (std::size_t i = 0; i < key.subkey_count(); ++i) {
       const RegKey& sub = key.subkey(i);
@@ -504,11 +525,8 @@ std::uint32_t Registry::LoadHive(RootKey root,
       return win::ERROR_SHARING_VIOLATION;
   }
   HiveHeader header;
-  std::string ascii_name;
-  for (char16_t c : name)
-    ascii_name.push_back(c < 0x80 ? static_cast<char>(c) : '_');
-  header.relative_to = root == RootKey::kUsers ? "REGISTRY\\\\User\\\\" + ascii_name
-                                               : "REGISTRY\\\\Machine\\\\" + ascii_name;
+  header.relative_to = root == RootKey::kUsers ? "REGISTRY\\\\User\\\\" : "REGISTRY\\\\Machine\\\\";
+  header.relative_to += EscapeText(name);
   auto hive = std::make_unique<Hive>(wanted, lock_.get(), header);
   if (!hive->Sync())
     return Broken(*hive);
@@ -567,7 +585,7 @@ std::uint32_t Registry::SaveKey(RootKey root,
       relative += "User";
       break;
     case RootKey::kCurrentUser:
-      relative += "User\\\\" + std::string(user_sid_.begin(), user_sid_.end());
+      relative += "User\\\\" + EscapeText(user_key_);
       break;
     case RootKey::kClassesRoot:
       relative += "Machine\\\\Software\\\\Classes";
@@ -578,8 +596,7 @@ std::uint32_t Registry::SaveKey(RootKey root,
   }
   for (const auto& part : path) {
     relative += "\\\\";
-    for (char16_t c : part)
-      relative.push_back(c < 0x80 ? static_cast<char>(c) : '_');
+    relative += EscapeText(part);
   }
   header.relative_to = relative;
   std::string text = WriteHive(*found.key->Clone(u""), header);

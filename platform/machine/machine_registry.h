@@ -62,7 +62,12 @@ class Registry {
 
   const std::filesystem::path& root() const { return root_; }
   OsVersion os();
-  const std::u16string& user_sid() const { return user_sid_; }
+  // The logged-on user's key under HKEY_USERS: the SID on NT, the user's name on 9x.
+  std::u16string user_key_name() {
+    std::lock_guard lock(mutex_);
+    RefreshUserKey();
+    return user_key_;
+  }
   // What is wrong with the last hive that could not be read or written (file and line).
   std::string problem();
 
@@ -115,6 +120,7 @@ class Registry {
   // `path` below HKEY_LOCAL_MACHINE with Wine's symbolic-link keys followed.
   KeyPath FollowLinks(const KeyPath& path);
   Mount* FindMount(RootKey root, std::u16string_view name);
+  void RefreshUserKey();
   bool PerUserClasses();
   std::vector<SubkeyEntry> Subkeys(RootKey root, const Found& found);
   std::uint32_t Commit(Hive& hive, const struct HiveChange& change);
@@ -130,7 +136,7 @@ class Registry {
   std::unique_ptr<Hive> config_;
   std::unique_ptr<Hive> dyn_data_;
   std::vector<std::unique_ptr<Mount>> mounts_;
-  std::u16string user_sid_;
+  std::u16string user_key_;
   OsVersion os_ = OsVersion::kWinXp;
   std::string problem_;
 };

@@ -409,7 +409,10 @@ void CreateMachine(const std::filesystem::path& dir, const MachineSpec& spec) {
     if (layout.nt)
       userdef.Expand("Environment", "TEMP", "%SystemRoot%\\TEMP");
     WriteHiveFile(building / "system.reg", hklm.root(), "REGISTRY\\\\Machine");
-    WriteHiveFile(building / "user.reg", hkcu.root(), "REGISTRY\\\\User\\\\" + sid);
+    // HKEY_USERS names the user's hive by SID on NT, by user name on 9x.
+    WriteHiveFile(
+        building / "user.reg", hkcu.root(),
+        "REGISTRY\\\\User\\\\" + (layout.nt ? sid : EscapeText(win::AnsiToWide(spec.user))));
     WriteHiveFile(building / "userdef.reg", userdef.root(), "REGISTRY\\\\User\\\\.Default");
 
     std::string file_system = layout.nt ? "NTFS" : spec.os == OsVersion::kWin95 ? "FAT" : "FAT32";

@@ -341,6 +341,28 @@ TEST_F(RegistryTest, UserHivesLoadUnloadAndSave) {
   EXPECT_EQ(RegUnLoadKey(HKEY_USERS, ".DEFAULT"), static_cast<LONG>(ERROR_ACCESS_DENIED));
 }
 
+TEST_F(RegistryTest, UsersHoldTheUserBySidOnNtAndByNameOn9x) {
+  const struct {
+    machine::OsVersion os;
+    std::string user_key;
+  } cases[] = {
+      {machine::OsVersion::kWin2000,
+       machine::UserSidOf({machine::OsVersion::kWin2000, "TESTPC", "Ann", ""})},
+      {machine::OsVersion::kWin95, "Ann"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_);
+    MakeMachine(c.os);
+    EXPECT_THAT(Subkeys(HKEY_USERS), ::testing::ElementsAre(".DEFAULT", c.user_key));
+    HKEY user = Create(HKEY_USERS, (c.user_key + "\\Software\\Probe").c_str());
+    RegCloseKey(user);
+    HKEY current = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Probe", 0, KEY_READ, &current),
+              ERROR_SUCCESS);
+    RegCloseKey(current);
+  }
+}
+
 TEST_F(RegistryTest, TwoProcessesAddingValuesConcurrentlyLoseNone) {
   MakeMachine(machine::OsVersion::kWinXp);
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Shared"));
