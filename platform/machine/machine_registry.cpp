@@ -10,6 +10,7 @@
 #include "platform/machine/file_lock.h"
 #include "platform/machine/hive.h"
 #include "platform/machine/hive_change.h"
+#include "platform/machine/hive_mounts.h"
 #include "platform/machine/machine_root.h"
 #include "platform/win/error.h"
 
@@ -99,6 +100,7 @@ struct Registry::Mount {
 Registry::Registry(std::filesystem::path root)
     : root_(std::move(root)),
       lock_(std::make_unique<FileLock>(root_ / ".registry.lock")),
+      mount_table_(std::make_unique<HiveMountTable>(root_ / ".registry-hives")),
       system_(std::make_unique<Hive>(root_ / "system.reg", lock_.get(), HiveHeader{})),
       users_base_(std::make_unique<Hive>()),
       config_(std::make_unique<Hive>()),
@@ -119,6 +121,14 @@ Registry::Registry(std::filesystem::path root)
 Registry::~Registry() {
   try {
     FoldAll();
+    // The hives this process loaded are unloaded when it ends.
+    std::error_code ec;
+    if (std::filesystem::exists(root_ / ".registry-hives", ec)) {
+      FileLockGuard guard(*lock_, true);
+      auto entries = mount_table_->Read();
+      std::erase_if(entries, [](const HiveMount& entry) { return entry.pid == ::getpid(); });
+      mount_table_->Write(entries);
+    }
   } catch (const MachineError&) {
     // The journals stay beside the hives; the next process folds them.
   }
@@ -183,9 +193,41 @@ void Registry::RefreshUserKey() {
   mounts_[1]->name = user_key_;
 }
 
+void Registry::SyncMounts() {
+  if (!mount_table_->Changed())
+    return;
+  std::vector<HiveMount> entries;
+  {
+    FileLockGuard guard(*lock_, false);
+    entries = mount_table_->Read();
+  }
+  auto same = [](const Mount& mount, const HiveMount& entry) {
+    RootKey root = entry.root == 'M' ? RootKey::kLocalMachine : RootKey::kUsers;
+    return mount.root == root && FoldName(mount.name) == FoldName(entry.name) &&
+           mount.hive->file() == entry.file;
+  };
+  // Hives another process unloaded go; hives other processes loaded come.
+  std::erase_if(mounts_, [&](const std::unique_ptr<Mount>& mount) {
+    return mount->owned && std::none_of(entries.begin(), entries.end(),
+                                        [&](const auto& entry) { return same(*mount, entry); });
+  });
+  for (const auto& entry : entries) {
+    bool known = std::any_of(mounts_.begin(), mounts_.end(),
+                             [&](const auto& mount) { return same(*mount, entry); });
+    if (known)
+      continue;
+    RootKey root = entry.root == 'M' ? RootKey::kLocalMachine : RootKey::kUsers;
+    auto hive = std::make_unique<Hive>(entry.file, lock_.get(), HiveHeader{});
+    Hive* raw = hive.get();
+    mounts_.push_back(std::make_unique<Mount>(Mount{root, entry.name, raw, std::move(hive)}));
+  }
+}
+
 Registry::Mount* Registry::FindMount(RootKey root, std::u16string_view name) {
   if (root == RootKey::kUsers)
     RefreshUserKey();
+  if (root == RootKey::kUsers || root == RootKey::kLocalMachine)
+    SyncMounts();
   auto folded = FoldName(name);
   for (auto& mount : mounts_) {
     if (mount->root == root && FoldName(mount->name) == folded)
@@ -260,6 +302,8 @@ std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
   std::vector<SubkeyEntry> entries;
   if (found.mount_root && root == RootKey::kUsers)
     RefreshUserKey();
+  if (found.mount_root)
+    SyncMounts();
   auto add = [&](const RegKey& key) {
     for (std::size_t i = 0; i < key.subkey_count(); ++i) {
       const RegKey& sub = key.subkey(i);
@@ -534,6 +578,21 @@ std::uint32_t Registry::LoadHive(RootKey root,
     problem_ = hive->error();
     return win::ERROR_REGISTRY_IO_FAILED;
   }
+  {
+    FileLockGuard guard(*lock_, true);
+    auto entries = mount_table_->Read();
+    char root_letter = root == RootKey::kUsers ? 'U' : 'M';
+    for (const auto& entry : entries) {
+      bool same_name = entry.root == root_letter && FoldName(entry.name) == FoldName(name);
+      if (same_name || std::filesystem::weakly_canonical(entry.file, ec) == wanted)
+        return win::ERROR_SHARING_VIOLATION;
+    }
+    entries.push_back({root_letter, std::u16string(name), wanted, ::getpid()});
+    if (!mount_table_->Write(entries)) {
+      problem_ = "cannot write " + (root_ / ".registry-hives").string();
+      return win::ERROR_REGISTRY_IO_FAILED;
+    }
+  }
   Hive* raw = hive.get();
   mounts_.push_back(
       std::make_unique<Mount>(Mount{root, std::u16string(name), raw, std::move(hive)}));
@@ -561,6 +620,18 @@ std::uint32_t Registry::UnloadHive(RootKey root, std::u16string_view name) {
   if (!mount->hive->Fold()) {
     problem_ = mount->hive->error();
     return win::ERROR_REGISTRY_IO_FAILED;
+  }
+  {
+    FileLockGuard guard(*lock_, true);
+    auto entries = mount_table_->Read();
+    char root_letter = root == RootKey::kUsers ? 'U' : 'M';
+    std::erase_if(entries, [&](const HiveMount& entry) {
+      return entry.root == root_letter && FoldName(entry.name) == FoldName(name);
+    });
+    if (!mount_table_->Write(entries)) {
+      problem_ = "cannot write " + (root_ / ".registry-hives").string();
+      return win::ERROR_REGISTRY_IO_FAILED;
+    }
   }
   mounts_.erase(std::find_if(mounts_.begin(), mounts_.end(),
                              [&](const auto& m) { return m.get() == mount; }));

@@ -20,6 +20,7 @@ namespace machine {
 
 class FileLock;
 class Hive;
+class HiveMountTable;
 
 enum class RootKey {
   kClassesRoot,
@@ -91,7 +92,9 @@ class Registry {
   std::uint32_t Flush(RootKey root, const KeyPath& path);
 
   // Hives of other users, under HKEY_USERS or HKEY_LOCAL_MACHINE. A missing file becomes a new,
-  // empty hive. A name or file already loaded gives ERROR_SHARING_VIOLATION.
+  // empty hive. A name or file already loaded gives ERROR_SHARING_VIOLATION. Every process of
+  // the machine sees a loaded hive until it is unloaded or the process that loaded it ends
+  // (hive_mounts.h).
   std::uint32_t LoadHive(RootKey root, std::u16string_view name, const std::filesystem::path& file);
   std::uint32_t UnloadHive(RootKey root, std::u16string_view name);
   // True when `name` under `root` is a hive loaded with LoadHive.
@@ -121,6 +124,8 @@ class Registry {
   KeyPath FollowLinks(const KeyPath& path);
   Mount* FindMount(RootKey root, std::u16string_view name);
   void RefreshUserKey();
+  // Takes in the hives other processes loaded or unloaded.
+  void SyncMounts();
   bool PerUserClasses();
   std::vector<SubkeyEntry> Subkeys(RootKey root, const Found& found);
   std::uint32_t Commit(Hive& hive, const struct HiveChange& change);
@@ -129,6 +134,7 @@ class Registry {
   std::mutex mutex_;
   std::filesystem::path root_;
   std::unique_ptr<FileLock> lock_;
+  std::unique_ptr<HiveMountTable> mount_table_;
   std::unique_ptr<Hive> system_;
   std::unique_ptr<Hive> user_;
   std::unique_ptr<Hive> userdef_;

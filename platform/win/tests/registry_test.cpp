@@ -341,6 +341,49 @@ TEST_F(RegistryTest, UserHivesLoadUnloadAndSave) {
   EXPECT_EQ(RegUnLoadKey(HKEY_USERS, ".DEFAULT"), static_cast<LONG>(ERROR_ACCESS_DENIED));
 }
 
+TEST_F(RegistryTest, AHiveLoadedByOneProcessIsSeenByOthersUntilItEnds) {
+  MakeMachine(machine::OsVersion::kWinXp);
+  int to_parent[2], to_child[2];
+  ASSERT_EQ(::pipe(to_parent), 0);
+  ASSERT_EQ(::pipe(to_child), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char go = 0;
+    HKEY key = nullptr;
+    bool ok = RegLoadKey(HKEY_USERS, "Bob", "C:\\bob.dat") == ERROR_SUCCESS &&
+              RegCreateKeyEx(HKEY_USERS, "Bob\\Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &key, nullptr) == ERROR_SUCCESS &&
+              RegSetValueEx(key, "From", 0, REG_SZ, reinterpret_cast<const BYTE*>("child"), 6) ==
+                  ERROR_SUCCESS;
+    RegCloseKey(key);
+    char done = ok ? 'y' : 'n';
+    if (::write(to_parent[1], &done, 1) != 1 || ::read(to_child[0], &go, 1) != 1)
+      std::_Exit(1);
+    std::exit(ok ? 0 : 1);
+  }
+  char done = 0;
+  ASSERT_EQ(::read(to_parent[0], &done, 1), 1);
+  ASSERT_EQ(done, 'y');
+  EXPECT_THAT(Subkeys(HKEY_USERS), ::testing::Contains("Bob"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_USERS, "Bob\\Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(GetText(key, "From"), "child");
+  RegCloseKey(key);
+  EXPECT_EQ(RegLoadKey(HKEY_USERS, "Bob", "C:\\other.dat"),
+            static_cast<LONG>(ERROR_SHARING_VIOLATION));
+  char go = 'g';
+  ASSERT_EQ(::write(to_child[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_USERS, "Bob", 0, KEY_READ, &key),
+            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  EXPECT_THAT(ReadFile(dir_ / "drive_c" / "bob.dat"), ::testing::HasSubstr("\"From\"=\"child\""));
+  for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]})
+    ::close(fd);
+}
+
 TEST_F(RegistryTest, UsersHoldTheUserBySidOnNtAndByNameOn9x) {
   const struct {
     machine::OsVersion os;

@@ -1,0 +1,117 @@
+#include "platform/machine/hive_mounts.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/machine/hive_text.h"
+#include "platform/win/codepage.h"
+
+namespace machine {
+namespace {
+
+bool Running(pid_t pid) {
+  return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+std::u16string Unescape(std::string_view text) {
+  LineReader in{text, 0};
+  return ParseEscaped(in, '\0');
+}
+
+}  // namespace
+
+bool HiveMountTable::Stamp::operator==(const Stamp& other) const {
+  return exists == other.exists && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+HiveMountTable::HiveMountTable(std::filesystem::path file) : file_(std::move(file)) {}
+
+HiveMountTable::Stamp HiveMountTable::Current() const {
+  Stamp stamp;
+  struct stat st;
+  if (::stat(file_.c_str(), &st) == 0) {
+    stamp.exists = true;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+  }
+  return stamp;
+}
+
+bool HiveMountTable::Changed() const {
+  return !read_ || !(Current() == seen_);
+}
+
+std::vector<HiveMount> HiveMountTable::Read() {
+  seen_ = Current();
+  read_ = true;
+  std::vector<HiveMount> mounts;
+  std::ifstream in(file_);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string_view> fields;
+    std::string_view rest = line;
+    while (true) {
+      auto tab = rest.find('\t');
+      fields.push_back(rest.substr(0, tab));
+      if (tab == std::string_view::npos)
+        break;
+      rest.remove_prefix(tab + 1);
+    }
+    if (fields.size() != 4 || (fields[0] != "U" && fields[0] != "M"))
+      continue;  // not a line this table writes
+    HiveMount mount;
+    mount.root = fields[0][0];
+    try {
+      mount.name = Unescape(fields[1]);
+      auto path = win::WideToUtf8(Unescape(fields[2]));
+      if (!path)
+        continue;
+      mount.file = *path;
+    } catch (const std::invalid_argument&) {
+      continue;
+    }
+    auto [end, ec] =
+        std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), mount.pid);
+    if (ec == std::errc() && end == fields[3].data() + fields[3].size() && Running(mount.pid))
+      mounts.push_back(std::move(mount));
+  }
+  return mounts;
+}
+
+bool HiveMountTable::Write(const std::vector<HiveMount>& mounts) {
+  std::ostringstream out;
+  for (const auto& mount : mounts) {
+    auto path = win::Utf8ToWide(mount.file.string());
+    if (!path)
+      return false;
+    out << mount.root << '\t' << EscapeText(mount.name) << '\t' << EscapeText(*path) << '\t'
+        << mount.pid << '\n';
+  }
+  auto temporary = file_.string() + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    stream << out.str();
+    if (!stream.flush())
+      return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file_, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  seen_ = Current();
+  read_ = true;
+  return true;
+}
+
+}  // namespace machine
