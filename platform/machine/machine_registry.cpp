@@ -66,6 +66,27 @@ bool LinkTarget(const RegKey& key, KeyPath* target) {
   return true;
 }
 
+// Calls `visit` with the subkeys of `user` and `machine` in case-insensitive order, the user's
+// key standing for both where both have one, until `visit` returns false.
+template <class Visit>
+void ForEachMerged(const RegKey& user, const RegKey& machine, Visit&& visit) {
+  std::size_t u = 0, m = 0;
+  while (u < user.subkey_count() || m < machine.subkey_count()) {
+    bool take_user = m == machine.subkey_count() ||
+                     (u < user.subkey_count() &&
+                      user.subkey(u).folded_name() <= machine.subkey(m).folded_name());
+    if (take_user) {
+      if (m < machine.subkey_count() &&
+          user.subkey(u).folded_name() == machine.subkey(m).folded_name())
+        ++m;
+      if (!visit(user.subkey(u++)))
+        return;
+    } else if (!visit(machine.subkey(m++))) {
+      return;
+    }
+  }
+}
+
 KeyPath Tail(const KeyPath& path) {
   return KeyPath(path.begin() + 1, path.end());
 }
@@ -300,34 +321,38 @@ std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
 
 std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
   std::vector<SubkeyEntry> entries;
-  if (found.mount_root && root == RootKey::kUsers)
-    RefreshUserKey();
-  if (found.mount_root)
-    SyncMounts();
-  auto add = [&](const RegKey& key) {
-    for (std::size_t i = 0; i < key.subkey_count(); ++i) {
-      const RegKey& sub = key.subkey(i);
-      entries.push_back({sub.name(), sub.class_name(), sub.modified()});
-    }
+  auto entry = [](const RegKey& key) {
+    return SubkeyEntry{key.name(), key.class_name(), key.modified()};
   };
-  add(*found.key);
-  if (found.other)
-    add(*found.other);
-  if (found.mount_root) {
-    for (const auto& mount : mounts_) {
-      if (mount->root == root && mount->hive->Sync())
-        entries.push_back({mount->name, {}, mount->hive->root().modified()});
-    }
+  if (found.other) {
+    ForEachMerged(*found.key, *found.other, [&](const RegKey& key) {
+      entries.push_back(entry(key));
+      return true;
+    });
+    return entries;
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return FoldName(a.name) < FoldName(b.name);
-  });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const auto& a, const auto& b) {
-                              return FoldName(a.name) == FoldName(b.name);
-                            }),
-                entries.end());
-  return entries;
+  for (std::size_t i = 0; i < found.key->subkey_count(); ++i)
+    entries.push_back(entry(found.key->subkey(i)));
+  if (!found.mount_root)
+    return entries;
+  if (root == RootKey::kUsers)
+    RefreshUserKey();
+  SyncMounts();
+  for (const auto& mount : mounts_) {
+    if (mount->root == root && mount->hive->Sync())
+      entries.push_back({mount->name, {}, mount->hive->root().modified()});
+  }
+  std::vector<std::pair<std::u16string, std::size_t>> order;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    order.emplace_back(FoldName(entries[i].name), i);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<SubkeyEntry> sorted;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || order[i].first != order[i - 1].first)
+      sorted.push_back(std::move(entries[order[i].second]));
+  }
+  return sorted;
 }
 
 std::uint32_t Registry::Commit(Hive& hive, const HiveChange& change) {
@@ -412,6 +437,20 @@ std::uint32_t Registry::EnumKey(RootKey root,
       return win::ERROR_NO_MORE_ITEMS;
     const RegKey& sub = found.key->subkey(index);
     *entry = {sub.name(), sub.class_name(), sub.modified()};
+    return win::ERROR_SUCCESS;
+  }
+  if (found.other) {
+    std::size_t at = 0;
+    const RegKey* chosen = nullptr;
+    ForEachMerged(*found.key, *found.other, [&](const RegKey& key) {
+      if (at++ < index)
+        return true;
+      chosen = &key;
+      return false;
+    });
+    if (!chosen)
+      return win::ERROR_NO_MORE_ITEMS;
+    *entry = {chosen->name(), chosen->class_name(), chosen->modified()};
     return win::ERROR_SUCCESS;
   }
   auto subkeys = Subkeys(root, found);

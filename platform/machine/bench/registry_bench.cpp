@@ -9,6 +9,7 @@
 #include "platform/machine/machine_registry.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
+#include "platform/win/error.h"
 #include "platform/win/registry.h"
 
 namespace {
@@ -69,6 +70,31 @@ void BM_QueryValue(benchmark::State& state) {
   win::RegCloseKey(key);
 }
 BENCHMARK(BM_QueryValue);
+
+// Enumerating HKEY_CLASSES_ROOT, which merges the machine's and the user's classes.
+void BM_EnumClassesRoot(benchmark::State& state) {
+  BenchMachine machine;
+  for (int i = 0; i < state.range(0); ++i) {
+    std::string name = "Software\\Classes\\.ext" + std::to_string(i);
+    win::HKEY key = nullptr;
+    win::RegCreateKeyEx(i % 10 ? win::HKEY_LOCAL_MACHINE : win::HKEY_CURRENT_USER, name.c_str(), 0,
+                        nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    win::RegCloseKey(key);
+  }
+  for (auto _ : state) {
+    char name[256];
+    win::DWORD count = 0;
+    while (true) {
+      win::DWORD length = sizeof name;
+      if (win::RegEnumKeyEx(win::HKEY_CLASSES_ROOT, count, name, &length, nullptr, nullptr, nullptr,
+                            nullptr) != win::ERROR_SUCCESS)
+        break;
+      ++count;
+    }
+    benchmark::DoNotOptimize(count);
+  }
+}
+BENCHMARK(BM_EnumClassesRoot)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Folding a hive of state.range(0) values spread over keys of 100 values.
 void BM_FlushHive(benchmark::State& state) {
