@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/machine/file_lock.h"
@@ -18,6 +20,9 @@ namespace machine {
 namespace {
 
 constexpr char16_t kDefaultUserSid[] = u"S-1-5-21-0-0-0-1000";
+
+std::mutex current_mutex;
+Registry* current_registry = nullptr;
 
 // The SID in a user hive's "All keys relative to REGISTRY\\User\\S-1-..." line.
 // The name the logged-on user's hive has under HKEY_USERS: the last key of its "All keys
@@ -140,8 +145,17 @@ Registry::Registry(std::filesystem::path root)
 }
 
 Registry::~Registry() {
+  Shutdown();
+}
+
+void Registry::Shutdown() {
+  // A thread still inside a registry call when the process ends keeps the registry; its journals
+  // then stay beside the hives for the next process to fold.
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (!lock.try_lock_for(std::chrono::seconds(2)))
+    return;
   try {
-    FoldAll();
+    FoldLocked();
     // The hives this process loaded are unloaded when it ends.
     std::error_code ec;
     if (std::filesystem::exists(root_ / ".registry-hives", ec)) {
@@ -156,15 +170,25 @@ Registry::~Registry() {
 }
 
 Registry& Registry::Current() {
-  static std::mutex current_mutex;
-  static std::unique_ptr<Registry> current;
   const auto& root = CurrentRoot();
   std::lock_guard lock(current_mutex);
-  if (!current || current->root() != root) {
-    current.reset();
-    current = std::make_unique<Registry>(root);
+  if (!current_registry || current_registry->root() != root) {
+    delete current_registry;
+    current_registry = nullptr;
+    current_registry = new Registry(root);
+    static const bool hooked = [] {
+      // The registry stays alive to the very end of the process (other threads may still call
+      // it); at exit its hives are folded.
+      std::atexit([] {
+        std::lock_guard lock(current_mutex);
+        if (current_registry)
+          current_registry->Shutdown();
+      });
+      return true;
+    }();
+    (void)hooked;
   }
-  return *current;
+  return *current_registry;
 }
 
 OsVersion Registry::os() {
@@ -730,6 +754,10 @@ std::uint32_t Registry::SaveKey(RootKey root,
 
 void Registry::FoldAll() {
   std::lock_guard lock(mutex_);
+  FoldLocked();
+}
+
+void Registry::FoldLocked() {
   for (Hive* hive : {system_.get(), user_.get(), userdef_.get()})
     hive->Fold();
   for (const auto& mount : mounts_) {

@@ -56,6 +56,8 @@ class Registry {
   Registry& operator=(const Registry&) = delete;
   // Folds every hive into its file.
   ~Registry();
+  // Folds every hive and gives up the hives this process loaded; at the end of the process.
+  void Shutdown();
 
   // The registry of CurrentRoot(); when the current root changed, the previous registry is
   // folded and dropped first. Throws MachineError when there is no machine root.
@@ -130,8 +132,9 @@ class Registry {
   std::vector<SubkeyEntry> Subkeys(RootKey root, const Found& found);
   std::uint32_t Commit(Hive& hive, const struct HiveChange& change);
   std::uint32_t Broken(Hive& hive);
+  void FoldLocked();
 
-  std::mutex mutex_;
+  std::timed_mutex mutex_;
   std::filesystem::path root_;
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<HiveMountTable> mount_table_;

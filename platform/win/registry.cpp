@@ -1,7 +1,9 @@
 #include "platform/win/registry.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -89,6 +91,10 @@ LONG Guarded(Call&& call) {
   try {
     return Fail(call(Registry::Current()));
   } catch (const machine::MachineError&) {
+    return Fail(ERROR_REGISTRY_IO_FAILED);
+  } catch (const std::bad_alloc&) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::filesystem::filesystem_error&) {
     return Fail(ERROR_REGISTRY_IO_FAILED);
   }
 }
