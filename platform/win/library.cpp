@@ -85,16 +85,6 @@ std::string ReplaceExtension(std::string_view name, std::string_view extension) 
   return std::string(name.substr(0, dot)) + std::string(extension);
 }
 
-bool IsElf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char magic[4] = {};
-  in.read(magic, 4);
-  return in.gcount() == 4 && std::memcmp(magic,
-                                         "\x7f"
-                                         "ELF",
-                                         4) == 0;
-}
-
 std::string WindowsPathOf(const fs::path& host, std::string_view extension) {
   std::optional<std::string> windows;
   try {
@@ -139,25 +129,18 @@ std::optional<fs::path> FindInFolder(const fs::path& folder, std::string_view ba
   if (auto name = FindHostName(folder, library))
     return folder / *name;
   if (auto name = FindHostName(folder, base)) {
-    if (IsElf(folder / *name))
+    if (IsHostBinary(folder / *name))
       return folder / *name;
     *error = ERROR_BAD_EXE_FORMAT;
   }
   return std::nullopt;
 }
 
-fs::path ThisLibraryFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ThisLibraryFolder), &info) && info.dli_fname)
-    return fs::path(info.dli_fname).parent_path();
-  return {};
-}
-
 // Host folders searched for a bare name: the program's folder and its components, this layer's
 // own folder, then the current folder.
 std::vector<fs::path> SearchFolders() {
   fs::path program = ProgramHostPath().parent_path();
-  std::vector<fs::path> folders = {program, program / "Components", ThisLibraryFolder()};
+  std::vector<fs::path> folders = {program, program / "Components", PlatformLibraryFolder()};
   try {
     if (auto current = ResolvePath(CurrentDirectory()); current && current->exists)
       folders.push_back(current->host);
@@ -179,7 +162,7 @@ Module* LoadHost(const fs::path& found, std::string windows_path, DWORD* error) 
   }
   void* library = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    *error = IsElf(host) ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
+    *error = IsHostBinary(host) ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
     return nullptr;
   }
   auto module = std::make_unique<Module>();
@@ -378,6 +361,23 @@ void AddSystemExport(std::string_view module_name, std::string_view name, FARPRO
     Modules().modules.push_back(std::move(made));
   }
   module->exports[std::string(name)] = proc;
+}
+
+fs::path PlatformLibraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&PlatformLibraryFolder), &info) && info.dli_fname)
+    return fs::path(info.dli_fname).parent_path();
+  return {};
+}
+
+bool IsHostBinary(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char magic[4] = {};
+  in.read(magic, 4);
+  return in.gcount() == 4 && std::memcmp(magic,
+                                         "\x7f"
+                                         "ELF",
+                                         4) == 0;
 }
 
 fs::path HostModulePath(HMODULE handle) {

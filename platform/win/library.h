@@ -47,6 +47,11 @@ void AddSystemExport(std::string_view module, std::string_view name, FARPROC pro
 std::filesystem::path HostModulePath(HMODULE module);
 void* HostLibraryHandle(HMODULE module);
 
+// The host folder this platform library was loaded from.
+std::filesystem::path PlatformLibraryFolder();
+// True when `file` is a host binary (ELF): a program or shared library of this system.
+bool IsHostBinary(const std::filesystem::path& file);
+
 }  // namespace win
 
 #endif  // PLATFORM_WIN_LIBRARY_H_

@@ -8,7 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,20 +35,23 @@ struct Namespace {
 };
 
 NamespaceListener namespace_listener = nullptr;
+// Set when the process starts to exit: the watchers then leave the process's statics alone.
+std::atomic<bool> exiting{false};
 
+// Wakes this process's waiters and serves its messages after every change of the namespace
+// (and every half second). The generation is read before looking, so a change made while this
+// thread looks ends its next wait at once.
 void Watch(Namespace* ns) {
   auto* word = reinterpret_cast<std::uint32_t*>(&ns->segment->generation);
-  for (;;) {
+  while (!exiting) {
     std::uint32_t seen = __atomic_load_n(word, __ATOMIC_SEQ_CST);
-    timespec timeout{0, kWatchTimeoutNs};
-    syscall(SYS_futex, word, FUTEX_WAIT, seen, &timeout, nullptr, 0);
-    if (__atomic_load_n(word, __ATOMIC_SEQ_CST) == seen)
-      continue;
     // Taking the sync lock orders this wake-up after any waiter's look at the objects.
     { std::lock_guard lock(SyncMutex()); }
     NotifySyncChange();
     if (namespace_listener)
       namespace_listener();
+    timespec timeout{0, kWatchTimeoutNs};
+    syscall(SYS_futex, word, FUTEX_WAIT, seen, &timeout, nullptr, 0);
   }
 }
 
@@ -95,6 +100,8 @@ Namespace* OpenShared(const std::filesystem::path& root) {
   ns->segment = static_cast<SharedSegment*>(memory);
   Initialize(ns->segment);
   flock(fd, LOCK_UN);
+  static const bool stop_at_exit = (std::atexit([] { exiting = true; }), true);
+  (void)stop_at_exit;
   std::thread(Watch, ns).detach();
   return ns;
 }

@@ -1,6 +1,5 @@
 #include "platform/win/process.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -86,22 +85,7 @@ std::string FullWindowsPath(const std::string& path) {
 }
 
 bool IsElfExecutable(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char magic[4] = {};
-  in.read(magic, 4);
-  return in.gcount() == 4 &&
-         std::memcmp(magic,
-                     "\x7f"
-                     "ELF",
-                     4) == 0 &&
-         access(file.c_str(), X_OK) == 0;
-}
-
-fs::path ThisLibraryFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ThisLibraryFolder), &info) && info.dli_fname)
-    return fs::path(info.dli_fname).parent_path();
-  return {};
+  return IsHostBinary(file) && access(file.c_str(), X_OK) == 0;
 }
 
 // The suite's programs: those beside the calling program and those in the suite's bin folder.
@@ -111,7 +95,7 @@ bool IsSuiteProgram(const fs::path& host) {
   if (ec || !IsElfExecutable(host))
     return false;
   for (const fs::path& suite : {fs::read_symlink("/proc/self/exe", ec).parent_path(),
-                                ThisLibraryFolder().parent_path() / "bin"}) {
+                                PlatformLibraryFolder().parent_path() / "bin"}) {
     if (fs::equivalent(folder, suite, ec))
       return true;
   }
