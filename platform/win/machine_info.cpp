@@ -89,11 +89,13 @@ std::string MachineComputerName() {
 }
 
 std::string LoggedOnUserName() {
-  if (auto name = ReadRegistryString(HKEY_LOCAL_MACHINE,
-                                     "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
-                                     "DefaultUserName");
-      name && !name->empty())
-    return *name;
+  // NT keeps the logged-on user under Windows NT\CurrentVersion, 9x under Windows\CurrentVersion.
+  for (const char* key : {"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                          "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Winlogon"}) {
+    auto name = ReadRegistryString(HKEY_LOCAL_MACHINE, key, "DefaultUserName");
+    if (name && !name->empty())
+      return *name;
+  }
   const char* user = std::getenv("USER");
   return user && *user ? user : "Administrator";
 }

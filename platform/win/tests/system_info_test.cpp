@@ -53,6 +53,11 @@ TEST(SystemInfoTest, VersionOfEachWindows) {
     }
     info.dwOSVersionInfoSize = 100;
     EXPECT_FALSE(GetVersionEx(&info));
+
+    char user[32];
+    DWORD size = sizeof user;
+    ASSERT_TRUE(GetUserName(user, &size));
+    EXPECT_STREQ(user, spec.user.c_str());
   }
 }
 
