@@ -1,43 +1,25 @@
 #include "platform/mfc/host_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/win/error.h"
-#include "platform/win/path_resolver.h"
+#include "platform/win/files.h"
+#include "platform/win/handle_table.h"
+#include "platform/win/paths.h"
 
 namespace mfc {
 namespace {
 
-win::DWORD ErrorOf(int error) {
-  switch (error) {
-    case ENOENT:
-      return win::ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return win::ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return win::ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE:
-      return win::ERROR_TOO_MANY_OPEN_FILES;
-    case ENOSPC:
-    case EDQUOT:
-      return win::ERROR_DISK_FULL;
-    case EBADF:
-      return win::ERROR_INVALID_HANDLE;
-    case EINVAL:
-      return win::ERROR_INVALID_PARAMETER;
-    case EIO:
-      return win::ERROR_GEN_FAILURE;
-    default:
-      return win::ERROR_GEN_FAILURE;
-  }
+constexpr win::UINT kModeWrite = 0x0001;
+constexpr win::UINT kModeReadWrite = 0x0002;
+constexpr win::UINT kShareMask = 0x0070;
+constexpr win::UINT kShareDenyWrite = 0x0020;
+constexpr win::UINT kShareDenyRead = 0x0030;
+constexpr win::UINT kShareDenyNone = 0x0040;
+constexpr win::UINT kModeCreate = 0x1000;
+constexpr win::UINT kModeNoTruncate = 0x2000;
+
+win::DWORD LastError() {
+  win::DWORD error = win::GetLastError();
+  return error ? error : win::ERROR_GEN_FAILURE;
 }
 
 }  // namespace
@@ -46,108 +28,91 @@ win::DWORD HostFile::Open(std::string_view path,
                           win::UINT open_flags,
                           std::unique_ptr<HostFile>* file,
                           std::string* full_path) {
-  auto resolved = win::ResolvePath(path);
-  if (!resolved)
-    return win::GetLastError();
-  bool create = open_flags & 0x1000;
-  bool keep = open_flags & 0x2000;
-  if (!resolved->parent_exists)
-    return win::ERROR_PATH_NOT_FOUND;
-  if (resolved->is_directory)
-    return win::ERROR_ACCESS_DENIED;
-  if (!resolved->exists && !create)
-    return win::ERROR_FILE_NOT_FOUND;
-  int flags = O_CLOEXEC;
-  switch (open_flags & 0x3) {
-    case 0:
-      flags |= O_RDONLY;
+  std::string name(path);
+  win::DWORD access = win::GENERIC_READ;
+  if (open_flags & kModeReadWrite)
+    access = win::GENERIC_READ | win::GENERIC_WRITE;
+  else if (open_flags & kModeWrite)
+    access = win::GENERIC_WRITE;
+  win::DWORD share = 0;
+  switch (open_flags & kShareMask) {
+    case kShareDenyWrite:
+      share = win::FILE_SHARE_READ;
       break;
-    case 1:
-      flags |= O_WRONLY;
+    case kShareDenyRead:
+      share = win::FILE_SHARE_WRITE;
+      break;
+    case kShareDenyNone:
+      share = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE;
       break;
     default:
-      flags |= O_RDWR;
       break;
   }
-  if (create)
-    flags |= O_CREAT | (keep ? 0 : O_TRUNC);
-  int descriptor = ::open(resolved->host.c_str(), flags, 0666);
-  if (descriptor < 0)
-    return ErrorOf(errno);
-  file->reset(new HostFile(descriptor));
-  *full_path = resolved->windows.Text();
+  win::DWORD creation = win::OPEN_EXISTING;
+  if (open_flags & kModeCreate)
+    creation = (open_flags & kModeNoTruncate) ? win::OPEN_ALWAYS : win::CREATE_ALWAYS;
+  win::HANDLE handle = win::CreateFile(name.c_str(), access, share, nullptr, creation,
+                                       win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == win::INVALID_HANDLE_VALUE)
+    return LastError();
+  file->reset(new HostFile(handle));
+  char full[win::MAX_PATH * 4];
+  win::DWORD length = win::GetFullPathName(name.c_str(), sizeof full, full, nullptr);
+  *full_path = length && length < sizeof full ? std::string(full, length) : name;
   return win::ERROR_SUCCESS;
 }
 
 HostFile::~HostFile() {
-  ::close(descriptor_);
+  win::CloseHandle(handle_);
 }
 
 win::DWORD HostFile::Read(void* buffer, win::UINT count, win::UINT* read) {
-  *read = 0;
-  while (*read < count) {
-    ssize_t got = ::read(descriptor_, static_cast<char*>(buffer) + *read, count - *read);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      return ErrorOf(errno);
-    if (got == 0)
-      break;
-    *read += static_cast<win::UINT>(got);
-  }
+  win::DWORD done = 0;
+  if (!win::ReadFile(handle_, buffer, count, &done, nullptr))
+    return LastError();
+  *read = done;
   return win::ERROR_SUCCESS;
 }
 
 win::DWORD HostFile::Write(const void* buffer, win::UINT count) {
-  win::UINT done = 0;
-  while (done < count) {
-    ssize_t put = ::write(descriptor_, static_cast<const char*>(buffer) + done, count - done);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put < 0)
-      return ErrorOf(errno);
-    done += static_cast<win::UINT>(put);
-  }
-  return win::ERROR_SUCCESS;
+  win::DWORD done = 0;
+  if (!win::WriteFile(handle_, buffer, count, &done, nullptr))
+    return LastError();
+  return done == count ? win::ERROR_SUCCESS : win::ERROR_DISK_FULL;
 }
 
 win::DWORD HostFile::Seek(win::LONGLONG offset, win::UINT from, win::ULONGLONG* position) {
-  int whence = from == 0 ? SEEK_SET : from == 1 ? SEEK_CUR : SEEK_END;
-  if (from > 2)
-    return win::ERROR_INVALID_PARAMETER;
-  off_t base = 0;
-  if (whence != SEEK_SET) {
-    base = ::lseek(descriptor_, 0, whence);
-    if (base < 0)
-      return ErrorOf(errno);
-  }
-  if (offset < 0 && -offset > base)
-    return win::ERROR_NEGATIVE_SEEK;
-  off_t result = ::lseek(descriptor_, base + offset, SEEK_SET);
-  if (result < 0)
-    return ErrorOf(errno);
-  *position = static_cast<win::ULONGLONG>(result);
+  win::LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  win::LARGE_INTEGER result;
+  if (!win::SetFilePointerEx(handle_, distance, &result, from))
+    return LastError();
+  *position = static_cast<win::ULONGLONG>(result.QuadPart);
   return win::ERROR_SUCCESS;
 }
 
 win::DWORD HostFile::GetLength(win::ULONGLONG* length) const {
-  struct stat info;
-  if (::fstat(descriptor_, &info) != 0)
-    return ErrorOf(errno);
-  *length = static_cast<win::ULONGLONG>(info.st_size);
+  win::LARGE_INTEGER size;
+  if (!win::GetFileSizeEx(handle_, &size))
+    return LastError();
+  *length = static_cast<win::ULONGLONG>(size.QuadPart);
   return win::ERROR_SUCCESS;
 }
 
 win::DWORD HostFile::SetLength(win::ULONGLONG length) {
-  if (::ftruncate(descriptor_, static_cast<off_t>(length)) != 0)
-    return ErrorOf(errno);
-  return win::ERROR_SUCCESS;
+  win::ULONGLONG position = 0;
+  if (win::DWORD error = Seek(0, 1, &position))
+    return error;
+  win::ULONGLONG ignored = 0;
+  if (win::DWORD error = Seek(static_cast<win::LONGLONG>(length), 0, &ignored))
+    return error;
+  if (!win::SetEndOfFile(handle_))
+    return LastError();
+  return Seek(static_cast<win::LONGLONG>(position < length ? position : length), 0, &ignored);
 }
 
 win::DWORD HostFile::Flush() {
-  if (::fsync(descriptor_) != 0 && errno != EINVAL)
-    return ErrorOf(errno);
-  return win::ERROR_SUCCESS;
+  return win::FlushFileBuffers(handle_) ? win::ERROR_SUCCESS : LastError();
 }
 
 }  // namespace mfc

@@ -1,5 +1,5 @@
-// The file access under CFile: an open file of the machine named by its Windows path. Results are
-// Win32 error numbers. Kept apart so that CFile can move onto the Win32 file calls unchanged.
+// The file access under CFile: a Win32 file handle on the machine, named by its Windows path.
+// Results are Win32 error numbers.
 #ifndef PLATFORM_MFC_HOST_FILE_H_
 #define PLATFORM_MFC_HOST_FILE_H_
 
@@ -13,7 +13,8 @@ namespace mfc {
 
 class HostFile {
  public:
-  // Opens with CFile's open flags; `full_path` receives the full Windows path.
+  // Opens with CFile's open flags (access, sharing, creation); `full_path` receives the full
+  // Windows path.
   static win::DWORD Open(std::string_view path,
                          win::UINT open_flags,
                          std::unique_ptr<HostFile>* file,
@@ -31,9 +32,9 @@ class HostFile {
   win::DWORD Flush();
 
  private:
-  explicit HostFile(int descriptor) : descriptor_(descriptor) {}
+  explicit HostFile(win::HANDLE handle) : handle_(handle) {}
 
-  int descriptor_;
+  win::HANDLE handle_;
 };
 
 }  // namespace mfc

@@ -55,7 +55,7 @@ class CObject {
   bool IsSerializable() const { return GetRuntimeClass()->IsSerializable(); }
 
   static const CRuntimeClass classCObject;
-  static const CRuntimeClass* ThisClass() { return &classCObject; }
+  static constexpr const CRuntimeClass* ThisClass() { return &classCObject; }
 
  protected:
   CObject() = default;
@@ -65,14 +65,16 @@ class CObject {
 
 }  // namespace mfc
 
+// The IMPLEMENT_ macros go in the namespace of the class (its unqualified name is the one archives
+// store); the base class may be named with its namespace.
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name)                    \
- public:                                               \
-  static const ::mfc::CRuntimeClass class##class_name; \
-  static const ::mfc::CRuntimeClass* ThisClass() {     \
-    return &class##class_name;                         \
-  }                                                    \
+#define DECLARE_DYNAMIC(class_name)                          \
+ public:                                                     \
+  static const ::mfc::CRuntimeClass class##class_name;       \
+  static constexpr const ::mfc::CRuntimeClass* ThisClass() { \
+    return &class##class_name;                               \
+  }                                                          \
   const ::mfc::CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
@@ -81,13 +83,12 @@ class CObject {
 
 #define DECLARE_SERIAL(class_name) DECLARE_DYNCREATE(class_name)
 
-#define VRNL_IMPLEMENT_RUNTIMECLASS(class_name, base_name, schema, create) \
-  const ::mfc::CRuntimeClass class_name::class##class_name = {             \
-      #class_name, static_cast<int>(sizeof(class_name)), schema, create,   \
-      RUNTIME_CLASS(base_name)};                                           \
-  const ::mfc::CRuntimeClass* class_name::GetRuntimeClass() const {        \
-    return RUNTIME_CLASS(class_name);                                      \
-  }                                                                        \
+#define VRNL_IMPLEMENT_RUNTIMECLASS(class_name, base_name, schema, create)                        \
+  const ::mfc::CRuntimeClass class_name::class##class_name = {                                    \
+      #class_name, static_cast<int>(sizeof(class_name)), schema, create, base_name::ThisClass()}; \
+  const ::mfc::CRuntimeClass* class_name::GetRuntimeClass() const {                               \
+    return RUNTIME_CLASS(class_name);                                                             \
+  }                                                                                               \
   static const ::mfc::ClassRegistration class_name##_registration(RUNTIME_CLASS(class_name));
 
 #define IMPLEMENT_DYNAMIC(class_name, base_name) \

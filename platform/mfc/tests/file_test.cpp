@@ -95,14 +95,20 @@ TEST_F(FileTest, StdioTextModeTranslatesLineEnds) {
 
 TEST_F(FileTest, StdioCrAtReadBoundaryAndLoneCr) {
   machine_.WriteFile(machine_.c() / "cr.txt", "ab\r\ncd\re");
-  CStdioFile file("C:\\cr.txt", CFile::modeRead);
-  char buffer[3];
-  ASSERT_EQ(file.Read(buffer, 3), 3u);  // "ab\r" read raw; the LF after the CR is fetched.
-  EXPECT_EQ(std::string(buffer, 3), "ab\n");
-  char rest[16];
-  win::UINT read = file.Read(rest, sizeof rest);
-  EXPECT_EQ(std::string(rest, read), "cd\re");
-
+  {
+    CStdioFile file("C:\\cr.txt", CFile::modeRead);
+    char buffer[3];
+    ASSERT_EQ(file.Read(buffer, 3), 3u);  // "ab\r" read raw; the LF after the CR is fetched.
+    EXPECT_EQ(std::string(buffer, 3), "ab\n");
+    char rest[16];
+    win::UINT read = file.Read(rest, sizeof rest);
+    EXPECT_EQ(std::string(rest, read), "cd\re");
+    // Opened without sharing: a second open is refused until this one closes.
+    CFileException error;
+    CStdioFile other;
+    EXPECT_FALSE(other.Open("C:\\cr.txt", CFile::modeRead, &error));
+    EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+  }
   CStdioFile binary("C:\\cr.txt", CFile::modeRead | CFile::typeBinary);
   std::string line;
   ASSERT_TRUE(binary.ReadString(line));
