@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "platform/res/afx_resource.h"
+#include "platform/res/resource.h"
+
 win::BSTR ToBstr(const char* text) {
   return win::AnsiToBstr(text ? std::string_view(text) : std::string_view());
 }
@@ -11,6 +14,11 @@ win::HRESULT CopyToBstr(const char* text, win::BSTR* out) {
     return win::E_POINTER;
   *out = ToBstr(text);
   return win::S_OK;
+}
+
+win::BSTR LoadBstr(win::UINT id) {
+  const std::optional<std::string> text = win::LoadStringText(mfc::AfxGetResourceHandle(), id);
+  return win::AnsiToBstr(text ? std::string_view(*text) : std::string_view());
 }
 
 win::HRESULT CopyWideToBstr(const win::OLECHAR* text, win::BSTR* out) {

@@ -12,6 +12,8 @@
 win::BSTR ToBstr(const char* text);
 // E_POINTER for a null `out`; else a new BSTR with the text (a null text: empty) and S_OK.
 win::HRESULT CopyToBstr(const char* text, win::BSTR* out);
+// A new BSTR with string `id` of the current resource module; empty when there is none.
+win::BSTR LoadBstr(win::UINT id);
 // E_POINTER for a null `out`; else SysAllocString of the text and S_OK.
 win::HRESULT CopyWideToBstr(const win::OLECHAR* text, win::BSTR* out);
 // The BSTR's text; the BSTR is freed and `bstr` set to null. Nothing when a character has no

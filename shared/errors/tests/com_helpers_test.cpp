@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/res/afx_resource.h"
 #include "platform/win/error.h"
+#include "platform/win/library.h"
 #include "shared/errors/bstr_utility.h"
 #include "shared/errors/com_exception.h"
 #include "shared/errors/string_utility.h"
@@ -24,6 +26,22 @@ TEST(BstrUtilityTest, TextsInAndOut) {
   bstr = win::SysAllocString(u"\u4E2D");
   EXPECT_FALSE(TakeBstr(bstr).has_value());
   EXPECT_EQ(bstr, nullptr);
+}
+
+TEST(BstrUtilityTest, StringsOfTheResourceModule) {
+  win::HMODULE resources = win::LoadLibrary("VrnlResSample.dll");
+  ASSERT_TRUE(resources);
+  const win::HINSTANCE previous = mfc::AfxGetResourceHandle();
+  mfc::AfxSetResourceHandle(resources);
+  win::BSTR text = LoadBstr(8000);
+  EXPECT_EQ(win::BstrView(text), u"Varnell Tan Pro");
+  win::SysFreeString(text);
+  text = LoadBstr(40000);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(win::SysStringLen(text), 0u);
+  win::SysFreeString(text);
+  mfc::AfxSetResourceHandle(previous);
+  win::FreeLibrary(resources);
 }
 
 TEST(BstrUtilityTest, OutParameters) {
