@@ -41,7 +41,7 @@ void Detach(Node* node) {
     return;
   }
   auto& siblings = node->parent->children;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), node));
+  siblings.erase(siblings.begin() + node->IndexInParent());
   node->parent = nullptr;
 }
 
@@ -236,12 +236,22 @@ int Node::IndexInParent() const {
     return -1;
   }
   const auto& siblings = parent->children;
-  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+  if (index_hint_ >= siblings.size() || siblings[index_hint_] != this) {
+    // Nodes are mostly appended: look from the end.
+    const auto found = std::find(siblings.rbegin(), siblings.rend(), this);
+    index_hint_ = static_cast<size_t>(siblings.rend() - found) - 1;
+  }
+  return static_cast<int>(index_hint_);
 }
 
 Node* Node::PreviousSibling() const {
   const int index = IndexInParent();
-  return index > 0 ? parent->children[static_cast<size_t>(index - 1)] : nullptr;
+  if (index <= 0) {
+    return nullptr;
+  }
+  Node* sibling = parent->children[static_cast<size_t>(index - 1)];
+  sibling->index_hint_ = static_cast<size_t>(index - 1);
+  return sibling;
 }
 
 Node* Node::NextSibling() const {
@@ -249,7 +259,9 @@ Node* Node::NextSibling() const {
   if (index < 0 || static_cast<size_t>(index + 1) >= parent->children.size()) {
     return nullptr;
   }
-  return parent->children[static_cast<size_t>(index + 1)];
+  Node* sibling = parent->children[static_cast<size_t>(index + 1)];
+  sibling->index_hint_ = static_cast<size_t>(index + 1);
+  return sibling;
 }
 
 Node* Node::FirstElementChild() const {
@@ -395,7 +407,11 @@ void Normalize(Node* node) {
 
 Document::Document() : root_(CreateNode(NODE_DOCUMENT, {})) {}
 
-Document::~Document() = default;
+Document::~Document() {
+  for (Node* node : nodes_) {
+    node->~Node();
+  }
+}
 
 long Document::AddRef() {
   return references_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -412,8 +428,9 @@ long Document::Release() {
 Node* Document::CreateNode(DOMNodeType type,
                            std::string_view name,
                            std::string_view namespace_uri) {
-  arena_.push_back(std::make_unique<Node>(this, type));
-  Node* node = arena_.back().get();
+  void* place = pool_.allocate(sizeof(Node), alignof(Node));
+  nodes_.push_back(static_cast<Node*>(place));
+  Node* node = new (place) Node(this, type);
   node->name = name;
   node->namespace_uri = namespace_uri;
   return node;

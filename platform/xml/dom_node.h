@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,9 @@ class Node {
  private:
   DOMNodeType type_;
   Document* document_;
+  // Where the node stood among its parent's children when last seen; walking siblings stays
+  // linear through it.
+  mutable size_t index_hint_ = 0;
 };
 
 // Tree changes with the DOM's checks. A node being inserted leaves its old place first; a
@@ -123,7 +127,10 @@ class Document {
 
  private:
   std::atomic<long> references_{0};
-  std::vector<std::unique_ptr<Node>> arena_;
+  // Nodes are carved from large blocks and all destroyed with the document: a document of a
+  // million nodes costs no million separate allocations.
+  std::pmr::monotonic_buffer_resource pool_;
+  std::vector<Node*> nodes_;
   Node* root_;
 };
 
