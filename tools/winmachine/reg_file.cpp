@@ -127,22 +127,13 @@ win::LONG ExportKey(Registry& registry,
   return win::ERROR_SUCCESS;
 }
 
-// One change a registry file asks for.
-struct Change {
-  std::u16string key;  // full name, "HKEY_..\..."
-  bool delete_key = false;
-  bool has_value = false;
-  bool delete_value = false;
-  machine::RegValue value;
-};
-
 class RegFileParser {
  public:
   RegFileParser(std::string file, bool ansi_strings)
       : file_(std::move(file)), ansi_(ansi_strings) {}
 
-  std::vector<Change> Parse(const std::vector<std::u16string>& lines) {
-    std::vector<Change> changes;
+  std::vector<RegFileChange> Parse(const std::vector<std::u16string>& lines) {
+    std::vector<RegFileChange> changes;
     std::u16string current;
     bool current_deleted = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -165,10 +156,9 @@ class RegFileParser {
           Fail("key name without closing ']'");
         current_deleted = line.size() > 1 && line[1] == u'-';
         current = line.substr(current_deleted ? 2 : 1, close - (current_deleted ? 2 : 1));
-        Change change;
-        change.key = current;
+        RegFileChange change;
+        change.key = KeyOf(current);
         change.delete_key = current_deleted;
-        KeyOf(current);
         changes.push_back(change);
         continue;
       }
@@ -235,9 +225,9 @@ class RegFileParser {
     return value;
   }
 
-  Change ParseValue(const std::u16string& line, const std::u16string& key) {
-    Change change;
-    change.key = key;
+  RegFileChange ParseValue(const std::u16string& line, const std::u16string& key) {
+    RegFileChange change;
+    change.key = KeyOf(key);
     change.has_value = true;
     std::size_t pos = 0;
     if (line[0] == u'@') {
@@ -372,13 +362,7 @@ win::LONG ExportRegFile(const KeyName& key, const std::string& file, bool overwr
   return win::ERROR_SUCCESS;
 }
 
-win::LONG ImportRegFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw UsageError("cannot read " + file);
-  std::stringstream raw;
-  raw << in.rdbuf();
-  std::string bytes = raw.str();
+std::vector<RegFileChange> ParseRegFile(std::string bytes, const std::string& file) {
   std::u16string text;
   bool ansi = false;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
@@ -401,11 +385,20 @@ win::LONG ImportRegFile(const std::string& file) {
                      ":1: not a registry file (\"Windows Registry Editor Version 5.00\" "
                      "or \"REGEDIT4\" expected)");
   RegFileParser parser(file, ansi);
-  std::vector<Change> changes = parser.Parse(lines);
+  return parser.Parse(lines);
+}
+
+win::LONG ImportRegFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    throw UsageError("cannot read " + file);
+  std::stringstream raw;
+  raw << in.rdbuf();
+  std::vector<RegFileChange> changes = ParseRegFile(raw.str(), file);
 
   Registry& registry = Registry::Current();
   for (const auto& change : changes) {
-    KeyName name = parser.KeyOf(change.key);
+    const KeyName& name = change.key;
     RootKey root = RootOf(name.root);
     KeyPath path = SplitPath(win::AnsiToWide(name.path));
     std::uint32_t status = win::ERROR_SUCCESS;
