@@ -6,6 +6,8 @@
 //   resource <type> <id> <file> the file's bytes; a type is a number, a standard name (BITMAP,
 //                               ICON, CURSOR, MENU, DIALOG, ACCELERATORS, RCDATA, HTML) or any
 //                               other name ("TEXT", "REGISTRY", "COLORREF", "RTF" ...)
+//   dialog <id> <file>          a dialog template, menu <id> <file> a menu, accelerators <id>
+//                               <file> an accelerator table (descriptions: templates.h)
 //   version <file>              the version block: FILEVERSION a.b.c.d, PRODUCTVERSION a.b.c.d,
 //                               FILETYPE app|dll, TRANSLATION <language> <code page>,
 //                               VALUE <name> <text>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/res/compiler/templates.h"
 #include "platform/res/compiler/version_block.h"
 
 namespace {
@@ -199,6 +202,20 @@ std::vector<Resource> ReadManifest(const std::filesystem::path& manifest) {
       else
         resource.name = Upper(id);
       resource.data = ReadBytes(folder / file);
+      resources.push_back(std::move(resource));
+    } else if (keyword == "dialog" || keyword == "menu" || keyword == "accelerators") {
+      std::string id, file;
+      if (!(words >> id >> file))
+        Fail(where, keyword + " needs an id and a file");
+      Resource resource;
+      resource.type_id = keyword == "dialog" ? 5 : keyword == "menu" ? 4 : 9;
+      if (auto numeric = Number(id))
+        resource.name_id = static_cast<std::uint16_t>(*numeric);
+      else
+        resource.name = Upper(id);
+      resource.data = keyword == "dialog" ? vrnlrc::BuildDialog(folder / file)
+                      : keyword == "menu" ? vrnlrc::BuildMenu(folder / file)
+                                          : vrnlrc::BuildAccelerators(folder / file);
       resources.push_back(std::move(resource));
     } else if (keyword == "version") {
       std::string file;
