@@ -10,7 +10,7 @@
 
 namespace win {
 
-constexpr const char* MAKEINTRESOURCE(WORD id) {
+inline const char* MAKEINTRESOURCE(WORD id) {
   return reinterpret_cast<const char*>(static_cast<ULONG_PTR>(id));
 }
 inline bool IS_INTRESOURCE(const char* name) {
