@@ -315,14 +315,13 @@ std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
   if (root == RootKey::kClassesRoot) {
     if (!system_->Sync())
       return Broken(*system_);
+    // Both hives are brought up to date before any key is looked up in them.
+    bool per_user = PerUserClasses();
+    if (per_user && !user_->Sync())
+      return Broken(*user_);
     KeyPath full = ClassesPath(path);
     RegKey* machine_key = system_->root().Find(full);
-    RegKey* user_key = nullptr;
-    if (PerUserClasses()) {
-      if (!user_->Sync())
-        return Broken(*user_);
-      user_key = user_->root().Find(full);
-    }
+    RegKey* user_key = per_user ? user_->root().Find(full) : nullptr;
     if (user_key) {
       found->place = {user_.get(), full};
       found->key = user_key;
