@@ -24,7 +24,13 @@ win::OSVERSIONINFOA Version(win::DWORD platform, win::DWORD major, win::DWORD mi
   return info;
 }
 
-TEST(OperatingSystemInfoTest, EachEmulatedWindows) {
+// A new OperatingSystemInfo reads the version of the machine it is made on: give it one.
+class OperatingSystemInfoTest : public ::testing::Test {
+ protected:
+  win::testing::TestMachine machine_;
+};
+
+TEST(OperatingSystemInfoOfMachineTest, EachEmulatedWindows) {
   struct Case {
     machine::OsVersion os;
     int type;
@@ -56,7 +62,7 @@ TEST(OperatingSystemInfoTest, EachEmulatedWindows) {
   }
 }
 
-TEST(OperatingSystemInfoTest, PlatformCodesFromTheVersionRecord) {
+TEST_F(OperatingSystemInfoTest, PlatformCodesFromTheVersionRecord) {
   struct Case {
     win::DWORD platform;
     win::DWORD major;
@@ -98,7 +104,7 @@ std::vector<unsigned char> StoreObject(const OperatingSystemInfo& info) {
   return result;
 }
 
-TEST(OperatingSystemInfoTest, ArchiveFormIsTheClassThenTheRecord) {
+TEST_F(OperatingSystemInfoTest, ArchiveFormIsTheClassThenTheRecord) {
   OperatingSystemInfo info;
   win::OSVERSIONINFOA record = Version(2, 5, 1);
   record.dwBuildNumber = 2600;
@@ -129,7 +135,7 @@ TEST(OperatingSystemInfoTest, ArchiveFormIsTheClassThenTheRecord) {
   delete loaded;
 }
 
-TEST(OperatingSystemInfoTest, ATruncatedRecordIsRefused) {
+TEST_F(OperatingSystemInfoTest, ATruncatedRecordIsRefused) {
   OperatingSystemInfo info;
   info.SetVersionInfo(Version(2, 5, 0));
   std::vector<unsigned char> bytes = StoreObject(info);
@@ -145,7 +151,7 @@ TEST(OperatingSystemInfoTest, ATruncatedRecordIsRefused) {
   }
 }
 
-TEST(OperatingSystemInfoTest, AServicePackTextWithoutItsEndStaysInside) {
+TEST_F(OperatingSystemInfoTest, AServicePackTextWithoutItsEndStaysInside) {
   OperatingSystemInfo info;
   win::OSVERSIONINFOA record = Version(2, 5, 1);
   std::memset(record.szCSDVersion, 'x', sizeof record.szCSDVersion);
