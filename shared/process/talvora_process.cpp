@@ -85,14 +85,18 @@ bool ExecTalvoraProcess::StartThread() {
   win::HANDLE thread = CreateWorkerThread(&thread_id);
   if (!thread) {
     const win::DWORD error = win::GetLastError();
-    SetErrorCode(error != 0 ? error : win::ERROR_NOT_ENOUGH_MEMORY);
-    finished_ = true;
+    OnStartThreadFailed(error != 0 ? error : win::ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   thread_ = thread;
   win::SetThreadPriority(thread_, current_priority_);
   win::ResumeThread(thread_);
   return true;
+}
+
+void ExecTalvoraProcess::OnStartThreadFailed(win::DWORD error) {
+  SetErrorCode(error);
+  finished_ = true;
 }
 
 bool ExecTalvoraProcess::StartThread(int priority) {

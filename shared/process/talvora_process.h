@@ -78,6 +78,9 @@ class ExecTalvoraProcess : public TalvoraProcess {
  protected:
   // Makes the suspended worker thread; null with the last error set on failure.
   virtual win::HANDLE CreateWorkerThread(win::DWORD* thread_id);
+  // The worker thread could not be made: keeps the error and ends the process, so that nobody
+  // waits for it. A process that reports through a status also ends that status here.
+  virtual void OnStartThreadFailed(win::DWORD error);
 
   std::atomic<bool> succeeded_{false};
 
