@@ -46,7 +46,7 @@ class ParseContext {
   // Longest token (or comment run) the scanner can hold.
   static constexpr size_t kMaxTokenLength = 4094;
   // Deepest chain of files including each other.
-  static constexpr int kMaxIncludeDepth = 32;
+  static constexpr int kMaxIncludeDepth = 16;
 
   // Opens `source_path` when it is not empty; see IsOpen.
   ParseContext(CompileEnvironment& environment,

@@ -22,6 +22,9 @@ TEST(CounterTest, PrefixAndPostfixForms) {
   EXPECT_EQ(++locked, 7);
   Counter copy = locked;
   EXPECT_EQ(copy.GetValue(), 7);
+  TCounter<VirtualExclusiveAccess<CriticalSection>> assigned(1);
+  assigned = locked;
+  EXPECT_EQ(assigned.GetValue(), 7);
 }
 
 TEST(CounterTest, AutoCounterCountsForTheBlock) {
