@@ -38,11 +38,18 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID iid, void** object) con
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-std::string ComModule::ModulePath() const {
+HMODULE ComModule::Module() const {
   HMODULE module = nullptr;
   if (!GetModuleHandleEx(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           reinterpret_cast<const char*>(this), &module))
+    return nullptr;
+  return module;
+}
+
+std::string ComModule::ModulePath() const {
+  HMODULE module = Module();
+  if (!module)
     return {};
   char path[MAX_PATH * 4];
   DWORD length = GetModuleFileName(module, path, sizeof path);

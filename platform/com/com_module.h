@@ -53,7 +53,8 @@ class ComModule {
   HRESULT RegisterServer() const;
   HRESULT UnregisterServer() const;
 
-  // The Windows path of the library that holds this module.
+  // The library that holds this module, and its Windows path.
+  HMODULE Module() const;
   std::string ModulePath() const;
   // Variables besides %MODULE% for the scripts.
   void SetScriptVariable(const std::string& name, const std::string& value) {

@@ -28,7 +28,7 @@ constexpr DWORD kMaxMapCount = 0x3FFFFFFE;
 constexpr UINT kMinBufferSize = 128;
 // Class names longer than this are refused when read.
 constexpr WORD kMaxClassName = 64;
-// Long texts are read in pieces, so a bad length cannot make us allocate what is not there.
+// Long texts are read in chunks, so a bad length cannot make us allocate what is not there.
 constexpr UINT kReadChunk = 64 * 1024;
 
 }  // namespace
@@ -208,9 +208,9 @@ CArchive& CArchive::operator<<(std::string_view text) {
           << static_cast<std::uint64_t>(length);
   }
   for (std::size_t done = 0; done < length;) {
-    UINT piece = static_cast<UINT>(std::min<std::size_t>(length - done, 0x40000000));
-    Write(text.data() + done, piece);
-    done += piece;
+    UINT chunk_size = static_cast<UINT>(std::min<std::size_t>(length - done, 0x40000000));
+    Write(text.data() + done, chunk_size);
+    done += chunk_size;
   }
   return *this;
 }
@@ -250,11 +250,11 @@ CArchive& CArchive::operator>>(std::string& text) {
   if (length > (std::uint64_t{1} << 62))
     Throw(CArchiveException::endOfFile);
   while (bytes.size() < total) {
-    std::size_t piece =
+    std::size_t chunk_size =
         static_cast<std::size_t>(std::min<std::uint64_t>(total - bytes.size(), kReadChunk));
     std::size_t at = bytes.size();
-    bytes.resize(at + piece);
-    ReadExactly(bytes.data() + at, static_cast<UINT>(piece));
+    bytes.resize(at + chunk_size);
+    ReadExactly(bytes.data() + at, static_cast<UINT>(chunk_size));
   }
   if (char_size == 1) {
     text = std::move(bytes);

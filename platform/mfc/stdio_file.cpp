@@ -79,13 +79,13 @@ bool CStdioFile::ReadString(std::string& line) {
     if (got == 0)
       return any;
     any = true;
-    std::string_view piece(chunk, got);
-    std::size_t end = piece.find('\n');
+    std::string_view got_text(chunk, got);
+    std::size_t end = got_text.find('\n');
     if (end == std::string_view::npos) {
-      line.append(piece);
+      line.append(got_text);
       continue;
     }
-    line.append(piece.substr(0, end));
+    line.append(got_text.substr(0, end));
     if (end + 1 < got)
       CFile::Seek(-static_cast<win::LONGLONG>(got - end - 1), current);
     if (text_ && !line.empty() && line.back() == '\r')

@@ -123,6 +123,14 @@ BOOL FreeResource(HGLOBAL) {
   return FALSE;
 }
 
+std::optional<std::string> LoadResourceBytes(HMODULE module, const char* name, const char* type) {
+  HRSRC resource = FindResource(module, name, type);
+  if (!resource)
+    return std::nullopt;
+  const auto* data = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+  return std::string(data, SizeofResource(module, resource));
+}
+
 std::optional<std::string> LoadStringText(HINSTANCE instance, UINT id) {
   HRSRC block =
       FindResource(instance, MAKEINTRESOURCE(static_cast<WORD>((id >> 4) + 1)), RT_STRING);

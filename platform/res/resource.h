@@ -40,6 +40,10 @@ void* LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 BOOL FreeResource(HGLOBAL data);
 
+// The bytes of a resource (a registration script, a TEXT resource ...), or nothing with the last
+// error of FindResource.
+std::optional<std::string> LoadResourceBytes(HMODULE module, const char* name, const char* type);
+
 // Copies string `id` in the ANSI code page, cut to `buffer_size` - 1 characters and terminated;
 // returns the characters copied, 0 when there is no such string (a character the code page
 // cannot hold becomes '?').

@@ -4,6 +4,7 @@
 #include "platform/com/marshal.h"
 #include "platform/com/runtime.h"
 #include "platform/com/tests/test_interfaces.h"
+#include "platform/res/resource.h"
 
 namespace win::testing {
 namespace {
@@ -55,37 +56,16 @@ class Counter : public ComObjectRoot, public DispatchImpl<ICounter>, public ISup
   ComPtr<IUnknown> marshaler_;
 };
 
-std::string CounterScript() {
-  return R"(HKCR
-{
-  VrnlTest.Counter.1 = s 'Counter Class'
-  {
-    CLSID = s '{5A0E7B71-7C0D-4B36-9F0B-2C59D1E1A003}'
-  }
-  VrnlTest.Counter = s 'Counter Class'
-  {
-    CurVer = s 'VrnlTest.Counter.1'
-  }
-  NoRemove CLSID
-  {
-    ForceRemove {5A0E7B71-7C0D-4B36-9F0B-2C59D1E1A003} = s 'Counter Class'
-    {
-      ProgID = s 'VrnlTest.Counter.1'
-      VersionIndependentProgID = s 'VrnlTest.Counter'
-      ForceRemove 'Programmable'
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s 'Free'
-      }
-      'TypeLib' = s '{5A0E7B71-7C0D-4B36-9F0B-2C59D1E1A0FF}'
-    }
-  }
-})";
-}
+std::string CounterScript();
 
 ComModule module({ObjectEntryOf<Counter>(kCounterClsid, &CounterScript)},
                  TypeLibraryEntry{MakeGuid("5A0E7B71-7C0D-4B36-9F0B-2C59D1E1A0FF"), 1, 0,
                                   "VrnlTest 1.0 Type Library"});
+
+// The script is the library's REGISTRY resource 101.
+std::string CounterScript() {
+  return LoadResourceBytes(module.Module(), MAKEINTRESOURCE(101), "REGISTRY").value_or("");
+}
 
 }  // namespace
 }  // namespace win::testing
