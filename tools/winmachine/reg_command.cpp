@@ -210,8 +210,8 @@ int Delete(const Arguments& args) {
   KeyName name = ParseKeyName(options.positional[0]);
   win::LONG status = win::ERROR_SUCCESS;
   if (!options.has_value_name && !options.empty_value_name && !options.all_values) {
-    if (name.path.empty())
-      throw UsageError("a root key cannot be deleted");
+    if (IsHiveTop(name))
+      throw UsageError(name.Text() + " is a root key or the top of a hive and cannot be deleted");
     auto slash = name.path.rfind('\\');
     std::string parent_path = slash == std::string::npos ? "" : name.path.substr(0, slash);
     std::string leaf = slash == std::string::npos ? name.path : name.path.substr(slash + 1);

@@ -159,6 +159,8 @@ class RegFileParser {
         RegFileChange change;
         change.key = KeyOf(current);
         change.delete_key = current_deleted;
+        if (current_deleted && IsHiveTop(change.key))
+          Fail("[-" + change.key.Text() + "] would delete a root key or the top of a hive");
         changes.push_back(change);
         continue;
       }

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/machine/machine_registry.h"
+#include "platform/win/codepage.h"
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
 #include "tools/winmachine/commands.h"
@@ -255,6 +257,18 @@ win::LONG ReadSubkeys(win::HKEY key, std::vector<std::string>* names) {
       return status;
     names->emplace_back(name, length);
   }
+}
+
+bool IsHiveTop(const KeyName& key) {
+  if (key.path.empty())
+    return true;
+  if (key.path.find('\\') != std::string::npos)
+    return false;
+  if (key.root == win::HKEY_USERS)
+    return true;
+  return key.root == win::HKEY_LOCAL_MACHINE &&
+         machine::Registry::Current().IsLoadedHive(machine::RootKey::kLocalMachine,
+                                                   win::AnsiToWide(key.path));
 }
 
 win::LONG DeleteTree(win::HKEY parent, const std::string& name) {

@@ -45,6 +45,10 @@ struct NamedValue {
 // Win32 error number of the first call that failed.
 win::LONG ReadValues(win::HKEY key, std::vector<NamedValue>* values);
 win::LONG ReadSubkeys(win::HKEY key, std::vector<std::string>* names);
+// True for a root key or the top of a hive (HKEY_USERS\.DEFAULT, a loaded hive): such keys
+// cannot be deleted, so nothing below them is deleted either.
+bool IsHiveTop(const KeyName& key);
+
 // Deletes a key and everything below it (children first, as NT needs).
 win::LONG DeleteTree(win::HKEY parent, const std::string& name);
 

@@ -105,10 +105,12 @@ TEST_F(WinmachineTest, CreateAddQueryAsTheReadmeShows) {
 
 TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
   ASSERT_EQ(Run("create m --os 98 --computer OLD-PC --user Bob").status, 0);
-  const std::string before = Read("m/system.reg") + Read("m/user.reg");
+  const std::string before = Read("m/system.reg") + Read("m/user.reg") + Read("m/userdef.reg");
   std::ofstream(dir_ / "bad.reg")
       << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n"
          "\"ok\"=\"fine\"\n\"bad\"=dword:xyz\n";
+  std::ofstream(dir_ / "wipe.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"ok\"=\"fine\"\n"
+                                      "[-HKEY_LOCAL_MACHINE]\n";
   const char* bad[] = {
       "create other --os vista",
       "create m --os xp",
@@ -119,6 +121,9 @@ TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
       "reg m add 'HKCU\\Software\\X' /v N /t REG_WHATEVER /d 1",
       "reg m add 'HKXX\\Software\\X'",
       "reg m import bad.reg",
+      "reg m import wipe.reg",
+      "reg m delete 'HKU\\.DEFAULT' /f",
+      "reg m delete HKLM /f",
       "reg m frobnicate HKCU",
       "drive m Q:",
   };
@@ -129,7 +134,8 @@ TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
         << arguments << ": " << result.output;
   }
   EXPECT_THAT(Run("reg m import bad.reg").output, ::testing::HasSubstr("bad.reg:5: "));
-  EXPECT_EQ(Read("m/system.reg") + Read("m/user.reg"), before);
+  EXPECT_THAT(Run("reg m import wipe.reg").output, ::testing::HasSubstr("wipe.reg:5: "));
+  EXPECT_EQ(Read("m/system.reg") + Read("m/user.reg") + Read("m/userdef.reg"), before);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "m" / "user.reg.journal"));
 }
