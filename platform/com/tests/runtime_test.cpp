@@ -99,6 +99,16 @@ TEST_F(RuntimeTest, RegisteredServerIsCreatedByProgIdFromAnotherLibrary) {
     ASSERT_EQ(marshal.As(&b), S_OK);
     EXPECT_EQ(a, b);
   }
+  auto can_unload = reinterpret_cast<DllCanUnloadNowFunction>(
+      GetProcAddress(GetModuleHandle("VrnlComServer.dll"), "DllCanUnloadNow"));
+  ASSERT_TRUE(can_unload);
+  {
+    ComPtr<ICounter> held;
+    ASSERT_EQ(create(u"VrnlTest.Counter", held.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(can_unload(), S_FALSE);
+  }
+  EXPECT_EQ(can_unload(), S_OK);
+
   LPOLESTR prog_id = nullptr;
   ASSERT_EQ(ProgIDFromCLSID(kCounterClsid, &prog_id), S_OK);
   EXPECT_EQ(std::u16string(prog_id), u"VrnlTest.Counter.1");
