@@ -25,12 +25,16 @@ xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPt
   return nullptr;
 }
 
+void IgnoreMessage(void*, const char*, ...) {}
+
 void InitializeLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
     xmlSetExternalEntityLoader(RefuseExternalEntity);
   });
+  // Errors are reported through the parse error, never printed; this setting is per thread.
+  xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
 }
 
 struct ContextDeleter {
