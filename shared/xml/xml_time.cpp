@@ -2,30 +2,42 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 
 #include "platform/win/error.h"
+#include "platform/win/file_time.h"
+#include "platform/win/system_time.h"
 #include "shared/xml/xml_archive.h"
 
 namespace {
+
+// FILETIME ticks of 1970-01-01 and per second.
+constexpr std::int64_t kEpochTicks = 116444736000000000LL;
+constexpr std::int64_t kTicksPerSecond = 10000000LL;
 
 bool InRange(XMLTime::Time time) {
   return time >= 0 && time <= std::numeric_limits<std::int32_t>::max();
 }
 
-// Local time as the C library sees it, with its daylight saving rules.
-bool ToLocal(XMLTime::Time time, std::tm& local) {
+// Local time in the machine's time zone, with the daylight rules in force at that time.
+bool ToLocal(XMLTime::Time time, win::SYSTEMTIME& local) {
   if (!InRange(time)) {
     return false;
   }
-  const std::time_t value = static_cast<std::time_t>(time);
-  return localtime_r(&value, &local) != nullptr;
+  const win::FILETIME file_time =
+      win::MakeFileTime(static_cast<win::ULONGLONG>(time * kTicksPerSecond + kEpochTicks));
+  win::SYSTEMTIME utc{};
+  return win::FileTimeToSystemTime(&file_time, &utc) &&
+         win::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
 }
 
 }  // namespace
 
-XMLTime::XMLTime() : time_(static_cast<Time>(std::time(nullptr))) {}
+XMLTime::XMLTime() {
+  win::FILETIME now{};
+  win::GetSystemTimeAsFileTime(&now);
+  time_ = (static_cast<std::int64_t>(win::FileTimeValue(now)) - kEpochTicks) / kTicksPerSecond;
+}
 
 XMLTime::~XMLTime() = default;
 
@@ -43,30 +55,22 @@ void XMLTime::Serialize(XMLArchive& archive) {
 }
 
 win::SYSTEMTIME XMLTime::GetAsSystemTime() const {
-  win::SYSTEMTIME result{};
-  std::tm local{};
+  win::SYSTEMTIME local{};
   if (!ToLocal(time_, local)) {
-    return result;
+    return win::SYSTEMTIME{};
   }
-  result.wYear = static_cast<win::WORD>(local.tm_year + 1900);
-  result.wMonth = static_cast<win::WORD>(local.tm_mon + 1);
-  result.wDayOfWeek = static_cast<win::WORD>(local.tm_wday);
-  result.wDay = static_cast<win::WORD>(local.tm_mday);
-  result.wHour = static_cast<win::WORD>(local.tm_hour);
-  result.wMinute = static_cast<win::WORD>(local.tm_min);
-  result.wSecond = static_cast<win::WORD>(local.tm_sec);
-  return result;
+  local.wMilliseconds = 0;
+  return local;
 }
 
 std::string XMLTime::Format() const {
-  std::tm local{};
+  win::SYSTEMTIME local{};
   if (!ToLocal(time_, local)) {
     return std::string();
   }
-  char buffer[32];
-  if (std::strftime(buffer, sizeof(buffer), "%Y-%m-%dT%H:%M:%S", &local) != 19) {
-    return std::string();
-  }
+  char buffer[48];
+  std::snprintf(buffer, sizeof(buffer), "%04u-%02u-%02uT%02u:%02u:%02u", local.wYear, local.wMonth,
+                local.wDay, local.wHour, local.wMinute, local.wSecond);
   return buffer;
 }
 
@@ -88,15 +92,21 @@ bool XMLTime::Parse(const std::string& text) {
     field = std::atoi(text.substr(at, end - at).c_str());
     at = end + 1;
   }
-  std::tm local{};
-  local.tm_year = fields[0] - 1900;
-  local.tm_mon = fields[1] - 1;
-  local.tm_mday = fields[2];
-  local.tm_hour = fields[3];
-  local.tm_min = fields[4];
-  local.tm_sec = fields[5];
-  local.tm_isdst = -1;
-  const std::time_t made = std::mktime(&local);
-  time_ = made == static_cast<std::time_t>(-1) ? -1 : static_cast<Time>(made);
+  win::SYSTEMTIME local{};
+  local.wYear = static_cast<win::WORD>(fields[0]);
+  local.wMonth = static_cast<win::WORD>(fields[1]);
+  local.wDay = static_cast<win::WORD>(fields[2]);
+  local.wHour = static_cast<win::WORD>(fields[3]);
+  local.wMinute = static_cast<win::WORD>(fields[4]);
+  local.wSecond = static_cast<win::WORD>(fields[5]);
+  win::SYSTEMTIME utc{};
+  win::FILETIME file_time{};
+  if (win::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) &&
+      win::SystemTimeToFileTime(&utc, &file_time)) {
+    time_ =
+        (static_cast<std::int64_t>(win::FileTimeValue(file_time)) - kEpochTicks) / kTicksPerSecond;
+  } else {
+    time_ = -1;
+  }
   return Format() == text;
 }

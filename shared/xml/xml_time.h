@@ -1,4 +1,5 @@
-// XMLTime: a time value that travels in XML as local time, "%Y-%m-%dT%H:%M:%S".
+// XMLTime: a time value that travels in XML as local time of the machine's time zone (with the
+// daylight rules in force at that time), "%Y-%m-%dT%H:%M:%S".
 #ifndef SHARED_XML_XML_TIME_H_
 #define SHARED_XML_XML_TIME_H_
 
