@@ -77,8 +77,13 @@ Hive::FileId Hive::Identify(const std::filesystem::path& file) {
   return id;
 }
 
-Hive::Hive(std::filesystem::path file, FileLock* lock, HiveHeader header)
+Hive::Hive(std::filesystem::path file,
+           FileLock* lock,
+           HiveHeader header,
+           std::filesystem::path journal)
     : file_(std::move(file)),
+      journal_(journal.empty() ? std::filesystem::path(file_.string() + ".journal")
+                               : std::move(journal)),
       lock_(lock),
       header_(std::move(header)),
       root_(std::make_unique<RegKey>(u"")) {}
@@ -87,10 +92,6 @@ Hive::Hive() : root_(std::make_unique<RegKey>(u"")), loaded_(true) {}
 
 Hive::~Hive() {
   CloseJournal();
-}
-
-std::filesystem::path Hive::journal() const {
-  return file_.string() + ".journal";
 }
 
 bool Hive::Sync() {
@@ -222,6 +223,11 @@ bool Hive::Commit(const HiveChange& change) {
   std::string line = FormatChange(change);
   if (journal_fd_ < 0) {
     journal_fd_ = ::open(journal().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (journal_fd_ < 0 && errno == ENOENT) {
+      std::error_code ec;
+      std::filesystem::create_directories(journal().parent_path(), ec);
+      journal_fd_ = ::open(journal().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    }
     struct stat st;
     if (journal_fd_ < 0 || ::fstat(journal_fd_, &st) != 0) {
       error_ = "cannot write " + journal().string() + ": " + std::strerror(errno);

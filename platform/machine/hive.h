@@ -1,12 +1,13 @@
 // A hive kept in a file of Wine's text format, shared by every process of the machine root.
 //
-// Changes are appended, one line each, to a journal beside the hive file ("<hive>.journal") under
-// the machine's cross-process lock, and applied to this process's tree. Before answering, a
-// process compares the hive file and the journal with what it has read (two stat calls) and reads
-// what is new: a hive file replaced by another process is read again, new journal lines are
-// replayed. Folding writes the whole tree to a temporary file, renames it over the hive file and
-// removes the journal, all under the lock; it happens at RegFlushKey, at unload and when the
-// process ends, so after the last process ends the hive file alone holds everything.
+// Changes are appended, one line each, to a journal (beside the hive file as "<hive>.journal", or
+// where the owner puts it) under the machine's cross-process lock, and applied to this process's
+// tree. Before answering, a process compares the hive file and the journal with what it has read
+// (two stat calls) and reads what is new: a hive file replaced by another process is read again,
+// new journal lines are replayed. Folding writes the whole tree to a temporary file, renames it
+// over the hive file and removes the journal, all under the lock; it happens at RegFlushKey, at
+// unload and when the process ends, so after the last process ends the hive file alone holds
+// everything.
 #ifndef PLATFORM_MACHINE_HIVE_H_
 #define PLATFORM_MACHINE_HIVE_H_
 
@@ -29,8 +30,12 @@ struct HiveChange;
 class Hive {
  public:
   // A hive kept in `file` (created at the first fold when missing); `header` is written into a
-  // new file. `lock` is shared by every hive of the machine and outlives this hive.
-  Hive(std::filesystem::path file, FileLock* lock, HiveHeader header);
+  // new file. `lock` is shared by every hive of the machine and outlives this hive. The journal
+  // is `journal`, else "<file>.journal".
+  Hive(std::filesystem::path file,
+       FileLock* lock,
+       HiveHeader header,
+       std::filesystem::path journal = {});
   // A hive kept in memory only.
   Hive();
   Hive(const Hive&) = delete;
@@ -38,7 +43,7 @@ class Hive {
   ~Hive();
 
   const std::filesystem::path& file() const { return file_; }
-  std::filesystem::path journal() const;
+  const std::filesystem::path& journal() const { return journal_; }
   bool in_memory() const { return lock_ == nullptr; }
   const HiveHeader& header() const { return header_; }
 
@@ -88,6 +93,7 @@ class Hive {
   void CloseJournal();
 
   std::filesystem::path file_;
+  std::filesystem::path journal_;
   FileLock* lock_ = nullptr;
   HiveHeader header_;
   std::unique_ptr<RegKey> root_;

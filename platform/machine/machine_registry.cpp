@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -90,6 +91,20 @@ void ForEachMerged(const RegKey& user, const RegKey& machine, Visit&& visit) {
       return;
     }
   }
+}
+
+// Where the journal of a loaded hive is kept: in the machine root, not beside the hive file,
+// whose folder (a profile) programs list and copy.
+std::filesystem::path JournalOfLoadedHive(const std::filesystem::path& root,
+                                          const std::filesystem::path& file) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : file.string()) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "%016llx.journal", static_cast<unsigned long long>(hash));
+  return root / ".registry-journals" / name;
 }
 
 KeyPath Tail(const KeyPath& path) {
@@ -262,7 +277,8 @@ void Registry::SyncMounts() {
     if (known)
       continue;
     RootKey root = entry.root == 'M' ? RootKey::kLocalMachine : RootKey::kUsers;
-    auto hive = std::make_unique<Hive>(entry.file, lock_.get(), HiveHeader{});
+    auto hive = std::make_unique<Hive>(entry.file, lock_.get(), HiveHeader{},
+                                       JournalOfLoadedHive(root_, entry.file));
     Hive* raw = hive.get();
     mounts_.push_back(std::make_unique<Mount>(Mount{root, entry.name, raw, std::move(hive)}));
   }
@@ -633,7 +649,8 @@ std::uint32_t Registry::LoadHive(RootKey root,
   HiveHeader header;
   header.relative_to = root == RootKey::kUsers ? "REGISTRY\\\\User\\\\" : "REGISTRY\\\\Machine\\\\";
   header.relative_to += EscapeText(name);
-  auto hive = std::make_unique<Hive>(wanted, lock_.get(), header);
+  auto hive =
+      std::make_unique<Hive>(wanted, lock_.get(), header, JournalOfLoadedHive(root_, wanted));
   if (!hive->Sync())
     return Broken(*hive);
   if (!hive->Fold(true)) {

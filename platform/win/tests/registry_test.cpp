@@ -316,6 +316,9 @@ TEST_F(RegistryTest, UserHivesLoadUnloadAndSave) {
   ASSERT_EQ(RegOpenKeyEx(HKEY_USERS, "Bob", 0, KEY_ALL_ACCESS, &bob), ERROR_SUCCESS);
   EXPECT_EQ(GetText(bob, "Kept"), "yes");
   SetText(bob, "Added", "while loaded");
+  // The journal of a loaded hive stays out of the hive's folder, which programs list and copy.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "drive_c" / "saved.dat.journal"));
+  EXPECT_FALSE(std::filesystem::is_empty(dir_ / ".registry-journals"));
   EXPECT_EQ(RegUnLoadKey(HKEY_USERS, "Bob"), static_cast<LONG>(ERROR_ACCESS_DENIED));
   RegCloseKey(bob);
   ASSERT_EQ(RegUnLoadKey(HKEY_USERS, "Bob"), ERROR_SUCCESS);
@@ -323,10 +326,11 @@ TEST_F(RegistryTest, UserHivesLoadUnloadAndSave) {
             static_cast<LONG>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(RegUnLoadKey(HKEY_USERS, "Bob"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
 
-  // The unloaded hive's file holds the change, in the hive format, with no journal beside it.
+  // The unloaded hive's file holds the change, in the hive format; its journal, kept out of the
+  // hive's folder, is gone.
   auto saved = dir_ / "drive_c" / "saved.dat";
   EXPECT_THAT(ReadFile(saved), ::testing::HasSubstr("\"Added\"=\"while loaded\""));
-  EXPECT_FALSE(std::filesystem::exists(saved.string() + ".journal"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / ".registry-journals"));
 
   // A missing file becomes a new hive; a garbled one is refused and left alone.
   ASSERT_EQ(RegLoadKey(HKEY_LOCAL_MACHINE, "Fresh", "C:\\fresh.dat"), ERROR_SUCCESS);
