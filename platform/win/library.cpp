@@ -104,12 +104,26 @@ fs::path ProgramHostPath() {
   return fs::read_symlink("/proc/self/exe", ec);
 }
 
+// The Windows path CreateProcess started this program by, taken from the environment when the
+// library loads and removed from it, so that host programs this one starts do not inherit it.
+const std::string& ImageFromParent() {
+  static const std::string image = [] {
+    const char* value = std::getenv("VRNL_IMAGE");
+    std::string text = value ? value : "";
+    unsetenv("VRNL_IMAGE");
+    return text;
+  }();
+  return image;
+}
+
+const bool image_taken = !ImageFromParent().empty();
+
 Module* ProgramModule() {
   static Module* program = [] {
     auto module = std::make_unique<Module>();
     module->host = ProgramHostPath();
-    if (const char* image = std::getenv("VRNL_IMAGE"); image && *image)
-      module->windows_path = image;
+    if (!ImageFromParent().empty())
+      module->windows_path = ImageFromParent();
     else
       module->windows_path = WindowsPathOf(
           module->host, module->host.has_extension() ? module->host.extension().string() : ".exe");

@@ -18,8 +18,10 @@ enum class OpenMode { kCreate, kOpen };
 // its handles is open, and the object goes away when no process holds it.
 class NamedSlot {
  public:
-  NamedSlot(SharedSegment* segment, std::size_t index, std::uint64_t serial)
-      : segment_(segment), index_(index), serial_(serial) {}
+  NamedSlot(MachineNamespace* ns, SharedSegment* segment, std::size_t index, std::uint64_t serial)
+      : ns_(ns), segment_(segment), index_(index), serial_(serial) {}
+
+  MachineNamespace* ns() const { return ns_; }
 
   // The object, or null when it has gone (cannot happen while this handle holds it).
   SharedObject* Get() const {
@@ -30,6 +32,7 @@ class NamedSlot {
   void Drop();
 
  private:
+  MachineNamespace* ns_;
   SharedSegment* segment_;
   std::size_t index_;
   std::uint64_t serial_;
@@ -37,7 +40,7 @@ class NamedSlot {
 
 void NamedSlot::Drop() {
   std::lock_guard sync(SyncMutex());
-  ObjectNamespaceLock lock;
+  ObjectNamespaceLock lock(ns_);
   SharedObject* object = Get();
   if (!object)
     return;
@@ -90,13 +93,13 @@ class NamedEvent : public EventObject {
     return false;
   }
   DWORD PollInterval() const override { return kSharedPollMs; }
-  bool IsShared() const override { return true; }
+  MachineNamespace* SharedNamespace() const override { return slot_.ns(); }
   DWORD Set() override { return Change(1); }
   DWORD Reset() override { return Change(0); }
 
  private:
   DWORD Change(std::uint32_t signaled) {
-    ObjectNamespaceLock lock;
+    ObjectNamespaceLock lock(slot_.ns());
     if (SharedObject* object = slot_.Get())
       object->signaled = signaled;
     PublishNamespaceChange(lock.segment());
@@ -132,9 +135,9 @@ class NamedMutex : public MutexObject {
     return abandoned;
   }
   DWORD PollInterval() const override { return kSharedPollMs; }
-  bool IsShared() const override { return true; }
+  MachineNamespace* SharedNamespace() const override { return slot_.ns(); }
   DWORD Release(DWORD thread_id) override {
-    ObjectNamespaceLock lock;
+    ObjectNamespaceLock lock(slot_.ns());
     SharedObject* object = slot_.Get();
     if (!object || !IsOwner(*object, thread_id))
       return ERROR_NOT_OWNER;
@@ -166,9 +169,9 @@ class NamedSemaphore : public SemaphoreObject {
     return false;
   }
   DWORD PollInterval() const override { return kSharedPollMs; }
-  bool IsShared() const override { return true; }
+  MachineNamespace* SharedNamespace() const override { return slot_.ns(); }
   DWORD Release(LONG count, LONG* previous) override {
-    ObjectNamespaceLock lock;
+    ObjectNamespaceLock lock(slot_.ns());
     SharedObject* object = slot_.Get();
     if (!object)
       return ERROR_INVALID_HANDLE;
@@ -204,7 +207,8 @@ std::optional<NamedSlot> HoldNamed(NamedKind kind,
                                    OpenMode mode,
                                    bool* existed,
                                    Initialize initialize) {
-  ObjectNamespaceLock lock;
+  MachineNamespace* ns = CurrentMachineNamespace();
+  ObjectNamespaceLock lock(ns);
   SharedSegment& segment = lock.segment();
   SharedObject* found = nullptr;
   SharedObject* free = nullptr;
@@ -244,7 +248,7 @@ std::optional<NamedSlot> HoldNamed(NamedKind kind,
     return std::nullopt;
   }
   PublishNamespaceChange(segment);
-  return NamedSlot(&segment, static_cast<std::size_t>(found - segment.objects), found->serial);
+  return NamedSlot(ns, &segment, static_cast<std::size_t>(found - segment.objects), found->serial);
 }
 
 }  // namespace

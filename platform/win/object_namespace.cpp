@@ -23,16 +23,19 @@
 #include "platform/win/waitable.h"
 
 namespace win {
+
+struct MachineNamespace {
+  SharedSegment* segment = nullptr;
+  int fd = -1;  // -1: private to this process
+};
+
 namespace {
+
+using Namespace = MachineNamespace;
 
 constexpr std::uint32_t kMagic = 0x4B4C5256;  // "VRLK"
 constexpr std::uint32_t kVersion = 2;
 constexpr long kWatchTimeoutNs = 500'000'000;
-
-struct Namespace {
-  SharedSegment* segment = nullptr;
-  int fd = -1;  // -1: private to this process
-};
 
 NamespaceListener namespace_listener = nullptr;
 // Set when the process starts to exit: the watchers then leave the process's statics alone.
@@ -49,7 +52,7 @@ void Watch(Namespace* ns) {
     { std::lock_guard lock(SyncMutex()); }
     NotifySyncChange();
     if (namespace_listener)
-      namespace_listener();
+      namespace_listener(ns);
     timespec timeout{0, kWatchTimeoutNs};
     syscall(SYS_futex, word, FUTEX_WAIT, seen, &timeout, nullptr, 0);
   }
@@ -149,10 +152,15 @@ bool ReadProcessStat(std::int32_t pid, char* state, std::uint64_t* start_time) {
 // Nested holds by one thread share the outer one's file lock.
 thread_local int namespace_lock_depth = 0;
 
-ObjectNamespaceLock::ObjectNamespaceLock() {
-  auto& ns = CurrentNamespace();
-  segment_ = ns.segment;
-  fd_ = ns.fd;
+MachineNamespace* CurrentMachineNamespace() {
+  return &CurrentNamespace();
+}
+
+ObjectNamespaceLock::ObjectNamespaceLock(MachineNamespace* ns) {
+  if (!ns)
+    ns = &CurrentNamespace();
+  segment_ = ns->segment;
+  fd_ = ns->fd;
   if (namespace_lock_depth++ == 0 && fd_ >= 0)
     flock(fd_, LOCK_EX);
 }

@@ -108,11 +108,18 @@ struct SharedSegment {
   SharedSend sends[kMaxSends];
 };
 
-// Holds the namespace's file lock. Taken with the sync lock held, never the other way round; the
-// sync lock also keeps two threads of this process from taking it at once. A thread may nest it.
+// One machine root's namespace as this process maps it (kept for the process's life).
+struct MachineNamespace;
+
+// The namespace of the current machine root (with the sync lock held).
+MachineNamespace* CurrentMachineNamespace();
+
+// Holds a namespace's file lock: that of `ns`, or of the current machine root. Taken with the
+// sync lock held, never the other way round; the sync lock also keeps two threads of this process
+// from taking it at once. A thread may nest it.
 class ObjectNamespaceLock {
  public:
-  ObjectNamespaceLock();
+  explicit ObjectNamespaceLock(MachineNamespace* ns = nullptr);
   ~ObjectNamespaceLock();
   ObjectNamespaceLock(const ObjectNamespaceLock&) = delete;
   ObjectNamespaceLock& operator=(const ObjectNamespaceLock&) = delete;
@@ -139,9 +146,9 @@ void PruneObject(SharedObject& object);
 // Copies `text` into a fixed field, cut to fit, zero-terminated.
 void CopyText(char* field, std::size_t capacity, std::string_view text);
 
-// Called (on a thread of the namespace) whenever the namespace changed; the window layer serves
-// messages sent to this process's windows from here. Set once.
-using NamespaceListener = void (*)();
+// Called (on the thread that watches `ns`) whenever the namespace changed; the window layer
+// serves messages sent to this process's windows from here. Set once.
+using NamespaceListener = void (*)(MachineNamespace* ns);
 void SetNamespaceListener(NamespaceListener listener);
 
 }  // namespace win

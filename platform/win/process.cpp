@@ -32,7 +32,9 @@ namespace win {
 
 class ProcessObject : public Waitable {
  public:
-  ProcessObject(ProcessKey key, bool child) : key(key), child(child) {}
+  // Made with the sync lock held; the process's entry lives in the current machine's namespace.
+  ProcessObject(ProcessKey key, bool child)
+      : key(key), child(child), ns(CurrentMachineNamespace()) {}
 
   bool IsSignaled(DWORD) override {
     if (!ended && !child && !IsProcessAlive(key))
@@ -44,7 +46,7 @@ class ProcessObject : public Waitable {
 
   // With the sync lock held: the process has ended; an exit code it recorded wins.
   void End(DWORD host_code) {
-    auto entry = FindProcess(key);
+    auto entry = FindProcess(key, ns);
     exit_code = entry && entry->exited ? entry->exit_code : host_code;
     ended = true;
     NotifySyncChange();
@@ -52,6 +54,7 @@ class ProcessObject : public Waitable {
 
   const ProcessKey key;
   const bool child;
+  MachineNamespace* const ns;
   bool ended = false;
   DWORD exit_code = STILL_ACTIVE;
 };
@@ -218,8 +221,11 @@ void Reap(std::shared_ptr<ProcessObject> process) {
 }
 
 std::shared_ptr<ProcessObject> CurrentProcessObject() {
-  static auto* process = new std::shared_ptr<ProcessObject>(
-      std::make_shared<ProcessObject>(CurrentProcessKey(), false));
+  static auto* process = [] {
+    std::lock_guard lock(SyncMutex());
+    return new std::shared_ptr<ProcessObject>(
+        std::make_shared<ProcessObject>(CurrentProcessKey(), false));
+  }();
   return *process;
 }
 
@@ -341,9 +347,10 @@ BOOL CreateProcess(const char* application_name,
   ProcessKey key = LookupProcessKey(pid);
   if (key.pid == 0)
     key.pid = pid;  // already ended; its reaper still reports its exit code
-  auto process = std::make_shared<ProcessObject>(key, true);
+  std::shared_ptr<ProcessObject> process;
   {
     std::lock_guard lock(SyncMutex());
+    process = std::make_shared<ProcessObject>(key, true);
     RecordProcess(key, static_cast<std::int32_t>(getpid()), program->windows);
   }
   std::thread(Reap, process).detach();
@@ -377,7 +384,7 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
   if (object->key == CurrentProcessKey()) {
     {
       std::lock_guard lock(SyncMutex());
-      RecordExit(object->key, exit_code);
+      RecordExit(object->key, exit_code, object->ns);
     }
     _exit(static_cast<int>(exit_code));
   }
@@ -386,22 +393,23 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  RecordExit(object->key, exit_code);
+  RecordExit(object->key, exit_code, object->ns);
   kill(object->key.pid, SIGKILL);
   return TRUE;
 }
 
 HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
-  std::optional<SharedProcess> entry;
+  std::shared_ptr<ProcessObject> process;
   {
     std::lock_guard lock(SyncMutex());
-    entry = FindProcessById(static_cast<std::int32_t>(process_id));
+    if (auto entry = FindProcessById(static_cast<std::int32_t>(process_id)))
+      process = std::make_shared<ProcessObject>(entry->process, false);
   }
-  if (!entry) {
+  if (!process) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return InsertHandle(std::make_shared<ProcessObject>(entry->process, false));
+  return InsertHandle(process);
 }
 
 void ExitProcess(UINT exit_code) {

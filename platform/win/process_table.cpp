@@ -55,16 +55,17 @@ bool RecordProcess(const ProcessKey& key, std::int32_t parent, const std::string
   return true;
 }
 
-void RecordExit(const ProcessKey& key, DWORD exit_code) {
-  ObjectNamespaceLock lock;
+void RecordExit(const ProcessKey& key, DWORD exit_code, MachineNamespace* ns) {
+  ObjectNamespaceLock lock(ns);
+  RecordSelf(lock.segment());  // a child may end before its parent has recorded it
   if (SharedProcess* entry = Entry(lock.segment(), key)) {
     entry->exited = 1;
     entry->exit_code = exit_code;
   }
 }
 
-std::optional<SharedProcess> FindProcess(const ProcessKey& key) {
-  ObjectNamespaceLock lock;
+std::optional<SharedProcess> FindProcess(const ProcessKey& key, MachineNamespace* ns) {
+  ObjectNamespaceLock lock(ns);
   RecordSelf(lock.segment());
   if (SharedProcess* entry = Entry(lock.segment(), key))
     return *entry;

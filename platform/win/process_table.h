@@ -14,9 +14,10 @@ namespace win {
 // All with the sync lock held.
 // Adds (or updates) the entry of a process; false when the table is full.
 bool RecordProcess(const ProcessKey& key, std::int32_t parent, const std::string& image);
-// Notes the exit code a process ended (or is being ended) with.
-void RecordExit(const ProcessKey& key, DWORD exit_code);
-std::optional<SharedProcess> FindProcess(const ProcessKey& key);
+// Notes the exit code a process ended (or is being ended) with, in `ns` (default: the current
+// machine's namespace).
+void RecordExit(const ProcessKey& key, DWORD exit_code, MachineNamespace* ns = nullptr);
+std::optional<SharedProcess> FindProcess(const ProcessKey& key, MachineNamespace* ns = nullptr);
 std::optional<SharedProcess> FindProcessById(std::int32_t pid);
 // The entries of processes still running.
 std::vector<SharedProcess> LiveProcesses();

@@ -35,12 +35,12 @@ SharedSend* FillSlot(SharedSegment& segment,
 }
 
 // Runs a message sent by another process on its window's thread, then answers the slot.
-void Answer(std::size_t index, SharedSend request) {
+void Answer(MachineNamespace* ns, std::size_t index, SharedSend request) {
   std::unique_lock lock(SyncMutex());
   LRESULT result = 0;
   if (auto window = LocalWindow(reinterpret_cast<HWND>(request.hwnd)))
     result = SendLocal(lock, window, request.message, request.wparam, request.lparam);
-  ObjectNamespaceLock namespace_lock;
+  ObjectNamespaceLock namespace_lock(ns);
   SharedSend& slot = namespace_lock.segment().sends[index];
   if (slot.state == SendState::kTaken && slot.sender == request.sender &&
       slot.hwnd == request.hwnd) {
@@ -50,11 +50,11 @@ void Answer(std::size_t index, SharedSend request) {
   }
 }
 
-void Serve() {
+void Serve(MachineNamespace* ns) {
   std::unique_lock lock(SyncMutex());
   std::vector<std::pair<std::size_t, SharedSend>> requests;
   {
-    ObjectNamespaceLock namespace_lock;
+    ObjectNamespaceLock namespace_lock(ns);
     SharedSegment& segment = namespace_lock.segment();
     for (std::size_t i = 0; i < kMaxSends; ++i) {
       SharedSend& slot = segment.sends[i];
@@ -80,7 +80,7 @@ void Serve() {
                          {}});
       }
     } else {
-      std::thread(Answer, index, request).detach();
+      std::thread(Answer, ns, index, request).detach();
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "platform/win/waitable.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -41,7 +43,14 @@ std::optional<DWORD> CheckObjects(std::span<const std::shared_ptr<Waitable>> obj
 }  // namespace
 
 std::mutex& SyncMutex() {
-  static auto* mutex = new std::mutex;  // used by thread-exit hooks after statics are gone
+  // Used by thread-exit hooks after statics are gone. A fork waits until no thread holds it, so
+  // that the child does not start with it locked by a thread it does not have.
+  static auto* mutex = [] {
+    auto* made = new std::mutex;
+    pthread_atfork([] { SyncMutex().lock(); }, [] { SyncMutex().unlock(); },
+                   [] { SyncMutex().unlock(); });
+    return made;
+  }();
   return *mutex;
 }
 
@@ -72,16 +81,17 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
                  const InputCheck& input_ready) {
   const DWORD thread_id = GetCurrentThreadId();
   const auto deadline = WaitDeadline(milliseconds);
-  bool shared = false;
+  MachineNamespace* shared = nullptr;
   DWORD poll = INFINITE;
   for (const auto& object : objects) {
-    shared = shared || object->IsShared();
+    if (!shared)
+      shared = object->SharedNamespace();
     poll = std::min(poll, object->PollInterval());
   }
   for (;;) {
     std::optional<DWORD> result;
     if (shared) {
-      ObjectNamespaceLock namespace_lock;
+      ObjectNamespaceLock namespace_lock(shared);
       result = CheckObjects(objects, wait_all, thread_id);
     } else {
       result = CheckObjects(objects, wait_all, thread_id);

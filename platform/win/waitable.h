@@ -8,6 +8,8 @@
 
 namespace win {
 
+struct MachineNamespace;
+
 // The base of every object WaitForSingleObject accepts. Its state is read and changed under the
 // process's sync lock (and, for objects shared between processes, the machine's object lock);
 // whoever changes it calls NotifySyncChange() afterwards.
@@ -21,8 +23,9 @@ class Waitable : public KernelObject {
   // Objects whose state other processes change without telling this one: how long a waiter may
   // sleep before looking again (milliseconds); INFINITE when every change is notified.
   virtual DWORD PollInterval() const { return INFINITE; }
-  // True for objects kept in the machine's namespace (their checks need its lock).
-  virtual bool IsShared() const { return false; }
+  // The machine namespace an object shared between processes lives in (its checks need that
+  // namespace's lock); null for objects of this process.
+  virtual MachineNamespace* SharedNamespace() const { return nullptr; }
 };
 
 // The waitable object behind `handle`, the pseudo handles of the current thread and process

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,11 +76,14 @@ TEST_F(ProcessTest, SuiteProgramRunsThroughZWithMachineFolderAndArguments) {
   std::vector<std::string> lines;
   for (std::string text; std::getline(in, text);)
     lines.push_back(text);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], machine_.root().string());
   EXPECT_EQ(lines[1], std::filesystem::canonical(folder_host).string());
-  EXPECT_EQ(lines[2], "two words");
-  EXPECT_EQ(lines[3], "a\"b");
+  std::string image = program;
+  std::replace(image.begin(), image.end(), '/', '\\');
+  EXPECT_EQ(lines[2], image);
+  EXPECT_EQ(lines[3], "two words");
+  EXPECT_EQ(lines[4], "a\"b");
 }
 
 TEST_F(ProcessTest, TargetsThatAreNotProgramsOfThisSuiteAreRefused) {
@@ -232,7 +236,7 @@ TEST_F(ProcessTest, WindowOfAnotherMachineIsNotFound) {
   machine::SetCurrentRoot(machine_.root());
   EXPECT_EQ(FindWindow(nullptr, "Other Machine"), nullptr);
   machine::SetCurrentRoot(other.root());
-  SendMessage(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
   EXPECT_EQ(ExitCodeOf(owner), 5u);
   CloseHandle(ready);
 }

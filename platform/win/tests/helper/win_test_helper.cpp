@@ -6,7 +6,8 @@
 //   window TITLE READY ANSWER      makes a top-level window, sets READY and pumps messages; the
 //                                  window answers WM_QUERYENDSESSION with ANSWER and ends the
 //                                  program with 5 when closed
-//   report FILE                    writes VRNL_MACHINE, the host folder and its arguments to FILE
+//   report FILE                    writes VRNL_MACHINE, the host folder, its program's Windows path
+//                                  and its arguments to FILE
 //   append FILE TEXT               adds the line TEXT to FILE
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
+#include "platform/win/library.h"
 #include "platform/win/message.h"
 #include "platform/win/process.h"
 #include "platform/win/sync.h"
@@ -84,8 +86,11 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[2]);
     const char* machine = std::getenv("VRNL_MACHINE");
     char folder[4096] = {};
+    char image[win::MAX_PATH] = {};
+    win::GetModuleFileName(nullptr, image, win::MAX_PATH);
     out << (machine ? machine : "") << '\n'
-        << (getcwd(folder, sizeof folder) ? folder : "") << '\n';
+        << (getcwd(folder, sizeof folder) ? folder : "") << '\n'
+        << image << '\n';
     for (int i = 3; i < argc; ++i)
       out << argv[i] << '\n';
     return 0;
