@@ -189,10 +189,12 @@ ProcessKey CurrentProcessKey() {
   return key;
 }
 
-ProcessKey LookupProcessKey(std::int32_t pid) {
+ProcessKey LookupProcessKey(std::int32_t pid, bool include_ended) {
   char state = 0;
   std::uint64_t start_time = 0;
-  if (pid <= 0 || !ReadProcessStat(pid, &state, &start_time) || state == 'Z' || state == 'X')
+  if (pid <= 0 || !ReadProcessStat(pid, &state, &start_time))
+    return {};
+  if (!include_ended && (state == 'Z' || state == 'X'))
     return {};
   return {pid, start_time};
 }

@@ -24,8 +24,8 @@ struct ProcessKey {
 
 ProcessKey CurrentProcessKey();
 // The key of a running process, or a key with pid 0 when no such process runs (ended processes
-// waiting to be reaped count as ended).
-ProcessKey LookupProcessKey(std::int32_t pid);
+// waiting to be reaped count as ended, unless `include_ended`).
+ProcessKey LookupProcessKey(std::int32_t pid, bool include_ended = false);
 bool IsProcessAlive(const ProcessKey& key);
 // True while thread `thread_id` of the calling process runs.
 bool IsOwnThreadAlive(DWORD thread_id);

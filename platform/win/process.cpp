@@ -344,9 +344,9 @@ BOOL CreateProcess(const char* application_name,
     SetLastError(spawned == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  ProcessKey key = LookupProcessKey(pid);
-  if (key.pid == 0)
-    key.pid = pid;  // already ended; its reaper still reports its exit code
+  // The child is not reaped before its reaper starts, so its key can be read even when it has
+  // already ended.
+  ProcessKey key = LookupProcessKey(pid, true);
   std::shared_ptr<ProcessObject> process;
   {
     std::lock_guard lock(SyncMutex());

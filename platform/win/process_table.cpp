@@ -17,19 +17,30 @@ SharedProcess* Entry(SharedSegment& segment, const ProcessKey& key) {
   return nullptr;
 }
 
+// An entry to reuse: a free one if any, else one of a process that has ended (the newest exit
+// codes are kept as long as the table has room).
+SharedProcess* FreeEntry(SharedSegment& segment) {
+  for (auto& entry : segment.processes) {
+    if (entry.process.pid == 0)
+      return &entry;
+  }
+  for (auto& entry : segment.processes) {
+    if (!IsProcessAlive(entry.process))
+      return &entry;
+  }
+  return nullptr;
+}
+
 void RecordSelf(SharedSegment& segment) {
   if (Entry(segment, CurrentProcessKey()))
     return;
   char image[MAX_PATH] = {};
   GetModuleFileName(nullptr, image, MAX_PATH);
-  for (auto& entry : segment.processes) {
-    if (entry.process.pid == 0 || !IsProcessAlive(entry.process)) {
-      entry = SharedProcess{};
-      entry.process = CurrentProcessKey();
-      entry.parent = static_cast<std::int32_t>(getppid());
-      CopyText(entry.image, kTextCapacity, image);
-      return;
-    }
+  if (SharedProcess* entry = FreeEntry(segment)) {
+    *entry = SharedProcess{};
+    entry->process = CurrentProcessKey();
+    entry->parent = static_cast<std::int32_t>(getppid());
+    CopyText(entry->image, kTextCapacity, image);
   }
 }
 
@@ -40,15 +51,12 @@ bool RecordProcess(const ProcessKey& key, std::int32_t parent, const std::string
   SharedSegment& segment = lock.segment();
   RecordSelf(segment);
   SharedProcess* entry = Entry(segment, key);
-  for (std::size_t i = 0; !entry && i < kMaxProcesses; ++i) {
-    SharedProcess& candidate = segment.processes[i];
-    if (candidate.process.pid == 0 || !IsProcessAlive(candidate.process)) {
-      candidate = SharedProcess{};
-      entry = &candidate;
-    }
+  if (!entry) {
+    entry = FreeEntry(segment);
+    if (!entry)
+      return false;
+    *entry = SharedProcess{};
   }
-  if (!entry)
-    return false;
   entry->process = key;
   entry->parent = parent;
   CopyText(entry->image, kTextCapacity, image);
