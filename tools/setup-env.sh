@@ -24,7 +24,10 @@ vrnl_configure_and_build() {
   export CCACHE_NOHASHDIR=1
   export QT_QPA_PLATFORM=offscreen
   if [ ! -f "$VRNL_BUILD/build.ninja" ]; then
+    # -O1 keeps the build of the whole tree short on small machines; benchmarks are measured in
+    # a build of their own at full optimisation.
     cmake -S . -B "$VRNL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_FLAGS_RELEASE=-O1 -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   fi
   cmake --build "$VRNL_BUILD" -j "$(nproc)"
