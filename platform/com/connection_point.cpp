@@ -17,7 +17,6 @@ class ConnectionEnumerator : public ComObjectRoot, public IEnumConnections {
         {}};
     return map;
   }
-  static constexpr bool kAggregatable = false;
   static constexpr bool kLocksModule = false;
 
   std::vector<std::pair<DWORD, ComPtr<IUnknown>>> items;
@@ -68,7 +67,6 @@ class PointEnumerator : public ComObjectRoot, public IEnumConnectionPoints {
         {}};
     return map;
   }
-  static constexpr bool kAggregatable = false;
   static constexpr bool kLocksModule = false;
 
   std::vector<ComPtr<IConnectionPoint>> items;

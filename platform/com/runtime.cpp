@@ -197,6 +197,20 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id) {
   return S_OK;
 }
 
+HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text) {
+  if (!text)
+    return E_INVALIDARG;
+  *text = static_cast<LPOLESTR>(CoTaskMemAlloc(39 * sizeof(OLECHAR)));
+  if (!*text)
+    return E_OUTOFMEMORY;
+  StringFromGUID2(clsid, *text, 39);
+  return S_OK;
+}
+
+HRESULT StringFromIID(REFIID iid, LPOLESTR* text) {
+  return StringFromCLSID(iid, text);
+}
+
 HRESULT CoCreateFreeThreadedMarshaler(IUnknown* outer, IUnknown** marshaler) {
   if (!marshaler)
     return E_INVALIDARG;

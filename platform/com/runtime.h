@@ -48,6 +48,10 @@ HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid);
 // HKCR\CLSID\{clsid}\ProgID in task memory; REGDB_E_CLASSNOTREG when there is none.
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* prog_id);
 
+// The braced form of a GUID in task memory (the caller frees it with CoTaskMemFree).
+HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text);
+HRESULT StringFromIID(REFIID iid, LPOLESTR* text);
+
 // An aggregatable object answering IMarshal, for objects that call from any thread.
 HRESULT CoCreateFreeThreadedMarshaler(IUnknown* outer, IUnknown** marshaler);
 

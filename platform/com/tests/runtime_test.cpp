@@ -113,6 +113,10 @@ TEST_F(RuntimeTest, RegisteredServerIsCreatedByProgIdFromAnotherLibrary) {
   ASSERT_EQ(ProgIDFromCLSID(kCounterClsid, &prog_id), S_OK);
   EXPECT_EQ(std::u16string(prog_id), u"VrnlTest.Counter.1");
   CoTaskMemFree(prog_id);
+  LPOLESTR clsid_text = nullptr;
+  ASSERT_EQ(StringFromCLSID(kCounterClsid, &clsid_text), S_OK);
+  EXPECT_EQ(std::u16string(clsid_text), u"{5A0E7B71-7C0D-4B36-9F0B-2C59D1E1A003}");
+  CoTaskMemFree(clsid_text);
 
   ASSERT_EQ(CallServer("DllUnregisterServer"), S_OK);
   ComPtr<ICounter> counter;

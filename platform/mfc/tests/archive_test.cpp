@@ -102,7 +102,8 @@ TEST(ArchiveTest, ObjectGraphHasMfcByteLayout) {
     Label* a = nullptr;
     Label* b = nullptr;
     Point* p = nullptr;
-    Point* none = &*std::make_unique<Point>();
+    Point sentinel;
+    Point* none = &sentinel;  // Set to null by the null reference.
     archive >> a >> b >> p >> none;
     std::unique_ptr<Label> own_a(a), own_b(b);
     std::unique_ptr<Point> own_p(p);
