@@ -131,7 +131,9 @@ void ValueNode::Serialize(ScriptArchive& archive) {
 }
 
 void ValueNode::Dump(std::string& listing, const std::string& prefix) const {
-  DumpLine(listing, prefix, std::string(GetLabel()) + value_.GetString());
+  // A copy: reading the text form must not change how the literal is stored or compared.
+  ScriptValue value = value_;
+  DumpLine(listing, prefix, std::string(GetLabel()) + value.GetString());
 }
 
 ScriptValue ValueNode::Evaluate(EvaluationContext&) {

@@ -136,7 +136,7 @@ class ValueNode : public Node {
   virtual const char* GetLabel() const = 0;
 
  protected:
-  mutable ScriptValue value_;
+  ScriptValue value_;
 };
 
 class TextStatementNode : public Node {

@@ -73,6 +73,15 @@ TEST(ExpressionNodesTest, LiteralsAndLogLevels) {
   EXPECT_EQ(StringNode("C:\\Temp\\x").Evaluate(context).GetString(), "C:\\Temp\\x");
   EXPECT_EQ(VeryDetailedLogNode().Evaluate(context).GetInteger(), 3);
   EXPECT_EQ(GeneralLogNode().Evaluate(context).GetInteger(), 0);
+  // Listing a number literal leaves it a number: it is still stored as kind 0.
+  IntegerNode five(5);
+  std::string listing;
+  five.Dump(listing, "");
+  EXPECT_EQ(listing, "Integer: 5\n");
+  MemoryArchive archive;
+  five.Serialize(archive);
+  ASSERT_GT(archive.bytes.size(), 5u);
+  EXPECT_EQ(archive.bytes[5], ScriptValue::kIntegerOnly);
   // A value list used as a condition is false and evaluates nothing.
   EXPECT_FALSE(Comma(Execute("a"), Execute("b"))->Evaluate(context).IsTrue());
   EXPECT_TRUE(context.executor.Requests().empty());
