@@ -7,6 +7,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/error_info.h"
+#include "platform/com/event_sink.h"
 #include "platform/com/tests/test_interfaces.h"
 
 namespace win::testing {
@@ -326,6 +327,25 @@ TEST(ScaffoldingTest, AdviseLimit) {
   ASSERT_EQ(point->Unadvise(cookie), S_OK);
   EXPECT_EQ(point->Advise(sink_ref.Get(), &second), S_OK);
   point->Unadvise(second);
+}
+
+TEST(ScaffoldingTest, EventSinkReceivesEventsUntilUnadvised) {
+  ComPtr<ICounter> counter;
+  ASSERT_EQ((CreateComObject<Counter, ICounter>(counter.ReleaseAndGetAddressOf())), S_OK);
+  std::vector<LONG> totals;
+  ComPtr<EventSink> sink = EventSink::Create(ICounterEvents::kIid, [&](DISPID id, DISPPARAMS* p) {
+    ASSERT_EQ(p->cArgs, 1u);
+    totals.push_back(id * 1000 + p->rgvarg[0].lVal);
+  });
+  DWORD cookie = 0;
+  ASSERT_EQ(AdviseSink(counter.Get(), sink.Get(), ICounterEvents::kIid, &cookie), S_OK);
+  LONG total = 0;
+  ASSERT_EQ(counter->Add(7, nullptr, &total), S_OK);
+  ASSERT_EQ(UnadviseSink(counter.Get(), ICounterEvents::kIid, cookie), S_OK);
+  ASSERT_EQ(counter->Add(1, nullptr, &total), S_OK);
+  EXPECT_EQ(totals, (std::vector<LONG>{1007}));
+  EXPECT_EQ(UnadviseSink(counter.Get(), ICounterEvents::kIid, cookie), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(AdviseSink(counter.Get(), sink.Get(), ICounter::kIid, &cookie), CONNECT_E_NOCONNECTION);
 }
 
 }  // namespace
