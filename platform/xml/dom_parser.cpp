@@ -2,6 +2,7 @@
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -266,6 +267,212 @@ void FillError(ParseError& error, const xmlError* last, std::string_view text) {
   error.file_position = static_cast<std::int32_t>(std::min<size_t>(position, INT_MAX));
 }
 
+// Builds our nodes straight from the parser's events, with no tree of libxml2's in between:
+// the way every document without a document type is read. A document type (and so any entity
+// declaration) stops it; such a document is read through libxml2's tree by Converter.
+class StreamBuilder {
+ public:
+  enum class Result { kBuilt, kRefused, kHasDocumentType };
+
+  explicit StreamBuilder(Document& document) : document_(document), parent_(document.root()) {}
+
+  Result Run(std::string_view text, TextOrigin origin, ParseError& error) {
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
+        xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+    if (!context) {
+      error.error_code = kParseErrorCode;
+      error.reason = "Out of memory.";
+      return Result::kRefused;
+    }
+    // Without a document type no entity can be declared; substituting the predefined ones
+    // gives attribute values as written.
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOENT;
+    if (origin == TextOrigin::kUnicode) {
+      options |= XML_PARSE_IGNORE_ENC;
+      xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
+    }
+    xmlCtxtUseOptions(context.get(), options);
+    xmlSAXHandler* sax = context->sax;
+    sax->startElement = nullptr;
+    sax->endElement = nullptr;
+    sax->startElementNs = StartElement;
+    sax->endElementNs = EndElement;
+    sax->characters = Characters;
+    sax->ignorableWhitespace = Characters;
+    sax->cdataBlock = CData;
+    sax->comment = Comment;
+    sax->processingInstruction = Instruction;
+    sax->internalSubset = DocumentType;
+    sax->externalSubset = nullptr;
+    sax->reference = Reference;
+    context->_private = this;
+    context_ = context.get();
+
+    xmlParseDocument(context.get());
+    if (context->myDoc) {
+      xmlFreeDoc(context->myDoc);
+      context->myDoc = nullptr;
+    }
+    if (has_document_type_) {
+      return Result::kHasDocumentType;
+    }
+    if (!context->wellFormed) {
+      FillError(error, &context->lastError, text);
+      return Result::kRefused;
+    }
+    if (!failure_.empty()) {
+      error.error_code = kParseErrorCode;
+      error.reason = failure_;
+      return Result::kRefused;
+    }
+    return Result::kBuilt;
+  }
+
+ private:
+  static StreamBuilder& Of(void* context) {
+    return *static_cast<StreamBuilder*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  }
+
+  static std::string Qualified(const xmlChar* prefix, const xmlChar* local) {
+    std::string name;
+    if (prefix) {
+      name = Chars(prefix);
+      name += ':';
+    }
+    name += Chars(local);
+    return name;
+  }
+
+  static void StartElement(void* context,
+                           const xmlChar* local,
+                           const xmlChar* prefix,
+                           const xmlChar* uri,
+                           int namespace_count,
+                           const xmlChar** namespaces,
+                           int attribute_count,
+                           int,
+                           const xmlChar** attributes) {
+    StreamBuilder& self = Of(context);
+    if (prefix && !uri) {
+      self.Refuse("Reference to undeclared namespace prefix in '" + Qualified(prefix, local) +
+                  "'.");
+      return;
+    }
+    self.FlushText();
+    Node* element =
+        self.document_.CreateNode(NODE_ELEMENT, Qualified(prefix, local), uri ? Chars(uri) : "");
+    element->attributes.reserve(static_cast<size_t>(namespace_count + attribute_count));
+    for (int i = 0; i < namespace_count; ++i) {
+      const xmlChar* declared = namespaces[2 * i];
+      self.AddAttribute(element, declared ? "xmlns:" + std::string(Chars(declared)) : "xmlns",
+                        kXmlnsNamespace, Chars(namespaces[2 * i + 1]));
+    }
+    for (int i = 0; i < attribute_count; ++i) {
+      const xmlChar** attribute = attributes + 5 * i;
+      if (attribute[1] && !attribute[2]) {
+        self.Refuse("Reference to undeclared namespace prefix in '" +
+                    Qualified(attribute[1], attribute[0]) + "'.");
+        return;
+      }
+      self.AddAttribute(
+          element, Qualified(attribute[1], attribute[0]), attribute[2] ? Chars(attribute[2]) : "",
+          std::string_view(Chars(attribute[3]), static_cast<size_t>(attribute[4] - attribute[3])));
+    }
+    self.Append(element);
+    self.parent_ = element;
+  }
+
+  static void EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    StreamBuilder& self = Of(context);
+    self.FlushText();
+    if (self.parent_->parent) {
+      self.parent_ = self.parent_->parent;
+    }
+  }
+
+  static void Characters(void* context, const xmlChar* text, int length) {
+    Of(context).pending_.append(Chars(text), static_cast<size_t>(length));
+  }
+
+  static void CData(void* context, const xmlChar* text, int length) {
+    StreamBuilder& self = Of(context);
+    self.FlushText();
+    Node* node = self.document_.CreateNode(NODE_CDATA_SECTION, {});
+    node->value.assign(Chars(text), static_cast<size_t>(length));
+    self.Append(node);
+  }
+
+  static void Comment(void* context, const xmlChar* text) {
+    StreamBuilder& self = Of(context);
+    self.FlushText();
+    Node* node = self.document_.CreateNode(NODE_COMMENT, {});
+    node->value = Chars(text);
+    self.Append(node);
+  }
+
+  static void Instruction(void* context, const xmlChar* target, const xmlChar* data) {
+    StreamBuilder& self = Of(context);
+    self.FlushText();
+    Node* node = self.document_.CreateNode(NODE_PROCESSING_INSTRUCTION, Chars(target));
+    if (data) {
+      node->value = Chars(data);
+    }
+    self.Append(node);
+  }
+
+  static void DocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    StreamBuilder& self = Of(context);
+    self.has_document_type_ = true;
+    xmlStopParser(self.context_);
+  }
+
+  // Without a document type only undeclared entities come here: refused.
+  static void Reference(void* context, const xmlChar* name) {
+    Of(context).Refuse(std::string("Reference to undefined entity '") + Chars(name) + "'.");
+  }
+
+  void AddAttribute(Node* element,
+                    std::string name,
+                    std::string_view namespace_uri,
+                    std::string_view value) {
+    Node* attribute = document_.CreateNode(NODE_ATTRIBUTE, name, namespace_uri);
+    attribute->value = value;
+    attribute->parent = element;
+    element->attributes.push_back(attribute);
+  }
+
+  void Append(Node* node) {
+    node->parent = parent_;
+    parent_->children.push_back(node);
+  }
+
+  void FlushText() {
+    if (pending_.empty()) {
+      return;
+    }
+    if (document_.preserve_white_space || !IsWhiteSpaceOnly(pending_)) {
+      Node* text = document_.CreateNode(NODE_TEXT, {});
+      text->value = pending_;
+      Append(text);
+    }
+    pending_.clear();
+  }
+
+  void Refuse(std::string reason) {
+    if (failure_.empty()) {
+      failure_ = std::move(reason);
+    }
+    xmlStopParser(context_);
+  }
+
+  Document& document_;
+  Node* parent_;
+  std::string pending_;
+  std::string failure_;
+  bool has_document_type_ = false;
+  xmlParserCtxtPtr context_ = nullptr;
+};
+
 }  // namespace
 
 bool Parse(Document& document, std::string_view text, TextOrigin origin, ParseError& error) {
@@ -281,6 +488,23 @@ bool Parse(Document& document, std::string_view text, TextOrigin origin, ParseEr
     error.reason = "The text is too large.";
     return false;
   }
+  switch (StreamBuilder(document).Run(text, origin, error)) {
+    case StreamBuilder::Result::kBuilt:
+      if (document.DocumentElement()) {
+        return true;
+      }
+      document.Clear();
+      FillError(error, nullptr, text);
+      error.reason = "The document has no root element.";
+      return false;
+    case StreamBuilder::Result::kRefused:
+      document.Clear();
+      return false;
+    case StreamBuilder::Result::kHasDocumentType:
+      document.Clear();
+      break;
+  }
+
   std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
   if (!context) {
     error.error_code = kParseErrorCode;

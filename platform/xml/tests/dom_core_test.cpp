@@ -36,6 +36,18 @@ TEST(DomCoreTest, RoundTripWithoutDeclarationOrBlankText) {
   EXPECT_EQ(document->DocumentElement()->Text(), "t&xa<b");
 }
 
+TEST(DomCoreTest, UnicodeTextIgnoresTheDeclaredEncoding) {
+  auto document = NewDocument();
+  ParseError error;
+  ASSERT_TRUE(Parse(*document,
+                    "<?xml version=\"1.0\" encoding=\"LATIN1\"?><a v=\"&amp;&lt;&#65;\">"
+                    "caf\xC3\xA9 &amp; &#x20AC;</a>",
+                    TextOrigin::kUnicode, error))
+      << error.reason;
+  EXPECT_EQ(document->DocumentElement()->Text(), "caf\xC3\xA9 & \xE2\x82\xAC");
+  EXPECT_EQ(document->DocumentElement()->attributes[0]->value, "&<A");
+}
+
 TEST(DomCoreTest, PreservedWhiteSpaceStays) {
   auto document = NewDocument();
   document->preserve_white_space = true;
