@@ -204,6 +204,15 @@ template <class T>
 struct IsOutParameter<T*>
     : std::bool_constant<!std::is_same_v<T, OLECHAR> && !std::is_base_of_v<IUnknown, T>> {};
 
+// Whether the last of `Parameters` is the result (false for a method without parameters).
+template <class Parameters, std::size_t kCount>
+constexpr bool LastIsOutParameter() {
+  if constexpr (kCount == 0)
+    return false;
+  else
+    return IsOutParameter<std::tuple_element_t<kCount - 1, Parameters>>::value;
+}
+
 template <class F>
 struct MethodTraits;
 template <class Interface, class... Args>
@@ -211,8 +220,7 @@ struct MethodTraits<HRESULT (Interface::*)(Args...)> {
   using Owner = Interface;
   using Parameters = std::tuple<Args...>;
   static constexpr std::size_t kCount = sizeof...(Args);
-  static constexpr bool kHasResult =
-      kCount > 0 && IsOutParameter<std::tuple_element_t<kCount - 1, Parameters>>::value;
+  static constexpr bool kHasResult = LastIsOutParameter<Parameters, kCount>();
   static constexpr std::size_t kInputs = kHasResult ? kCount - 1 : kCount;
 };
 
