@@ -43,6 +43,13 @@ DWORD GetCurrentDirectory(DWORD buffer_length, char* buffer) {
   return CopyToBuffer(CurrentDirectory(), buffer, buffer_length);
 }
 
+int _getdrive() {
+  std::string current = CurrentDirectory();
+  if (current.size() < 2 || current[1] != ':')
+    return 0;
+  return (current[0] & ~0x20) - 'A' + 1;
+}
+
 BOOL SetCurrentDirectory(const char* path_name) {
   if (!path_name) {
     SetLastError(ERROR_INVALID_PARAMETER);

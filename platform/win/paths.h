@@ -11,6 +11,8 @@ namespace win {
 DWORD GetFullPathName(const char* file_name, DWORD buffer_length, char* buffer, char** file_part);
 
 DWORD GetCurrentDirectory(DWORD buffer_length, char* buffer);
+// The current drive as a number: 1 for A: ... 26 for Z:; 0 when the current folder is a UNC path.
+int _getdrive();
 // Fails with ERROR_FILE_NOT_FOUND for a missing folder and ERROR_DIRECTORY for a file.
 BOOL SetCurrentDirectory(const char* path_name);
 

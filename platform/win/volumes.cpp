@@ -1,5 +1,6 @@
 #include "platform/win/volumes.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/win/current_directory.h"
 #include "platform/win/error.h"
+#include "platform/win/library.h"
 #include "platform/win/path_resolver.h"
 #include "platform/win/volume_space.h"
 
@@ -69,7 +71,24 @@ bool CopyText(const std::string& text, char* buffer, DWORD size) {
   return true;
 }
 
+std::atomic<UINT> error_mode{0};
+
+// Programs that also run on the first Windows 95 look this one up at run time.
+const bool exported = [] {
+  AddSystemExport("kernel32.dll", "GetDiskFreeSpaceExA",
+                  reinterpret_cast<FARPROC>(&GetDiskFreeSpaceEx));
+  return true;
+}();
+
 }  // namespace
+
+UINT SetErrorMode(UINT mode) {
+  return error_mode.exchange(mode);
+}
+
+UINT GetErrorMode() {
+  return error_mode.load();
+}
 
 DWORD GetLogicalDrives() {
   DWORD drives = 0;

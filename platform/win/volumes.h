@@ -53,6 +53,16 @@ BOOL GetDiskFreeSpaceEx(const char* directory,
                         ULARGE_INTEGER* total_bytes,
                         ULARGE_INTEGER* total_free_bytes);
 
+inline constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+inline constexpr UINT SEM_NOGPFAULTERRORBOX = 0x0002;
+inline constexpr UINT SEM_NOALIGNMENTFAULTEXCEPT = 0x0004;
+inline constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+
+// The process's error mode; gives the previous one. No box is ever shown here: a drive without
+// a medium fails with ERROR_NOT_READY whatever the mode.
+UINT SetErrorMode(UINT mode);
+UINT GetErrorMode();
+
 // Takes the medium out of removable drive `drive`: the drive stays, its files are gone and its
 // calls fail with ERROR_NOT_READY until a medium is inserted.
 void EjectMedium(char drive);

@@ -157,6 +157,7 @@ TEST_F(PathResolverTest, CurrentFolderMustBeAnExistingFolder) {
   EXPECT_FALSE(SetCurrentDirectory("C:\\Documents and Settings\\Ann\\My Documents\\a.txt"));
   EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
   ASSERT_TRUE(SetCurrentDirectory("c:\\documents and settings\\ann"));
+  EXPECT_EQ(_getdrive(), 3);
   char buffer[MAX_PATH];
   DWORD length = GetCurrentDirectory(MAX_PATH, buffer);
   EXPECT_EQ(std::string(buffer, length), "C:\\Documents and Settings\\Ann");

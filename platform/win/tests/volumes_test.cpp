@@ -8,6 +8,7 @@
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
+#include "platform/win/library.h"
 #include "platform/win/tests/test_machine.h"
 
 namespace win {
@@ -86,6 +87,14 @@ TEST_F(VolumesTest, FreeSpaceLimitEndsWritesWithDiskFull) {
   EXPECT_FALSE(CopyFile("C:\\big.bin", "C:\\copy.bin", FALSE));
   EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
   EXPECT_EQ(GetFileAttributes("C:\\copy.bin"), INVALID_FILE_ATTRIBUTES);
+
+  // Programs may take the call from kernel32 at run time.
+  using FreeSpaceCall = BOOL (*)(const char*, ULARGE_INTEGER*, ULARGE_INTEGER*, ULARGE_INTEGER*);
+  auto call = reinterpret_cast<FreeSpaceCall>(
+      GetProcAddress(LoadLibrary("kernel32.dll"), "GetDiskFreeSpaceExA"));
+  ASSERT_NE(call, nullptr);
+  ASSERT_TRUE(call("C:\\", &free, nullptr, nullptr));
+  EXPECT_EQ(free.QuadPart, 4000u);
 
   DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
   ASSERT_TRUE(GetDiskFreeSpace("C:\\", &sectors, &bytes, &free_clusters, &clusters));
