@@ -87,6 +87,13 @@ std::string FullWindowsPath(const std::string& path) {
   return parsed ? parsed->Text() : path;
 }
 
+// The full path with the names its existing components are stored under, so that a short (8.3)
+// form of a path matches its long form.
+std::string LongWindowsPath(const std::string& path) {
+  auto resolved = ResolvePath(path);
+  return resolved ? resolved->windows.Text() : FullWindowsPath(path);
+}
+
 bool IsElfExecutable(const fs::path& file) {
   return IsHostBinary(file) && access(file.c_str(), X_OK) == 0;
 }
@@ -108,7 +115,7 @@ bool IsSuiteProgram(const fs::path& host) {
 // The host program a full Windows path runs; sets `error` when there is none.
 std::optional<fs::path> ProgramAt(const std::string& windows, DWORD* error) {
   for (const auto& [mapped, host] : ReadProgramTable()) {
-    if (NamesEqual(FullWindowsPath(mapped), windows)) {
+    if (NamesEqual(LongWindowsPath(mapped), LongWindowsPath(windows))) {
       if (IsElfExecutable(host))
         return fs::path(host);
       *error = ERROR_FILE_NOT_FOUND;
@@ -476,6 +483,10 @@ BOOL GetBinaryType(const char* application_name, DWORD* binary_type) {
   }
   SetLastError(ERROR_BAD_EXE_FORMAT);
   return FALSE;
+}
+
+std::vector<std::pair<std::string, std::string>> ProgramMappings() {
+  return ReadProgramTable();
 }
 
 bool SetProgramMapping(const std::string& windows_path, const std::string& host_executable) {

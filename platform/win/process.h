@@ -6,6 +6,7 @@
 #define PLATFORM_WIN_PROCESS_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/types.h"
@@ -88,6 +89,8 @@ BOOL GetBinaryType(const char* application_name, DWORD* binary_type);
 
 // Adds (or replaces) the machine's entry that makes `windows_path` run `host_executable`.
 bool SetProgramMapping(const std::string& windows_path, const std::string& host_executable);
+// The machine's entries: Windows program path and host executable.
+std::vector<std::pair<std::string, std::string>> ProgramMappings();
 
 // Splits a command line into words as Windows programs do (quotes, backslashes before quotes).
 std::vector<std::string> CommandLineToArgs(const std::string& command_line);

@@ -21,6 +21,7 @@ int RunReg(const Arguments& args);
 int RunLs(const Arguments& args);
 int RunDrive(const Arguments& args);
 int RunBoot(const Arguments& args);
+int RunProgram(const Arguments& args);
 
 // Points the process at the machine root `dir`; UsageError when it is not one.
 void UseMachine(const std::string& dir);

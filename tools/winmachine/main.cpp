@@ -23,6 +23,7 @@ constexpr Subcommand kSubcommands[] = {
     {"drive", winmachine::RunDrive,
      "drive DIR LETTER: [--type fixed|removable|cdrom|network|ramdisk] [--label TEXT] "
      "[--serial HEX] [--fs NAME] [--free-limit BYTES|none] [--target FOLDER]"},
+    {"program", winmachine::RunProgram, "program DIR [WINDOWS-PATH HOST-EXECUTABLE]"},
     {"boot", winmachine::RunBoot, "boot DIR   (pending renames, then RunOnce and Run entries)"},
 };
 

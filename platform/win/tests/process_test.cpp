@@ -10,6 +10,7 @@
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/message.h"
+#include "platform/win/paths.h"
 #include "platform/win/sync.h"
 #include "platform/win/tests/test_machine.h"
 #include "platform/win/toolhelp.h"
@@ -56,6 +57,21 @@ TEST_F(ProcessTest, MappedProgramRunsAndReturnsItsExitCode) {
   HANDLE process = Start("exit 70000");
   ASSERT_NE(process, nullptr) << GetLastError();
   EXPECT_EQ(ExitCodeOf(process), 70000u);
+}
+
+TEST_F(ProcessTest, ShortFormOfAMappedPathRunsTheProgram) {
+  machine_.WriteFile(machine_.c() / "Program Files" / "other.txt", "x");
+  char short_path[MAX_PATH] = {};
+  ASSERT_GT(GetShortPathName("C:\\Program Files", short_path, MAX_PATH), 0u);
+  std::string line = std::string(short_path) + "\\Test\\Helper.exe exit 4";
+  ASSERT_NE(std::string(short_path), "C:\\Program Files");
+  PROCESS_INFORMATION info{};
+  STARTUPINFO startup{};
+  ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &info))
+      << GetLastError();
+  CloseHandle(info.hThread);
+  EXPECT_EQ(ExitCodeOf(info.hProcess), 4u);
 }
 
 TEST_F(ProcessTest, SuiteProgramRunsThroughZWithMachineFolderAndArguments) {

@@ -1,4 +1,4 @@
-// winmachine boot on a machine with a RunOnce and a Run entry.
+// winmachine boot on a machine with a RunOnce entry whose program winmachine program mapped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +11,6 @@
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
 #include "platform/win/error.h"
-#include "platform/win/process.h"
 #include "platform/win/registry.h"
 
 namespace {
@@ -43,7 +42,9 @@ TEST(BootCommandTest, RunsARunOnceEntryExactlyOnce) {
   machine::CreateMachine(machine, machine::MachineSpec{});
   machine::SetCurrentRoot(machine);
   const std::string helper = "C:\\Program Files\\Test\\Helper.exe";
-  ASSERT_TRUE(win::SetProgramMapping(helper, VRNL_BINARY_DIR "/tests/win_test_helper"));
+  std::string map = VRNL_BINARY_DIR "/bin/winmachine program '" + machine.string() + "' '" +
+                    helper + "' " VRNL_BINARY_DIR "/tests/win_test_helper >/dev/null";
+  ASSERT_EQ(std::system(map.c_str()), 0);
   auto log = dir / "log.txt";
   SetValue("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "Setup",
            "\"" + helper + "\" append " + log.string() + " once");
