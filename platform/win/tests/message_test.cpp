@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,7 +180,12 @@ TEST(MessageTest, PumpingWaitDispatchesMessagesPostedWhileItWaits) {
       DispatchMessage(&msg);
   }
   poster.join();
-  EXPECT_EQ(journal.values, (std::vector<WPARAM>{1, 2, 3, 4}));
+  // Posted messages arrive in order; the sent one may overtake a posted one still queued.
+  std::vector<WPARAM> posted;
+  std::copy_if(journal.values.begin(), journal.values.end(), std::back_inserter(posted),
+               [](WPARAM value) { return value != 4; });
+  EXPECT_EQ(posted, (std::vector<WPARAM>{1, 2, 3}));
+  EXPECT_EQ(journal.values.size(), 4u);
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
   DestroyWindow(hwnd);
   MSG msg;
