@@ -344,8 +344,8 @@ HRESULT TalvoraStatus::get_ChildStatus(win::IUnknown** child) {
 }
 
 HRESULT TalvoraStatus::put_ChildStatus(win::IUnknown* child) {
-  AutoExclusiveAccess guard(data_lock_);
   if (!child) {
+    AutoExclusiveAccess guard(data_lock_);
     SetChild(nullptr);
     return win::S_OK;
   }
@@ -359,8 +359,11 @@ HRESULT TalvoraStatus::put_ChildStatus(win::IUnknown* child) {
           child->QueryInterface(ITalvoraStatusObject::kIid, own.ReleaseAndGetVoidAddressOf())))
     return win::E_INVALIDARG;
   TalvoraStatus* object = own->Object();
+  // A chain that loops would never end. Checked before this object's lock is taken, since the
+  // walk locks the candidate's chain, which may hold this object's parents.
   if (object->HasDescendant(this))
-    return win::E_INVALIDARG;  // A chain that loops would never end.
+    return win::E_INVALIDARG;
+  AutoExclusiveAccess guard(data_lock_);
   SetChild(object);
   return win::S_OK;
 }
