@@ -32,6 +32,10 @@ XMLDOMDocument::XMLDOMDocument() : XMLDOMDocument(nullptr) {}
 XMLDOMDocument::XMLDOMDocument(win::IUnknown* pointer)
     : XMLDOMWrapper(DocumentOrNew(pointer).Get()) {}
 
+XMLDOMDocument& XMLDOMDocument::operator=(win::IXMLDOMDocument* pointer) {
+  return *this = XMLDOMDocument(pointer);
+}
+
 XMLDOMDocumentType XMLDOMDocument::GetDoctype() const {
   win::IXMLDOMDocumentType* result = nullptr;
   CheckDOMCall(Checked()->get_doctype(&result), Checked());

@@ -23,6 +23,8 @@ class XMLDOMDocument : public XMLDOMWrapper<win::IXMLDOMDocument, XMLDOMNode> {
   // A new empty document; raises win::_com_error when the class cannot be created.
   XMLDOMDocument();
   explicit XMLDOMDocument(win::IUnknown* pointer);
+  // A null pointer gives a new empty document, as construction does.
+  XMLDOMDocument& operator=(win::IXMLDOMDocument* pointer);
 
   XMLDOMDocumentType GetDoctype() const;
   XMLDOMImplementation GetImplementation() const;

@@ -18,6 +18,10 @@ XMLDOMNode::XMLDOMNode(win::IUnknown* pointer) {
 
 XMLDOMNode::XMLDOMNode(const XMLDOMNode& other) = default;
 XMLDOMNode& XMLDOMNode::operator=(const XMLDOMNode& other) = default;
+
+XMLDOMNode& XMLDOMNode::operator=(win::IXMLDOMNode* pointer) {
+  return *this = XMLDOMNode(pointer);
+}
 XMLDOMNode::~XMLDOMNode() = default;
 
 win::IXMLDOMNode* XMLDOMNode::GetInterface() const {

@@ -18,6 +18,8 @@ class XMLDOMNode {
   explicit XMLDOMNode(win::IUnknown* pointer);
   XMLDOMNode(const XMLDOMNode& other);
   XMLDOMNode& operator=(const XMLDOMNode& other);
+  // Holds `pointer` (a new reference) in place of the node held.
+  XMLDOMNode& operator=(win::IXMLDOMNode* pointer);
   virtual ~XMLDOMNode();
 
   bool IsValid() const { return node_ != nullptr; }

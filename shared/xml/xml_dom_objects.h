@@ -9,6 +9,7 @@
 class XMLDOMNamedNodeMap : public XMLDOMHolder<win::IXMLDOMNamedNodeMap> {
  public:
   using XMLDOMHolder::XMLDOMHolder;
+  using XMLDOMHolder::operator=;
 
   XMLDOMNode GetNamedItem(win::BSTR name) const;
   XMLDOMNode SetNamedItem(const XMLDOMNode& node) const;
@@ -24,6 +25,7 @@ class XMLDOMNamedNodeMap : public XMLDOMHolder<win::IXMLDOMNamedNodeMap> {
 class XMLDOMNodeList : public XMLDOMHolder<win::IXMLDOMNodeList> {
  public:
   using XMLDOMHolder::XMLDOMHolder;
+  using XMLDOMHolder::operator=;
 
   XMLDOMNode GetItem(long index) const;
   long GetLength() const;
@@ -34,6 +36,7 @@ class XMLDOMNodeList : public XMLDOMHolder<win::IXMLDOMNodeList> {
 class XMLDOMParseError : public XMLDOMHolder<win::IXMLDOMParseError> {
  public:
   using XMLDOMHolder::XMLDOMHolder;
+  using XMLDOMHolder::operator=;
 
   long GetErrorCode() const;
   win::BSTR GetUrl() const;
@@ -47,6 +50,7 @@ class XMLDOMParseError : public XMLDOMHolder<win::IXMLDOMParseError> {
 class XMLDOMImplementation : public XMLDOMHolder<win::IXMLDOMImplementation> {
  public:
   using XMLDOMHolder::XMLDOMHolder;
+  using XMLDOMHolder::operator=;
 
   bool HasFeature(win::BSTR feature, win::BSTR version) const;
 };

@@ -46,6 +46,13 @@ class XMLDOMHolder {
  public:
   XMLDOMHolder() = default;
   explicit XMLDOMHolder(I* pointer) : own_(pointer) {}
+  XMLDOMHolder(const XMLDOMHolder&) = default;
+  XMLDOMHolder& operator=(const XMLDOMHolder&) = default;
+  // Holds `pointer` (a new reference) in place of the one held.
+  XMLDOMHolder& operator=(I* pointer) {
+    own_ = pointer;
+    return *this;
+  }
   virtual ~XMLDOMHolder() = default;
 
   bool IsValid() const { return own_ != nullptr; }

@@ -66,6 +66,26 @@ TEST(XMLDOMWrapperTest, CopiesShareTheNode) {
   EXPECT_TRUE(copy.IsValid());
 }
 
+TEST(XMLDOMWrapperTest, AssigningABarePointerAddsAReference) {
+  const XMLDOMDocument document = Load("<r><a/></r>");
+  XMLDOMNode node;
+  {
+    win::ComPtr<win::IXMLDOMNode> a;
+    a.Attach(document.GetDocumentElement().GetFirstChild().GetInterface());
+    node = a.Get();
+  }
+  EXPECT_EQ(Ansi(node.GetNodeName()), "a");
+  XMLDOMDocument other = document;
+  other = static_cast<win::IXMLDOMDocument*>(nullptr);
+  EXPECT_TRUE(other.IsValid());
+  EXPECT_FALSE(other == document);
+  XMLDOMNodeList children;
+  win::ComPtr<win::IXMLDOMNodeList> list;
+  list.Attach(document.GetDocumentElement().GetChildNodes().GetInterface());
+  children = list.Get();
+  EXPECT_EQ(children.GetLength(), 1);
+}
+
 TEST(XMLDOMWrapperTest, FailedCallsRaiseAndRefusedTextDoesNot) {
   XMLDOMDocument document;
   EXPECT_FALSE(document.LoadXML(Bstr("<a>")));
