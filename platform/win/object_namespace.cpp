@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/machine/machine_root.h"
 #include "platform/win/sync_lock.h"
@@ -149,8 +151,9 @@ bool ReadProcessStat(std::int32_t pid, char* state, std::uint64_t* start_time) {
 
 }  // namespace
 
-// Nested holds by one thread share the outer one's file lock.
-thread_local int namespace_lock_depth = 0;
+// The namespace files this thread holds locked: a nested hold of the same namespace shares the
+// outer one's file lock.
+thread_local std::vector<int> locked_files;
 
 MachineNamespace* CurrentMachineNamespace() {
   return &CurrentNamespace();
@@ -161,23 +164,25 @@ ObjectNamespaceLock::ObjectNamespaceLock(MachineNamespace* ns) {
     ns = &CurrentNamespace();
   segment_ = ns->segment;
   fd_ = ns->fd;
-  if (namespace_lock_depth++ == 0 && fd_ >= 0)
+  owner_ =
+      fd_ >= 0 && std::find(locked_files.begin(), locked_files.end(), fd_) == locked_files.end();
+  if (owner_) {
     flock(fd_, LOCK_EX);
+    locked_files.push_back(fd_);
+  }
 }
 
 ObjectNamespaceLock::~ObjectNamespaceLock() {
-  if (--namespace_lock_depth == 0 && fd_ >= 0)
+  if (owner_) {
+    std::erase(locked_files, fd_);
     flock(fd_, LOCK_UN);
+  }
 }
 
 void PublishNamespaceChange(SharedSegment& segment) {
   __atomic_add_fetch(&segment.generation, 1, __ATOMIC_SEQ_CST);
   syscall(SYS_futex, &segment.generation, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
   NotifySyncChange();
-}
-
-bool IsNamespaceShared() {
-  return CurrentNamespace().fd >= 0;
 }
 
 void SetNamespaceListener(NamespaceListener listener) {

@@ -34,7 +34,7 @@ inline constexpr std::size_t kNameCapacity = 264;
 inline constexpr std::size_t kMaxHolders = 16;
 inline constexpr std::size_t kMaxObjects = 256;
 
-enum class NamedKind : std::uint32_t { kFree = 0, kEvent, kMutex, kSemaphore, kMapping };
+enum class NamedKind : std::uint32_t { kFree = 0, kEvent, kMutex, kSemaphore };
 
 struct SharedHolder {
   ProcessKey process;
@@ -129,13 +129,11 @@ class ObjectNamespaceLock {
  private:
   SharedSegment* segment_;
   int fd_;
+  bool owner_;  // this hold took the file lock (it is not nested in another of the same file)
 };
 
 // Wakes the waiters of every process on the machine after a change (call with the lock held).
 void PublishNamespaceChange(SharedSegment& segment);
-
-// True when the namespace is shared with other processes (there is a machine root).
-bool IsNamespaceShared();
 
 // How often a waiter looks again at objects whose owner may have died without telling anyone.
 inline constexpr DWORD kSharedPollMs = 50;
