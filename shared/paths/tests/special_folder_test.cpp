@@ -49,8 +49,10 @@ TEST(SpecialFolderTest, FoldersOfTheCurrentUserOnNT) {
   EXPECT_TRUE(FilePath::IsCommonFolder(31));
   EXPECT_FALSE(FilePath::IsCommonFolder(6));
   // Folders without a registry row, and identifiers outside the table, have none.
-  for (int csidl : {1, 3, 17, 35, 39, -1, 40, 1000})
+  for (int csidl : {1, 3, 17, 39, -1, 40, 1000})
     EXPECT_EQ(Folder(csidl), "") << csidl;
+  // The shell knows folders the table has no registry row for.
+  EXPECT_EQ(Folder(35), "C:\\Documents and Settings\\All Users\\Application Data");
   for (int csidl = 0; csidl < 40; ++csidl)
     FilePath::GetSpecialFolder(csidl, win::HKEY_CURRENT_USER);
 }
