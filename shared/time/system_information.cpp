@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/win/display.h"
+
 SystemInformation& SystemInformation::Instance() {
   static SystemInformation instance;
   return instance;
@@ -27,4 +29,26 @@ win::DWORD SystemInformation::GetVersionWord() {
   win::GetVersionEx(&version);
   return (version.dwMajorVersion & 0xFF) | (version.dwMinorVersion & 0xFF) << 8 |
          (version.dwPlatformId & 0xFFFF) << 16;
+}
+
+win::RECT SystemInformation::GetScreenRect() {
+  return {0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+}
+
+int SystemInformation::GetColorDepth() {
+  win::HDC screen = win::GetDC(nullptr);
+  int depth = win::GetDeviceCaps(screen, win::PLANES) * win::GetDeviceCaps(screen, win::BITSPIXEL);
+  win::ReleaseDC(nullptr, screen);
+  return depth;
+}
+
+bool SystemInformation::IsPaletteDisplay() {
+  win::HDC screen = win::GetDC(nullptr);
+  bool palette = (win::GetDeviceCaps(screen, win::RASTERCAPS) & win::RC_PALETTE) != 0;
+  win::ReleaseDC(nullptr, screen);
+  return palette;
+}
+
+win::DWORD SystemInformation::GetSystemColor(int index) {
+  return win::GetSysColor(index);
 }

@@ -17,6 +17,12 @@ class SystemInformation {
 
   // The version record is read the first time and kept.
   virtual bool IsWindowsNT();
+  // The primary screen: (0, 0, width, height).
+  virtual win::RECT GetScreenRect();
+  // Bits per pixel of the screen, all planes together.
+  virtual int GetColorDepth();
+  virtual bool IsPaletteDisplay();
+  virtual win::DWORD GetSystemColor(int index);
   // The running version, read afresh: low byte major, next byte minor, platform id in the high
   // word.
   virtual win::DWORD GetVersionWord();
