@@ -131,24 +131,25 @@ BOOL ChangeObject(HANDLE handle, Change change) {
   return Result(error);
 }
 
-}  // namespace
-
-HANDLE CreateEvent(SECURITY_ATTRIBUTES*, BOOL manual_reset, BOOL initial_state, const char* name) {
-  if (!HasName(name))
-    return Publish(std::make_shared<LocalEvent>(manual_reset, initial_state), false);
+// Makes or opens the named object of one kind through `make` (called under the sync lock with the
+// namespace key and where to say whether the name existed).
+template <class Make>
+HANDLE CreateByName(const char* name, Make make) {
   auto key = NamespaceName(name);
   if (!key)
     return nullptr;
   bool existed = false;
-  std::shared_ptr<EventObject> object;
+  decltype(make(*key, &existed)) object;
   {
     std::lock_guard lock(SyncMutex());
-    object = CreateNamedEvent(*key, manual_reset, initial_state, &existed);
+    object = make(*key, &existed);
   }
   return Publish(std::move(object), existed);
 }
 
-HANDLE OpenEvent(DWORD, BOOL, const char* name) {
+// Opens the existing named object of one kind through `open` (called under the sync lock).
+template <class Open>
+HANDLE OpenByName(const char* name, Open open) {
   if (!HasName(name)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -156,12 +157,26 @@ HANDLE OpenEvent(DWORD, BOOL, const char* name) {
   auto key = NamespaceName(name);
   if (!key)
     return nullptr;
-  std::shared_ptr<EventObject> object;
+  decltype(open(*key)) object;
   {
     std::lock_guard lock(SyncMutex());
-    object = OpenNamedEvent(*key);
+    object = open(*key);
   }
   return Publish(std::move(object), false);
+}
+
+}  // namespace
+
+HANDLE CreateEvent(SECURITY_ATTRIBUTES*, BOOL manual_reset, BOOL initial_state, const char* name) {
+  if (!HasName(name))
+    return Publish(std::make_shared<LocalEvent>(manual_reset, initial_state), false);
+  return CreateByName(name, [&](const auto& key, bool* existed) {
+    return CreateNamedEvent(key, manual_reset, initial_state, existed);
+  });
+}
+
+HANDLE OpenEvent(DWORD, BOOL, const char* name) {
+  return OpenByName(name, [](const auto& key) { return OpenNamedEvent(key); });
 }
 
 BOOL SetEvent(HANDLE event) {
@@ -181,32 +196,13 @@ HANDLE CreateMutex(SECURITY_ATTRIBUTES*, BOOL initial_owner, const char* name) {
     }
     return Publish(std::move(mutex), false);
   }
-  auto key = NamespaceName(name);
-  if (!key)
-    return nullptr;
-  bool existed = false;
-  std::shared_ptr<MutexObject> object;
-  {
-    std::lock_guard lock(SyncMutex());
-    object = CreateNamedMutex(*key, initial_owner, &existed);
-  }
-  return Publish(std::move(object), existed);
+  return CreateByName(name, [&](const auto& key, bool* existed) {
+    return CreateNamedMutex(key, initial_owner, existed);
+  });
 }
 
 HANDLE OpenMutex(DWORD, BOOL, const char* name) {
-  if (!HasName(name)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  auto key = NamespaceName(name);
-  if (!key)
-    return nullptr;
-  std::shared_ptr<MutexObject> object;
-  {
-    std::lock_guard lock(SyncMutex());
-    object = OpenNamedMutex(*key);
-  }
-  return Publish(std::move(object), false);
+  return OpenByName(name, [](const auto& key) { return OpenNamedMutex(key); });
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
@@ -225,32 +221,13 @@ HANDLE CreateSemaphore(SECURITY_ATTRIBUTES*,
   }
   if (!HasName(name))
     return Publish(std::make_shared<LocalSemaphore>(initial_count, maximum_count), false);
-  auto key = NamespaceName(name);
-  if (!key)
-    return nullptr;
-  bool existed = false;
-  std::shared_ptr<SemaphoreObject> object;
-  {
-    std::lock_guard lock(SyncMutex());
-    object = CreateNamedSemaphore(*key, initial_count, maximum_count, &existed);
-  }
-  return Publish(std::move(object), existed);
+  return CreateByName(name, [&](const auto& key, bool* existed) {
+    return CreateNamedSemaphore(key, initial_count, maximum_count, existed);
+  });
 }
 
 HANDLE OpenSemaphore(DWORD, BOOL, const char* name) {
-  if (!HasName(name)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  auto key = NamespaceName(name);
-  if (!key)
-    return nullptr;
-  std::shared_ptr<SemaphoreObject> object;
-  {
-    std::lock_guard lock(SyncMutex());
-    object = OpenNamedSemaphore(*key);
-  }
-  return Publish(std::move(object), false);
+  return OpenByName(name, [](const auto& key) { return OpenNamedSemaphore(key); });
 }
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG release_count, LONG* previous_count) {
