@@ -1,0 +1,84 @@
+#include "platform/shell/link_support.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/com/runtime.h"
+#include "platform/win/codepage.h"
+#include "platform/win/error.h"
+#include "platform/win/files.h"
+#include "platform/win/handle_table.h"
+
+namespace win {
+namespace {
+
+HRESULT LastErrorResult() {
+  DWORD error = GetLastError();
+  return HRESULT_FROM_WIN32(error ? error : ERROR_GEN_FAILURE);
+}
+
+}  // namespace
+
+HRESULT CopyText(const std::string& text, char* buffer, int size) {
+  if (!buffer || size <= 0)
+    return E_INVALIDARG;
+  std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, text.data(), count);
+  buffer[count] = '\0';
+  return S_OK;
+}
+
+std::optional<std::string> AnsiFileName(LPCOLESTR name) {
+  if (!name)
+    return std::nullopt;
+  return WideToAnsi(std::u16string_view(name));
+}
+
+LPOLESTR TaskMemoryWideText(const std::string& text) {
+  std::u16string wide = AnsiToWide(text);
+  auto* memory = static_cast<LPOLESTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
+  if (memory) {
+    std::memcpy(memory, wide.data(), wide.size() * sizeof(OLECHAR));
+    memory[wide.size()] = u'\0';
+  }
+  return memory;
+}
+
+HRESULT ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return LastErrorResult();
+  DWORD high = 0;
+  DWORD size = GetFileSize(file, &high);
+  HRESULT result = S_OK;
+  // Shortcut files are small; anything of 16 MB or more is no shortcut.
+  if (high != 0 || size >= (16u << 20)) {
+    result = E_FAIL;
+  } else {
+    bytes.resize(size);
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data(), size, &read, nullptr))
+      result = LastErrorResult();
+    else
+      bytes.resize(read);
+  }
+  CloseHandle(file);
+  return result;
+}
+
+HRESULT WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return LastErrorResult();
+  DWORD written = 0;
+  HRESULT result = S_OK;
+  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size())
+    result = LastErrorResult();
+  CloseHandle(file);
+  return result;
+}
+
+}  // namespace win

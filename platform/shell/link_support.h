@@ -1,0 +1,29 @@
+// Pieces both shortcut objects share: texts handed out through caller buffers and task memory,
+// and whole-file reading and writing through the file calls.
+#ifndef PLATFORM_SHELL_LINK_SUPPORT_H_
+#define PLATFORM_SHELL_LINK_SUPPORT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
+
+namespace win {
+
+// Copies `text` into `buffer` of `size` characters, cut to fit with its terminator.
+HRESULT CopyText(const std::string& text, char* buffer, int size);
+// The ANSI text of a file name given in UTF-16; nothing when it has no ANSI form.
+std::optional<std::string> AnsiFileName(LPCOLESTR name);
+// A copy of `text` in task memory in UTF-16.
+LPOLESTR TaskMemoryWideText(const std::string& text);
+
+// The bytes of a file; a failed HRESULT from the last error when it cannot be read.
+HRESULT ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+HRESULT WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace win
+
+#endif  // PLATFORM_SHELL_LINK_SUPPORT_H_

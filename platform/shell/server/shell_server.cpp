@@ -1,0 +1,50 @@
+// The server library of the shell's shortcut objects: the shell link and the Internet shortcut,
+// registered under their class identifiers so that programs create them through the COM runtime.
+#include <string>
+
+#include "platform/com/com_module.h"
+#include "platform/shell/shell_link.h"
+
+namespace {
+
+std::string ShellLinkScript() {
+  return R"(HKCR
+{
+  NoRemove CLSID
+  {
+    ForceRemove {00021401-0000-0000-C000-000000000046} = s 'Shortcut'
+    {
+      InprocServer32 = s '%MODULE%'
+      {
+        val ThreadingModel = s 'Both'
+      }
+    }
+  }
+}
+)";
+}
+
+std::string InternetShortcutScript() {
+  return R"(HKCR
+{
+  NoRemove CLSID
+  {
+    ForceRemove {FBF23B40-E3F0-101B-8488-00AA003E56F8} = s 'Internet Shortcut'
+    {
+      InprocServer32 = s '%MODULE%'
+      {
+        val ThreadingModel = s 'Both'
+      }
+    }
+  }
+}
+)";
+}
+
+win::ComModule g_module({{win::CLSID_ShellLink, &win::GetShellLinkClassObject, &ShellLinkScript},
+                         {win::CLSID_InternetShortcut, &win::GetInternetShortcutClassObject,
+                          &InternetShortcutScript}});
+
+}  // namespace
+
+VRNL_COM_SERVER_EXPORTS(g_module)
