@@ -28,6 +28,11 @@ SymbolState Symbol::GetState() {
   return state_;
 }
 
+SymbolState Symbol::GetStoredState() {
+  AutoExclusiveAccess guard(GetLock());
+  return state_;
+}
+
 std::shared_ptr<Node> Symbol::GetBody() {
   AutoExclusiveAccess guard(GetLock());
   LoadIfUnloaded();
@@ -59,6 +64,12 @@ void Symbol::MakeUnloaded(uint32_t offset) {
   ClearDefinition();
   state_ = SymbolState::kUnloaded;
   offset_ = offset;
+}
+
+void Symbol::MakeEmpty(SymbolState state) {
+  AutoExclusiveAccess guard(GetLock());
+  ClearDefinition();
+  state_ = state;
 }
 
 void Symbol::MakeFunction(std::shared_ptr<Node> body, FunctionKind kind) {

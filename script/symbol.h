@@ -46,6 +46,8 @@ class Symbol : public ReferenceCounter<VirtualExclusiveAccess<CriticalSection>> 
 
   // An unloaded symbol reads its definition first; it stays unloaded when that fails.
   SymbolState GetState();
+  // The state as it is, without reading an unloaded definition.
+  SymbolState GetStoredState();
   bool IsFunction() { return GetState() == SymbolState::kFunction; }
   bool IsVariable() { return GetState() == SymbolState::kVariable; }
   bool IsUndefined() { return GetState() == SymbolState::kUndefined; }
@@ -58,6 +60,8 @@ class Symbol : public ReferenceCounter<VirtualExclusiveAccess<CriticalSection>> 
   std::optional<ScriptValue> GetValue();
 
   void MakeUnloaded(uint32_t offset);
+  // Drops any definition; `state` is invalid or undefined.
+  void MakeEmpty(SymbolState state);
   uint32_t GetOffset() const { return offset_; }
   void MakeFunction(std::shared_ptr<Node> body, FunctionKind kind);
   // A function without a body yet (a name called before it is defined).

@@ -22,6 +22,9 @@ class SymbolDefinitionReader {
  public:
   virtual ~SymbolDefinitionReader() = default;
   virtual bool LoadSymbol(SymbolTable& table, Symbol& symbol) = 0;
+  // Keeps the compiled file open from BeginRun to EndRun, so that the reads of a run reuse it.
+  virtual void BeginRun() {}
+  virtual void EndRun() {}
 };
 
 struct SymbolTableEntry {
@@ -73,6 +76,7 @@ class SymbolTable : public ReferenceCounter<VirtualExclusiveAccess<CriticalSecti
 
   void SetDefinitionReader(std::unique_ptr<SymbolDefinitionReader> reader);
   bool LoadDefinition(Symbol& symbol);
+  SymbolDefinitionReader* GetDefinitionReader() const { return reader_.get(); }
 
  private:
   ~SymbolTable() override;

@@ -205,8 +205,8 @@ TEST(ScriptParserTest, IncludesResolveAbsoluteRootedRelativeAndUncNames) {
     EXPECT_TRUE(compiler.table->Find(name, true) && compiler.table->Find(name, true)->GetBody())
         << name;
   }
-  EXPECT_EQ(compiler.sources.GetName(1), "Main.script");
-  EXPECT_EQ(compiler.sources.GetName(2), "Absolute.script");
+  EXPECT_EQ(compiler.sources.GetName(1), "C:\\Scripts\\Main.script");
+  EXPECT_EQ(compiler.sources.GetName(2), "D:\\Lib\\Absolute.script");
   EXPECT_EQ(compiler.sources.Count(), 6);
   // Positions carry the file's index.
   EXPECT_EQ(compiler.table->Find("fromNested", true)->GetBody()->GetPosition() >> 24, 5u);
