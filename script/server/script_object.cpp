@@ -8,6 +8,7 @@
 #include "script/cancel_status.h"
 #include "script/script_paths.h"
 #include "script/script_program.h"
+#include "script/server/com_executor.h"
 #include "script/server/symbol_object.h"
 #include "shared/process/talvora_status_interface.h"
 
@@ -18,6 +19,10 @@ using win::S_OK;
 
 script::OptionalText ToAnsi(BSTR text) {
   return win::BstrToAnsi(text);
+}
+
+std::string Ansi(BSTR text) {
+  return win::BstrToAnsi(text).value_or(std::string());
 }
 
 HRESULT CopyText(const script::OptionalText& text, BSTR* result) {
@@ -71,6 +76,7 @@ const win::InterfaceEntry* ScriptObject::InterfaceMap() {
       win::InterfaceEntryOf<ScriptObject, win::IConnectionPointContainer>(),
       win::InterfaceEntryOf<ScriptObject, IScriptEvaluator, IScriptEvaluator2>(),
       win::InterfaceEntryOf<ScriptObject, IScriptEvaluator2>(),
+      win::InterfaceEntryOf<ScriptObject, IExecutor>(),
       win::AggregateEntryOf<ScriptObject, win::IMarshal, &ScriptObject::marshaler_>(),
       {}};
   return map;
@@ -141,15 +147,25 @@ HRESULT ScriptObject::SetScriptName(BSTR strScriptName) {
 HRESULT ScriptObject::GetExecutor(IUnknown** ppUnknown) {
   if (!ppUnknown)
     return win::E_POINTER;
-  *ppUnknown = nullptr;
+  *ppUnknown = executor_.Get();
+  if (*ppUnknown)
+    (*ppUnknown)->AddRef();
   return S_OK;
 }
 
 HRESULT ScriptObject::SetExecutor(IUnknown* pUnknown) {
-  if (!pUnknown)
+  if (!pUnknown) {
+    executor_.Reset();
+    core_.SetExternalExecutor(nullptr);
     return S_OK;
-  // Executors of other objects are not served yet: the script keeps raising its events.
-  return win::E_NOINTERFACE;
+  }
+  win::ComPtr<IExecutor> executor;
+  HRESULT hr = pUnknown->QueryInterface(IExecutor::kIid, executor.ReleaseAndGetVoidAddressOf());
+  if (hr != S_OK)
+    return hr;
+  executor_ = pUnknown;
+  core_.SetExternalExecutor(std::make_shared<ComExecutor>(std::move(executor)));
+  return S_OK;
 }
 
 HRESULT ScriptObject::UseCompiler(LONG nEnableFlag) {
@@ -292,6 +308,305 @@ HRESULT ScriptObject::get_IsFullCompiled(LONG* pVal) {
     return win::S_FALSE;
   *pVal = core_.IsFullCompiled() ? 1 : 0;
   return S_OK;
+}
+
+HRESULT ScriptObject::StoreKey(BSTR bstrKeyPath) {
+  return firing_.StoreKey(Ansi(bstrKeyPath));
+}
+
+HRESULT ScriptObject::Detect(BSTR bstrFileName, BSTR bstrKeyPath) {
+  return firing_.Detect(Ansi(bstrFileName), Ansi(bstrKeyPath));
+}
+
+HRESULT ScriptObject::Option(BSTR bstrOption,
+                             BSTR bstrStoreFunction,
+                             BSTR bstrApplyFunction,
+                             BSTR bstrValidateFunction) {
+  return firing_.Option(Ansi(bstrOption), Ansi(bstrStoreFunction), Ansi(bstrApplyFunction),
+                        Ansi(bstrValidateFunction));
+}
+
+HRESULT ScriptObject::StoreValue(BSTR bstrKeyPath, BSTR bstrValueName) {
+  return firing_.StoreValue(Ansi(bstrKeyPath), Ansi(bstrValueName));
+}
+
+HRESULT ScriptObject::StoreMappedValue(BSTR bstrKeyPath, BSTR bstrValuePath, BSTR bstrDelimiter) {
+  return firing_.StoreMappedValue(Ansi(bstrKeyPath), Ansi(bstrValuePath), Ansi(bstrDelimiter));
+}
+
+HRESULT ScriptObject::StoreDirectory(BSTR bstrFolderPath) {
+  return firing_.StoreDirectory(Ansi(bstrFolderPath));
+}
+
+HRESULT ScriptObject::StoreFile(BSTR bstrFileName) {
+  return firing_.StoreFile(Ansi(bstrFileName));
+}
+
+HRESULT ScriptObject::StoreSubKeys(BSTR bstrSubKeysPath) {
+  return firing_.StoreSubKeys(Ansi(bstrSubKeysPath));
+}
+
+HRESULT ScriptObject::RetrieveValue(BSTR bstrKeyPath,
+                                    BSTR bstrValueName,
+                                    LONG nFlags,
+                                    BSTR* pbstrReturnedValue) {
+  if (!pbstrReturnedValue)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.RetrieveValue(Ansi(bstrKeyPath), Ansi(bstrValueName), nFlags, value);
+  *pbstrReturnedValue = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::ApplyKey(BSTR bstrOldKeyPath, BSTR bstrNewKeyPath) {
+  return firing_.ApplyKey(Ansi(bstrOldKeyPath), Ansi(bstrNewKeyPath));
+}
+
+HRESULT ScriptObject::ApplyValue(BSTR bstrKeyPath,
+                                 BSTR bstrValueName,
+                                 BSTR bstrNewKeyPath,
+                                 BSTR bstrNewValueName) {
+  return firing_.ApplyValue(Ansi(bstrKeyPath), Ansi(bstrValueName), Ansi(bstrNewKeyPath),
+                            Ansi(bstrNewValueName));
+}
+
+HRESULT ScriptObject::ApplyMappedValue(BSTR bstrKeyPath,
+                                       BSTR bstrValueName,
+                                       BSTR bstrNewKeyPath,
+                                       BSTR bstrNewValueName,
+                                       LONG nShortPathFlag,
+                                       BSTR bstrDelimiters) {
+  return firing_.ApplyMappedValue(Ansi(bstrKeyPath), Ansi(bstrValueName), Ansi(bstrNewKeyPath),
+                                  Ansi(bstrNewValueName), nShortPathFlag, Ansi(bstrDelimiters));
+}
+
+HRESULT ScriptObject::ApplySubKeys(BSTR bstrKeyPath, BSTR bstrNewKeyPath) {
+  return firing_.ApplySubKeys(Ansi(bstrKeyPath), Ansi(bstrNewKeyPath));
+}
+
+HRESULT ScriptObject::ApplyFile(BSTR bstrFileName, BSTR bstrNewFileName, LONG nFlags) {
+  return firing_.ApplyFile(Ansi(bstrFileName), Ansi(bstrNewFileName), nFlags);
+}
+
+HRESULT ScriptObject::ApplyDirectory(BSTR bstrFolderPath, BSTR bstrNewFolderPath, LONG nFlags) {
+  return firing_.ApplyDirectory(Ansi(bstrFolderPath), Ansi(bstrNewFolderPath), nFlags);
+}
+
+HRESULT ScriptObject::MapPath(BSTR bstrOldPath, BSTR bstrNewPath) {
+  return firing_.MapPath(Ansi(bstrOldPath), Ansi(bstrNewPath));
+}
+
+HRESULT ScriptObject::GetMappedPath(BSTR bstrOldPath,
+                                    BSTR bstrDelimiters,
+                                    BSTR* pbstrReturnedValue) {
+  if (!pbstrReturnedValue)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.GetMappedPath(Ansi(bstrOldPath), Ansi(bstrDelimiters), value);
+  *pbstrReturnedValue = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::Languages(BSTR bstrLanguages) {
+  return firing_.Languages(Ansi(bstrLanguages));
+}
+
+HRESULT ScriptObject::Language(BSTR* pbstrReturnedValue) {
+  if (!pbstrReturnedValue)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.Language(value);
+  *pbstrReturnedValue = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::Message(BSTR bstrMessage) {
+  return firing_.Message(Ansi(bstrMessage));
+}
+
+HRESULT ScriptObject::SetKey(BSTR bstrKeyPath) {
+  return firing_.SetKey(Ansi(bstrKeyPath));
+}
+
+HRESULT ScriptObject::SetValue(BSTR bstrKeyPath,
+                               BSTR bstrValueName,
+                               BSTR bstrValue,
+                               LONG nRegistryValueType) {
+  return firing_.SetValue(Ansi(bstrKeyPath), Ansi(bstrValueName), Ansi(bstrValue),
+                          nRegistryValueType);
+}
+
+HRESULT ScriptObject::KeyExists(BSTR bstrKeyPath, LONG nFlags) {
+  return firing_.KeyExists(Ansi(bstrKeyPath), nFlags);
+}
+
+HRESULT ScriptObject::ValueExists(BSTR bstrKeyPath, BSTR bstrValueName, LONG nFlags) {
+  return firing_.ValueExists(Ansi(bstrKeyPath), Ansi(bstrValueName), nFlags);
+}
+
+HRESULT ScriptObject::FileExists(BSTR bstrFileName, LONG nFlags) {
+  return firing_.FileExists(Ansi(bstrFileName), nFlags);
+}
+
+HRESULT ScriptObject::DirectoryExists(BSTR bstrFolderPath, LONG nFlags) {
+  return firing_.DirectoryExists(Ansi(bstrFolderPath), nFlags);
+}
+
+HRESULT ScriptObject::GetPlatform(LONG nFlags, LONG* pnOSPlatform) {
+  if (!pnOSPlatform)
+    return win::E_POINTER;
+  int32_t platform = 0;
+  firing_.GetPlatform(nFlags, platform);
+  *pnOSPlatform = platform;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::BeginEnum(ISymbol* pSymbol, BSTR bstrPath, LONG nFlags) {
+  if (!pSymbol)
+    return win::E_POINTER;
+  return firing_.BeginEnum(SymbolObject::FromInterface(pSymbol), Ansi(bstrPath), nFlags);
+}
+
+HRESULT ScriptObject::EnumKey(ISymbol* pSymbol) {
+  if (!pSymbol)
+    return win::E_POINTER;
+  return firing_.EnumKey(SymbolObject::FromInterface(pSymbol));
+}
+
+HRESULT ScriptObject::EnumValue(ISymbol* pSymbol) {
+  if (!pSymbol)
+    return win::E_POINTER;
+  return firing_.EnumValue(SymbolObject::FromInterface(pSymbol));
+}
+
+HRESULT ScriptObject::EnumFiles(ISymbol* pSymbol) {
+  if (!pSymbol)
+    return win::E_POINTER;
+  return firing_.EnumFiles(SymbolObject::FromInterface(pSymbol));
+}
+
+HRESULT ScriptObject::EnumDirectories(ISymbol* pSymbol) {
+  if (!pSymbol)
+    return win::E_POINTER;
+  return firing_.EnumDirectories(SymbolObject::FromInterface(pSymbol));
+}
+
+HRESULT ScriptObject::Execute(BSTR bstrPath, BSTR bstrParameters, LONG nFlags) {
+  return firing_.Execute(Ansi(bstrPath), Ansi(bstrParameters), nFlags);
+}
+
+HRESULT ScriptObject::DeleteKey(BSTR bstrKeyPath) {
+  return firing_.DeleteKey(Ansi(bstrKeyPath));
+}
+
+HRESULT ScriptObject::DeleteValue(BSTR bstrKeyPath, BSTR bstrValueName) {
+  return firing_.DeleteValue(Ansi(bstrKeyPath), Ansi(bstrValueName));
+}
+
+HRESULT ScriptObject::DocExt(BSTR bstrApplication, BSTR bstrExtension) {
+  return firing_.DocExt(Ansi(bstrApplication), Ansi(bstrExtension));
+}
+
+HRESULT ScriptObject::Register(BSTR bstrPath) {
+  return firing_.Register(Ansi(bstrPath));
+}
+
+HRESULT ScriptObject::Print(BSTR bstrMessage, LONG nLogLevel) {
+  return firing_.Print(Ansi(bstrMessage), nLogLevel);
+}
+
+HRESULT ScriptObject::PrintException(BSTR bstrMessage, LONG nLogLevel) {
+  return firing_.PrintException(Ansi(bstrMessage), nLogLevel);
+}
+
+HRESULT ScriptObject::HandleSyntaxError(LONG nErrorCode, LONG nLineNumber, BSTR bstrScriptPath) {
+  return firing_.HandleSyntaxError(nErrorCode, nLineNumber, Ansi(bstrScriptPath));
+}
+
+HRESULT ScriptObject::HandleRunTimeError(LONG nErrorCode, BSTR bstrInformation) {
+  return firing_.HandleRunTimeError(nErrorCode, Ansi(bstrInformation));
+}
+
+HRESULT ScriptObject::ApplicationPath(BSTR* pbstrPath) {
+  if (!pbstrPath)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.ApplicationPath(value);
+  *pbstrPath = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::NewApplicationPath(BSTR* pbstrPath) {
+  if (!pbstrPath)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.NewApplicationPath(value);
+  *pbstrPath = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::SystemPath(BSTR* pbstrPath) {
+  if (!pbstrPath)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.SystemPath(value);
+  *pbstrPath = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::NewSystemPath(BSTR* pbstrPath) {
+  if (!pbstrPath)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.NewSystemPath(value);
+  *pbstrPath = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::WindowsPath(BSTR* pbstrPath) {
+  if (!pbstrPath)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.WindowsPath(value);
+  *pbstrPath = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::NewWindowsPath(BSTR* pbstrPath) {
+  if (!pbstrPath)
+    return win::E_POINTER;
+  script::TextAnswer value;
+  firing_.NewWindowsPath(value);
+  *pbstrPath = value ? win::AnsiToBstr(*value) : nullptr;
+  return win::S_OK;
+}
+
+HRESULT ScriptObject::ApplyMappedKey(BSTR bstrOldKeyPath,
+                                     BSTR bstrNewKeyPath,
+                                     LONG nShortPathFlag,
+                                     BSTR bstrDelimiters) {
+  return firing_.ApplyMappedKey(Ansi(bstrOldKeyPath), Ansi(bstrNewKeyPath), nShortPathFlag,
+                                Ansi(bstrDelimiters));
+}
+
+HRESULT ScriptObject::ApplyMappedSubKeys(BSTR bstrKeyPath,
+                                         BSTR bstrNewKeyPath,
+                                         LONG nShortPathFlag,
+                                         BSTR bstrDelimiters) {
+  return firing_.ApplyMappedSubKeys(Ansi(bstrKeyPath), Ansi(bstrNewKeyPath), nShortPathFlag,
+                                    Ansi(bstrDelimiters));
+}
+
+HRESULT ScriptObject::StoreMappedKey(BSTR bstrKeyPath, BSTR bstrDelimiters) {
+  return firing_.StoreMappedKey(Ansi(bstrKeyPath), Ansi(bstrDelimiters));
+}
+
+HRESULT ScriptObject::StoreMappedSubKeys(BSTR bstrSubKeysPath, BSTR bstrDelimiters) {
+  return firing_.StoreMappedSubKeys(Ansi(bstrSubKeysPath), Ansi(bstrDelimiters));
+}
+
+HRESULT ScriptObject::SendDebugInfo(BSTR bstrFile, LONG nLine, LONG dwFlags) {
+  return firing_.SendDebugInfo(Ansi(bstrFile), nLine, dwFlags);
 }
 
 HRESULT ScriptObject::InterfaceSupportsErrorInfo(win::REFIID iid) {

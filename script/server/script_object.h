@@ -9,13 +9,14 @@
 #include "platform/com/marshal.h"
 #include "script/event_executor.h"
 #include "script/script_core.h"
-#include "script/server/script_interfaces.h"
+#include "script/server/executor_interface.h"
 
 namespace kyvscript {
 
 class ScriptObject : public win::ComObjectRoot,
                      public win::DispatchImpl<IScript>,
                      public win::DispatchImpl<IScriptEvaluator2>,
+                     public win::DispatchImpl<IExecutor>,
                      public win::ISupportErrorInfo,
                      public win::ConnectionPointContainerImpl {
  public:
@@ -58,6 +59,83 @@ class ScriptObject : public win::ComObjectRoot,
   HRESULT FullCompile() override;
   HRESULT get_IsFullCompiled(LONG* pVal) override;
 
+  // IExecutor: each request raises the same-named event.
+  HRESULT StoreKey(BSTR bstrKeyPath) override;
+  HRESULT Detect(BSTR bstrFileName, BSTR bstrKeyPath) override;
+  HRESULT Option(BSTR bstrOption,
+                 BSTR bstrStoreFunction,
+                 BSTR bstrApplyFunction,
+                 BSTR bstrValidateFunction) override;
+  HRESULT StoreValue(BSTR bstrKeyPath, BSTR bstrValueName) override;
+  HRESULT StoreMappedValue(BSTR bstrKeyPath, BSTR bstrValuePath, BSTR bstrDelimiter) override;
+  HRESULT StoreDirectory(BSTR bstrFolderPath) override;
+  HRESULT StoreFile(BSTR bstrFileName) override;
+  HRESULT StoreSubKeys(BSTR bstrSubKeysPath) override;
+  HRESULT RetrieveValue(BSTR bstrKeyPath,
+                        BSTR bstrValueName,
+                        LONG nFlags,
+                        BSTR* pbstrReturnedValue) override;
+  HRESULT ApplyKey(BSTR bstrOldKeyPath, BSTR bstrNewKeyPath) override;
+  HRESULT ApplyValue(BSTR bstrKeyPath,
+                     BSTR bstrValueName,
+                     BSTR bstrNewKeyPath,
+                     BSTR bstrNewValueName) override;
+  HRESULT ApplyMappedValue(BSTR bstrKeyPath,
+                           BSTR bstrValueName,
+                           BSTR bstrNewKeyPath,
+                           BSTR bstrNewValueName,
+                           LONG nShortPathFlag,
+                           BSTR bstrDelimiters) override;
+  HRESULT ApplySubKeys(BSTR bstrKeyPath, BSTR bstrNewKeyPath) override;
+  HRESULT ApplyFile(BSTR bstrFileName, BSTR bstrNewFileName, LONG nFlags) override;
+  HRESULT ApplyDirectory(BSTR bstrFolderPath, BSTR bstrNewFolderPath, LONG nFlags) override;
+  HRESULT MapPath(BSTR bstrOldPath, BSTR bstrNewPath) override;
+  HRESULT GetMappedPath(BSTR bstrOldPath, BSTR bstrDelimiters, BSTR* pbstrReturnedValue) override;
+  HRESULT Languages(BSTR bstrLanguages) override;
+  HRESULT Language(BSTR* pbstrReturnedValue) override;
+  HRESULT Message(BSTR bstrMessage) override;
+  HRESULT SetKey(BSTR bstrKeyPath) override;
+  HRESULT SetValue(BSTR bstrKeyPath,
+                   BSTR bstrValueName,
+                   BSTR bstrValue,
+                   LONG nRegistryValueType) override;
+  HRESULT KeyExists(BSTR bstrKeyPath, LONG nFlags) override;
+  HRESULT ValueExists(BSTR bstrKeyPath, BSTR bstrValueName, LONG nFlags) override;
+  HRESULT FileExists(BSTR bstrFileName, LONG nFlags) override;
+  HRESULT DirectoryExists(BSTR bstrFolderPath, LONG nFlags) override;
+  HRESULT GetPlatform(LONG nFlags, LONG* pnOSPlatform) override;
+  HRESULT BeginEnum(ISymbol* pSymbol, BSTR bstrPath, LONG nFlags) override;
+  HRESULT EnumKey(ISymbol* pSymbol) override;
+  HRESULT EnumValue(ISymbol* pSymbol) override;
+  HRESULT EnumFiles(ISymbol* pSymbol) override;
+  HRESULT EnumDirectories(ISymbol* pSymbol) override;
+  HRESULT Execute(BSTR bstrPath, BSTR bstrParameters, LONG nFlags) override;
+  HRESULT DeleteKey(BSTR bstrKeyPath) override;
+  HRESULT DeleteValue(BSTR bstrKeyPath, BSTR bstrValueName) override;
+  HRESULT DocExt(BSTR bstrApplication, BSTR bstrExtension) override;
+  HRESULT Register(BSTR bstrPath) override;
+  HRESULT Print(BSTR bstrMessage, LONG nLogLevel) override;
+  HRESULT PrintException(BSTR bstrMessage, LONG nLogLevel) override;
+  HRESULT HandleSyntaxError(LONG nErrorCode, LONG nLineNumber, BSTR bstrScriptPath) override;
+  HRESULT HandleRunTimeError(LONG nErrorCode, BSTR bstrInformation) override;
+  HRESULT ApplicationPath(BSTR* pbstrPath) override;
+  HRESULT NewApplicationPath(BSTR* pbstrPath) override;
+  HRESULT SystemPath(BSTR* pbstrPath) override;
+  HRESULT NewSystemPath(BSTR* pbstrPath) override;
+  HRESULT WindowsPath(BSTR* pbstrPath) override;
+  HRESULT NewWindowsPath(BSTR* pbstrPath) override;
+  HRESULT ApplyMappedKey(BSTR bstrOldKeyPath,
+                         BSTR bstrNewKeyPath,
+                         LONG nShortPathFlag,
+                         BSTR bstrDelimiters) override;
+  HRESULT ApplyMappedSubKeys(BSTR bstrKeyPath,
+                             BSTR bstrNewKeyPath,
+                             LONG nShortPathFlag,
+                             BSTR bstrDelimiters) override;
+  HRESULT StoreMappedKey(BSTR bstrKeyPath, BSTR bstrDelimiters) override;
+  HRESULT StoreMappedSubKeys(BSTR bstrSubKeysPath, BSTR bstrDelimiters) override;
+  HRESULT SendDebugInfo(BSTR bstrFile, LONG nLine, LONG dwFlags) override;
+
   // ISupportErrorInfo.
   HRESULT InterfaceSupportsErrorInfo(win::REFIID iid) override;
 
@@ -79,6 +157,7 @@ class ScriptObject : public win::ComObjectRoot,
   EventFiring firing_{events_};
   script::ScriptCore core_{firing_};
   win::ComPtr<IUnknown> status_;
+  win::ComPtr<IUnknown> executor_;
   win::ComPtr<IUnknown> marshaler_;
 };
 

@@ -12,6 +12,10 @@ HRESULT SymbolObject::Create(script::Symbol* symbol, ISymbol** result) {
   return hr;
 }
 
+script::Symbol* SymbolObject::FromInterface(ISymbol* symbol) {
+  return symbol ? static_cast<SymbolObject*>(symbol)->symbol_.get() : nullptr;
+}
+
 HRESULT SymbolObject::GetName(BSTR* pbstrName) {
   if (!pbstrName)
     return win::E_POINTER;

@@ -22,6 +22,9 @@ class SymbolObject : public win::ComObjectRoot, public win::DispatchImpl<ISymbol
   // A new object over `symbol`.
   static HRESULT Create(script::Symbol* symbol, ISymbol** result);
 
+  // The symbol behind an object of this class; null for a null pointer.
+  static script::Symbol* FromInterface(ISymbol* symbol);
+
   HRESULT GetName(BSTR* pbstrName) override;
   HRESULT GetIntegerValue(LONG* pnValue) override;
   HRESULT GetStringValue(BSTR* pbstrValue) override;

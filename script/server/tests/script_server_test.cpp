@@ -14,12 +14,16 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/connection_point.h"
+#include "platform/com/registry_key.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
+#include "platform/win/error.h"
 #include "platform/win/library.h"
-#include "script/server/script_interfaces.h"
+#include "platform/win/registry.h"
+#include "script/server/executor_interface.h"
+#include "script/server/tests/recording_com_executor.h"
 
 namespace kyvscript {
 namespace {
@@ -210,6 +214,35 @@ TEST_F(ScriptServerTest, EntriesRaiseTheirEventsWithArgumentsInOrder) {
   EXPECT_EQ(evaluator_->Detect(), win::E_FAIL);
 }
 
+TEST_F(ScriptServerTest, RegistrationWritesBothClasses) {
+  auto text = [](const std::string& path, const std::string& name = "") {
+    win::RegistryKey key;
+    if (key.Open(win::HKEY_CLASSES_ROOT, path, win::KEY_READ) != win::ERROR_SUCCESS)
+      return std::string("(missing)");
+    return key.ReadText(name).value_or("(no value)");
+  };
+  struct Case {
+    const char* name;
+    const char* clsid;
+  } cases[] = {{"Script", "{60A30489-579D-492E-9A04-DD749A07C3C2}"},
+               {"Symbol", "{B93BE788-A0D7-11D3-B0E0-00A0C9D54B25}"}};
+  for (const Case& c : cases) {
+    const std::string prog_id = std::string("KYVScript.") + c.name;
+    const std::string description = std::string(c.name) + " Class";
+    const std::string clsid_key = std::string("CLSID\\") + c.clsid;
+    EXPECT_EQ(text(prog_id + ".1"), description);
+    EXPECT_EQ(text(prog_id + ".1\\CLSID"), c.clsid);
+    EXPECT_EQ(text(prog_id), description);
+    EXPECT_EQ(text(prog_id + "\\CLSID"), c.clsid);
+    EXPECT_EQ(text(prog_id + "\\CurVer"), prog_id + ".1");
+    EXPECT_EQ(text(clsid_key), description);
+    EXPECT_EQ(text(clsid_key + "\\ProgID"), prog_id + ".1");
+    EXPECT_EQ(text(clsid_key + "\\VersionIndependentProgID"), prog_id);
+    EXPECT_EQ(text(clsid_key + "\\InprocServer32", "ThreadingModel"), "Free");
+    EXPECT_EQ(text(clsid_key + "\\TypeLib"), "{51965CFC-B029-4B3B-9E53-994622E183F5}");
+  }
+}
+
 TEST_F(ScriptServerTest, NamesFoldersAndCompiledFiles) {
   EXPECT_EQ(Get(&IScript::GetScriptName), "Outlook");
   EXPECT_EQ(Get(&IScript::GetCompiledName), "Outlook.kyvsym");
@@ -309,6 +342,54 @@ TEST_F(ScriptServerTest, CancelFromAnotherThreadEndsTheRun) {
   };
   EXPECT_EQ(Run(&IScriptEvaluator::Store, u"Forever"), S_FALSE);
   EXPECT_EQ(count, 3);
+}
+
+TEST_F(ScriptServerTest, AnInstalledExecutorTakesTheRequestsInsteadOfTheSinks) {
+  win::ComObject<RecordingComExecutor>* recording = nullptr;
+  ASSERT_EQ(win::ComObject<RecordingComExecutor>::CreateInstance(&recording), S_OK);
+  ComPtr<win::IUnknown> executor(static_cast<IExecutor*>(recording));
+  EXPECT_EQ(script_->SetExecutor(sink_.Get()), win::E_NOINTERFACE);
+  ASSERT_EQ(script_->SetExecutor(executor.Get()), S_OK);
+  ComPtr<win::IUnknown> installed;
+  EXPECT_EQ(script_->GetExecutor(installed.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(installed.Get(), executor.Get());
+
+  EXPECT_EQ(Run(&IScriptEvaluator::Store, u"StoreOutlook"), S_OK);
+  EXPECT_EQ(recording->calls, (std::vector<std::string>{"StoreKey", "StoreValue"}));
+  EXPECT_TRUE(sink().events.empty());
+
+  ASSERT_EQ(script_->SetExecutor(nullptr), S_OK);
+  EXPECT_EQ(Run(&IScriptEvaluator::Store, u"StoreOutlook"), S_OK);
+  EXPECT_EQ(sink().events.size(), 2u);
+}
+
+TEST_F(ScriptServerTest, TheScriptsOwnExecutorRaisesEvents) {
+  ComPtr<IExecutor> executor;
+  ASSERT_EQ(script_->QueryInterface(IExecutor::kIid, executor.ReleaseAndGetVoidAddressOf()), S_OK);
+  win::UniqueBstr key = win::UniqueBstr::From(u"HKCU\\Key");
+  sink().numbers[1] = 5;
+  EXPECT_EQ(executor->StoreKey(key.Get()), 5);
+  sink().texts[44] = "C:\\Windows\\System32";
+  win::UniqueBstr path;
+  EXPECT_EQ(executor->SystemPath(path.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(win::BstrToAnsi(path.Get()), "C:\\Windows\\System32");
+  EXPECT_EQ(executor->SystemPath(nullptr), win::E_POINTER);
+  EXPECT_EQ(executor->EnumKey(nullptr), win::E_POINTER);
+  EXPECT_EQ(sink().events, (std::vector<std::string>{"1:HKCU\\Key", "44:"}));
+
+  // Without sinks, numeric requests answer 1 and text requests nothing.
+  point_->Unadvise(cookie_);
+  point_.Reset();
+  EXPECT_EQ(executor->StoreKey(key.Get()), 1);
+  EXPECT_EQ(executor->SystemPath(path.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(path.Get(), nullptr);
+  LONG platform = 0;
+  EXPECT_EQ(executor->GetPlatform(0, &platform), S_OK);
+  EXPECT_EQ(platform, 1);
+
+  ComPtr<win::IDispatch> dispatch;
+  EXPECT_EQ(script_->QueryInterface(win::IDispatch::kIid, dispatch.ReleaseAndGetVoidAddressOf()),
+            win::E_NOINTERFACE);
 }
 
 }  // namespace
