@@ -1,0 +1,85 @@
+// A scripted source list and helpers shared by the catalog tests.
+#ifndef ENGINE_STORAGE_TESTS_CATALOG_TEST_SUPPORT_H_
+#define ENGINE_STORAGE_TESTS_CATALOG_TEST_SUPPORT_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/value_catalog.h"
+#include "platform/mfc/archive.h"
+#include "platform/mfc/mem_file.h"
+#include "shared/errors/string_utility.h"
+#include "shared/logs/log.h"
+
+// Lists what the test put under each path (upper-cased), or fails with the error given for it.
+class ScriptedValueList : public ValueList {
+ public:
+  struct Script {
+    std::map<std::string, std::vector<ValueKYV>> children;
+    std::map<std::string, win::DWORD> errors;
+    std::vector<std::string> listed;
+  };
+
+  explicit ScriptedValueList(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+
+  bool Load(ListStatus& status, const ValuePath& path) override {
+    std::string key = StringUtility::ToUpper(path.GetString());
+    script_->listed.push_back(path.GetString());
+    GetEntries().clear();
+    SetSorted(false);
+    if (auto error = script_->errors.find(key); error != script_->errors.end()) {
+      status.SetErrorCode(error->second);
+      return false;
+    }
+    if (auto found = script_->children.find(key); found != script_->children.end())
+      GetEntries() = found->second;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<Script> script_;
+};
+
+struct RecordingLog : Log {
+  void Write(const std::string& text, int level) override { lines.push_back({text, level}); }
+  std::vector<std::pair<std::string, int>> lines;
+};
+
+inline ShareableReferenceCounterPtr<ValueCatalog> MakeCatalog(
+    std::shared_ptr<ScriptedValueList::Script> script = nullptr,
+    std::uint32_t root_flags = 0x01000000) {
+  std::unique_ptr<ValueList> list;
+  if (script)
+    list = std::make_unique<ScriptedValueList>(script);
+  ShareableReferenceCounterPtr<ValueCatalog> catalog(new ValueCatalog(std::move(list), true));
+  catalog->Create(ValueKYV("<root>", root_flags));
+  return catalog;
+}
+
+inline std::vector<unsigned char> SaveCatalog(KYVCatalog& catalog) {
+  mfc::CMemFile file;
+  {
+    mfc::CArchive archive(&file, mfc::CArchive::store);
+    catalog.Serialize(archive);
+  }
+  std::vector<unsigned char> bytes(file.GetLength());
+  file.SeekToBegin();
+  file.Read(bytes.data(), static_cast<win::UINT>(bytes.size()));
+  return bytes;
+}
+
+// Reads and opens a saved catalog; the archive exception's cause, or 0 when it opened.
+inline int LoadCatalog(ValueCatalog& catalog, std::vector<unsigned char> bytes) {
+  mfc::CMemFile file(bytes.data(), static_cast<win::UINT>(bytes.size()));
+  try {
+    mfc::CArchive archive(&file, mfc::CArchive::load);
+    catalog.Serialize(archive);
+    return catalog.Open() ? 0 : -1;
+  } catch (const mfc::CArchiveException& e) {
+    return e.m_cause;
+  }
+}
+
+#endif  // ENGINE_STORAGE_TESTS_CATALOG_TEST_SUPPORT_H_
