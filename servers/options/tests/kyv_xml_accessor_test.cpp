@@ -340,4 +340,23 @@ TEST_F(AccessorTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_NE(ReadHostFile(file).find("<Value>5</Value>"), std::string::npos);
 }
 
+TEST_F(AccessorTest, ReadOnlyFileIsReadAndSavedIntoTheDocumentsFolder) {
+  const std::string text =
+      "<KYVOptions><G><Option Name=\"Count\"><Value>4</Value><Type>INTEGER</Type></Option>"
+      "</G></KYVOptions>";
+  const std::string primary = std::string(kProgramFolder) + "\\VRNLOptions.xml";
+  WriteHostFile(HostOf(primary), text);
+  ASSERT_TRUE(win::SetFileAttributes(primary.c_str(), win::FILE_ATTRIBUTE_READONLY));
+  ComPtr<IKYVXMLAccessor2> accessor = NewAccessor();
+  ASSERT_EQ(accessor->SetFile(nullptr), win::S_OK);
+  EXPECT_EQ(PathOf(accessor.Get()), primary);
+  ASSERT_EQ(accessor->SetIntOption(B("Count").Get(), 9), win::S_OK);
+  win::LONG saved = 0;
+  EXPECT_EQ(accessor->Save(&saved), win::S_OK);
+  const std::string copy = FilePath::GetPersonalFolder().GetString() + "\\VRNLOptions.xml";
+  EXPECT_EQ(PathOf(accessor.Get()), copy);
+  EXPECT_NE(ReadHostFile(HostOf(copy)).find("<Value>9</Value>"), std::string::npos);
+  EXPECT_EQ(ReadHostFile(HostOf(primary)), text);
+}
+
 }  // namespace
