@@ -279,6 +279,14 @@ TEST_F(SecurityTest, UnusableSettingsFileIsKept) {
   }
 }
 
+TEST_F(SecurityTest, ValueWithoutCipherLettersReadsAsTheEmptyText) {
+  for (const char* value : {"5.00000000000000", "5.0", ""}) {
+    WriteHostFile(SettingsFile(),
+                  std::string("<xml><Commandline>") + value + "</Commandline></xml>");
+    EXPECT_EQ(CommandLineText(NewCommandLine().Get()), "") << value;
+  }
+}
+
 void SetCipherKey(const void* bytes, win::DWORD size) {
   win::HKEY key = nullptr;
   ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvora Systems\\KYVSecurity",
