@@ -162,6 +162,7 @@ inline constexpr DWORD ERROR_BAD_PROFILE = 1206;
 inline constexpr DWORD ERROR_NOT_CONTAINER = 1207;
 inline constexpr DWORD ERROR_EXTENDED_ERROR = 1208;
 inline constexpr DWORD ERROR_NO_NETWORK = 1222;
+inline constexpr DWORD ERROR_NO_MORE_DEVICES = 1248;
 inline constexpr DWORD ERROR_NOT_CONNECTED = 2250;
 inline constexpr DWORD ERROR_OPEN_FILES = 2401;
 inline constexpr DWORD ERROR_DEVICE_IN_USE = 2404;
