@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/win/device_io.h"
 #include "platform/win/error.h"
 #include "platform/win/file_metadata.h"
 #include "platform/win/file_object.h"
@@ -57,6 +58,8 @@ HANDLE CreateFile(const char* file_name,
                   HANDLE) {
   if (!file_name || creation_disposition < CREATE_NEW || creation_disposition > TRUNCATE_EXISTING)
     return FailHandle(ERROR_INVALID_PARAMETER);
+  if (IsDeviceName(file_name))
+    return OpenDevice(file_name);
   auto resolved = ResolvePath(file_name);
   if (!resolved)
     return INVALID_HANDLE_VALUE;
