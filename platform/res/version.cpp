@@ -1,6 +1,9 @@
 #include "platform/res/version.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +13,7 @@
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
 #include "platform/win/library.h"
+#include "platform/win/path_resolver.h"
 
 namespace win {
 namespace {
@@ -31,6 +35,48 @@ class LoadedFile {
   HMODULE module_;
 };
 
+// The version resource of a file that is no library of this system: the first well-formed
+// VS_VERSIONINFO block found in its bytes (its key "VS_VERSION_INFO" in UTF-16, a 52-byte fixed
+// part with its signature, and a length that stays inside the file).
+std::optional<std::vector<BYTE>> VersionBlockInFile(const char* file_name) {
+  auto resolved = ResolvePath(file_name);
+  if (!resolved || !resolved->exists || resolved->is_directory)
+    return std::nullopt;
+  std::ifstream in(resolved->host, std::ios::binary);
+  std::vector<BYTE> bytes;
+  constexpr std::size_t kLimit = 64u << 20;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (bytes.size() > kLimit)
+    return std::nullopt;
+  static const std::u16string_view kKey = u"VS_VERSION_INFO";
+  std::vector<BYTE> key;
+  for (char16_t c : kKey) {
+    key.push_back(static_cast<BYTE>(c));
+    key.push_back(static_cast<BYTE>(c >> 8));
+  }
+  key.insert(key.end(), {0, 0});
+  for (auto it = bytes.begin();
+       (it = std::search(it, bytes.end(), key.begin(), key.end())) != bytes.end(); ++it) {
+    std::size_t at = static_cast<std::size_t>(it - bytes.begin());
+    if (at < 6 || (at - 6) % 4 != 0) {
+      continue;
+    }
+    std::size_t start = at - 6;
+    std::size_t length = static_cast<std::size_t>(bytes[start] | (bytes[start + 1] << 8));
+    std::size_t value_length = static_cast<std::size_t>(bytes[start + 2] | (bytes[start + 3] << 8));
+    std::size_t fixed = start + ((6 + key.size() + 3) & ~std::size_t{3});
+    if (value_length != sizeof(VS_FIXEDFILEINFO) || length > bytes.size() - start ||
+        fixed + sizeof(VS_FIXEDFILEINFO) > start + length)
+      continue;
+    DWORD signature =
+        static_cast<DWORD>(bytes[fixed] | (bytes[fixed + 1] << 8) | (bytes[fixed + 2] << 16) |
+                           (static_cast<DWORD>(bytes[fixed + 3]) << 24));
+    if (signature == 0xFEEF04BD)
+      return std::vector<BYTE>(bytes.begin() + start, bytes.begin() + start + length);
+  }
+  return std::nullopt;
+}
+
 // The version resource of a file, with the last error set when there is none.
 std::optional<std::vector<BYTE>> VersionResource(const char* file_name) {
   if (!file_name) {
@@ -40,6 +86,10 @@ std::optional<std::vector<BYTE>> VersionResource(const char* file_name) {
   LoadedFile file(file_name);
   if (!file.module()) {
     DWORD error = GetLastError();
+    if (error == ERROR_BAD_EXE_FORMAT) {
+      if (auto block = VersionBlockInFile(file_name))
+        return block;
+    }
     SetLastError(error == ERROR_MOD_NOT_FOUND    ? ERROR_FILE_NOT_FOUND
                  : error == ERROR_BAD_EXE_FORMAT ? ERROR_RESOURCE_DATA_NOT_FOUND
                                                  : error);
