@@ -263,6 +263,11 @@ TEST_F(ScriptServerTest, NamesFoldersAndCompiledFiles) {
   EXPECT_EQ(evaluator_->get_IsFullCompiled(&full), S_OK);
   EXPECT_EQ(full, 1);
   EXPECT_EQ(evaluator_->get_IsFullCompiled(nullptr), S_FALSE);
+  // Only writing or reading a symbol file marks a table as fully compiled.
+  EXPECT_EQ(script_->UseCompiler(0), S_OK);
+  EXPECT_EQ(evaluator_->FullCompile(), S_OK);
+  EXPECT_EQ(evaluator_->get_IsFullCompiled(&full), S_OK);
+  EXPECT_EQ(full, 0);
 
   win::UniqueBstr dump = win::UniqueBstr::From(u"C:\\Scripts\\dump.txt");
   EXPECT_EQ(evaluator_->DumpSymbols(dump.Get()), S_OK);
