@@ -126,6 +126,13 @@ TEST_F(ScriptProgramTest, SymbolFileHasTheFixedHeaderAndIsReadLazily) {
   EXPECT_EQ(plain.substr(table_position, 5), std::string("SymT\0", 5));
   EXPECT_EQ(plain.substr(table_position + 5, 9), std::string("\x07\x00Outlook", 9));
   EXPECT_FALSE(core.IsFullCompiled());
+  // Every definition is self-contained: each introduces the node classes it uses by name.
+  size_t introduced = 0;
+  for (size_t at = plain.find("CallNode"); at != std::string::npos;
+       at = plain.find("CallNode", at + 1)) {
+    ++introduced;
+  }
+  EXPECT_EQ(introduced, 4u);
 
   // A new object reads the file instead of the source, and each definition only when used.
   RecordingExecutor second_executor;
@@ -256,6 +263,18 @@ TEST_F(ScriptProgramTest, DamagedSymbolFilesAreCompiledFromSource) {
     core.ReleaseSymbols();
     EXPECT_EQ(core.Store("StoreOutlook"), kResultOk) << c.offset;
   }
+
+  // A file without a source list keeps the list the object has.
+  std::string without_list = good;
+  without_list[52] = '\0';
+  machine.WriteFile(compiled(), without_list);
+  Touch(compiled(), scripts() / "Outlook.script");
+  SourceFileList kept;
+  kept.Add("C:\\Kept.script");
+  SymbolFileArchive archive("C:\\Scripts\\Outlook.kyvsym");
+  EXPECT_TRUE(archive.LoadTable(kept));
+  EXPECT_EQ(kept.Count(), 1);
+  EXPECT_EQ(kept.GetName(1), "C:\\Kept.script");
 
   // A damaged definition leaves its symbol unloaded: neither function nor variable.
   std::string damaged = good;
