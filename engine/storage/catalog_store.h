@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/storage/kyv.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/mem_file.h"
@@ -111,15 +113,61 @@ class TCatalog {
     }
   }
 
+  // The flag word and name at the start of an entry's archived form, read without the archive;
+  // names in the wide form are read through the whole entry.
+  bool ReadKey(std::int32_t data_offset, std::uint32_t& flags, std::string& name) const {
+    const std::uint64_t length = data_.GetLength();
+    if (data_offset < 0 || static_cast<std::uint64_t>(data_offset) >= length)
+      return false;
+    win::BYTE head[11];
+    data_.Seek(data_offset, mfc::CFile::begin);
+    win::UINT got = data_.Read(head, sizeof head);
+    if (got < 5)
+      return false;
+    std::memcpy(&flags, head, 4);
+    std::uint64_t name_length = head[4];
+    std::uint64_t skip = 5;
+    if (name_length == 0xFF) {
+      win::WORD medium = got >= 7 ? static_cast<win::WORD>(head[5] | head[6] << 8) : 0xFFFE;
+      if (medium == 0xFFFE || (medium == 0xFFFF && got < 11))
+        return ReadKeyThroughEntry(data_offset, flags, name);
+      name_length = medium;
+      skip = 7;
+      if (medium == 0xFFFF) {
+        std::uint32_t large = 0;
+        std::memcpy(&large, head + 7, 4);
+        if (large == 0xFFFFFFFF)
+          return ReadKeyThroughEntry(data_offset, flags, name);
+        name_length = large;
+        skip = 11;
+      }
+    }
+    if (data_offset + skip + name_length > length)
+      return false;
+    name.resize(static_cast<std::size_t>(name_length));
+    data_.Seek(data_offset + static_cast<std::int64_t>(skip), mfc::CFile::begin);
+    return data_.Read(name.data(), static_cast<win::UINT>(name_length)) == name_length;
+  }
+
   // The child of `parent` that is the same entry as `key`; invalid when there is none. Plain
-  // nodes are compared one by one, runs searched by halves.
+  // nodes are compared one by one, runs searched by halves; only flags and names are read.
   CatalogPosition FindChild(CatalogPosition parent, const EntryT& key) const {
     AutoExclusiveAccess guard(lock_);
     CatalogSlot slot;
     if (!ReadSlot(parent, slot))
       return {};
     CatalogPosition position{slot.first_child, 0};
-    EntryT entry;
+    const bool key_value = key.GetFlags() & KYV::kValue;
+    std::string name;
+    std::uint32_t flags = 0;
+    // Negative: the key sorts before the entry; 0: the same entry.
+    auto compare = [&](std::int32_t data, int& order) {
+      if (!ReadKey(data, flags, name))
+        return false;
+      bool value = flags & KYV::kValue;
+      order = value != key_value ? (key_value ? 1 : -1) : KYV::CompareNames(key.GetName(), name);
+      return true;
+    };
     for (std::int64_t steps = 0; position.IsValid() && steps < MaxSteps(); ++steps) {
       std::int32_t count = RunCount(position.index);
       if (count > 0) {
@@ -129,11 +177,12 @@ class TCatalog {
           std::int32_t middle = low + (high - low) / 2;
           CatalogPosition item{position.index, middle};
           CatalogSlot item_slot;
-          if (!ReadSlot(item, item_slot) || !ReadEntry(item_slot.data, entry))
+          int order = 0;
+          if (!ReadSlot(item, item_slot) || !compare(item_slot.data, order))
             return {};
-          if (key.IsSameEntry(entry))
+          if (order == 0)
             return item;
-          if (key.SortsBefore(entry))
+          if (order < 0)
             high = middle - 1;
           else
             low = middle + 1;
@@ -143,7 +192,8 @@ class TCatalog {
       }
       if (!ReadSlot(position, slot))
         return {};
-      if (ReadEntry(slot.data, entry) && key.IsSameEntry(entry))
+      int order = 0;
+      if (compare(slot.data, order) && order == 0)
         return position;
       position = slot.next;
     }
@@ -506,6 +556,17 @@ class TCatalog {
                           kArchiveBuffer, store_buffer_);
     const_cast<EntryT&>(entry).Serialize(archive);
     archive.Flush();
+  }
+
+  bool ReadKeyThroughEntry(std::int32_t data_offset,
+                           std::uint32_t& flags,
+                           std::string& name) const {
+    EntryT entry;
+    if (!ReadEntry(data_offset, entry))
+      return false;
+    flags = entry.GetFlags();
+    name = entry.GetName();
+    return true;
   }
 
   std::uint64_t ArchivedLength(std::int32_t data_offset) const {

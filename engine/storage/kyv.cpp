@@ -1,5 +1,6 @@
 #include "engine/storage/kyv.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/mfc/archive.h"
@@ -27,6 +28,25 @@ std::string Hex64(const char* format, std::uint64_t value) {
 }
 
 }  // namespace
+
+int KYV::CompareNames(std::string_view first, std::string_view second) {
+  // The code page's lower case, byte by byte, taken once into a table.
+  static const std::array<unsigned char, 256> lower = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+      table[c] = static_cast<unsigned char>(
+          StringUtility::ToLower(std::string(1, static_cast<char>(c)))[0]);
+    return table;
+  }();
+  std::size_t length = std::min(first.size(), second.size());
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned char a = lower[static_cast<unsigned char>(first[i])];
+    unsigned char b = lower[static_cast<unsigned char>(second[i])];
+    if (a != b)
+      return a < b ? -1 : 1;
+  }
+  return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
+}
 
 KYV::KYV(std::string name, std::uint32_t flags) : flags_(flags), name_(std::move(name)) {}
 
@@ -111,9 +131,8 @@ bool KYV::IsApplicable(bool data_required) const {
 }
 
 bool KYV::IsSameEntry(const KYV& other) const {
-  return (flags_ & kValue) == (other.flags_ & kValue) &&
-         (name_ == other.name_ ||
-          StringUtility::ToLower(name_) == StringUtility::ToLower(other.name_));
+  return (flags_ & kValue) == (other.flags_ & kValue) && name_.size() == other.name_.size() &&
+         CompareNames(name_, other.name_) == 0;
 }
 
 bool KYV::SortsBefore(const KYV& other) const {
@@ -121,6 +140,5 @@ bool KYV::SortsBefore(const KYV& other) const {
   bool other_value = other.flags_ & kValue;
   if (value != other_value)
     return !value;
-  // std::string compares bytes as unsigned characters.
-  return StringUtility::ToLower(name_) < StringUtility::ToLower(other.name_);
+  return CompareNames(name_, other.name_) < 0;
 }

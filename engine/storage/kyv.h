@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Log;
 
@@ -74,6 +75,8 @@ class KYV {
   // values and files, then lower-cased names bytewise.
   bool IsSameEntry(const KYV& other) const;
   bool SortsBefore(const KYV& other) const;
+  // Lower-cased names compared bytewise as unsigned characters: negative, 0 or positive.
+  static int CompareNames(std::string_view first, std::string_view second);
 
  protected:
   bool HasSizeField() const { return HasFlags(kValue | kHasSize); }

@@ -57,9 +57,16 @@ TEST(ValueCatalogTest, AddCreatesContainersAndUpdatesOnlyWhatDiffers) {
   EXPECT_EQ(found->Get().GetName(), "Shell");
   EXPECT_EQ(found->Get().GetDataLocation(), 40u);
   EXPECT_EQ(app->GetChildCount(), 1);
+  // Names of every length form are found again.
+  catalog->Change(ValuePath("HKLM\\Software\\Vendor\\App"), ValueKYV(std::string(300, 'n'), 1));
+  EXPECT_TRUE(
+      catalog
+          ->FindValue(ValuePath("HKLM\\Software\\Vendor\\App"), std::string(300, 'N'), false, false)
+          ->IsValid());
+  EXPECT_EQ(app->GetChildCount(), 2);
   // A value and a key of one name are two entries.
   catalog->Change(ValuePath("HKLM\\Software\\Vendor\\App"), ValueKYV("Shell", 0));
-  EXPECT_EQ(app->GetChildCount(), 2);
+  EXPECT_EQ(app->GetChildCount(), 3);
 }
 
 TEST(ValueCatalogTest, ExpansionStoresPlainNodesOrOneRun) {
