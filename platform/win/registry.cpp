@@ -114,6 +114,17 @@ bool Allows(const OpenKey& key, REGSAM needed) {
   return (key.access & needed) == needed;
 }
 
+// Runs a registry call on the key opened as `key`, once that handle is known and allows `needed`.
+template <class Call>
+LONG WithOpenedKey(HKEY key, REGSAM needed, Call&& call) {
+  auto opened = Keys().Find(key);
+  if (!opened)
+    return Fail(ERROR_INVALID_HANDLE);
+  if (!Allows(*opened, needed))
+    return Fail(ERROR_ACCESS_DENIED);
+  return Guarded([&](Registry& registry) -> LONG { return call(registry, *opened); });
+}
+
 // The key below `parent` named by `sub_key` (components separated by backslashes).
 LONG AppendPath(const OpenKey& parent, const char* sub_key, KeyPath* path) {
   *path = parent.path;
@@ -347,28 +358,24 @@ LONG RegEnumKeyEx(HKEY key,
                   FILETIME* last_write_time) {
   if (!name || !name_length || (class_name && !class_length))
     return Fail(ERROR_INVALID_PARAMETER);
-  auto opened = Keys().Find(key);
-  if (!opened)
-    return Fail(ERROR_INVALID_HANDLE);
-  if (!Allows(*opened, KEY_ENUMERATE_SUB_KEYS))
-    return Fail(ERROR_ACCESS_DENIED);
-  return Guarded([&](Registry& registry) -> LONG {
-    machine::SubkeyEntry entry;
-    LONG status = static_cast<LONG>(registry.EnumKey(opened->root, opened->path, index, &entry));
-    if (status != ERROR_SUCCESS)
-      return status;
-    status = CopyName(entry.name, name, name_length);
-    if (status != ERROR_SUCCESS)
-      return status;
-    if (class_name) {
-      status = CopyName(entry.class_name, class_name, class_length);
-      if (status != ERROR_SUCCESS)
-        return status;
-    }
-    if (last_write_time)
-      *last_write_time = ToFileTime(entry.modified);
-    return ERROR_SUCCESS;
-  });
+  return WithOpenedKey(
+      key, KEY_ENUMERATE_SUB_KEYS, [&](Registry& registry, const OpenKey& opened) -> LONG {
+        machine::SubkeyEntry entry;
+        LONG status = static_cast<LONG>(registry.EnumKey(opened.root, opened.path, index, &entry));
+        if (status != ERROR_SUCCESS)
+          return status;
+        status = CopyName(entry.name, name, name_length);
+        if (status != ERROR_SUCCESS)
+          return status;
+        if (class_name) {
+          status = CopyName(entry.class_name, class_name, class_length);
+          if (status != ERROR_SUCCESS)
+            return status;
+        }
+        if (last_write_time)
+          *last_write_time = ToFileTime(entry.modified);
+        return ERROR_SUCCESS;
+      });
 }
 
 LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD name_length) {
@@ -385,27 +392,24 @@ LONG RegEnumValue(HKEY key,
                   DWORD* data_length) {
   if (!name || !name_length || (data && !data_length))
     return Fail(ERROR_INVALID_PARAMETER);
-  auto opened = Keys().Find(key);
-  if (!opened)
-    return Fail(ERROR_INVALID_HANDLE);
-  if (!Allows(*opened, KEY_QUERY_VALUE))
-    return Fail(ERROR_ACCESS_DENIED);
-  return Guarded([&](Registry& registry) -> LONG {
-    machine::RegValue value;
-    LONG status = static_cast<LONG>(registry.EnumValue(opened->root, opened->path, index, &value));
-    if (status != ERROR_SUCCESS)
-      return status;
-    auto ansi = StoredToAnsi(value.type, value.data);
-    if (!ansi)
-      return ERROR_NO_UNICODE_TRANSLATION;
-    if (type)
-      *type = value.type;
-    LONG name_status = CopyName(value.name, name, name_length);
-    if (name_status == ERROR_NO_UNICODE_TRANSLATION)
-      return name_status;
-    LONG data_status = CopyData(*ansi, data, data_length);
-    return name_status != ERROR_SUCCESS ? name_status : data_status;
-  });
+  return WithOpenedKey(
+      key, KEY_QUERY_VALUE, [&](Registry& registry, const OpenKey& opened) -> LONG {
+        machine::RegValue value;
+        LONG status =
+            static_cast<LONG>(registry.EnumValue(opened.root, opened.path, index, &value));
+        if (status != ERROR_SUCCESS)
+          return status;
+        auto ansi = StoredToAnsi(value.type, value.data);
+        if (!ansi)
+          return ERROR_NO_UNICODE_TRANSLATION;
+        if (type)
+          *type = value.type;
+        LONG name_status = CopyName(value.name, name, name_length);
+        if (name_status == ERROR_NO_UNICODE_TRANSLATION)
+          return name_status;
+        LONG data_status = CopyData(*ansi, data, data_length);
+        return name_status != ERROR_SUCCESS ? name_status : data_status;
+      });
 }
 
 LONG RegQueryValueEx(HKEY key,
@@ -416,24 +420,21 @@ LONG RegQueryValueEx(HKEY key,
                      DWORD* data_length) {
   if (data && !data_length)
     return Fail(ERROR_INVALID_PARAMETER);
-  auto opened = Keys().Find(key);
-  if (!opened)
-    return Fail(ERROR_INVALID_HANDLE);
-  if (!Allows(*opened, KEY_QUERY_VALUE))
-    return Fail(ERROR_ACCESS_DENIED);
   std::u16string name = value_name ? AnsiToWide(value_name) : std::u16string();
-  return Guarded([&](Registry& registry) -> LONG {
-    machine::RegValue value;
-    LONG status = static_cast<LONG>(registry.QueryValue(opened->root, opened->path, name, &value));
-    if (status != ERROR_SUCCESS)
-      return status;
-    auto ansi = StoredToAnsi(value.type, value.data);
-    if (!ansi)
-      return ERROR_NO_UNICODE_TRANSLATION;
-    if (type)
-      *type = value.type;
-    return CopyData(*ansi, data, data_length);
-  });
+  return WithOpenedKey(
+      key, KEY_QUERY_VALUE, [&](Registry& registry, const OpenKey& opened) -> LONG {
+        machine::RegValue value;
+        LONG status =
+            static_cast<LONG>(registry.QueryValue(opened.root, opened.path, name, &value));
+        if (status != ERROR_SUCCESS)
+          return status;
+        auto ansi = StoredToAnsi(value.type, value.data);
+        if (!ansi)
+          return ERROR_NO_UNICODE_TRANSLATION;
+        if (type)
+          *type = value.type;
+        return CopyData(*ansi, data, data_length);
+      });
 }
 
 LONG RegQueryValue(HKEY key, const char* sub_key, char* data, LONG* data_length) {
@@ -466,17 +467,12 @@ LONG RegSetValueEx(HKEY key,
                    DWORD data_length) {
   if (!data && data_length)
     return Fail(ERROR_NOACCESS);
-  auto opened = Keys().Find(key);
-  if (!opened)
-    return Fail(ERROR_INVALID_HANDLE);
-  if (!Allows(*opened, KEY_SET_VALUE))
-    return Fail(ERROR_ACCESS_DENIED);
   machine::RegValue value;
   value.name = value_name ? AnsiToWide(value_name) : std::u16string();
   value.type = type;
   value.data = AnsiToStored(type, data, data_length);
-  return Guarded([&](Registry& registry) -> LONG {
-    return static_cast<LONG>(registry.SetValue(opened->root, opened->path, value));
+  return WithOpenedKey(key, KEY_SET_VALUE, [&](Registry& registry, const OpenKey& opened) -> LONG {
+    return static_cast<LONG>(registry.SetValue(opened.root, opened.path, value));
   });
 }
 
@@ -495,14 +491,9 @@ LONG RegSetValue(HKEY key, const char* sub_key, DWORD type, const char* data, DW
 }
 
 LONG RegDeleteValue(HKEY key, const char* value_name) {
-  auto opened = Keys().Find(key);
-  if (!opened)
-    return Fail(ERROR_INVALID_HANDLE);
-  if (!Allows(*opened, KEY_SET_VALUE))
-    return Fail(ERROR_ACCESS_DENIED);
   std::u16string name = value_name ? AnsiToWide(value_name) : std::u16string();
-  return Guarded([&](Registry& registry) -> LONG {
-    return static_cast<LONG>(registry.DeleteValue(opened->root, opened->path, name));
+  return WithOpenedKey(key, KEY_SET_VALUE, [&](Registry& registry, const OpenKey& opened) -> LONG {
+    return static_cast<LONG>(registry.DeleteValue(opened.root, opened.path, name));
   });
 }
 
@@ -521,11 +512,8 @@ LONG RegDeleteKey(HKEY key, const char* sub_key) {
 }
 
 LONG RegFlushKey(HKEY key) {
-  auto opened = Keys().Find(key);
-  if (!opened)
-    return Fail(ERROR_INVALID_HANDLE);
-  return Guarded([&](Registry& registry) -> LONG {
-    return static_cast<LONG>(registry.Flush(opened->root, opened->path));
+  return WithOpenedKey(key, 0, [&](Registry& registry, const OpenKey& opened) -> LONG {
+    return static_cast<LONG>(registry.Flush(opened.root, opened.path));
   });
 }
 
