@@ -7,77 +7,37 @@
 namespace win {
 namespace {
 
-// A snapshot of the connections when the enumerator was made.
-class ConnectionEnumerator : public ComObjectRoot, public IEnumConnections {
+void CopyOut(const std::pair<DWORD, ComPtr<IUnknown>>& item, CONNECTDATA* out) {
+  out->dwCookie = item.first;
+  item.second.CopyTo(&out->pUnk);
+}
+
+void CopyOut(const ComPtr<IConnectionPoint>& item, IConnectionPoint** out) {
+  item.CopyTo(out);
+}
+
+// A snapshot of the connections (or connection points) when the enumerator was made.
+template <class Interface, class Item, class Element>
+class SnapshotEnumerator : public ComObjectRoot, public Interface {
  public:
   static const InterfaceEntry* InterfaceMap() {
     static const InterfaceEntry map[] = {
-        InterfaceEntryOf<ConnectionEnumerator, IUnknown, IEnumConnections>(),
-        InterfaceEntryOf<ConnectionEnumerator, IEnumConnections>(),
+        InterfaceEntryOf<SnapshotEnumerator, IUnknown, Interface>(),
+        InterfaceEntryOf<SnapshotEnumerator, Interface>(),
         {}};
     return map;
   }
   static constexpr bool kLocksModule = false;
 
-  std::vector<std::pair<DWORD, ComPtr<IUnknown>>> items;
+  std::vector<Item> items;
   std::size_t position = 0;
 
-  HRESULT Next(ULONG count, CONNECTDATA* connections, ULONG* fetched) override {
-    if (!connections || (count > 1 && !fetched))
-      return E_POINTER;
-    ULONG done = 0;
-    for (; done < count && position < items.size(); ++done, ++position) {
-      connections[done].dwCookie = items[position].first;
-      items[position].second.CopyTo(&connections[done].pUnk);
-    }
-    if (fetched)
-      *fetched = done;
-    return done == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(ULONG count) override {
-    std::size_t left = items.size() - position;
-    position += std::min<std::size_t>(count, left);
-    return count <= left ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    position = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumConnections** clone) override {
-    if (!clone)
-      return E_POINTER;
-    ComObject<ConnectionEnumerator>* copy;
-    HRESULT hr = ComObject<ConnectionEnumerator>::CreateInstance(&copy);
-    if (FAILED(hr))
-      return hr;
-    copy->items = items;
-    copy->position = position;
-    copy->AddRef();
-    *clone = copy;
-    return S_OK;
-  }
-};
-
-class PointEnumerator : public ComObjectRoot, public IEnumConnectionPoints {
- public:
-  static const InterfaceEntry* InterfaceMap() {
-    static const InterfaceEntry map[] = {
-        InterfaceEntryOf<PointEnumerator, IUnknown, IEnumConnectionPoints>(),
-        InterfaceEntryOf<PointEnumerator, IEnumConnectionPoints>(),
-        {}};
-    return map;
-  }
-  static constexpr bool kLocksModule = false;
-
-  std::vector<ComPtr<IConnectionPoint>> items;
-  std::size_t position = 0;
-
-  HRESULT Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
-    if (!points || (count > 1 && !fetched))
+  HRESULT Next(ULONG count, Element* elements, ULONG* fetched) override {
+    if (!elements || (count > 1 && !fetched))
       return E_POINTER;
     ULONG done = 0;
     for (; done < count && position < items.size(); ++done, ++position)
-      items[position].CopyTo(&points[done]);
+      CopyOut(items[position], &elements[done]);
     if (fetched)
       *fetched = done;
     return done == count ? S_OK : S_FALSE;
@@ -91,11 +51,11 @@ class PointEnumerator : public ComObjectRoot, public IEnumConnectionPoints {
     position = 0;
     return S_OK;
   }
-  HRESULT Clone(IEnumConnectionPoints** clone) override {
+  HRESULT Clone(Interface** clone) override {
     if (!clone)
       return E_POINTER;
-    ComObject<PointEnumerator>* copy;
-    HRESULT hr = ComObject<PointEnumerator>::CreateInstance(&copy);
+    ComObject<SnapshotEnumerator>* copy;
+    HRESULT hr = ComObject<SnapshotEnumerator>::CreateInstance(&copy);
     if (FAILED(hr))
       return hr;
     copy->items = items;
@@ -105,6 +65,11 @@ class PointEnumerator : public ComObjectRoot, public IEnumConnectionPoints {
     return S_OK;
   }
 };
+
+using ConnectionEnumerator =
+    SnapshotEnumerator<IEnumConnections, std::pair<DWORD, ComPtr<IUnknown>>, CONNECTDATA>;
+using PointEnumerator =
+    SnapshotEnumerator<IEnumConnectionPoints, ComPtr<IConnectionPoint>, IConnectionPoint*>;
 
 }  // namespace
 
