@@ -358,6 +358,11 @@ std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
   return found->key ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;
 }
 
+std::uint32_t Registry::FindOpen(RootKey root, const KeyPath& path, Found* found) {
+  std::uint32_t status = Find(root, path, found);
+  return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+}
+
 std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
   std::vector<SubkeyEntry> entries;
   auto entry = [](const RegKey& key) {
@@ -447,9 +452,9 @@ std::uint32_t Registry::CreateKey(RootKey root,
 std::uint32_t Registry::QueryInfo(RootKey root, const KeyPath& path, KeyInfo* info) {
   std::lock_guard lock(mutex_);
   Found found;
-  std::uint32_t status = Find(root, path, &found);
+  std::uint32_t status = FindOpen(root, path, &found);
   if (status != win::ERROR_SUCCESS)
-    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+    return status;
   *info = KeyInfo();
   Describe(*found.key, info);
   auto subkeys = Subkeys(root, found);
@@ -468,9 +473,9 @@ std::uint32_t Registry::EnumKey(RootKey root,
                                 SubkeyEntry* entry) {
   std::lock_guard lock(mutex_);
   Found found;
-  std::uint32_t status = Find(root, path, &found);
+  std::uint32_t status = FindOpen(root, path, &found);
   if (status != win::ERROR_SUCCESS)
-    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+    return status;
   if (!found.other && !found.mount_root) {
     if (index >= found.key->subkey_count())
       return win::ERROR_NO_MORE_ITEMS;
@@ -505,9 +510,9 @@ std::uint32_t Registry::EnumValue(RootKey root,
                                   RegValue* value) {
   std::lock_guard lock(mutex_);
   Found found;
-  std::uint32_t status = Find(root, path, &found);
+  std::uint32_t status = FindOpen(root, path, &found);
   if (status != win::ERROR_SUCCESS)
-    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+    return status;
   if (index >= found.key->values().size())
     return win::ERROR_NO_MORE_ITEMS;
   *value = found.key->values()[index];
@@ -520,9 +525,9 @@ std::uint32_t Registry::QueryValue(RootKey root,
                                    RegValue* value) {
   std::lock_guard lock(mutex_);
   Found found;
-  std::uint32_t status = Find(root, path, &found);
+  std::uint32_t status = FindOpen(root, path, &found);
   if (status != win::ERROR_SUCCESS)
-    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+    return status;
   const RegValue* stored = found.key->FindValue(name);
   if (!stored)
     return win::ERROR_FILE_NOT_FOUND;
@@ -533,9 +538,9 @@ std::uint32_t Registry::QueryValue(RootKey root,
 std::uint32_t Registry::SetValue(RootKey root, const KeyPath& path, const RegValue& value) {
   std::lock_guard lock(mutex_);
   Found found;
-  std::uint32_t status = Find(root, path, &found);
+  std::uint32_t status = FindOpen(root, path, &found);
   if (status != win::ERROR_SUCCESS)
-    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+    return status;
   if (found.mount_root && root == RootKey::kUsers)
     return win::ERROR_ACCESS_DENIED;
   Hive& hive = *found.place.hive;
@@ -555,9 +560,9 @@ std::uint32_t Registry::SetValue(RootKey root, const KeyPath& path, const RegVal
 std::uint32_t Registry::DeleteValue(RootKey root, const KeyPath& path, std::u16string_view name) {
   std::lock_guard lock(mutex_);
   Found found;
-  std::uint32_t status = Find(root, path, &found);
+  std::uint32_t status = FindOpen(root, path, &found);
   if (status != win::ERROR_SUCCESS)
-    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+    return status;
   Hive& hive = *found.place.hive;
   Hive::WriteScope scope(hive);
   if (!scope.ok())
@@ -722,9 +727,9 @@ std::uint32_t Registry::SaveKey(RootKey root,
                                 const std::filesystem::path& file) {
   std::lock_guard lock(mutex_);
   Found found;
-  std::uint32_t status = Find(root, path, &found);
+  std::uint32_t status = FindOpen(root, path, &found);
   if (status != win::ERROR_SUCCESS)
-    return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+    return status;
   std::error_code ec;
   if (std::filesystem::exists(file, ec))
     return win::ERROR_ALREADY_EXISTS;

@@ -121,6 +121,8 @@ class Registry {
   };
 
   std::uint32_t Find(RootKey root, const KeyPath& path, Found* found);
+  // Find for the key of an open handle: a key no longer there was deleted under it.
+  std::uint32_t FindOpen(RootKey root, const KeyPath& path, Found* found);
   Place Resolve(RootKey root, const KeyPath& path);
   // `path` below HKEY_LOCAL_MACHINE with Wine's symbolic-link keys followed.
   KeyPath FollowLinks(const KeyPath& path);
