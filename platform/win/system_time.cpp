@@ -82,13 +82,9 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone,
   auto ticks = TicksFromSystemTime(*universal);
   if (!ticks)
     return Fail(ERROR_INVALID_PARAMETER);
-  TIME_ZONE_INFORMATION machine_zone{};
-  if (!zone) {
-    machine_zone = MachineTimeZone();
-    zone = &machine_zone;
-  }
+  const TIME_ZONE_INFORMATION used = zone ? *zone : MachineTimeZone();
   bool daylight = false;
-  LONG bias = BiasAtUtc(*zone, *ticks, &daylight);
+  LONG bias = BiasAtUtc(used, *ticks, &daylight);
   *local = SystemTimeFromTicks(Shift(*ticks, -bias));
   return TRUE;
 }
@@ -101,13 +97,9 @@ BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone,
   auto ticks = TicksFromSystemTime(*local);
   if (!ticks)
     return Fail(ERROR_INVALID_PARAMETER);
-  TIME_ZONE_INFORMATION machine_zone{};
-  if (!zone) {
-    machine_zone = MachineTimeZone();
-    zone = &machine_zone;
-  }
+  const TIME_ZONE_INFORMATION used = zone ? *zone : MachineTimeZone();
   bool daylight = false;
-  LONG bias = BiasAtLocal(*zone, *ticks, &daylight);
+  LONG bias = BiasAtLocal(used, *ticks, &daylight);
   *universal = SystemTimeFromTicks(Shift(*ticks, bias));
   return TRUE;
 }
