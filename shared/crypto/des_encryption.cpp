@@ -30,16 +30,18 @@ bool DESEncryption::IsUsable(int plain_length, int cipher_length, const Encrypti
   return expected >= 0 && cipher_length == expected && key.GetLength() == kKeySize;
 }
 
-void DESEncryption::ScheduleKey(const EncryptionKey& key, unsigned char* schedule_key) const {
+DesBlockCipher DESEncryption::BlockCipher(const EncryptionKey& key) const {
+  unsigned char schedule_key[kKeySize];
   std::memcpy(schedule_key, key.GetData(), kKeySize);
-  if (mode_ < 2)
-    return;
-  for (int half = 0; half < kKeySize; half += 4) {
-    unsigned char* bytes = schedule_key + half;
-    for (int i = 0; i < 3; ++i)
-      bytes[i] = static_cast<unsigned char>((bytes[i] << 1) | (bytes[i + 1] >> 7));
-    bytes[3] = static_cast<unsigned char>(bytes[3] << 1);
+  if (mode_ >= 2) {
+    for (int half = 0; half < kKeySize; half += 4) {
+      unsigned char* bytes = schedule_key + half;
+      for (int i = 0; i < 3; ++i)
+        bytes[i] = static_cast<unsigned char>((bytes[i] << 1) | (bytes[i + 1] >> 7));
+      bytes[3] = static_cast<unsigned char>(bytes[3] << 1);
+    }
   }
+  return DesBlockCipher(schedule_key);
 }
 
 bool DESEncryption::Encrypt(const unsigned char* plain,
@@ -53,9 +55,7 @@ bool DESEncryption::Encrypt(const unsigned char* plain,
     return true;
   if (!plain || !cipher)
     return false;
-  unsigned char schedule_key[kKeySize];
-  ScheduleKey(key, schedule_key);
-  const DesBlockCipher des(schedule_key);
+  const DesBlockCipher des = BlockCipher(key);
   std::memmove(cipher, plain, plain_length);
   std::fill(cipher + plain_length, cipher + cipher_length, 0);
   for (int offset = 0; offset < cipher_length; offset += kBlockSize)
@@ -74,9 +74,7 @@ bool DESEncryption::Decrypt(const unsigned char* cipher,
     return true;
   if (!plain || !cipher)
     return false;
-  unsigned char schedule_key[kKeySize];
-  ScheduleKey(key, schedule_key);
-  const DesBlockCipher des(schedule_key);
+  const DesBlockCipher des = BlockCipher(key);
   std::vector<unsigned char> blocks(cipher, cipher + cipher_length);
   for (int offset = 0; offset < cipher_length; offset += kBlockSize)
     des.DecryptBlock(blocks.data() + offset);

@@ -4,6 +4,8 @@
 
 #include "shared/crypto/encryption.h"
 
+class DesBlockCipher;
+
 class DESEncryption : public Encryption {
  public:
   static constexpr int kBlockSize = 8;
@@ -37,7 +39,8 @@ class DESEncryption : public Encryption {
 
  private:
   bool IsUsable(int plain_length, int cipher_length, const EncryptionKey& key) const;
-  void ScheduleKey(const EncryptionKey& key, unsigned char* schedule_key) const;
+  // The block cipher keyed for this mode.
+  DesBlockCipher BlockCipher(const EncryptionKey& key) const;
 
   int mode_;
 };
