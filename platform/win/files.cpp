@@ -47,6 +47,16 @@ HANDLE OpenDirectory(const ResolvedPath& resolved) {
   return InsertHandle(object);
 }
 
+// The file behind `handle` for reading or writing its data: opened with `right`, and no folder.
+std::shared_ptr<FileObject> LookupFileFor(HANDLE handle, bool FileObject::*right) {
+  auto object = LookupFile(handle);
+  if (object && (!((*object).*right) || object->is_directory)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return object;
+}
+
 }  // namespace
 
 HANDLE CreateFile(const char* file_name,
@@ -152,13 +162,9 @@ HANDLE CreateFile(const char* file_name,
 BOOL ReadFile(HANDLE file, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED*) {
   if (read)
     *read = 0;
-  auto object = LookupFile(file);
+  auto object = LookupFileFor(file, &FileObject::can_read);
   if (!object)
     return FALSE;
-  if (!object->can_read || object->is_directory) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
   std::lock_guard lock(object->mutex);
   DWORD total = 0;
   auto* bytes = static_cast<char*>(buffer);
@@ -180,13 +186,9 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED*
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written, OVERLAPPED*) {
   if (written)
     *written = 0;
-  auto object = LookupFile(file);
+  auto object = LookupFileFor(file, &FileObject::can_write);
   if (!object)
     return FALSE;
-  if (!object->can_write || object->is_directory) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
   std::lock_guard lock(object->mutex);
   off_t position = ::lseek(object->fd(), 0, SEEK_CUR);
   struct stat info {};
