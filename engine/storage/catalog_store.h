@@ -426,7 +426,8 @@ class TCatalog {
 
   // Whether a saved catalog is sound: nodes and runs tile the index file exactly, the first node
   // is a root, every link names a node, every data offset lies in the data file and its entry
-  // reads, and following next and first-child links never comes back to where it started.
+  // reads, following next and first-child links never comes back to where it started, and
+  // links do not multiply a walk beyond a small factor of the entries.
   bool Validate() const {
     AutoExclusiveAccess guard(lock_);
     const std::uint64_t length = index_.GetLength();
@@ -502,6 +503,9 @@ class TCatalog {
 
  private:
   static constexpr win::UINT kCopyPiece = 2048;
+  // Links show a subtree again below each entry linked to it; a sound catalog's walks stay within
+  // a small multiple of its entries, a crafted one's could grow without end.
+  static constexpr std::uint64_t kMaxWalkFactor = 64;
 
   static std::int32_t ItemOffset(CatalogPosition position) {
     return position.index + kNodeSize + position.item * kItemSize;
@@ -606,18 +610,21 @@ class TCatalog {
   }
 
   // No position reaches itself through next and first-child links (a run's items lead to each
-  // other in order and its last item to the run's next).
+  // other in order and its last item to the run's next), and no walk visits more than
+  // kMaxWalkFactor times the number of entries.
   bool IsAcyclic(const std::vector<std::int32_t>& words,
                  const std::vector<std::int32_t>& positions) const {
     // Vertices: one per 8-byte slot of the index file; a plain node uses its first slot, a run
     // item its own slot, a run header leads to its first item.
     std::size_t slots = words.size() / 2;
     std::vector<std::vector<std::int32_t>> edges(slots);
+    std::vector<char> is_entry(slots, 0);
     auto slot_of = [](std::int32_t index) { return index / kItemSize; };
     for (std::int32_t at : positions) {
       const std::int32_t* node = &words[at / 4];
       std::size_t vertex = static_cast<std::size_t>(slot_of(at));
       if (node[2] != -1) {
+        is_entry[vertex] = 1;
         if (node[1] >= 0)
           edges[vertex].push_back(slot_of(node[1]));
         if (node[3] >= 0)
@@ -634,6 +641,7 @@ class TCatalog {
       edges[vertex].push_back(static_cast<std::int32_t>(first_item));
       for (std::int32_t i = 0; i < count; ++i) {
         std::size_t item = first_item + i;
+        is_entry[item] = 1;
         const std::int32_t* fields = &words[item * 2];
         if (i + 1 < count)
           edges[item].push_back(static_cast<std::int32_t>(item + 1));
@@ -643,7 +651,12 @@ class TCatalog {
           edges[item].push_back(slot_of(fields[1]));
       }
     }
-    // Iterative depth-first search with three colours.
+    // Iterative depth-first search with three colours; on the way back each vertex learns how
+    // many entries a walk from it visits (saturating), which links can multiply.
+    std::uint64_t entries =
+        static_cast<std::uint64_t>(std::count(is_entry.begin(), is_entry.end(), 1));
+    const std::uint64_t limit = kMaxWalkFactor * (entries + 1);
+    std::vector<std::uint64_t> visits(slots, 0);
     std::vector<char> colour(slots, 0);
     std::vector<std::pair<std::size_t, std::size_t>> stack;
     for (std::size_t start = 0; start < slots; ++start) {
@@ -663,6 +676,12 @@ class TCatalog {
           }
           continue;
         }
+        std::uint64_t total = is_entry[vertex];
+        for (std::int32_t to : edges[vertex])
+          total = std::min(limit + 1, total + visits[static_cast<std::size_t>(to)]);
+        if (total > limit)
+          return false;
+        visits[vertex] = total;
         colour[vertex] = 2;
         stack.pop_back();
       }

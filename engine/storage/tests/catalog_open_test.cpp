@@ -84,4 +84,29 @@ TEST(CatalogOpenTest, CorruptNodesAreRefused) {
   }
 }
 
+// Levels of two siblings that both show the next level's children: a walk from the root visits
+// about 2 to the power of the levels.
+std::vector<std::int32_t> DoublingLinks(int levels) {
+  std::vector<std::int32_t> index = {-1, -1, 0, 16};
+  for (int level = 0; level < levels; ++level) {
+    std::int32_t first = 16 + 32 * level;
+    std::int32_t parent = level == 0 ? 0 : first - 32;
+    std::int32_t below = level + 1 < levels ? first + 32 : -1;
+    index.insert(index.end(), {parent, first + 16, 11, below, parent, -1, 11, below});
+  }
+  return index;
+}
+
+TEST(CatalogOpenTest, LinksThatMultiplyWalksAreRefused) {
+  ShareableReferenceCounterPtr<ValueCatalog> few(new ValueCatalog(nullptr, false));
+  ASSERT_EQ(LoadCatalog(*few, SavedCatalog(DoublingLinks(3))), 0);
+  int visited = 0;
+  for (KYVWalkIteratorPtr walk = few->GetRootIterator()->GetWalkIterator(nullptr); walk->IsValid();
+       walk->Next())
+    ++visited;
+  EXPECT_EQ(visited, 1 + 2 + 4 + 8);
+  ShareableReferenceCounterPtr<ValueCatalog> many(new ValueCatalog(nullptr, false));
+  EXPECT_EQ(LoadCatalog(*many, SavedCatalog(DoublingLinks(24))), mfc::CArchiveException::badIndex);
+}
+
 }  // namespace
