@@ -4,9 +4,7 @@
 #define SERVERS_STATUS_TESTS_STATUS_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,9 +15,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
-#include "platform/machine/machine_root.h"
-#include "platform/machine/machine_setup.h"
-#include "platform/win/library.h"
+#include "servers/testing/server_machine_test.h"
 #include "shared/process/talvora_status_interface.h"
 
 namespace status_testing {
@@ -137,30 +133,10 @@ class AdvisedSink {
   win::DWORD cookie_ = 0;
 };
 
-// A new sample machine for each test, with the status server registered by its own
-// DllRegisterServer.
-class StatusServerTest : public ::testing::Test {
+// A new sample machine for each test, with the status server registered.
+class StatusServerTest : public server_testing::ServerMachineTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("status_server_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
-    machine::SetCurrentRoot(dir_);
-    ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
-    const std::string path = "Z:" VRNL_BINARY_DIR "/bin/Components/TalvoraStatusImpl.dll";
-    win::HMODULE module = win::LoadLibrary(path.c_str());
-    ASSERT_TRUE(module);
-    auto register_server = reinterpret_cast<win::DllRegisterServerFunction>(
-        win::GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_TRUE(register_server);
-    ASSERT_EQ(register_server(), win::S_OK);
-  }
-  void TearDown() override {
-    win::CoUninitialize();
-    std::filesystem::remove_all(dir_);
-  }
+  StatusServerTest() : ServerMachineTest("status_server_", "TalvoraStatusImpl.dll") {}
 
   static win::ComPtr<ITalvoraStatus> NewStatus() {
     win::ComPtr<ITalvoraStatus> status;
@@ -169,8 +145,6 @@ class StatusServerTest : public ::testing::Test {
               win::S_OK);
     return status;
   }
-
-  std::filesystem::path dir_;
 };
 
 }  // namespace status_testing

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -10,9 +8,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/runtime.h"
-#include "platform/machine/machine_root.h"
-#include "platform/machine/machine_setup.h"
-#include "platform/win/library.h"
+#include "servers/testing/server_machine_test.h"
 #include "shared/request/talvora_xml_buffer_interface.h"
 #include "shared/request/talvora_xml_interface.h"
 
@@ -56,23 +52,14 @@ win::UniqueBstr Text(std::u16string_view text) {
   return win::UniqueBstr(win::WideToBstr(text));
 }
 
-class XmlBufferTest : public ::testing::Test {
+class XmlBufferTest : public server_testing::ServerMachineTest {
  protected:
+  XmlBufferTest() : ServerMachineTest("xml_buffer_", "TalvoraXMLBufferImpl.dll") {}
+
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("xml_buffer_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
-    machine::SetCurrentRoot(dir_);
-    ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
-    const std::string path = "Z:" VRNL_BINARY_DIR "/bin/Components/TalvoraXMLBufferImpl.dll";
-    win::HMODULE module = win::LoadLibrary(path.c_str());
-    ASSERT_TRUE(module);
-    auto register_server = reinterpret_cast<win::DllRegisterServerFunction>(
-        win::GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_TRUE(register_server);
-    ASSERT_EQ(register_server(), win::S_OK);
+    ServerMachineTest::SetUp();
+    if (HasFatalFailure())
+      return;
     ASSERT_EQ(win::CoCreateInstance(CLSID_TalvoraXMLBuffer, nullptr, win::CLSCTX_INPROC_SERVER,
                                     ITalvoraXMLBuffer::kIid, buffer_.ReleaseAndGetVoidAddressOf()),
               win::S_OK);
@@ -81,8 +68,7 @@ class XmlBufferTest : public ::testing::Test {
   void TearDown() override {
     xml_ = nullptr;
     buffer_ = nullptr;
-    win::CoUninitialize();
-    std::filesystem::remove_all(dir_);
+    ServerMachineTest::TearDown();
   }
 
   std::u16string Buffer() {
@@ -91,7 +77,6 @@ class XmlBufferTest : public ::testing::Test {
     return std::u16string(text.View());
   }
 
-  std::filesystem::path dir_;
   ComPtr<ITalvoraXMLBuffer> buffer_;
   ComPtr<ITalvoraXML> xml_;
 };
