@@ -27,6 +27,29 @@ inline bool IsTrue(win::VARIANT_BOOL value) {
   return value != 0;
 }
 
+// The results of property getters of `object`, a failure raised.
+template <class I, class Getter>
+long GetNumber(I* object, Getter getter) {
+  win::LONG result = 0;
+  CheckDOMCall((object->*getter)(&result), object);
+  return result;
+}
+
+template <class I, class Getter>
+win::BSTR GetString(I* object, Getter getter) {
+  win::BSTR result = nullptr;
+  CheckDOMCall((object->*getter)(&result), object);
+  return result;
+}
+
+template <class I, class Getter>
+win::VARIANT GetVariant(I* object, Getter getter) {
+  win::VARIANT result;
+  win::VariantInit(&result);
+  CheckDOMCall((object->*getter)(&result), object);
+  return CopyResult(result);
+}
+
 }  // namespace xml_dom_call
 
 #endif  // SHARED_XML_XML_DOM_CALL_H_

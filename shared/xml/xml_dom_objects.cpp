@@ -2,26 +2,10 @@
 
 #include "shared/xml/xml_dom_call.h"
 
+using xml_dom_call::GetNumber;
+using xml_dom_call::GetString;
 using xml_dom_call::IsTrue;
 using xml_dom_call::Wrap;
-
-namespace {
-
-template <class I, class Getter>
-long GetNumber(I* object, Getter getter) {
-  win::LONG result = 0;
-  CheckDOMCall((object->*getter)(&result), object);
-  return result;
-}
-
-template <class I, class Getter>
-win::BSTR GetString(I* object, Getter getter) {
-  win::BSTR result = nullptr;
-  CheckDOMCall((object->*getter)(&result), object);
-  return result;
-}
-
-}  // namespace
 
 XMLDOMNode XMLDOMNamedNodeMap::GetNamedItem(win::BSTR name) const {
   const win::UniqueBstr owned(name);

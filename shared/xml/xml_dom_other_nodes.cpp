@@ -2,26 +2,8 @@
 
 #include "shared/xml/xml_dom_call.h"
 
-using xml_dom_call::CopyResult;
-
-namespace {
-
-template <class I, class Getter>
-win::VARIANT GetVariant(I* object, Getter getter) {
-  win::VARIANT result;
-  win::VariantInit(&result);
-  CheckDOMCall((object->*getter)(&result), object);
-  return CopyResult(result);
-}
-
-template <class I, class Getter>
-win::BSTR GetString(I* object, Getter getter) {
-  win::BSTR result = nullptr;
-  CheckDOMCall((object->*getter)(&result), object);
-  return result;
-}
-
-}  // namespace
+using xml_dom_call::GetString;
+using xml_dom_call::GetVariant;
 
 win::BSTR XMLDOMDocumentType::GetName() const {
   return GetString(Checked(), &win::IXMLDOMDocumentType::get_name);
