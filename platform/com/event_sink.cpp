@@ -2,16 +2,25 @@
 
 namespace win {
 
-HRESULT AdviseSink(IUnknown* container, IUnknown* sink, REFIID events, DWORD* cookie) {
-  if (!container || !sink || !cookie)
-    return E_POINTER;
+namespace {
+
+// The connection point of `container` for the `events` interface.
+HRESULT FindPoint(IUnknown* container, REFIID events, ComPtr<IConnectionPoint>* point) {
   ComPtr<IConnectionPointContainer> points;
   HRESULT hr =
       container->QueryInterface(IID_IConnectionPointContainer, points.ReleaseAndGetVoidAddressOf());
   if (FAILED(hr))
     return hr;
+  return points->FindConnectionPoint(events, point->ReleaseAndGetAddressOf());
+}
+
+}  // namespace
+
+HRESULT AdviseSink(IUnknown* container, IUnknown* sink, REFIID events, DWORD* cookie) {
+  if (!container || !sink || !cookie)
+    return E_POINTER;
   ComPtr<IConnectionPoint> point;
-  hr = points->FindConnectionPoint(events, point.ReleaseAndGetAddressOf());
+  HRESULT hr = FindPoint(container, events, &point);
   if (FAILED(hr))
     return hr;
   return point->Advise(sink, cookie);
@@ -20,13 +29,8 @@ HRESULT AdviseSink(IUnknown* container, IUnknown* sink, REFIID events, DWORD* co
 HRESULT UnadviseSink(IUnknown* container, REFIID events, DWORD cookie) {
   if (!container)
     return E_POINTER;
-  ComPtr<IConnectionPointContainer> points;
-  HRESULT hr =
-      container->QueryInterface(IID_IConnectionPointContainer, points.ReleaseAndGetVoidAddressOf());
-  if (FAILED(hr))
-    return hr;
   ComPtr<IConnectionPoint> point;
-  hr = points->FindConnectionPoint(events, point.ReleaseAndGetAddressOf());
+  HRESULT hr = FindPoint(container, events, &point);
   if (FAILED(hr))
     return hr;
   return point->Unadvise(cookie);
