@@ -29,20 +29,6 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-// Resolves a path that must name an existing entry.
-std::optional<ResolvedPath> ResolveExisting(const char* path) {
-  if (!path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return std::nullopt;
-  }
-  auto resolved = ResolvePath(path);
-  if (resolved && !resolved->exists) {
-    SetLastError(resolved->parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return std::nullopt;
-  }
-  return resolved;
-}
-
 DWORD AttributesOf(const ResolvedPath& resolved) {
   if (resolved.windows.components.empty())
     return FILE_ATTRIBUTE_DIRECTORY;
@@ -89,7 +75,7 @@ BOOL CopyContents(HANDLE from, HANDLE to) {
 }  // namespace
 
 DWORD GetFileAttributes(const char* file_name) {
-  auto resolved = ResolveExisting(file_name);
+  auto resolved = ResolveExistingPath(file_name);
   if (!resolved)
     return INVALID_FILE_ATTRIBUTES;
   return AttributesOf(*resolved);
@@ -98,7 +84,7 @@ DWORD GetFileAttributes(const char* file_name) {
 BOOL GetFileAttributesEx(const char* file_name, GET_FILEEX_INFO_LEVELS level, void* information) {
   if (level != GetFileExInfoStandard || !information)
     return Fail(ERROR_INVALID_PARAMETER);
-  auto resolved = ResolveExisting(file_name);
+  auto resolved = ResolveExistingPath(file_name);
   if (!resolved)
     return FALSE;
   struct stat info {};
@@ -120,7 +106,7 @@ BOOL GetFileAttributesEx(const char* file_name, GET_FILEEX_INFO_LEVELS level, vo
 }
 
 BOOL SetFileAttributes(const char* file_name, DWORD attributes) {
-  auto resolved = ResolveExisting(file_name);
+  auto resolved = ResolveExistingPath(file_name);
   if (!resolved)
     return FALSE;
   if (resolved->windows.components.empty())
@@ -132,7 +118,7 @@ BOOL SetFileAttributes(const char* file_name, DWORD attributes) {
 }
 
 BOOL DeleteFile(const char* file_name) {
-  auto resolved = ResolveExisting(file_name);
+  auto resolved = ResolveExistingPath(file_name);
   if (!resolved)
     return FALSE;
   if (resolved->is_directory)
@@ -149,7 +135,7 @@ BOOL DeleteFile(const char* file_name) {
 }
 
 BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists) {
-  auto source = ResolveExisting(existing);
+  auto source = ResolveExistingPath(existing);
   if (!source)
     return FALSE;
   if (source->is_directory)
@@ -200,7 +186,7 @@ BOOL MoveFile(const char* existing, const char* new_name) {
 namespace {
 
 BOOL MoveFileNow(const char* existing, const char* new_name, DWORD flags) {
-  auto source = ResolveExisting(existing);
+  auto source = ResolveExistingPath(existing);
   if (!source)
     return FALSE;
   if (source->windows.components.empty())
@@ -278,7 +264,7 @@ BOOL CreateDirectory(const char* path_name, const SECURITY_ATTRIBUTES*) {
 }
 
 BOOL RemoveDirectory(const char* path_name) {
-  auto resolved = ResolveExisting(path_name);
+  auto resolved = ResolveExistingPath(path_name);
   if (!resolved)
     return FALSE;
   if (!resolved->is_directory)

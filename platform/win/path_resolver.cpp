@@ -293,6 +293,19 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
   return result;
 }
 
+std::optional<ResolvedPath> ResolveExistingPath(const char* path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  auto resolved = ResolvePath(path);
+  if (resolved && !resolved->exists) {
+    SetLastError(resolved->parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+  return resolved;
+}
+
 std::optional<std::string> HostToWindowsPath(const fs::path& host) {
   std::error_code ec;
   fs::path target = fs::weakly_canonical(fs::absolute(host, ec), ec);

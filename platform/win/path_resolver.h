@@ -49,6 +49,10 @@ inline constexpr unsigned kAllowWildcards = 1;
 // ERROR_BAD_NET_NAME). A missing entry is no failure: see `exists` and `parent_exists`.
 std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags = 0);
 
+// Resolves a path that must name an existing entry: a null path is ERROR_INVALID_PARAMETER, a
+// missing entry ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is missing too.
+std::optional<ResolvedPath> ResolveExistingPath(const char* path);
+
 // The host folder a drive letter leads to; nothing when the drive has no link. The folder may be
 // missing (a removable drive without a medium).
 std::optional<std::filesystem::path> DriveFolder(char drive);

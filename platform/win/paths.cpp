@@ -72,20 +72,6 @@ BOOL SetCurrentDirectory(const char* path_name) {
 
 namespace {
 
-// The resolved entry `path` must name, with the last error set when it does not exist.
-std::optional<ResolvedPath> ResolveExistingPath(const char* path) {
-  if (!path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return std::nullopt;
-  }
-  auto resolved = ResolvePath(path);
-  if (resolved && !resolved->exists) {
-    SetLastError(resolved->parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return std::nullopt;
-  }
-  return resolved;
-}
-
 std::string VariableOrEmpty(const char* name) {
   char buffer[MAX_PATH];
   DWORD length = GetEnvironmentVariable(name, buffer, sizeof buffer);
