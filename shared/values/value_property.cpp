@@ -4,34 +4,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "shared/errors/string_utility.h"
+
 namespace {
 
 std::atomic<std::int32_t> g_next_serial_number{0};
-
-// Lower case of a byte of the ANSI code page (Windows-1252).
-unsigned char LowerAnsi(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-    return static_cast<unsigned char>(c + 0x20);
-  }
-  switch (c) {
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
-      return static_cast<unsigned char>(c + 0x10);
-    case 0x9F:
-      return 0xFF;
-    default:
-      return c;
-  }
-}
-
-std::string LowerText(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    c = static_cast<char>(LowerAnsi(static_cast<unsigned char>(c)));
-  }
-  return lower;
-}
 
 // Whole-text match of `text` against `pattern`: "*" any run of bytes, "?" exactly one.
 bool MatchesWildCards(std::string_view pattern, std::string_view text) {
@@ -119,7 +96,7 @@ bool ValueProperty::Matches(const ValueProperty& other) const {
   if (type_ != other.type_) {
     return false;
   }
-  if (!MatchesWildCards(LowerText(other.name_), LowerText(name_))) {
+  if (!MatchesWildCards(StringUtility::ToLower(other.name_), StringUtility::ToLower(name_))) {
     return false;
   }
   switch (type_) {
