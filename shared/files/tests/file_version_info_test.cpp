@@ -140,4 +140,12 @@ TEST_F(FileVersionInfoTest, FolderChainsAndExtensions) {
     EXPECT_FALSE(HasExecutableExtension(name)) << name;
 }
 
+TEST_F(FileVersionInfoTest, SixteenBitProgramsByTheirHeader) {
+  machine_.WriteFile(machine_.c() / "dos.exe", "MZ" + std::string(126, '\0'));
+  machine_.WriteFile(machine_.c() / "dos.pif", "MZ" + std::string(126, '\0'));
+  EXPECT_TRUE(Is16BitExecutable("C:\\dos.exe"));
+  EXPECT_FALSE(Is16BitExecutable("C:\\dos.pif"));
+  EXPECT_FALSE(Is16BitExecutable("C:\\missing.exe"));
+}
+
 }  // namespace
