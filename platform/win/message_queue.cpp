@@ -363,12 +363,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count,
     return WAIT_FAILED;
   }
   std::vector<std::shared_ptr<Waitable>> objects;
-  for (DWORD i = 0; i < count; ++i) {
-    auto object = LookupWaitable(handles[i]);
-    if (!object)
-      return WAIT_FAILED;
-    objects.push_back(std::move(object));
-  }
+  if (!LookupWaitables(count, handles, &objects))
+    return WAIT_FAILED;
   std::unique_lock lock(SyncMutex());
   MessageQueue& queue = CurrentQueue();
   return WaitLocked(lock, objects, wait_all, milliseconds, [&](DWORD* poll) {

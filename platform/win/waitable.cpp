@@ -115,6 +115,18 @@ std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
   return LookupHandleAs<Waitable>(handle);
 }
 
+bool LookupWaitables(DWORD count,
+                     const HANDLE* handles,
+                     std::vector<std::shared_ptr<Waitable>>* objects) {
+  for (DWORD i = 0; i < count; ++i) {
+    auto object = LookupWaitable(handles[i]);
+    if (!object)
+      return false;
+    objects->push_back(std::move(object));
+  }
+  return true;
+}
+
 DWORD WaitForMultipleObjects(DWORD count,
                              const HANDLE* handles,
                              BOOL wait_all,
@@ -124,12 +136,8 @@ DWORD WaitForMultipleObjects(DWORD count,
     return WAIT_FAILED;
   }
   std::vector<std::shared_ptr<Waitable>> objects;
-  for (DWORD i = 0; i < count; ++i) {
-    auto object = LookupWaitable(handles[i]);
-    if (!object)
-      return WAIT_FAILED;
-    objects.push_back(std::move(object));
-  }
+  if (!LookupWaitables(count, handles, &objects))
+    return WAIT_FAILED;
   std::unique_lock lock(SyncMutex());
   return WaitLocked(lock, objects, wait_all, milliseconds, nullptr);
 }

@@ -3,6 +3,9 @@
 #ifndef PLATFORM_WIN_WAITABLE_H_
 #define PLATFORM_WIN_WAITABLE_H_
 
+#include <memory>
+#include <vector>
+
 #include "platform/win/handle_table.h"
 #include "platform/win/types.h"
 
@@ -31,6 +34,10 @@ class Waitable : public KernelObject {
 // The waitable object behind `handle`, the pseudo handles of the current thread and process
 // included; null with ERROR_INVALID_HANDLE set for anything else.
 std::shared_ptr<Waitable> LookupWaitable(HANDLE handle);
+// The waitable objects behind `count` handles, appended to `objects`; false when one is none.
+bool LookupWaitables(DWORD count,
+                     const HANDLE* handles,
+                     std::vector<std::shared_ptr<Waitable>>* objects);
 
 // Wakes every waiting thread of this process so that it looks at its objects again.
 void NotifySyncChange();
