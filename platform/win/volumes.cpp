@@ -62,6 +62,26 @@ DWORD FlagsOf(const std::string& file_system) {
   return FS_CASE_IS_PRESERVED | FS_UNICODE_STORED_ON_DISK;
 }
 
+// The record of the drive `root` names ("C:\"), when that drive holds a medium; nothing, with
+// the last error set, otherwise.
+std::optional<machine::DriveRecord> VolumeRecord(const char* root) {
+  char drive = DriveOfRoot(root, true);
+  if (!drive) {
+    SetLastError(ERROR_INVALID_NAME);
+    return std::nullopt;
+  }
+  auto record = machine::FindDriveRecord(machine::CurrentRoot(), drive);
+  if (!record) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+  if (!HasMedium(drive)) {
+    SetLastError(ERROR_NOT_READY);
+    return std::nullopt;
+  }
+  return record;
+}
+
 bool CopyText(const std::string& text, char* buffer, DWORD size) {
   if (!buffer)
     return true;
@@ -138,14 +158,9 @@ BOOL GetVolumeInformation(const char* root,
                           DWORD* file_system_flags,
                           char* file_system_name,
                           DWORD file_system_name_size) {
-  char drive = DriveOfRoot(root, true);
-  if (!drive)
-    return Fail(ERROR_INVALID_NAME);
-  auto record = machine::FindDriveRecord(machine::CurrentRoot(), drive);
+  auto record = VolumeRecord(root);
   if (!record)
-    return Fail(ERROR_PATH_NOT_FOUND);
-  if (!HasMedium(drive))
-    return Fail(ERROR_NOT_READY);
+    return FALSE;
   if (!CopyText(record->label, volume_name, volume_name_size) ||
       !CopyText(record->file_system, file_system_name, file_system_name_size))
     return Fail(ERROR_BAD_LENGTH);
@@ -159,14 +174,9 @@ BOOL GetVolumeInformation(const char* root,
 }
 
 BOOL SetVolumeLabel(const char* root, const char* volume_name) {
-  char drive = DriveOfRoot(root, true);
-  if (!drive)
-    return Fail(ERROR_INVALID_NAME);
-  auto record = machine::FindDriveRecord(machine::CurrentRoot(), drive);
+  auto record = VolumeRecord(root);
   if (!record)
-    return Fail(ERROR_PATH_NOT_FOUND);
-  if (!HasMedium(drive))
-    return Fail(ERROR_NOT_READY);
+    return FALSE;
   if (record->type == machine::DriveType::kCdRom || record->type == machine::DriveType::kRemote)
     return Fail(ERROR_ACCESS_DENIED);
   std::string label = volume_name ? volume_name : "";
