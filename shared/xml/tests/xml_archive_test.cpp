@@ -16,16 +16,8 @@ namespace {
 
 using xml_test::Ansi;
 using xml_test::Bstr;
-
-XMLDOMDocument Load(const std::string& text) {
-  XMLDOMDocument document;
-  EXPECT_TRUE(document.LoadXML(Bstr(text))) << text;
-  return document;
-}
-
-std::string Xml(const XMLDOMNode& node) {
-  return Ansi(node.GetXml());
-}
+using xml_test::Load;
+using xml_test::Xml;
 
 // A reading archive over <r> holding one element <v> with `text`.
 template <class T>

@@ -12,16 +12,8 @@ namespace {
 
 using xml_test::Ansi;
 using xml_test::Bstr;
-
-XMLDOMDocument Load(const std::string& text) {
-  XMLDOMDocument document;
-  EXPECT_TRUE(document.LoadXML(Bstr(text))) << text;
-  return document;
-}
-
-std::string Xml(const XMLDOMNode& node) {
-  return Ansi(node.GetXml());
-}
+using xml_test::Load;
+using xml_test::Xml;
 
 TEST(XMLDOMWrapperTest, AbsentObjectsGiveEmptyWrappers) {
   const XMLDOMDocument document = Load("<r><a/></r>");
