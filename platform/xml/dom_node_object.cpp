@@ -38,6 +38,21 @@ const char* TypeString(DOMNodeType type) {
   }
 }
 
+// The nodes `path` selects from `context`: E_INVALIDARG for a path that is no text, E_FAIL for one
+// that is no valid path.
+HRESULT Select(Node* context, BSTR path, std::vector<Node*>* found) {
+  std::string text;
+  if (!TextOf(path, text)) {
+    return E_INVALIDARG;
+  }
+  auto selected = SelectNodes(context, text);
+  if (!selected) {
+    return E_FAIL;
+  }
+  *found = std::move(*selected);
+  return S_OK;
+}
+
 // The node a VARIANT reference child names; null for an empty one. False when it names
 // something that is not one of our nodes.
 bool ReferenceNode(const VARIANT& reference, Node** node) {
@@ -393,15 +408,11 @@ HRESULT NodeObject<I>::selectNodes(BSTR path, IXMLDOMNodeList** nodes) {
     return E_POINTER;
   }
   *nodes = nullptr;
-  std::string text;
-  if (!TextOf(path, text)) {
-    return E_INVALIDARG;
+  std::vector<Node*> found;
+  if (const HRESULT hr = Select(node_, path, &found); FAILED(hr)) {
+    return hr;
   }
-  auto found = SelectNodes(node_, text);
-  if (!found) {
-    return E_FAIL;
-  }
-  return ReturnNodeList(node_->document(), std::move(*found), nodes);
+  return ReturnNodeList(node_->document(), std::move(found), nodes);
 }
 
 template <class I>
@@ -410,15 +421,11 @@ HRESULT NodeObject<I>::selectSingleNode(BSTR path, IXMLDOMNode** node) {
     return E_POINTER;
   }
   *node = nullptr;
-  std::string text;
-  if (!TextOf(path, text)) {
-    return E_INVALIDARG;
+  std::vector<Node*> found;
+  if (const HRESULT hr = Select(node_, path, &found); FAILED(hr)) {
+    return hr;
   }
-  auto found = SelectNodes(node_, text);
-  if (!found) {
-    return E_FAIL;
-  }
-  return ReturnNode(found->empty() ? nullptr : found->front(), node);
+  return ReturnNode(found.empty() ? nullptr : found.front(), node);
 }
 
 template <class I>
