@@ -1,6 +1,7 @@
 #include "shared/paths/wild_card_string.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "shared/errors/string_utility.h"
 
@@ -79,11 +80,57 @@ bool WildCardString::MatchFrom(std::string pattern, std::string text) const {
       pattern.erase(0, any.size());
     if (pattern.empty())
       return true;
-    while (!text.empty()) {
-      if (MatchFrom(pattern, text))
-        return true;
-      text.erase(0, 1);
-    }
-    return false;
+    return MatchRest(pattern, text);
   }
+}
+
+// Whether some suffix of `text` matches `pattern`, as trying each suffix in turn would answer,
+// but in time proportional to the product of the lengths: on a mismatch only the latest "any"
+// is widened by one character.
+bool WildCardString::MatchRest(const std::string& pattern, const std::string& text) const {
+  enum Kind { kLiteral, kAny, kOne };
+  struct Token {
+    Kind kind;
+    char c;
+  };
+  const std::string& any = GetAnyString();
+  const std::string& one = GetOneString();
+  std::vector<Token> tokens{{kAny, 0}};
+  for (std::size_t i = 0; i < pattern.size();) {
+    if (pattern.compare(i, any.size(), any) == 0) {
+      tokens.push_back({kAny, 0});
+      i += any.size();
+    } else if (pattern.compare(i, one.size(), one) == 0) {
+      tokens.push_back({kOne, 0});
+      i += one.size();
+    } else {
+      tokens.push_back({kLiteral, pattern[i++]});
+    }
+  }
+  // The leading "any" may take no character only when the text is not empty: a suffix is tried
+  // while the text is not empty.
+  if (text.empty())
+    return false;
+  std::size_t p = 0;
+  std::size_t t = 0;
+  std::size_t star = std::string::npos;
+  std::size_t mark = 0;
+  while (t < text.size()) {
+    if (p < tokens.size() &&
+        (tokens[p].kind == kOne || (tokens[p].kind == kLiteral && tokens[p].c == text[t]))) {
+      ++p;
+      ++t;
+    } else if (p < tokens.size() && tokens[p].kind == kAny) {
+      star = p++;
+      mark = t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < tokens.size() && tokens[p].kind == kAny)
+    ++p;
+  return p == tokens.size();
 }

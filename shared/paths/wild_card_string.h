@@ -25,6 +25,7 @@ class WildCardString {
 
  private:
   bool MatchFrom(std::string pattern, std::string text) const;
+  bool MatchRest(const std::string& pattern, const std::string& text) const;
 
   std::string pattern_;
 };

@@ -196,6 +196,33 @@ TEST_P(RegistryKeyTest, MoveToCarriesValuesAndSubkeys) {
   EXPECT_FALSE(unopened.MoveTo(target));
 }
 
+// Unknown roots, empty components and names longer than the registry allows fail cleanly.
+TEST(RegistryBadInputTest, BadPathsFailWithAnError) {
+  win::testing::TestMachine machine(machine::MachineSpec{});
+  const std::string long_name(300, 'k');
+  struct Case {
+    std::string path;
+  } cases[] = {
+      {"HKXX\\Software"},
+      {"hkcu\\Software"},
+      {""},
+      {"HKCU\\Software\\" + long_name},
+      {"HKCU\\Software\\" + std::string(5000, 'x') + "\\y"},
+  };
+  for (const auto& c : cases) {
+    RegistryKey key(c.path);
+    EXPECT_FALSE(key.Exists()) << c.path.substr(0, 40);
+    EXPECT_NE(key.GetLastError(), 0) << c.path.substr(0, 40);
+    EXPECT_FALSE(key.Create()) << c.path.substr(0, 40);
+    EXPECT_TRUE(key.FindValue("x") == key.EndValues());
+    EXPECT_FALSE(key.BeginSubKeys().IsValid());
+    EXPECT_FALSE(key.DeleteSubKey("x"));
+  }
+  // Empty components are passed over, as the registry does.
+  RegistryKey doubled("HKCU\\Software\\\\Microsoft");
+  EXPECT_TRUE(doubled.Exists());
+}
+
 INSTANTIATE_TEST_SUITE_P(Families,
                          RegistryKeyTest,
                          ::testing::Values(machine::OsVersion::kWinXp, machine::OsVersion::kWin98),

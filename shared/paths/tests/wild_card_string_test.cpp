@@ -49,6 +49,9 @@ TEST(WildCardStringTest, LongNamesStayWithinBounds) {
   std::string name(300, 'a');
   EXPECT_TRUE(WildCardString("a*a*a*a").Matches(name));
   EXPECT_FALSE(WildCardString("a*a*a*b").Matches(name));
+  // Many wild cards against a long name that nearly matches end without trying every split.
+  EXPECT_FALSE(WildCardString("*a*a*a*a*a*a*a*a*a*a*a*b*").Matches(name));
+  EXPECT_TRUE(WildCardString("*a*a*a*a*a*a*a*a*a*a*a*?").Matches(name));
 }
 
 }  // namespace
