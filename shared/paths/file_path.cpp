@@ -283,7 +283,7 @@ void FilePath::SetKind(Kind target) {
         text_.erase(0, d);
       break;
     case kDriveRelative:
-      if (!text_.starts_with(kBackslash) && text_.size() >= 2) {
+      if (!text_.starts_with(kBackslash) && text_.size() >= 2 && text_[1] == ':') {
         int remembered = CurrentDriveNumber();
         if (!ChangeDrive(DriveNumberOf(text_))) {
           if (text_.size() > 2 && text_[2] == kBackslash)
