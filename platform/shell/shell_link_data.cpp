@@ -335,6 +335,7 @@ std::vector<std::uint8_t> SerializeShellLink(const ShellLinkData& link) {
       flags |= kStringFlags[i];
   }
   std::vector<std::uint8_t> out;
+  out.reserve(kHeaderSize);
   Put(out, kHeaderSize, 4);
   out.insert(out.end(), kLinkClsid.begin(), kLinkClsid.end());
   Put(out, flags, 4);

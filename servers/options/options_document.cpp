@@ -122,7 +122,7 @@ bool TextOf(const OptionValue& value, std::string* text, const char** type) {
     *text = std::to_string(*number);
     *type = OptionsDocument::kInteger;
   } else if (const auto* flag = std::get_if<bool>(&value)) {
-    *text = *flag ? "1" : "0";
+    text->assign(1, *flag ? '1' : '0');
     *type = OptionsDocument::kBoolean;
   } else if (const auto* string = std::get_if<std::string>(&value)) {
     *text = *string;
