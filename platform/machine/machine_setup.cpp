@@ -78,17 +78,17 @@ struct Layout {
   std::string profile_variable;  // how User Shell Folders name the profile
 };
 
-Layout LayoutOf(const MachineSpec& spec) {
+Layout LayoutOf(const MachineTraits& traits) {
   Layout layout;
-  layout.os = spec.os;
-  layout.nt = IsNtFamily(spec.os);
-  switch (spec.os) {
+  layout.os = traits.os;
+  layout.nt = IsNtFamily(traits.os);
+  switch (traits.os) {
     case OsVersion::kWinXp:
     case OsVersion::kWin2000:
-      layout.windows = spec.os == OsVersion::kWinXp ? "C:\\WINDOWS" : "C:\\WINNT";
+      layout.windows = traits.os == OsVersion::kWinXp ? "C:\\WINDOWS" : "C:\\WINNT";
       layout.system = layout.windows + "\\system32";
       layout.profiles = "C:\\Documents and Settings";
-      layout.profile = layout.profiles + "\\" + spec.user;
+      layout.profile = layout.profiles + "\\" + traits.user;
       layout.documents = layout.profile + "\\My Documents";
       layout.profile_variable = "%USERPROFILE%";
       break;
@@ -96,7 +96,7 @@ Layout LayoutOf(const MachineSpec& spec) {
       layout.windows = "C:\\WINNT";
       layout.system = layout.windows + "\\system32";
       layout.profiles = layout.windows + "\\Profiles";
-      layout.profile = layout.profiles + "\\" + spec.user;
+      layout.profile = layout.profiles + "\\" + traits.user;
       layout.documents = layout.profile + "\\Personal";
       layout.profile_variable = "%USERPROFILE%";
       break;
@@ -104,7 +104,7 @@ Layout LayoutOf(const MachineSpec& spec) {
       layout.windows = "C:\\WINDOWS";
       layout.system = layout.windows + "\\SYSTEM";
       layout.profiles = layout.windows + "\\Profiles";
-      layout.profile = layout.profiles + "\\" + spec.user;
+      layout.profile = layout.profiles + "\\" + traits.user;
       layout.documents = "C:\\My Documents";
       layout.profile_variable = layout.profile;
       break;
@@ -182,11 +182,11 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
 }
 
 void WriteSystemHive(TreeWriter& hklm,
-                     const MachineSpec& spec,
+                     const MachineTraits& traits,
                      const Layout& layout,
                      const std::string& sid) {
-  const VersionInfo version = VersionOf(spec.os);
-  const std::string product(OsProductName(spec.os));
+  const VersionInfo version = VersionOf(traits.os);
+  const std::string product(OsProductName(traits.os));
   const std::string windows_cv = "Software\\Microsoft\\Windows\\CurrentVersion";
   const std::string nt_cv = "Software\\Microsoft\\Windows NT\\CurrentVersion";
   const std::string control = "System\\CurrentControlSet\\Control";
@@ -198,8 +198,8 @@ void WriteSystemHive(TreeWriter& hklm,
   hklm.Key(windows_cv + "\\RunOnce");
   hklm.Text(windows_cv + "\\App Paths\\NOTEPAD.EXE", "", layout.windows + "\\NOTEPAD.EXE");
   hklm.Text(windows_cv + "\\App Paths\\NOTEPAD.EXE", "Path", layout.windows);
-  hklm.Text(control + "\\ComputerName\\ComputerName", "ComputerName", spec.computer);
-  hklm.Text(control + "\\ComputerName\\ActiveComputerName", "ComputerName", spec.computer);
+  hklm.Text(control + "\\ComputerName\\ComputerName", "ComputerName", traits.computer);
+  hklm.Text(control + "\\ComputerName\\ActiveComputerName", "ComputerName", traits.computer);
   hklm.Text("Software\\Classes\\.txt", "", "txtfile");
   hklm.Text("Software\\Classes\\txtfile", "", "Text Document");
   hklm.Expand("Software\\Classes\\txtfile\\DefaultIcon", "", layout.system + "\\shell32.dll,-152");
@@ -211,7 +211,7 @@ void WriteSystemHive(TreeWriter& hklm,
   hklm.Text(shell, "Common Start Menu", common + "\\Start Menu");
   hklm.Text(shell, "Common Programs", common + "\\Start Menu\\Programs");
   hklm.Text(shell, "Common Startup", common + "\\Start Menu\\Programs\\Startup");
-  if (spec.os == OsVersion::kWin2000 || spec.os == OsVersion::kWinXp) {
+  if (traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp) {
     hklm.Text(shell, "Common AppData", common + "\\Application Data");
     hklm.Text(shell, "Common Documents", common + "\\Documents");
   }
@@ -222,17 +222,17 @@ void WriteSystemHive(TreeWriter& hklm,
     hklm.Text(nt_cv, "CSDVersion", version.service_pack);
     hklm.Text(nt_cv, "CurrentType", "Uniprocessor Free");
     hklm.Text(nt_cv, "ProductName", product);
-    hklm.Text(nt_cv, "RegisteredOwner", spec.user);
-    hklm.Text(nt_cv, "RegisteredOrganization", spec.organization);
+    hklm.Text(nt_cv, "RegisteredOwner", traits.user);
+    hklm.Text(nt_cv, "RegisteredOrganization", traits.organization);
     hklm.Text(nt_cv, "SystemRoot", layout.windows);
-    hklm.Text(nt_cv + "\\Winlogon", "DefaultUserName", spec.user);
-    hklm.Text(nt_cv + "\\Winlogon", "DefaultDomainName", spec.computer);
+    hklm.Text(nt_cv + "\\Winlogon", "DefaultUserName", traits.user);
+    hklm.Text(nt_cv + "\\Winlogon", "DefaultDomainName", traits.computer);
     hklm.Text(nt_cv + "\\Winlogon", "Shell", "Explorer.exe");
     const std::string profile_list = nt_cv + "\\ProfileList";
-    const std::string profile_image = spec.os == OsVersion::kNt4
-                                          ? "%SystemRoot%\\Profiles\\" + spec.user
-                                          : "%SystemDrive%\\Documents and Settings\\" + spec.user;
-    if (spec.os != OsVersion::kNt4) {
+    const std::string profile_image = traits.os == OsVersion::kNt4
+                                          ? "%SystemRoot%\\Profiles\\" + traits.user
+                                          : "%SystemDrive%\\Documents and Settings\\" + traits.user;
+    if (traits.os != OsVersion::kNt4) {
       hklm.Expand(profile_list, "ProfilesDirectory", "%SystemDrive%\\Documents and Settings");
       hklm.Text(profile_list, "AllUsersProfile", "All Users");
       hklm.Text(profile_list, "DefaultUserProfile", "Default User");
@@ -255,33 +255,33 @@ void WriteSystemHive(TreeWriter& hklm,
     // Local accounts, in a readable layout of this system's own.
     auto machine_sid = sid.substr(0, sid.rfind('-'));
     hklm.Text("SAM", "MachineSid", machine_sid);
-    hklm.Text("SAM\\Users\\" + spec.user, "Sid", sid);
-    hklm.Dword("SAM\\Users\\" + spec.user, "Rid", kUserRid);
-    hklm.Text("SAM\\Users\\" + spec.user, "ProfilePath", layout.profile);
-    hklm.Text("SAM\\Groups\\Administrators", "Members", spec.user, 7);
+    hklm.Text("SAM\\Users\\" + traits.user, "Sid", sid);
+    hklm.Dword("SAM\\Users\\" + traits.user, "Rid", kUserRid);
+    hklm.Text("SAM\\Users\\" + traits.user, "ProfilePath", layout.profile);
+    hklm.Text("SAM\\Groups\\Administrators", "Members", traits.user, 7);
   } else {
     hklm.Text(windows_cv, "Version", version.name_9x);
     hklm.Text(windows_cv, "VersionNumber", version.version);
     hklm.Text(windows_cv, "SubVersionNumber", version.service_pack);
     hklm.Text(windows_cv, "ProductName", product);
-    hklm.Text(windows_cv, "RegisteredOwner", spec.user);
-    hklm.Text(windows_cv, "RegisteredOrganization", spec.organization);
+    hklm.Text(windows_cv, "RegisteredOwner", traits.user);
+    hklm.Text(windows_cv, "RegisteredOrganization", traits.organization);
     hklm.Text(windows_cv, "SystemRoot", layout.windows);
     hklm.Text(windows_cv + "\\Setup", "BootDir", "C:\\");
     hklm.Text(windows_cv + "\\Setup", "BootAutoexecFile", "C:\\AUTOEXEC.BAT");
-    hklm.Text(windows_cv + "\\Winlogon", "DefaultUserName", spec.user);
-    hklm.Text("Network\\Logon", "username", spec.user);
+    hklm.Text(windows_cv + "\\Winlogon", "DefaultUserName", traits.user);
+    hklm.Text("Network\\Logon", "username", traits.user);
     hklm.Dword("Network\\Logon", "UserProfiles", 1);
-    hklm.Text("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "ComputerName", spec.computer);
+    hklm.Text("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "ComputerName", traits.computer);
     hklm.Text("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "Workgroup", "WORKGROUP");
   }
 }
 
-void WriteUserHive(TreeWriter& hkcu, const MachineSpec& spec, const Layout& layout) {
+void WriteUserHive(TreeWriter& hkcu, const MachineTraits& traits, const Layout& layout) {
   const std::string explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
   const std::string& profile = layout.profile;
   const std::string& variable = layout.profile_variable;
-  const bool nt5 = spec.os == OsVersion::kWin2000 || spec.os == OsVersion::kWinXp;
+  const bool nt5 = traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp;
   struct Folder {
     const char* name;
     std::string relative;  // below the profile; empty: the documents folder
@@ -325,7 +325,7 @@ void WriteUserHive(TreeWriter& hkcu, const MachineSpec& spec, const Layout& layo
 }
 
 void MakeFolders(const std::filesystem::path& drive_c,
-                 const MachineSpec& spec,
+                 const MachineTraits& traits,
                  const Layout& layout) {
   std::vector<std::string> folders = {
       layout.windows,
@@ -343,7 +343,7 @@ void MakeFolders(const std::filesystem::path& drive_c,
       layout.profiles + "\\All Users\\Desktop",
       layout.profiles + "\\All Users\\Start Menu\\Programs\\Startup",
   };
-  if (spec.os == OsVersion::kWin2000 || spec.os == OsVersion::kWinXp) {
+  if (traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp) {
     folders.push_back(layout.profile + "\\Local Settings\\Application Data");
     folders.push_back(layout.profile + "\\Local Settings\\Temp");
     folders.push_back(layout.profiles + "\\All Users\\Application Data");
@@ -369,15 +369,15 @@ void WriteHiveFile(const std::filesystem::path& file,
 
 }  // namespace
 
-std::string UserSidOf(const MachineSpec& spec) {
-  return "S-1-5-21-" + std::to_string(Hash(spec.computer, 1) % 1000000000u) + "-" +
-         std::to_string(Hash(spec.computer, 2) % 1000000000u) + "-" +
-         std::to_string(Hash(spec.computer, 3) % 1000000000u) + "-" + std::to_string(kUserRid);
+std::string UserSidOf(const MachineTraits& traits) {
+  return "S-1-5-21-" + std::to_string(Hash(traits.computer, 1) % 1000000000u) + "-" +
+         std::to_string(Hash(traits.computer, 2) % 1000000000u) + "-" +
+         std::to_string(Hash(traits.computer, 3) % 1000000000u) + "-" + std::to_string(kUserRid);
 }
 
-void CreateMachine(const std::filesystem::path& dir, const MachineSpec& spec) {
-  CheckName(spec.computer, 15, " \\/:*?\"<>|,~!@#$%^&'.(){}", "computer name");
-  CheckName(spec.user, 20, "\"/\\[]:;|=,+*?<>", "user name");
+void CreateMachine(const std::filesystem::path& dir, const MachineTraits& traits) {
+  CheckName(traits.computer, 15, " \\/:*?\"<>|,~!@#$%^&'.(){}", "computer name");
+  CheckName(traits.user, 20, "\"/\\[]:;|=,+*?<>", "user name");
   std::error_code ec;
   if (std::filesystem::exists(dir, ec) &&
       (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec)))
@@ -392,19 +392,19 @@ void CreateMachine(const std::filesystem::path& dir, const MachineSpec& spec) {
       parent / ("." + dir.filename().string() + ".building" + std::to_string(::getpid()));
   std::filesystem::remove_all(building, ec);
   try {
-    const Layout layout = LayoutOf(spec);
-    const std::string sid = UserSidOf(spec);
+    const Layout layout = LayoutOf(traits);
+    const std::string sid = UserSidOf(traits);
     const FileTime now = FileTimeNow();
     auto drive_c = building / "drive_c";
     std::filesystem::create_directories(drive_c);
     std::filesystem::create_directories(building / "dosdevices");
     std::filesystem::create_directory_symlink("../drive_c", building / "dosdevices" / "c:");
     std::filesystem::create_directory_symlink("/", building / "dosdevices" / "z:");
-    MakeFolders(drive_c, spec, layout);
+    MakeFolders(drive_c, traits, layout);
 
     TreeWriter hklm(now), hkcu(now), userdef(now);
-    WriteSystemHive(hklm, spec, layout, sid);
-    WriteUserHive(hkcu, spec, layout);
+    WriteSystemHive(hklm, traits, layout, sid);
+    WriteUserHive(hkcu, traits, layout);
     userdef.Text("Control Panel\\International", "Locale", "00000409");
     if (layout.nt)
       userdef.Expand("Environment", "TEMP", "%SystemRoot%\\TEMP");
@@ -412,14 +412,14 @@ void CreateMachine(const std::filesystem::path& dir, const MachineSpec& spec) {
     // HKEY_USERS names the user's hive by SID on NT, by user name on 9x.
     WriteHiveFile(
         building / "user.reg", hkcu.root(),
-        "REGISTRY\\\\User\\\\" + (layout.nt ? sid : EscapeText(win::AnsiToWide(spec.user))));
+        "REGISTRY\\\\User\\\\" + (layout.nt ? sid : EscapeText(win::AnsiToWide(traits.user))));
     WriteHiveFile(building / "userdef.reg", userdef.root(), "REGISTRY\\\\User\\\\.Default");
 
-    std::string file_system = layout.nt ? "NTFS" : spec.os == OsVersion::kWin95 ? "FAT" : "FAT32";
-    SaveDriveTable(
-        building,
-        {DriveRecord{'C', DriveType::kFixed, "", Hash(spec.computer, 4), file_system, std::nullopt},
-         DriveRecord{'Z', DriveType::kFixed, "", Hash(spec.computer, 5), "NTFS", std::nullopt}});
+    std::string file_system = layout.nt ? "NTFS" : traits.os == OsVersion::kWin95 ? "FAT" : "FAT32";
+    SaveDriveTable(building, {DriveRecord{'C', DriveType::kFixed, "", Hash(traits.computer, 4),
+                                          file_system, std::nullopt},
+                              DriveRecord{'Z', DriveType::kFixed, "", Hash(traits.computer, 5),
+                                          "NTFS", std::nullopt}});
     if (std::filesystem::exists(dir, ec))
       std::filesystem::remove(dir);
     std::filesystem::rename(building, dir);

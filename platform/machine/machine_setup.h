@@ -10,7 +10,7 @@
 
 namespace machine {
 
-struct MachineSpec {
+struct MachineTraits {
   OsVersion os = OsVersion::kWinXp;
   std::string computer = "WINPC";  // ANSI code page, up to 15 characters
   std::string user = "User";       // ANSI code page, up to 20 characters
@@ -18,12 +18,12 @@ struct MachineSpec {
 };
 
 // The SID of the machine's user, derived from the computer name ("S-1-5-21-a-b-c-1000").
-std::string UserSidOf(const MachineSpec& spec);
+std::string UserSidOf(const MachineTraits& traits);
 
 // Builds the machine in a folder beside `dir` and renames it into place, so `dir` is either a
 // whole machine or left as it was. Throws MachineError when `dir` exists and is not an empty
 // folder, or when a name is not one Windows accepts.
-void CreateMachine(const std::filesystem::path& dir, const MachineSpec& spec);
+void CreateMachine(const std::filesystem::path& dir, const MachineTraits& traits);
 
 }  // namespace machine
 

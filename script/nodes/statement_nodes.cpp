@@ -34,7 +34,7 @@ bool IsBlank(const std::string& text) {
                      [](char c) { return c == ' ' || c == '\t' || c == '\\'; });
 }
 
-constexpr StatementSpec kSpecs[] = {
+constexpr StatementShape kShapes[] = {
     {"StoreKeyNode", "StoreKey", 1, "0P", "01", "",
      [](IExecutor& e, Values& v) { return Status(e.StoreKey(T(v[0]))); }},
     {"StoreMappedKeyNode", "StoreMappedKey", 2, "0P1", "0111", "1",
@@ -138,44 +138,44 @@ constexpr StatementSpec kSpecs[] = {
 
 template <size_t I>
 std::unique_ptr<Node> CreateStatement() {
-  return std::make_unique<StatementNode>(kSpecs[I], std::vector<NodePtr>());
+  return std::make_unique<StatementNode>(kShapes[I], std::vector<NodePtr>());
 }
 
 template <size_t... I>
 void RegisterAll(std::index_sequence<I...>) {
-  (NodeFactory::Register(kSpecs[I].class_name, 0, &CreateStatement<I>), ...);
+  (NodeFactory::Register(kShapes[I].class_name, 0, &CreateStatement<I>), ...);
 }
 
 }  // namespace
 
 void RegisterStatementNodes() {
-  RegisterAll(std::make_index_sequence<std::size(kSpecs)>());
+  RegisterAll(std::make_index_sequence<std::size(kShapes)>());
 }
 
-StatementNode::StatementNode(const StatementSpec& spec, std::vector<NodePtr> operands)
-    : spec_(spec), operands_(std::move(operands)) {
-  operands_.resize(static_cast<size_t>(spec_.operand_count));
+StatementNode::StatementNode(const StatementShape& shape, std::vector<NodePtr> operands)
+    : shape_(shape), operands_(std::move(operands)) {
+  operands_.resize(static_cast<size_t>(shape_.operand_count));
 }
 
-const StatementSpec* StatementNode::FindSpec(std::string_view class_name) {
-  for (const auto& spec : kSpecs) {
-    if (class_name == spec.class_name)
-      return &spec;
+const StatementShape* StatementNode::FindShape(std::string_view class_name) {
+  for (const auto& shape : kShapes) {
+    if (class_name == shape.class_name)
+      return &shape;
   }
   return nullptr;
 }
 
-std::span<const StatementSpec> StatementNode::GetSpecs() {
-  return kSpecs;
+std::span<const StatementShape> StatementNode::GetShapes() {
+  return kShapes;
 }
 
 NodePtr StatementNode::Make(std::string_view class_name, std::vector<NodePtr> operands) {
-  const StatementSpec* spec = FindSpec(class_name);
-  return spec ? std::make_unique<StatementNode>(*spec, std::move(operands)) : nullptr;
+  const StatementShape* shape = FindShape(class_name);
+  return shape ? std::make_unique<StatementNode>(*shape, std::move(operands)) : nullptr;
 }
 
 void StatementNode::Serialize(ScriptArchive& archive) {
-  for (const char* field = spec_.archive_order; *field; ++field) {
+  for (const char* field = shape_.archive_order; *field; ++field) {
     if (*field == 'P')
       SerializePosition(archive);
     else
@@ -184,8 +184,8 @@ void StatementNode::Serialize(ScriptArchive& archive) {
 }
 
 void StatementNode::Dump(std::string& listing, const std::string& prefix) const {
-  DumpLine(listing, prefix, spec_.label);
-  for (const char* entry = spec_.dump_order; entry[0] && entry[1]; entry += 2) {
+  DumpLine(listing, prefix, shape_.label);
+  for (const char* entry = shape_.dump_order; entry[0] && entry[1]; entry += 2) {
     const NodePtr& operand = operands_[static_cast<size_t>(entry[0] - '0')];
     DumpOperand(operand, listing, prefix + std::string(static_cast<size_t>(entry[1] - '0'), '\t'));
   }
@@ -195,7 +195,7 @@ std::vector<ScriptValue> StatementNode::EvaluateOperands(EvaluationContext& cont
   std::vector<ScriptValue> values;
   values.reserve(operands_.size());
   for (size_t i = 0; i < operands_.size(); ++i) {
-    if (!operands_[i] && static_cast<int>(i) == spec_.flags_default_four)
+    if (!operands_[i] && static_cast<int>(i) == shape_.flags_default_four)
       values.push_back(ScriptValue::Integer(4));
     else
       values.push_back(EvaluateOperand(operands_[i], context));
@@ -206,7 +206,7 @@ std::vector<ScriptValue> StatementNode::EvaluateOperands(EvaluationContext& cont
 ScriptValue StatementNode::Evaluate(EvaluationContext& context) {
   ReportDebug(context, kDebugStatement);
   std::vector<ScriptValue> values = EvaluateOperands(context);
-  ScriptValue result = spec_.call(context.GetExecutor(), values);
+  ScriptValue result = shape_.call(context.GetExecutor(), values);
   result.SetCompletion(CompletionState::kNormal);
   return result;
 }
@@ -214,22 +214,22 @@ ScriptValue StatementNode::Evaluate(EvaluationContext& context) {
 void StatementNode::ReportOption(EvaluationContext& context) const {
   std::vector<ScriptValue> values = EvaluateOperands(context);
   // Option needs a name; DocExt needs both the application and the extension.
-  const size_t required = std::string_view(spec_.class_name) == "OptionNode" ? 1 : 2;
+  const size_t required = std::string_view(shape_.class_name) == "OptionNode" ? 1 : 2;
   for (size_t i = 0; i < required; ++i) {
     if (IsBlank(values[i].GetString()))
       return;
   }
-  spec_.call(context.GetExecutor(), values);
+  shape_.call(context.GetExecutor(), values);
 }
 
 void StatementNode::CollectOptions(EvaluationContext& context) {
-  const std::string_view name = spec_.class_name;
+  const std::string_view name = shape_.class_name;
   if (name == "OptionNode" || name == "DocumentExtensionNode") {
     ReportOption(context);
     return;
   }
   for (size_t i = 0; i < operands_.size(); ++i) {
-    if (std::string_view(spec_.not_collected).find(static_cast<char>('0' + i)) ==
+    if (std::string_view(shape_.not_collected).find(static_cast<char>('0' + i)) ==
         std::string_view::npos)
       CollectOperand(operands_[i], context);
   }

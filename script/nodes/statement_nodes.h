@@ -16,7 +16,7 @@ namespace script {
 
 class IExecutor;
 
-struct StatementSpec {
+struct StatementShape {
   const char* class_name;
   const char* label;
   int operand_count;
@@ -36,14 +36,14 @@ class StatementNode : public Node {
  public:
   // Operands in script order; absent optional ones are null. Missing trailing ones count as
   // absent.
-  StatementNode(const StatementSpec& spec, std::vector<NodePtr> operands);
+  StatementNode(const StatementShape& shape, std::vector<NodePtr> operands);
 
-  // The spec of a statement class, or null when `class_name` names none.
-  static const StatementSpec* FindSpec(std::string_view class_name);
-  static std::span<const StatementSpec> GetSpecs();
+  // The shape of a statement class, or null when `class_name` names none.
+  static const StatementShape* FindShape(std::string_view class_name);
+  static std::span<const StatementShape> GetShapes();
   static NodePtr Make(std::string_view class_name, std::vector<NodePtr> operands);
 
-  const char* GetClassName() const override { return spec_.class_name; }
+  const char* GetClassName() const override { return shape_.class_name; }
   void Serialize(ScriptArchive& archive) override;
   void Dump(std::string& listing, const std::string& prefix) const override;
   void CollectOptions(EvaluationContext& context) override;
@@ -54,7 +54,7 @@ class StatementNode : public Node {
   // The option pass's report of an Option or DocExt statement.
   void ReportOption(EvaluationContext& context) const;
 
-  const StatementSpec& spec_;
+  const StatementShape& shape_;
   std::vector<NodePtr> operands_;
 };
 

@@ -29,7 +29,7 @@ class ServerMachineTest : public ::testing::Test {
            (folder_prefix_ + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
+    machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
     const std::string path = "Z:" VRNL_BINARY_DIR "/bin/Components/" + server_;

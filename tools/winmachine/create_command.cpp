@@ -9,7 +9,7 @@ namespace winmachine {
 int RunCreate(const Arguments& args) {
   if (args.empty() || args[0].rfind("--", 0) == 0)
     throw UsageError("expected the folder of the new machine");
-  machine::MachineSpec spec;
+  machine::MachineTraits traits;
   bool os_given = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& option = args[i];
@@ -20,14 +20,14 @@ int RunCreate(const Arguments& args) {
       auto os = machine::ParseOsShortName(value);
       if (!os)
         throw UsageError("unknown OS \"" + value + "\" (95, 98, me, nt4, 2000 or xp)");
-      spec.os = *os;
+      traits.os = *os;
       os_given = true;
     } else if (option == "--computer") {
-      spec.computer = ToAnsi(value);
+      traits.computer = ToAnsi(value);
     } else if (option == "--user") {
-      spec.user = ToAnsi(value);
+      traits.user = ToAnsi(value);
     } else if (option == "--organization") {
-      spec.organization = ToAnsi(value);
+      traits.organization = ToAnsi(value);
     } else {
       throw UsageError("unknown option " + option);
     }
@@ -35,13 +35,13 @@ int RunCreate(const Arguments& args) {
   if (!os_given)
     throw UsageError("--os is required (95, 98, me, nt4, 2000 or xp)");
   try {
-    machine::CreateMachine(args[0], spec);
+    machine::CreateMachine(args[0], traits);
   } catch (const machine::MachineError& e) {
     throw UsageError(e.what());
   }
   std::printf("Created %s: %s, computer %s, user %s\n", args[0].c_str(),
-              std::string(machine::OsProductName(spec.os)).c_str(), ToUtf8(spec.computer).c_str(),
-              ToUtf8(spec.user).c_str());
+              std::string(machine::OsProductName(traits.os)).c_str(),
+              ToUtf8(traits.computer).c_str(), ToUtf8(traits.user).c_str());
   return 0;
 }
 

@@ -21,7 +21,7 @@ class ShellMachine {
       : dir_(std::filesystem::temp_directory_path() /
              ("vrnl-shell-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
+    machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
     win::HMODULE server = win::LoadLibrary("Z:" VRNL_BINARY_DIR "/bin/Components/VrnlShell.dll");

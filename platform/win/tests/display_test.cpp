@@ -21,7 +21,7 @@ TEST(DisplayTest, ScreenMetricsAndCapabilities) {
 }
 
 TEST(DisplayTest, SystemColoursComeFromTheUsersSettingsElseTheDefaults) {
-  testing::TestMachine machine(machine::MachineSpec{});
+  testing::TestMachine machine(machine::MachineTraits{});
   HKEY colors = nullptr;
   ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Control Panel\\Colors", &colors), ERROR_SUCCESS);
   auto set = [&](const char* name, const char* text) {

@@ -21,10 +21,10 @@ std::string Lookup(const EnvironmentList& list, const std::string& name) {
 }
 
 TEST(EnvironmentTest, ProgramsGetTheLogonEnvironment) {
-  machine::MachineSpec spec;
-  spec.computer = "SALESPC";
-  spec.user = "Ann";
-  testing::TestMachine machine(spec);
+  machine::MachineTraits traits;
+  traits.computer = "SALESPC";
+  traits.user = "Ann";
+  testing::TestMachine machine(traits);
   EnvironmentList list = MachineEnvironment();
   EXPECT_EQ(Lookup(list, "COMPUTERNAME"), "SALESPC");
   EXPECT_EQ(Lookup(list, "USERNAME"), "Ann");

@@ -17,11 +17,11 @@
 namespace win {
 namespace {
 
-machine::MachineSpec SalesPc() {
-  machine::MachineSpec spec;
-  spec.computer = "SALESPC";
-  spec.user = "Ann";
-  return spec;
+machine::MachineTraits SalesPc() {
+  machine::MachineTraits traits;
+  traits.computer = "SALESPC";
+  traits.user = "Ann";
+  return traits;
 }
 
 void AddShare(const char* name, const char* folder) {

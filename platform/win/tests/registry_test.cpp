@@ -29,11 +29,11 @@ class RegistryTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void MakeMachine(machine::OsVersion os) {
-    machine::MachineSpec spec;
-    spec.os = os;
-    spec.computer = "TESTPC";
-    spec.user = "Ann";
-    machine::CreateMachine(dir_, spec);
+    machine::MachineTraits traits;
+    traits.os = os;
+    traits.computer = "TESTPC";
+    traits.user = "Ann";
+    machine::CreateMachine(dir_, traits);
     machine::SetCurrentRoot(dir_);
   }
 

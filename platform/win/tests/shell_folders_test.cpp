@@ -19,9 +19,9 @@ std::string Folder(int csidl, BOOL create = FALSE) {
 }
 
 TEST(ShellFoldersTest, UserCommonAndSystemFolders) {
-  machine::MachineSpec spec;
-  spec.user = "Ann";
-  testing::TestMachine machine(spec);
+  machine::MachineTraits traits;
+  traits.user = "Ann";
+  testing::TestMachine machine(traits);
   const std::string profile = "C:\\Documents and Settings\\Ann";
   EXPECT_EQ(Folder(CSIDL_PERSONAL), profile + "\\My Documents");
   EXPECT_EQ(Folder(CSIDL_DESKTOPDIRECTORY), profile + "\\Desktop");
@@ -51,7 +51,7 @@ TEST(ShellFoldersTest, UserCommonAndSystemFolders) {
 }
 
 TEST(ShellFoldersTest, CreateMakesAMissingFolder) {
-  testing::TestMachine machine(machine::MachineSpec{});
+  testing::TestMachine machine(machine::MachineTraits{});
   std::filesystem::remove_all(machine.c() / "Documents and Settings" / "User" / "Favorites");
   EXPECT_EQ(Folder(0x06), "C:\\Documents and Settings\\User\\Favorites");
   EXPECT_FALSE(

@@ -89,7 +89,7 @@ TEST_F(ShellTest, ExitWindowsNeedsTheShutdownPrivilegeAndRecordsTheRequest) {
   EXPECT_EQ(GetLastError(), ERROR_PRIVILEGE_NOT_HELD);
   EXPECT_FALSE(PendingShutdownRequest());
 
-  testing::TestMachine whole{machine::MachineSpec{}};  // its user is an administrator
+  testing::TestMachine whole{machine::MachineTraits{}};  // its user is an administrator
   HANDLE token = nullptr;
   ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
   TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};

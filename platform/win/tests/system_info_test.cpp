@@ -28,9 +28,9 @@ TEST(SystemInfoTest, VersionOfEachWindows) {
       {machine::OsVersion::kWinXp, 2, 5, 1, 2600, "Service Pack 2", 0x0A280105, true},
   };
   for (const auto& c : cases) {
-    machine::MachineSpec spec;
-    spec.os = c.os;
-    testing::TestMachine machine(spec);
+    machine::MachineTraits traits;
+    traits.os = c.os;
+    testing::TestMachine machine(traits);
     OSVERSIONINFO info{};
     info.dwOSVersionInfoSize = sizeof info;
     ASSERT_TRUE(GetVersionEx(&info));
@@ -57,15 +57,15 @@ TEST(SystemInfoTest, VersionOfEachWindows) {
     char user[32];
     DWORD size = sizeof user;
     ASSERT_TRUE(GetUserName(user, &size));
-    EXPECT_STREQ(user, spec.user.c_str());
+    EXPECT_STREQ(user, traits.user.c_str());
   }
 }
 
 TEST(SystemInfoTest, NamesFoldersAndTheirBuffers) {
-  machine::MachineSpec spec;
-  spec.computer = "SALESPC";
-  spec.user = "Ann";
-  testing::TestMachine machine(spec);
+  machine::MachineTraits traits;
+  traits.computer = "SALESPC";
+  traits.user = "Ann";
+  testing::TestMachine machine(traits);
 
   char buffer[64];
   DWORD size = sizeof buffer;

@@ -28,11 +28,11 @@ class TestMachine {
     machine::SetCurrentRoot(root_);
   }
   // A whole machine of the given Windows version, as machine creation makes it.
-  explicit TestMachine(const machine::MachineSpec& spec) {
+  explicit TestMachine(const machine::MachineTraits& traits) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-files-XXXXXX").string();
     holder_ = mkdtemp(pattern.data());
     root_ = holder_ / "machine";
-    machine::CreateMachine(root_, spec);
+    machine::CreateMachine(root_, traits);
     machine::SetCurrentRoot(root_);
   }
   ~TestMachine() {

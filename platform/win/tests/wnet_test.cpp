@@ -19,11 +19,11 @@ class WNetTest : public ::testing::Test {
  protected:
   WNetTest() : machine_(Spec()) {}
 
-  static machine::MachineSpec Spec() {
-    machine::MachineSpec spec;
-    spec.computer = "SALESPC";
-    spec.user = "Ann";
-    return spec;
+  static machine::MachineTraits Spec() {
+    machine::MachineTraits traits;
+    traits.computer = "SALESPC";
+    traits.user = "Ann";
+    return traits;
   }
 
   void SetUp() override {

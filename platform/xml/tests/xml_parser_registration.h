@@ -20,7 +20,7 @@ class XmlParserMachine {
   XmlParserMachine()
       : dir_(std::filesystem::temp_directory_path() / ("vrnl-xml-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
+    machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
     win::HMODULE server =

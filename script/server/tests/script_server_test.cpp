@@ -107,7 +107,7 @@ class ScriptServerTest : public ::testing::Test {
            ("script_server_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
+    machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), S_OK);
     const std::string path = "Z:" VRNL_BINARY_DIR "/bin/Components/KYVScript.dll";

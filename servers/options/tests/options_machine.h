@@ -98,7 +98,7 @@ class OptionsMachineTest : public ::testing::Test {
            ("vrnl-options-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
+    machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
     ASSERT_TRUE(RegisterServer("Z:" VRNL_BINARY_DIR "/bin/Components/VrnlXmlParser.dll"));

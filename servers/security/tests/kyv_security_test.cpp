@@ -75,7 +75,7 @@ class SecurityTest : public ::testing::Test {
            ("vrnl-security-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
+    machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     std::filesystem::create_directories(dir_ / "drive_c" / "Program Files" / "Varnell Tan");
     std::filesystem::create_directories(dir_ / "drive_c" / "Scripts");

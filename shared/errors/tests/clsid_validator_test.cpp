@@ -24,7 +24,7 @@ class CLSIDValidatorTest : public ::testing::Test {
     dir_ =
         std::filesystem::temp_directory_path() / ("clsid_validator_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineSpec{});
+    machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_APARTMENTTHREADED), win::S_OK);
     win::HMODULE server = win::LoadLibrary("VrnlComServer.dll");

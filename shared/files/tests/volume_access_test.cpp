@@ -14,11 +14,11 @@
 
 namespace {
 
-machine::MachineSpec SalesPc() {
-  machine::MachineSpec spec;
-  spec.computer = "SALESPC";
-  spec.user = "Ann";
-  return spec;
+machine::MachineTraits SalesPc() {
+  machine::MachineTraits traits;
+  traits.computer = "SALESPC";
+  traits.user = "Ann";
+  return traits;
 }
 
 class VolumeAccessTest : public ::testing::Test {

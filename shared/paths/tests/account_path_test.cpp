@@ -10,12 +10,12 @@
 
 namespace {
 
-machine::MachineSpec Spec(machine::OsVersion os) {
-  machine::MachineSpec spec;
-  spec.os = os;
-  spec.computer = "SALESPC";
-  spec.user = "Ann";
-  return spec;
+machine::MachineTraits Spec(machine::OsVersion os) {
+  machine::MachineTraits traits;
+  traits.os = os;
+  traits.computer = "SALESPC";
+  traits.user = "Ann";
+  return traits;
 }
 
 void SetText(const char* key_path, const char* name, const char* text, win::DWORD type) {

@@ -22,13 +22,13 @@
 
 namespace {
 
-machine::MachineSpec Spec(machine::OsVersion os) {
-  machine::MachineSpec spec;
-  spec.os = os;
-  spec.computer = "ENVPC";
-  spec.user = "Ann";
-  spec.organization = "Varnell";
-  return spec;
+machine::MachineTraits Spec(machine::OsVersion os) {
+  machine::MachineTraits traits;
+  traits.os = os;
+  traits.computer = "ENVPC";
+  traits.user = "Ann";
+  traits.organization = "Varnell";
+  return traits;
 }
 
 std::string ReadHostFile(const std::filesystem::path& file) {

@@ -121,11 +121,11 @@ TEST(FilePathTest, NormalizeClimbsDotComponents) {
 class FilePathMachineTest : public ::testing::Test {
  protected:
   FilePathMachineTest() : machine_(Spec()) {}
-  static machine::MachineSpec Spec() {
-    machine::MachineSpec spec;
-    spec.computer = "FILEPC";
-    spec.user = "Ann";
-    return spec;
+  static machine::MachineTraits Spec() {
+    machine::MachineTraits traits;
+    traits.computer = "FILEPC";
+    traits.user = "Ann";
+    return traits;
   }
   win::testing::TestMachine machine_;
 };

@@ -31,7 +31,7 @@ std::vector<std::string> Names(FolderIterator it) {
 
 class FolderIteratorTest : public ::testing::Test {
  protected:
-  FolderIteratorTest() : machine_(machine::MachineSpec{}) {
+  FolderIteratorTest() : machine_(machine::MachineTraits{}) {
     auto folder = machine_.c() / "walk";
     machine_.WriteFile(folder / "a.txt", "1");
     machine_.WriteFile(folder / "b.dat", "12345");

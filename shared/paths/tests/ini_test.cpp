@@ -69,7 +69,7 @@ TEST(IniPathTest, EscapesAndParts) {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  IniFileTest() : machine_(machine::MachineSpec{}) {
+  IniFileTest() : machine_(machine::MachineTraits{}) {
     machine_.WriteFile(machine_.c() / "cfg" / "app.ini",
                        "[Main]\r\nColour=red\r\nCount= 42 \r\nFlag=True\r\nEmpty=\r\n"
                        "garbage line without equals\r\n[Second\r\n=novalue\r\n"

@@ -17,12 +17,12 @@
 
 namespace {
 
-machine::MachineSpec Spec(machine::OsVersion os) {
-  machine::MachineSpec spec;
-  spec.os = os;
-  spec.computer = "PATHPC";
-  spec.user = "Ann";
-  return spec;
+machine::MachineTraits Spec(machine::OsVersion os) {
+  machine::MachineTraits traits;
+  traits.os = os;
+  traits.computer = "PATHPC";
+  traits.user = "Ann";
+  return traits;
 }
 
 std::vector<std::string> SubKeyNames(const RegistryKey& key) {
@@ -198,7 +198,7 @@ TEST_P(RegistryKeyTest, MoveToCarriesValuesAndSubkeys) {
 
 // Unknown roots, empty components and names longer than the registry allows fail cleanly.
 TEST(RegistryBadInputTest, BadPathsFailWithAnError) {
-  win::testing::TestMachine machine(machine::MachineSpec{});
+  win::testing::TestMachine machine(machine::MachineTraits{});
   const std::string long_name(300, 'k');
   struct Case {
     std::string path;

@@ -14,12 +14,12 @@ namespace {
 constexpr char kShellFolders[] =
     "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-machine::MachineSpec Spec(machine::OsVersion os) {
-  machine::MachineSpec spec;
-  spec.os = os;
-  spec.computer = "SHELLPC";
-  spec.user = "Ann";
-  return spec;
+machine::MachineTraits Spec(machine::OsVersion os) {
+  machine::MachineTraits traits;
+  traits.os = os;
+  traits.computer = "SHELLPC";
+  traits.user = "Ann";
+  return traits;
 }
 
 void SetFolder(const std::string& key_path, const char* name, const std::string& folder) {

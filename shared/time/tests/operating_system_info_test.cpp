@@ -48,9 +48,9 @@ TEST(OperatingSystemInfoOfMachineTest, EachEmulatedWindows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    machine::MachineSpec spec;
-    spec.os = c.os;
-    win::testing::TestMachine machine(spec);
+    machine::MachineTraits traits;
+    traits.os = c.os;
+    win::testing::TestMachine machine(traits);
     const OperatingSystemInfo info;
     EXPECT_EQ(info.GetOSType(), c.type);
     EXPECT_STREQ(info.GetOSName(), c.name);

@@ -39,7 +39,7 @@ TEST(BootCommandTest, RunsARunOnceEntryExactlyOnce) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   auto machine = dir / "m";
-  machine::CreateMachine(machine, machine::MachineSpec{});
+  machine::CreateMachine(machine, machine::MachineTraits{});
   machine::SetCurrentRoot(machine);
   const std::string helper = "C:\\Program Files\\Test\\Helper.exe";
   std::string map = VRNL_BINARY_DIR "/bin/winmachine program '" + machine.string() + "' '" +
