@@ -1,4 +1,4 @@
-// The seed of random key material; the bytes come from the process-wide pseudo-random generator.
+// A seed of random key material; the bytes come from the process-wide pseudo-random generator.
 #ifndef SHARED_CRYPTO_RANDOM_GENERATOR_H_
 #define SHARED_CRYPTO_RANDOM_GENERATOR_H_
 

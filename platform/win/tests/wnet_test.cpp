@@ -17,9 +17,9 @@ namespace {
 
 class WNetTest : public ::testing::Test {
  protected:
-  WNetTest() : machine_(Spec()) {}
+  WNetTest() : machine_(TraitsOf()) {}
 
-  static machine::MachineTraits Spec() {
+  static machine::MachineTraits TraitsOf() {
     machine::MachineTraits traits;
     traits.computer = "SALESPC";
     traits.user = "Ann";

@@ -10,7 +10,7 @@
 
 namespace {
 
-machine::MachineTraits Spec(machine::OsVersion os) {
+machine::MachineTraits TraitsOf(machine::OsVersion os) {
   machine::MachineTraits traits;
   traits.os = os;
   traits.computer = "SALESPC";
@@ -25,7 +25,7 @@ void SetText(const char* key_path, const char* name, const char* text, win::DWOR
 }
 
 TEST(AccountPathMachineTest, DomainsOfAnNTMachine) {
-  win::testing::TestMachine machine(Spec(machine::OsVersion::kWinXp));
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWinXp));
   EXPECT_EQ(AccountPath::CurrentUser().GetString(), "SALESPC\\Ann");
   EXPECT_EQ(AccountPath::CurrentComputer().GetString(), "SALESPC");
   SetText("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", "CachePrimaryDomain",
@@ -38,7 +38,7 @@ TEST(AccountPathMachineTest, DomainsOfAnNTMachine) {
 }
 
 TEST(AccountPathMachineTest, DomainsOfA9xMachine) {
-  win::testing::TestMachine machine(Spec(machine::OsVersion::kWin98));
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWin98));
   EXPECT_EQ(AccountPath::CurrentUser().GetString(), "Ann");
   EXPECT_EQ(AccountPath::CurrentComputer().GetString(), "WORKGROUP\\SALESPC");
   SetText("HKLM\\System\\CurrentControlSet\\Services\\MSNP32\\NetworkProvider",

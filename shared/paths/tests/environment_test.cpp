@@ -22,7 +22,7 @@
 
 namespace {
 
-machine::MachineTraits Spec(machine::OsVersion os) {
+machine::MachineTraits TraitsOf(machine::OsVersion os) {
   machine::MachineTraits traits;
   traits.os = os;
   traits.computer = "ENVPC";
@@ -41,7 +41,7 @@ std::string ReadHostFile(const std::filesystem::path& file) {
 // A machine of one family whose start-up batch file the process finds afresh.
 class EnvironmentMachine {
  public:
-  explicit EnvironmentMachine(machine::OsVersion os) : machine_(Spec(os)) {
+  explicit EnvironmentMachine(machine::OsVersion os) : machine_(TraitsOf(os)) {
     EnvironmentFile::ForgetAutoexec();
   }
   ~EnvironmentMachine() { EnvironmentFile::ForgetAutoexec(); }

@@ -120,8 +120,8 @@ TEST(FilePathTest, NormalizeClimbsDotComponents) {
 
 class FilePathMachineTest : public ::testing::Test {
  protected:
-  FilePathMachineTest() : machine_(Spec()) {}
-  static machine::MachineTraits Spec() {
+  FilePathMachineTest() : machine_(TraitsOf()) {}
+  static machine::MachineTraits TraitsOf() {
     machine::MachineTraits traits;
     traits.computer = "FILEPC";
     traits.user = "Ann";

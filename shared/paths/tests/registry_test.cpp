@@ -17,7 +17,7 @@
 
 namespace {
 
-machine::MachineTraits Spec(machine::OsVersion os) {
+machine::MachineTraits TraitsOf(machine::OsVersion os) {
   machine::MachineTraits traits;
   traits.os = os;
   traits.computer = "PATHPC";
@@ -87,7 +87,7 @@ TEST(RegistryValueTest, ConstructionBoolsAndEquality) {
 class RegistryKeyTest : public ::testing::TestWithParam<machine::OsVersion> {};
 
 TEST_P(RegistryKeyTest, CreateEnumerateAndDeleteTrees) {
-  win::testing::TestMachine machine(Spec(GetParam()));
+  win::testing::TestMachine machine(TraitsOf(GetParam()));
   RegistryKey key("HKCU\\Software\\X");
   EXPECT_FALSE(key.Exists());
   EXPECT_EQ(key.GetLastError(), static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND));
@@ -138,7 +138,7 @@ TEST_P(RegistryKeyTest, CreateEnumerateAndDeleteTrees) {
 }
 
 TEST_P(RegistryKeyTest, FindValueReadsWholeValues) {
-  win::testing::TestMachine machine(Spec(GetParam()));
+  win::testing::TestMachine machine(TraitsOf(GetParam()));
   RegistryKey key("HKLM\\Software\\Vrnl");
   ASSERT_TRUE(key.Create());
   ASSERT_TRUE(key.SetValue(RegistryValue(win::REG_BINARY, nullptr, 0, "Empty")));
@@ -172,7 +172,7 @@ TEST_P(RegistryKeyTest, FindValueReadsWholeValues) {
 }
 
 TEST_P(RegistryKeyTest, MoveToCarriesValuesAndSubkeys) {
-  win::testing::TestMachine machine(Spec(GetParam()));
+  win::testing::TestMachine machine(TraitsOf(GetParam()));
   RegistryKey source("HKCU\\Software\\From\\Item");
   ASSERT_TRUE(source.Create());
   ASSERT_TRUE(source.SetValue(RegistryValue("v", "Text", win::REG_SZ)));
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Families,
 // Another user's hive saved, loaded under HKEY_USERS, changed and unloaded through RegistryKey;
 // a key whose values cannot all be copied stays where it was.
 TEST(RegistryHiveTest, LoadSaveUnloadAndMoveThatCannotCopyKeepsSource) {
-  win::testing::TestMachine machine(Spec(machine::OsVersion::kWinXp));
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWinXp));
   RegistryKey profile("HKCU\\Software\\Profile");
   ASSERT_TRUE(profile.Create());
   RegistryKey inner(profile, "Inner");

@@ -14,7 +14,7 @@ namespace {
 constexpr char kShellFolders[] =
     "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-machine::MachineTraits Spec(machine::OsVersion os) {
+machine::MachineTraits TraitsOf(machine::OsVersion os) {
   machine::MachineTraits traits;
   traits.os = os;
   traits.computer = "SHELLPC";
@@ -33,7 +33,7 @@ std::string Folder(int csidl) {
 }
 
 TEST(SpecialFolderTest, FoldersOfTheCurrentUserOnNT) {
-  win::testing::TestMachine machine(Spec(machine::OsVersion::kWinXp));
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWinXp));
   const std::string profile = "C:\\Documents and Settings\\Ann";
   EXPECT_EQ(Folder(5), profile + "\\My Documents");
   EXPECT_EQ(Folder(16), profile + "\\Desktop");
@@ -59,7 +59,7 @@ TEST(SpecialFolderTest, FoldersOfTheCurrentUserOnNT) {
 
 // Another user's loaded hive: folders kept as "%USERPROFILE%\..." are that user's.
 TEST(SpecialFolderTest, FoldersOfAnotherUsersHive) {
-  win::testing::TestMachine machine(Spec(machine::OsVersion::kWinXp));
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWinXp));
   RegistryKey explorer("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer");
   ASSERT_TRUE(explorer.Open(RegistryKey::kFullAccess));
   ASSERT_TRUE(explorer.SaveHive("C:\\bob.dat"));
@@ -100,7 +100,7 @@ TEST(SpecialFolderTest, FoldersOfAnotherUsersHive) {
 }
 
 TEST(SpecialFolderTest, CommonFoldersOn9xFallBackToTheShallowerUserFolder) {
-  win::testing::TestMachine machine(Spec(machine::OsVersion::kWin98));
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWin98));
   const std::string user_start = "C:\\WINDOWS\\Profiles\\Ann\\Start Menu";
   EXPECT_EQ(Folder(11), user_start);
   EXPECT_EQ(Folder(22), "C:\\WINDOWS\\Profiles\\All Users\\Start Menu");
