@@ -192,15 +192,9 @@ class InternetShortcut : public ComObjectRoot,
   }
   HRESULT Save(LPCOLESTR file_name, BOOL remember) override {
     std::lock_guard lock(mutex_);
-    std::string name = file_;
-    if (file_name) {
-      auto given = AnsiFileName(file_name);
-      if (!given)
-        return E_INVALIDARG;
-      name = *given;
-    }
-    if (name.empty())
-      return E_INVALIDARG;
+    std::string name;
+    if (HRESULT chosen = ChooseSaveFile(file_name, file_, &name); FAILED(chosen))
+      return chosen;
     auto write = [&](const char* key, const std::string& value, bool keep) {
       return WritePrivateProfileString(kSection, key, keep ? value.c_str() : nullptr, name.c_str());
     };
@@ -222,13 +216,8 @@ class InternetShortcut : public ComObjectRoot,
   }
   HRESULT SaveCompleted(LPCOLESTR) override { return S_OK; }
   HRESULT GetCurFile(LPOLESTR* file_name) override {
-    if (!file_name)
-      return E_POINTER;
     std::lock_guard lock(mutex_);
-    *file_name = TaskMemoryWideText(file_);
-    if (!*file_name)
-      return E_OUTOFMEMORY;
-    return file_.empty() ? S_FALSE : S_OK;
+    return CurrentFileText(file_, file_name);
   }
 
  private:

@@ -44,6 +44,26 @@ LPOLESTR TaskMemoryWideText(const std::string& text) {
   return memory;
 }
 
+HRESULT ChooseSaveFile(LPCOLESTR file_name, const std::string& current, std::string* name) {
+  *name = current;
+  if (file_name) {
+    auto given = AnsiFileName(file_name);
+    if (!given)
+      return E_INVALIDARG;
+    *name = *given;
+  }
+  return name->empty() ? E_INVALIDARG : S_OK;
+}
+
+HRESULT CurrentFileText(const std::string& current, LPOLESTR* file_name) {
+  if (!file_name)
+    return E_POINTER;
+  *file_name = TaskMemoryWideText(current);
+  if (!*file_name)
+    return E_OUTOFMEMORY;
+  return current.empty() ? S_FALSE : S_OK;
+}
+
 HRESULT ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -20,6 +20,12 @@ std::optional<std::string> AnsiFileName(LPCOLESTR name);
 // A copy of `text` in task memory in UTF-16.
 LPOLESTR TaskMemoryWideText(const std::string& text);
 
+// IPersistFile::Save's file: `file_name` when given, else `current`; E_INVALIDARG when neither
+// names one.
+HRESULT ChooseSaveFile(LPCOLESTR file_name, const std::string& current, std::string* name);
+// IPersistFile::GetCurFile's answer for the object's `current` file.
+HRESULT CurrentFileText(const std::string& current, LPOLESTR* file_name);
+
 // The bytes of a file; a failed HRESULT from the last error when it cannot be read.
 HRESULT ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 HRESULT WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -279,15 +279,9 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
   }
   HRESULT Save(LPCOLESTR file_name, BOOL remember) override {
     std::lock_guard lock(mutex_);
-    std::string name = file_;
-    if (file_name) {
-      auto given = AnsiFileName(file_name);
-      if (!given)
-        return E_INVALIDARG;
-      name = *given;
-    }
-    if (name.empty())
-      return E_INVALIDARG;
+    std::string name;
+    if (HRESULT chosen = ChooseSaveFile(file_name, file_, &name); FAILED(chosen))
+      return chosen;
     HRESULT result = WriteWholeFile(name, SerializeShellLink(link_));
     if (FAILED(result))
       return result;
@@ -299,13 +293,8 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
   }
   HRESULT SaveCompleted(LPCOLESTR) override { return S_OK; }
   HRESULT GetCurFile(LPOLESTR* file_name) override {
-    if (!file_name)
-      return E_POINTER;
     std::lock_guard lock(mutex_);
-    *file_name = TaskMemoryWideText(file_);
-    if (!*file_name)
-      return E_OUTOFMEMORY;
-    return file_.empty() ? S_FALSE : S_OK;
+    return CurrentFileText(file_, file_name);
   }
 
  private:
