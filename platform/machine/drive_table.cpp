@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/machine/atomic_file.h"
+#include "platform/machine/codepage.h"
 #include "platform/machine/machine_root.h"
-#include "platform/win/codepage.h"
 
 namespace machine {
 namespace {
@@ -65,7 +68,7 @@ std::optional<DriveType> ParseDriveTypeName(std::string_view name) {
 }
 
 std::filesystem::path DriveTablePath(const std::filesystem::path& root) {
-  return root / "drives.ini";
+  return StateFolder(root) / "drives.ini";
 }
 
 std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
@@ -103,7 +106,7 @@ std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
         fail("unknown drive type \"" + std::string(value) + "\"");
       record.type = *type;
     } else if (name == "Label") {
-      auto ansi = win::Utf8ToAnsi(value);
+      auto ansi = Utf8ToAnsi(value);
       if (!ansi)
         fail("the label cannot be written in the ANSI code page");
       record.label = *ansi;
@@ -141,7 +144,7 @@ void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRe
     std::snprintf(serial, sizeof serial, "%08X", record.serial);
     out << '[' << UpperLetter(record.letter) << ":]\n"
         << "Type=" << DriveTypeName(record.type) << '\n'
-        << "Label=" << win::AnsiToUtf8(record.label) << '\n'
+        << "Label=" << AnsiToUtf8(record.label) << '\n'
         << "Serial=" << serial << '\n'
         << "FileSystem=" << record.file_system << '\n';
     if (record.free_space_limit)
@@ -149,20 +152,8 @@ void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRe
     out << '\n';
   }
   auto file = DriveTablePath(root);
-  auto temporary = file.string() + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    stream << out.str();
-    stream.flush();
-    if (!stream)
-      throw MachineError("cannot write " + temporary);
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    throw MachineError("cannot write " + file.string());
-  }
+  if (!WriteFileAtomically(file, out.str()))
+    throw MachineError("cannot write " + file.string() + ": " + std::strerror(errno));
 }
 
 std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, char letter) {

@@ -1,6 +1,6 @@
 // What Windows knows of each drive beyond the folder its dosdevices link leads to: its type,
 // volume label, serial number, file system name and an optional limit on the free space it
-// reports (so full disks can be tried). Kept in "drives.ini" in the machine root:
+// reports (so full disks can be tried). Kept in "drives.ini" in the machine's state folder:
 //
 //   [D:]
 //   Type=cdrom

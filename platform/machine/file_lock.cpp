@@ -46,6 +46,11 @@ void FileLock::Lock(int operation) {
   }
   if (fd_ < 0) {
     fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 && errno == ENOENT) {
+      std::error_code ec;
+      std::filesystem::create_directories(file_.parent_path(), ec);
+      fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (fd_ < 0)
       throw MachineError("cannot open lock file " + file_.string() + ": " + std::strerror(errno));
     owner_ = CurrentPid();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/file_lock.h"
 #include "platform/machine/hive_change.h"
 
@@ -41,18 +42,6 @@ bool ReadWholeFile(const std::filesystem::path& file,
     offset += got;
   }
   ::close(fd);
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t done = ::write(fd, data.data(), data.size());
-    if (done < 0 && errno == EINTR)
-      continue;
-    if (done <= 0)
-      return false;
-    data.remove_prefix(static_cast<std::size_t>(done));
-  }
   return true;
 }
 
@@ -276,20 +265,9 @@ bool Hive::Fold(bool create) {
   bool has_journal = Identify(journal()).exists;
   if (!has_journal && (hive_id_.exists || !create))
     return true;
-  std::string text = WriteHive(*root_, header_);
-  auto temporary = file_.string() + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  int saved_errno = errno;
-  if (fd >= 0)
-    ::close(fd);
-  if (ok && ::rename(temporary.c_str(), file_.c_str()) != 0) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    error_ = "cannot write " + file_.string() + ": " + std::strerror(saved_errno);
+  RemoveStaleTemporaries(file_);
+  if (!WriteFileAtomically(file_, WriteHive(*root_, header_))) {
+    error_ = "cannot write " + file_.string() + ": " + std::strerror(errno);
     return false;
   }
   ::unlink(journal().c_str());

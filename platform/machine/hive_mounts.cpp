@@ -10,8 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/machine/atomic_file.h"
+#include "platform/machine/codepage.h"
 #include "platform/machine/hive_text.h"
-#include "platform/win/codepage.h"
 
 namespace machine {
 namespace {
@@ -72,7 +73,7 @@ std::vector<HiveMount> HiveMountTable::Read() {
     mount.root = fields[0][0];
     try {
       mount.name = Unescape(fields[1]);
-      auto path = win::WideToUtf8(Unescape(fields[2]));
+      auto path = WideToUtf8(Unescape(fields[2]));
       if (!path)
         continue;
       mount.file = *path;
@@ -90,25 +91,14 @@ std::vector<HiveMount> HiveMountTable::Read() {
 bool HiveMountTable::Write(const std::vector<HiveMount>& mounts) {
   std::ostringstream out;
   for (const auto& mount : mounts) {
-    auto path = win::Utf8ToWide(mount.file.string());
+    auto path = Utf8ToWide(mount.file.string());
     if (!path)
       return false;
     out << mount.root << '\t' << EscapeText(mount.name) << '\t' << EscapeText(*path) << '\t'
         << mount.pid << '\n';
   }
-  auto temporary = file_.string() + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    stream << out.str();
-    if (!stream.flush())
-      return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, file_, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
+  if (!WriteFileAtomically(file_, out.str()))
     return false;
-  }
   seen_ = Current();
   read_ = true;
   return true;

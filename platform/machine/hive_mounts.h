@@ -1,5 +1,5 @@
 // The hives loaded with RegLoadKey, shared by every process of a machine root through a small
-// file (".registry-hives" in the root), one line per hive:
+// file ("registry-hives" in the machine's state folder), one line per hive:
 //   <U or M> TAB <key name> TAB <hive file> TAB <process id>
 // naming the root (HKEY_USERS or HKEY_LOCAL_MACHINE), the key, the host file and the process
 // that loaded it; names are escaped as in hive files. A hive stays loaded until it is unloaded
@@ -27,6 +27,8 @@ struct HiveMount {
 class HiveMountTable {
  public:
   explicit HiveMountTable(std::filesystem::path file);
+
+  const std::filesystem::path& file() const { return file_; }
 
   // True when the file differs from what Read or Write last saw.
   bool Changed() const;

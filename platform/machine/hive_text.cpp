@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/win/codepage.h"
+#include "platform/machine/codepage.h"
 
 namespace machine {
 namespace {
@@ -243,7 +243,7 @@ std::u16string ParseEscaped(LineReader& in, char stop) {
       std::size_t start = in.pos - 1;
       while (!in.AtEnd() && static_cast<unsigned char>(in.Peek()) >= 0x80)
         ++in.pos;
-      auto wide = win::Utf8ToWide(in.text.substr(start, in.pos - start));
+      auto wide = Utf8ToWide(in.text.substr(start, in.pos - start));
       if (!wide)
         throw std::invalid_argument("text is neither ASCII nor UTF-8");
       out += *wide;

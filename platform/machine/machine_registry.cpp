@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/machine/error_numbers.h"
 #include "platform/machine/file_lock.h"
 #include "platform/machine/hive.h"
 #include "platform/machine/hive_change.h"
 #include "platform/machine/hive_mounts.h"
 #include "platform/machine/machine_root.h"
-#include "platform/win/error.h"
 
 namespace machine {
 namespace {
@@ -104,7 +104,12 @@ std::filesystem::path JournalOfLoadedHive(const std::filesystem::path& root,
   }
   char name[40];
   std::snprintf(name, sizeof name, "%016llx.journal", static_cast<unsigned long long>(hash));
-  return root / ".registry-journals" / name;
+  return StateFolder(root) / "journals" / name;
+}
+
+// The journal of one of the machine's own hives, kept with the layer's state.
+std::filesystem::path JournalOfHive(const std::filesystem::path& root, const char* hive) {
+  return StateFolder(root) / "journals" / (std::string(hive) + ".journal");
 }
 
 KeyPath Tail(const KeyPath& path) {
@@ -140,18 +145,23 @@ struct Registry::Mount {
 
 Registry::Registry(std::filesystem::path root)
     : root_(std::move(root)),
-      lock_(std::make_unique<FileLock>(root_ / ".registry.lock")),
-      mount_table_(std::make_unique<HiveMountTable>(root_ / ".registry-hives")),
-      system_(std::make_unique<Hive>(root_ / "system.reg", lock_.get(), HiveHeader{})),
+      lock_(std::make_unique<FileLock>(StateFolder(root_) / "registry.lock")),
+      mount_table_(std::make_unique<HiveMountTable>(StateFolder(root_) / "registry-hives")),
+      system_(std::make_unique<Hive>(root_ / "system.reg",
+                                     lock_.get(),
+                                     HiveHeader{},
+                                     JournalOfHive(root_, "system.reg"))),
       users_base_(std::make_unique<Hive>()),
       config_(std::make_unique<Hive>()),
       dyn_data_(std::make_unique<Hive>()) {
   HiveHeader user_header;
   user_header.relative_to = "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000";
-  user_ = std::make_unique<Hive>(root_ / "user.reg", lock_.get(), user_header);
+  user_ = std::make_unique<Hive>(root_ / "user.reg", lock_.get(), user_header,
+                                 JournalOfHive(root_, "user.reg"));
   HiveHeader default_header;
   default_header.relative_to = "REGISTRY\\\\User\\\\.Default";
-  userdef_ = std::make_unique<Hive>(root_ / "userdef.reg", lock_.get(), default_header);
+  userdef_ = std::make_unique<Hive>(root_ / "userdef.reg", lock_.get(), default_header,
+                                    JournalOfHive(root_, "userdef.reg"));
   user_->Sync();
   user_key_ = UserKeyOfHeader(user_->header().relative_to);
   mounts_.push_back(
@@ -173,7 +183,7 @@ void Registry::Shutdown() {
     FoldLocked();
     // The hives this process loaded are unloaded when it ends.
     std::error_code ec;
-    if (std::filesystem::exists(root_ / ".registry-hives", ec)) {
+    if (std::filesystem::exists(mount_table_->file(), ec)) {
       FileLockGuard guard(*lock_, true);
       auto entries = mount_table_->Read();
       std::erase_if(entries, [](const HiveMount& entry) { return entry.pid == ::getpid(); });
@@ -322,12 +332,12 @@ Registry::Place Registry::Resolve(RootKey root, const KeyPath& path) {
 
 std::uint32_t Registry::Broken(Hive& hive) {
   problem_ = hive.error();
-  return win::ERROR_BADDB;
+  return errors::ERROR_BADDB;
 }
 
 std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
   if (root == RootKey::kPerformanceData)
-    return win::ERROR_CALL_NOT_IMPLEMENTED;
+    return errors::ERROR_CALL_NOT_IMPLEMENTED;
   if (root == RootKey::kClassesRoot) {
     if (!system_->Sync())
       return Broken(*system_);
@@ -346,7 +356,7 @@ std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
       found->place = {system_.get(), full};
       found->key = machine_key;
     }
-    return found->key ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;
+    return found->key ? errors::ERROR_SUCCESS : errors::ERROR_FILE_NOT_FOUND;
   }
   found->place = Resolve(root, path);
   if (!found->place.hive->Sync())
@@ -355,12 +365,12 @@ std::uint32_t Registry::Find(RootKey root, const KeyPath& path, Found* found) {
     found->place.path = FollowLinks(found->place.path);
   found->key = found->place.hive->root().Find(found->place.path);
   found->mount_root = path.empty() && (root == RootKey::kLocalMachine || root == RootKey::kUsers);
-  return found->key ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;
+  return found->key ? errors::ERROR_SUCCESS : errors::ERROR_FILE_NOT_FOUND;
 }
 
 std::uint32_t Registry::FindOpen(RootKey root, const KeyPath& path, Found* found) {
   std::uint32_t status = Find(root, path, found);
-  return status == win::ERROR_FILE_NOT_FOUND ? win::ERROR_KEY_DELETED : status;
+  return status == errors::ERROR_FILE_NOT_FOUND ? errors::ERROR_KEY_DELETED : status;
 }
 
 std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
@@ -402,9 +412,9 @@ std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
 std::uint32_t Registry::Commit(Hive& hive, const HiveChange& change) {
   if (!hive.Commit(change)) {
     problem_ = hive.error();
-    return win::ERROR_REGISTRY_IO_FAILED;
+    return errors::ERROR_REGISTRY_IO_FAILED;
   }
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 std::uint32_t Registry::OpenKey(RootKey root, const KeyPath& path) {
@@ -421,9 +431,9 @@ std::uint32_t Registry::CreateKey(RootKey root,
   *created = false;
   Found found;
   std::uint32_t status = Find(root, path, &found);
-  if (status == win::ERROR_SUCCESS)
+  if (status == errors::ERROR_SUCCESS)
     return status;
-  if (status != win::ERROR_FILE_NOT_FOUND)
+  if (status != errors::ERROR_FILE_NOT_FOUND)
     return status;
   Place place = found.place;
   if (root == RootKey::kClassesRoot && PerUserClasses()) {
@@ -433,19 +443,19 @@ std::uint32_t Registry::CreateKey(RootKey root,
     place = {user_->root().Find(parent) && !path.empty() ? user_.get() : system_.get(), full};
   }
   if (place.hive == users_base_.get())
-    return win::ERROR_ACCESS_DENIED;
+    return errors::ERROR_ACCESS_DENIED;
   Hive::WriteScope scope(*place.hive);
   if (!scope.ok())
     return Broken(*place.hive);
   if (place.hive->root().Find(place.path))
-    return win::ERROR_SUCCESS;
+    return errors::ERROR_SUCCESS;
   HiveChange change;
   change.kind = HiveChange::Kind::kCreateKey;
   change.time = FileTimeNow();
   change.path = place.path;
   change.class_name = class_name;
   status = Commit(*place.hive, change);
-  *created = status == win::ERROR_SUCCESS;
+  *created = status == errors::ERROR_SUCCESS;
   return status;
 }
 
@@ -453,7 +463,7 @@ std::uint32_t Registry::QueryInfo(RootKey root, const KeyPath& path, KeyInfo* in
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = FindOpen(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   *info = KeyInfo();
   Describe(*found.key, info);
@@ -464,7 +474,7 @@ std::uint32_t Registry::QueryInfo(RootKey root, const KeyPath& path, KeyInfo* in
         std::max(info->max_subkey_name, static_cast<std::uint32_t>(sub.name.size()));
     info->max_class = std::max(info->max_class, static_cast<std::uint32_t>(sub.class_name.size()));
   }
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 std::uint32_t Registry::EnumKey(RootKey root,
@@ -474,14 +484,14 @@ std::uint32_t Registry::EnumKey(RootKey root,
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = FindOpen(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   if (!found.other && !found.mount_root) {
     if (index >= found.key->subkey_count())
-      return win::ERROR_NO_MORE_ITEMS;
+      return errors::ERROR_NO_MORE_ITEMS;
     const RegKey& sub = found.key->subkey(index);
     *entry = {sub.name(), sub.class_name(), sub.modified()};
-    return win::ERROR_SUCCESS;
+    return errors::ERROR_SUCCESS;
   }
   if (found.other) {
     std::size_t at = 0;
@@ -493,15 +503,15 @@ std::uint32_t Registry::EnumKey(RootKey root,
       return false;
     });
     if (!chosen)
-      return win::ERROR_NO_MORE_ITEMS;
+      return errors::ERROR_NO_MORE_ITEMS;
     *entry = {chosen->name(), chosen->class_name(), chosen->modified()};
-    return win::ERROR_SUCCESS;
+    return errors::ERROR_SUCCESS;
   }
   auto subkeys = Subkeys(root, found);
   if (index >= subkeys.size())
-    return win::ERROR_NO_MORE_ITEMS;
+    return errors::ERROR_NO_MORE_ITEMS;
   *entry = std::move(subkeys[index]);
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 std::uint32_t Registry::EnumValue(RootKey root,
@@ -511,12 +521,12 @@ std::uint32_t Registry::EnumValue(RootKey root,
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = FindOpen(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   if (index >= found.key->values().size())
-    return win::ERROR_NO_MORE_ITEMS;
+    return errors::ERROR_NO_MORE_ITEMS;
   *value = found.key->values()[index];
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 std::uint32_t Registry::QueryValue(RootKey root,
@@ -526,29 +536,29 @@ std::uint32_t Registry::QueryValue(RootKey root,
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = FindOpen(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   const RegValue* stored = found.key->FindValue(name);
   if (!stored)
-    return win::ERROR_FILE_NOT_FOUND;
+    return errors::ERROR_FILE_NOT_FOUND;
   *value = *stored;
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 std::uint32_t Registry::SetValue(RootKey root, const KeyPath& path, const RegValue& value) {
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = FindOpen(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   if (found.mount_root && root == RootKey::kUsers)
-    return win::ERROR_ACCESS_DENIED;
+    return errors::ERROR_ACCESS_DENIED;
   Hive& hive = *found.place.hive;
   Hive::WriteScope scope(hive);
   if (!scope.ok())
     return Broken(hive);
   if (!hive.root().Find(found.place.path))
-    return win::ERROR_KEY_DELETED;
+    return errors::ERROR_KEY_DELETED;
   HiveChange change;
   change.kind = HiveChange::Kind::kSetValue;
   change.time = FileTimeNow();
@@ -561,7 +571,7 @@ std::uint32_t Registry::DeleteValue(RootKey root, const KeyPath& path, std::u16s
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = FindOpen(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   Hive& hive = *found.place.hive;
   Hive::WriteScope scope(hive);
@@ -569,9 +579,9 @@ std::uint32_t Registry::DeleteValue(RootKey root, const KeyPath& path, std::u16s
     return Broken(hive);
   RegKey* key = hive.root().Find(found.place.path);
   if (!key)
-    return win::ERROR_KEY_DELETED;
+    return errors::ERROR_KEY_DELETED;
   if (!key->FindValue(name))
-    return win::ERROR_FILE_NOT_FOUND;
+    return errors::ERROR_FILE_NOT_FOUND;
   HiveChange change;
   change.kind = HiveChange::Kind::kDeleteValue;
   change.time = FileTimeNow();
@@ -583,13 +593,13 @@ std::uint32_t Registry::DeleteValue(RootKey root, const KeyPath& path, std::u16s
 std::uint32_t Registry::DeleteKey(RootKey root, const KeyPath& path) {
   std::lock_guard lock(mutex_);
   if (path.empty())
-    return win::ERROR_ACCESS_DENIED;
+    return errors::ERROR_ACCESS_DENIED;
   if (path.size() == 1 && (root == RootKey::kUsers || root == RootKey::kLocalMachine) &&
       FindMount(root, path[0]))
-    return win::ERROR_ACCESS_DENIED;
+    return errors::ERROR_ACCESS_DENIED;
   Found found;
   std::uint32_t status = Find(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   Hive& hive = *found.place.hive;
   PerUserClasses();
@@ -598,9 +608,9 @@ std::uint32_t Registry::DeleteKey(RootKey root, const KeyPath& path) {
     return Broken(hive);
   RegKey* key = hive.root().Find(found.place.path);
   if (!key)
-    return win::ERROR_FILE_NOT_FOUND;
+    return errors::ERROR_FILE_NOT_FOUND;
   if (IsNtFamily(os_) && key->subkey_count() > 0)
-    return win::ERROR_ACCESS_DENIED;
+    return errors::ERROR_ACCESS_DENIED;
   HiveChange change;
   change.kind = HiveChange::Kind::kDeleteKey;
   change.time = FileTimeNow();
@@ -612,7 +622,7 @@ std::uint32_t Registry::Flush(RootKey root, const KeyPath& path) {
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = Find(root, path, &found);
-  if (status != win::ERROR_SUCCESS && status != win::ERROR_FILE_NOT_FOUND)
+  if (status != errors::ERROR_SUCCESS && status != errors::ERROR_FILE_NOT_FOUND)
     return status;
   std::vector<Hive*> hives{found.place.hive};
   if (root == RootKey::kClassesRoot)
@@ -620,10 +630,10 @@ std::uint32_t Registry::Flush(RootKey root, const KeyPath& path) {
   for (Hive* hive : hives) {
     if (!hive->Fold()) {
       problem_ = hive->error();
-      return win::ERROR_REGISTRY_IO_FAILED;
+      return errors::ERROR_REGISTRY_IO_FAILED;
     }
   }
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 std::uint32_t Registry::LoadHive(RootKey root,
@@ -632,24 +642,24 @@ std::uint32_t Registry::LoadHive(RootKey root,
   std::lock_guard lock(mutex_);
   if ((root != RootKey::kUsers && root != RootKey::kLocalMachine) || name.empty() ||
       name.find(u'\\') != std::u16string_view::npos)
-    return win::ERROR_INVALID_PARAMETER;
+    return errors::ERROR_INVALID_PARAMETER;
   if (FindMount(root, name))
-    return win::ERROR_SHARING_VIOLATION;
+    return errors::ERROR_SHARING_VIOLATION;
   if (root == RootKey::kLocalMachine) {
     if (!system_->Sync())
       return Broken(*system_);
     if (system_->root().FindSubkey(name))
-      return win::ERROR_SHARING_VIOLATION;
+      return errors::ERROR_SHARING_VIOLATION;
   }
   std::error_code ec;
   auto wanted = std::filesystem::weakly_canonical(file, ec);
   for (Hive* hive : {system_.get(), user_.get(), userdef_.get()}) {
     if (std::filesystem::weakly_canonical(hive->file(), ec) == wanted)
-      return win::ERROR_SHARING_VIOLATION;
+      return errors::ERROR_SHARING_VIOLATION;
   }
   for (const auto& mount : mounts_) {
     if (std::filesystem::weakly_canonical(mount->hive->file(), ec) == wanted)
-      return win::ERROR_SHARING_VIOLATION;
+      return errors::ERROR_SHARING_VIOLATION;
   }
   HiveHeader header;
   header.relative_to = root == RootKey::kUsers ? "REGISTRY\\\\User\\\\" : "REGISTRY\\\\Machine\\\\";
@@ -660,7 +670,7 @@ std::uint32_t Registry::LoadHive(RootKey root,
     return Broken(*hive);
   if (!hive->Fold(true)) {
     problem_ = hive->error();
-    return win::ERROR_REGISTRY_IO_FAILED;
+    return errors::ERROR_REGISTRY_IO_FAILED;
   }
   {
     FileLockGuard guard(*lock_, true);
@@ -669,18 +679,18 @@ std::uint32_t Registry::LoadHive(RootKey root,
     for (const auto& entry : entries) {
       bool same_name = entry.root == root_letter && FoldName(entry.name) == FoldName(name);
       if (same_name || std::filesystem::weakly_canonical(entry.file, ec) == wanted)
-        return win::ERROR_SHARING_VIOLATION;
+        return errors::ERROR_SHARING_VIOLATION;
     }
     entries.push_back({root_letter, std::u16string(name), wanted, ::getpid()});
     if (!mount_table_->Write(entries)) {
-      problem_ = "cannot write " + (root_ / ".registry-hives").string();
-      return win::ERROR_REGISTRY_IO_FAILED;
+      problem_ = "cannot write " + mount_table_->file().string();
+      return errors::ERROR_REGISTRY_IO_FAILED;
     }
   }
   Hive* raw = hive.get();
   mounts_.push_back(
       std::make_unique<Mount>(Mount{root, std::u16string(name), raw, std::move(hive)}));
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 bool Registry::IsLoadedHive(RootKey root, std::u16string_view name) {
@@ -692,18 +702,18 @@ bool Registry::IsLoadedHive(RootKey root, std::u16string_view name) {
 std::uint32_t Registry::UnloadHive(RootKey root, std::u16string_view name) {
   std::lock_guard lock(mutex_);
   if (root != RootKey::kUsers && root != RootKey::kLocalMachine)
-    return win::ERROR_INVALID_PARAMETER;
+    return errors::ERROR_INVALID_PARAMETER;
   Mount* mount = FindMount(root, name);
   if (!mount) {
     Found found;
     std::uint32_t status = Find(root, {std::u16string(name)}, &found);
-    return status == win::ERROR_SUCCESS ? win::ERROR_INVALID_PARAMETER : status;
+    return status == errors::ERROR_SUCCESS ? errors::ERROR_INVALID_PARAMETER : status;
   }
   if (!mount->owned)
-    return win::ERROR_ACCESS_DENIED;
+    return errors::ERROR_ACCESS_DENIED;
   if (!mount->hive->Fold()) {
     problem_ = mount->hive->error();
-    return win::ERROR_REGISTRY_IO_FAILED;
+    return errors::ERROR_REGISTRY_IO_FAILED;
   }
   {
     FileLockGuard guard(*lock_, true);
@@ -713,13 +723,13 @@ std::uint32_t Registry::UnloadHive(RootKey root, std::u16string_view name) {
       return entry.root == root_letter && FoldName(entry.name) == FoldName(name);
     });
     if (!mount_table_->Write(entries)) {
-      problem_ = "cannot write " + (root_ / ".registry-hives").string();
-      return win::ERROR_REGISTRY_IO_FAILED;
+      problem_ = "cannot write " + mount_table_->file().string();
+      return errors::ERROR_REGISTRY_IO_FAILED;
     }
   }
   mounts_.erase(std::find_if(mounts_.begin(), mounts_.end(),
                              [&](const auto& m) { return m.get() == mount; }));
-  return win::ERROR_SUCCESS;
+  return errors::ERROR_SUCCESS;
 }
 
 std::uint32_t Registry::SaveKey(RootKey root,
@@ -728,11 +738,11 @@ std::uint32_t Registry::SaveKey(RootKey root,
   std::lock_guard lock(mutex_);
   Found found;
   std::uint32_t status = FindOpen(root, path, &found);
-  if (status != win::ERROR_SUCCESS)
+  if (status != errors::ERROR_SUCCESS)
     return status;
   std::error_code ec;
   if (std::filesystem::exists(file, ec))
-    return win::ERROR_ALREADY_EXISTS;
+    return errors::ERROR_ALREADY_EXISTS;
   HiveHeader header;
   std::string relative = "REGISTRY\\\\";
   switch (root) {
@@ -758,7 +768,7 @@ std::uint32_t Registry::SaveKey(RootKey root,
   auto temporary = file.string() + ".tmp" + std::to_string(::getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
-    return errno == ENOENT ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED;
+    return errno == ENOENT ? errors::ERROR_PATH_NOT_FOUND : errors::ERROR_ACCESS_DENIED;
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
             ::fsync(fd) == 0;
   ::close(fd);
@@ -767,10 +777,10 @@ std::uint32_t Registry::SaveKey(RootKey root,
   int link_errno = errno;
   ::unlink(temporary.c_str());
   if (!ok)
-    return win::ERROR_REGISTRY_IO_FAILED;
+    return errors::ERROR_REGISTRY_IO_FAILED;
   if (linked != 0)
-    return link_errno == EEXIST ? win::ERROR_ALREADY_EXISTS : win::ERROR_REGISTRY_IO_FAILED;
-  return win::ERROR_SUCCESS;
+    return link_errno == EEXIST ? errors::ERROR_ALREADY_EXISTS : errors::ERROR_REGISTRY_IO_FAILED;
+  return errors::ERROR_SUCCESS;
 }
 
 void Registry::FoldAll() {

@@ -47,4 +47,8 @@ void SetCurrentRoot(const std::filesystem::path& dir) {
   current_root = std::move(checked);
 }
 
+std::filesystem::path StateFolder(const std::filesystem::path& root) {
+  return root / ".vrnl";
+}
+
 }  // namespace machine

@@ -26,6 +26,11 @@ const std::filesystem::path& CurrentRoot();
 // of CurrentRoot() answer `dir`; throws MachineError when it is not a machine root.
 void SetCurrentRoot(const std::filesystem::path& dir);
 
+// The folder where this layer keeps what is its own of the machine at `root` (drive records,
+// locks, journals, the named-object namespace, the program table, file metadata), so that the
+// rest of the root stays as Wine lays it out.
+std::filesystem::path StateFolder(const std::filesystem::path& root);
+
 }  // namespace machine
 
 #endif  // PLATFORM_MACHINE_MACHINE_ROOT_H_

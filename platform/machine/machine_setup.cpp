@@ -5,11 +5,11 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/machine/codepage.h"
 #include "platform/machine/drive_table.h"
 #include "platform/machine/hive_text.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/reg_key.h"
-#include "platform/win/codepage.h"
 
 namespace machine {
 namespace {
@@ -28,7 +28,7 @@ class TreeWriter {
       auto end = path.find('\\', start);
       if (end == std::string_view::npos)
         end = path.size();
-      key = &key->AddSubkey(win::AnsiToWide(path.substr(start, end - start)), time_);
+      key = &key->AddSubkey(AnsiToWide(path.substr(start, end - start)), time_);
       start = end + 1;
     }
     return *key;
@@ -37,14 +37,14 @@ class TreeWriter {
             std::string_view name,
             std::string_view text,
             std::uint32_t type = 1) {
-    Key(path).SetValue({win::AnsiToWide(name), type, Wide(text)});
+    Key(path).SetValue({AnsiToWide(name), type, Wide(text)});
   }
   void Expand(std::string_view path, std::string_view name, std::string_view text) {
     Text(path, name, text, 2);
   }
   void Dword(std::string_view path, std::string_view name, std::uint32_t number) {
     Key(path).SetValue(
-        {win::AnsiToWide(name),
+        {AnsiToWide(name),
          4,
          {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
           static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}});
@@ -54,7 +54,7 @@ class TreeWriter {
  private:
   static std::vector<std::uint8_t> Wide(std::string_view text) {
     std::vector<std::uint8_t> bytes;
-    for (char16_t c : win::AnsiToWide(text)) {
+    for (char16_t c : AnsiToWide(text)) {
       bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
       bytes.push_back(static_cast<std::uint8_t>(c >> 8));
     }
@@ -152,11 +152,11 @@ void CheckName(const std::string& name,
                const char* what) {
   if (name.empty() || name.size() > max)
     throw MachineError(std::string("the ") + what + " must have 1 to " + std::to_string(max) +
-                       " characters: \"" + win::AnsiToUtf8(name) + "\"");
+                       " characters: \"" + AnsiToUtf8(name) + "\"");
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || refused.find(c) != std::string_view::npos)
       throw MachineError(std::string("the ") + what + " may not hold '" + std::string(1, c) +
-                         "': \"" + win::AnsiToUtf8(name) + "\"");
+                         "': \"" + AnsiToUtf8(name) + "\"");
   }
 }
 
@@ -168,7 +168,7 @@ std::filesystem::path HostFolder(const std::filesystem::path& drive_c, std::stri
     auto end = path.find('\\', start);
     if (end == std::string_view::npos)
       end = path.size();
-    host /= win::AnsiToUtf8(path.substr(start, end - start));
+    host /= AnsiToUtf8(path.substr(start, end - start));
     start = end + 1;
   }
   return host;
@@ -410,9 +410,8 @@ void CreateMachine(const std::filesystem::path& dir, const MachineTraits& traits
       userdef.Expand("Environment", "TEMP", "%SystemRoot%\\TEMP");
     WriteHiveFile(building / "system.reg", hklm.root(), "REGISTRY\\\\Machine");
     // HKEY_USERS names the user's hive by SID on NT, by user name on 9x.
-    WriteHiveFile(
-        building / "user.reg", hkcu.root(),
-        "REGISTRY\\\\User\\\\" + (layout.nt ? sid : EscapeText(win::AnsiToWide(traits.user))));
+    WriteHiveFile(building / "user.reg", hkcu.root(),
+                  "REGISTRY\\\\User\\\\" + (layout.nt ? sid : EscapeText(AnsiToWide(traits.user))));
     WriteHiveFile(building / "userdef.reg", userdef.root(), "REGISTRY\\\\User\\\\.Default");
 
     std::string file_system = layout.nt ? "NTFS" : traits.os == OsVersion::kWin95 ? "FAT" : "FAT32";

@@ -81,7 +81,7 @@ class MappingGate {
   MappingGate(const MappingGate&) = delete;
   MappingGate& operator=(const MappingGate&) = delete;
 
-  static fs::path Folder() { return machine::CurrentRoot() / ".vrnl-meta" / "mappings"; }
+  static fs::path Folder() { return machine::StateFolder(machine::CurrentRoot()) / "mappings"; }
 
   // Object names are case-sensitive; the backing file is named by the name's bytes in hex.
   static fs::path BackingFile(const std::string& name) {

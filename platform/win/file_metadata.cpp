@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/machine_root.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file_name.h"
@@ -30,11 +31,12 @@ constexpr char kLockFile[] = ":lock";
 // The folder of the mirror tree that holds the records of the entries of `folder`.
 fs::path MirrorOf(const fs::path& folder) {
   const fs::path& root = machine::CurrentRoot();
-  fs::path store = root / ".vrnl-meta";
+  fs::path state = machine::StateFolder(root);
+  fs::path store = state / "meta";
   fs::path canonical = fs::weakly_canonical(folder).lexically_normal();
   fs::path relative = canonical.lexically_relative(fs::weakly_canonical(root));
   if (!relative.empty() && *relative.begin() != "..") {
-    if (*relative.begin() == ".vrnl-meta")
+    if (*relative.begin() == state.filename())
       return store / "self" / relative;
     return relative == "." ? store / "root" : store / "root" / relative;
   }
@@ -157,20 +159,15 @@ class FolderRecords {
   }
 
   void Save() {
-    fs::path target = mirror_ / kRecordFile;
-    fs::path temporary = mirror_ / ":entries.new";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      for (const auto& [name, record] : records_) {
-        if (name.find_first_of("\t\n") != std::string::npos)
-          continue;
-        out << name << '\t' << std::hex << record.attributes << std::dec << '\t'
-            << FileTimeValue(record.creation) << '\t'
-            << (record.short_name.empty() ? "-" : record.short_name) << '\n';
-      }
+    std::ostringstream out;
+    for (const auto& [name, record] : records_) {
+      if (name.find_first_of("\t\n") != std::string::npos)
+        continue;
+      out << name << '\t' << std::hex << record.attributes << std::dec << '\t'
+          << FileTimeValue(record.creation) << '\t'
+          << (record.short_name.empty() ? "-" : record.short_name) << '\n';
     }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
+    machine::WriteFileAtomically(mirror_ / kRecordFile, out.str());
   }
 
   fs::path folder_;

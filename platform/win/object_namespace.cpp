@@ -82,7 +82,7 @@ Namespace* OpenPrivate() {
 
 Namespace* OpenShared(const std::filesystem::path& root) {
   std::error_code ec;
-  auto dir = root / ".vrnl";
+  auto dir = machine::StateFolder(root);
   std::filesystem::create_directories(dir, ec);
   int fd = open((dir / "objects").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0)

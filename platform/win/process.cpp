@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/machine_root.h"
 #include "platform/win/current_directory.h"
 #include "platform/win/error.h"
@@ -67,7 +68,7 @@ struct Program {
 };
 
 fs::path ProgramTableFile() {
-  return machine::CurrentRoot() / ".vrnl" / "programs";
+  return machine::StateFolder(machine::CurrentRoot()) / "programs";
 }
 
 std::vector<std::pair<std::string, std::string>> ReadProgramTable() {
@@ -503,18 +504,12 @@ bool SetProgramMapping(const std::string& windows_path, const std::string& host_
     std::erase_if(
         table, [&](const auto& entry) { return NamesEqual(FullWindowsPath(entry.first), full); });
     table.emplace_back(full, host_executable);
-    fs::path temporary = file.string() + ".new";
-    bool written = false;
-    {
-      std::ofstream out(temporary, std::ios::trunc);
-      for (const auto& [windows, host] : table)
-        out << windows << '\t' << host << '\n';
-      written = static_cast<bool>(out.flush());
-    }
-    if (written)
-      fs::rename(temporary, file, ec);
+    std::string text;
+    for (const auto& [windows, host] : table)
+      text += windows + '\t' + host + '\n';
+    bool written = machine::WriteFileAtomically(file, text);
     close(lock_fd);
-    return written && !ec;
+    return written;
   } catch (const machine::MachineError&) {
     return false;
   }

@@ -39,7 +39,7 @@ void Hold(int fd, off_t offset) {
 }  // namespace
 
 ShareGate::ShareGate() {
-  auto store = machine::CurrentRoot() / ".vrnl-meta";
+  auto store = machine::StateFolder(machine::CurrentRoot());
   std::error_code ec;
   std::filesystem::create_directories(store, ec);
   fd_ = ::open((store / ":share-gate").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

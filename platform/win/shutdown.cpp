@@ -22,7 +22,7 @@ constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOn
 constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::filesystem::path RequestFile() {
-  return machine::CurrentRoot() / ".vrnl" / "shutdown";
+  return machine::StateFolder(machine::CurrentRoot()) / "shutdown";
 }
 
 bool IsNt() {

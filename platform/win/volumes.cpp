@@ -238,7 +238,7 @@ void EjectMedium(char drive) {
   std::error_code ec;
   fs::remove(link, ec);
   // A link to a folder that never exists: the drive stays, without a medium.
-  fs::create_directory_symlink(fs::path("..") / ".vrnl-meta" / "no-medium", link, ec);
+  fs::create_directory_symlink(fs::path("..") / machine::StateFolder("") / "no-medium", link, ec);
 }
 
 void InsertMedium(char drive, const fs::path& folder, const std::string& label, DWORD serial) {

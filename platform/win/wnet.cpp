@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/drive_table.h"
 #include "platform/machine/machine_root.h"
 #include "platform/win/error.h"
@@ -52,16 +53,10 @@ std::vector<Connection> LoadConnections() {
 }
 
 void SaveConnections(const std::vector<Connection>& connections) {
-  fs::path file = ConnectionsFile();
-  fs::path temporary = file;
-  temporary += ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const auto& c : connections)
-      out << c.local << '\t' << c.remote << '\t' << c.user << '\n';
-  }
-  std::error_code ec;
-  fs::rename(temporary, file, ec);
+  std::string text;
+  for (const auto& c : connections)
+    text += c.local + '\t' + c.remote + '\t' + c.user + '\n';
+  machine::WriteFileAtomically(ConnectionsFile(), text);
 }
 
 // 'A' to 'Z' for "X:" (a trailing backslash allowed), else 0.

@@ -18,6 +18,7 @@ class DriveTableTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "dosdevices");
+    std::filesystem::create_directories(StateFolder(dir_));
     std::filesystem::create_directory_symlink("/", dir_ / "dosdevices" / "e:");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

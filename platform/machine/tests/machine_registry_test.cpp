@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/win/error.h"
+#include "platform/machine/error_numbers.h"
+#include "platform/machine/machine_root.h"
 
 namespace machine {
 namespace {
@@ -35,32 +36,32 @@ TEST(MachineRegistryTest, AWinePrefixReadsThroughItsLinksAndUserHeader) {
                   RootKey::kLocalMachine,
                   {u"SYSTEM", u"CurrentControlSet", u"Control", u"ComputerName", u"ComputerName"},
                   u"ComputerName", &value),
-              win::ERROR_SUCCESS);
+              errors::ERROR_SUCCESS);
     EXPECT_EQ(TextOf(value), u"WINE-PC");
     SubkeyEntry entry;
-    ASSERT_EQ(registry.EnumKey(RootKey::kUsers, {}, 1, &entry), win::ERROR_SUCCESS);
+    ASSERT_EQ(registry.EnumKey(RootKey::kUsers, {}, 1, &entry), errors::ERROR_SUCCESS);
     EXPECT_EQ(entry.name, u"S-1-5-21-1000-2000-3000-1000");
     ASSERT_EQ(registry.QueryValue(RootKey::kUsers, {entry.name, u"Software", u"Wine", u"Drivers"},
                                   u"Audio", &value),
-              win::ERROR_SUCCESS);
+              errors::ERROR_SUCCESS);
     EXPECT_EQ(TextOf(value), u"alsa");
     // A write through the link lands in the linked key.
     ASSERT_EQ(registry.SetValue(
                   RootKey::kLocalMachine,
                   {u"System", u"CurrentControlSet", u"Control", u"ComputerName", u"ComputerName"},
                   {u"Extra", 4, {1, 0, 0, 0}}),
-              win::ERROR_SUCCESS);
+              errors::ERROR_SUCCESS);
     ASSERT_EQ(registry.QueryValue(
                   RootKey::kLocalMachine,
                   {u"System", u"ControlSet001", u"Control", u"ComputerName", u"ComputerName"},
                   u"Extra", &value),
-              win::ERROR_SUCCESS);
+              errors::ERROR_SUCCESS);
   }
   // Nothing changed in user.reg, so it is left as Wine wrote it.
   EXPECT_EQ(std::filesystem::file_size(dir / "user.reg"),
             std::filesystem::file_size(std::filesystem::path(VRNL_SOURCE_DIR) /
                                        "fixtures/wine-style/user.reg"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "system.reg.journal"));
+  EXPECT_FALSE(std::filesystem::exists(StateFolder(dir) / "journals" / "system.reg.journal"));
   std::filesystem::remove_all(dir);
 }
 

@@ -37,6 +37,18 @@ class RegistryTest : public ::testing::Test {
     machine::SetCurrentRoot(dir_);
   }
 
+  // Journals of hives loaded with RegLoadKey (named by a hash of their file, not by a hive).
+  std::size_t LoadedHiveJournals() const {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(machine::StateFolder(dir_) / "journals", ec)) {
+      if (entry.path().stem().extension() != ".reg")
+        ++count;
+    }
+    return count;
+  }
+
   static HKEY Create(HKEY parent, const char* path) {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyEx(parent, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -318,7 +330,7 @@ TEST_F(RegistryTest, UserHivesLoadUnloadAndSave) {
   SetText(bob, "Added", "while loaded");
   // The journal of a loaded hive stays out of the hive's folder, which programs list and copy.
   EXPECT_FALSE(std::filesystem::exists(dir_ / "drive_c" / "saved.dat.journal"));
-  EXPECT_FALSE(std::filesystem::is_empty(dir_ / ".registry-journals"));
+  EXPECT_EQ(LoadedHiveJournals(), 1u);
   EXPECT_EQ(RegUnLoadKey(HKEY_USERS, "Bob"), static_cast<LONG>(ERROR_ACCESS_DENIED));
   RegCloseKey(bob);
   ASSERT_EQ(RegUnLoadKey(HKEY_USERS, "Bob"), ERROR_SUCCESS);
@@ -330,7 +342,7 @@ TEST_F(RegistryTest, UserHivesLoadUnloadAndSave) {
   // hive's folder, is gone.
   auto saved = dir_ / "drive_c" / "saved.dat";
   EXPECT_THAT(ReadFile(saved), ::testing::HasSubstr("\"Added\"=\"while loaded\""));
-  EXPECT_TRUE(std::filesystem::is_empty(dir_ / ".registry-journals"));
+  EXPECT_EQ(LoadedHiveJournals(), 0u);
 
   // A missing file becomes a new hive; a garbled one is refused and left alone.
   ASSERT_EQ(RegLoadKey(HKEY_LOCAL_MACHINE, "Fresh", "C:\\fresh.dat"), ERROR_SUCCESS);
@@ -450,7 +462,8 @@ TEST_F(RegistryTest, TwoProcessesAddingValuesConcurrentlyLoseNone) {
   RegCloseKey(key);
 
   // After the writers ended, the hive file alone holds everything.
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "system.reg.journal"));
+  EXPECT_FALSE(
+      std::filesystem::exists(machine::StateFolder(dir_) / "journals" / "system.reg.journal"));
   auto text = ReadFile(dir_ / "system.reg");
   for (int child = 0; child < 2; ++child) {
     for (int i = 0; i < kPerProcess; i += 37)

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/machine/machine_root.h"
+
 namespace {
 
 struct Result {
@@ -137,7 +139,8 @@ TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
   EXPECT_THAT(Run("reg m import wipe.reg").output, ::testing::HasSubstr("wipe.reg:5: "));
   EXPECT_EQ(Read("m/system.reg") + Read("m/user.reg") + Read("m/userdef.reg"), before);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "m" / "user.reg.journal"));
+  EXPECT_FALSE(
+      std::filesystem::exists(machine::StateFolder(dir_ / "m") / "journals" / "user.reg.journal"));
 }
 
 TEST_F(WinmachineTest, SampleMachinesAreBuiltByTheFixtureScript) {

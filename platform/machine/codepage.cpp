@@ -1,9 +1,9 @@
-#include "platform/win/codepage.h"
+#include "platform/machine/codepage.h"
 
 #include <array>
 #include <cstdint>
 
-namespace win {
+namespace machine {
 namespace {
 
 // 0x80-0x9F of Windows-1252; undefined bytes map to the C1 control of the same value.
@@ -138,4 +138,4 @@ std::optional<std::string> Utf8ToAnsi(std::string_view text) {
   return WideToAnsi(*wide);
 }
 
-}  // namespace win
+}  // namespace machine

@@ -1,8 +1,8 @@
-#include "platform/win/codepage.h"
+#include "platform/machine/codepage.h"
 
 #include <gtest/gtest.h>
 
-namespace win {
+namespace machine {
 namespace {
 
 TEST(CodePageTest, EveryAnsiByteRoundTripsThroughUtf16AndUtf8) {
@@ -37,4 +37,4 @@ TEST(CodePageTest, MalformedUtf8IsRefused) {
 }
 
 }  // namespace
-}  // namespace win
+}  // namespace machine
