@@ -5,7 +5,6 @@ DeferredEvent::DeferredEvent(ExclusiveAccess* shared_lock)
 
 bool DeferredEvent::Arm() {
   AutoExclusiveAccess guard(lock_);
-  fired_ = false;
   if (!Capture())
     return false;
   pending_ = true;
@@ -13,28 +12,40 @@ bool DeferredEvent::Arm() {
   return true;
 }
 
-void DeferredEvent::Deliver() {
-  win::LONG value = 0;
-  {
-    AutoExclusiveAccess guard(lock_);
-    if (fired_ || pending_count_.GetValue() != 1)
-      return;
-    fired_ = true;
-    if (fire_under_lock_) {
-      Fire(captured_value_);
-      return;
-    }
-    value = captured_value_;
-  }
-  Fire(value);
+void DeferredEvent::Recapture() {
+  AutoExclusiveAccess guard(lock_);
+  Capture();
 }
 
 void DeferredEvent::Release() {
   AutoExclusiveAccess guard(lock_);
-  if (pending_count_.Decrement() == 0) {
+  if (pending_count_.Decrement() > 0)
+    return;
+  if (fire_under_lock_) {
+    Fire(captured_value_);
+  } else if (delivering_) {
+    // The thread delivering now fires again, with the values this arm captured.
+    deliver_again_ = true;
+    return;
+  } else {
+    DeliverLatest();
+  }
+  if (pending_count_.GetValue() == 0) {
     pending_ = false;
     OnReleased();
   }
+}
+
+void DeferredEvent::DeliverLatest() {
+  delivering_ = true;
+  do {
+    deliver_again_ = false;
+    const win::LONG value = captured_value_;
+    lock_->Unlock();
+    Fire(value);
+    lock_->Lock();
+  } while (deliver_again_);
+  delivering_ = false;
 }
 
 bool DeferredEvent::IsPending() const {
@@ -43,22 +54,16 @@ bool DeferredEvent::IsPending() const {
 }
 
 AutoDeferredEvent::~AutoDeferredEvent() {
-  if (!event_)
-    return;
-  event_->Deliver();
-  event_->Release();
+  if (event_)
+    event_->Release();
 }
 
 void AutoDeferredEvent::Assign(DeferredEvent* event) {
-  if (event_ && event_ != event) {
-    event_->Release();
-    event_ = nullptr;
-  }
   if (event_ == event) {
-    // Armed once already: the latest values are captured by arming again.
-    event_->Release();
-    event_ = nullptr;
+    event->Recapture();
+    return;
   }
-  if (event->Arm())
-    event_ = event;
+  if (event_)
+    event_->Release();
+  event_ = event->Arm() ? event : nullptr;
 }

@@ -307,8 +307,7 @@ HRESULT TalvoraStatus::put_PercentComplete(double percent) {
   } else if (percent > 100.0) {
     position_ = maximum_;
   } else {
-    const double span = static_cast<double>(maximum_) - minimum_;
-    position_ = static_cast<LONG>(minimum_ + span * (percent * 0.01));
+    position_ = PositionAt(percent * 0.01);
   }
   return win::S_OK;
 }
@@ -526,7 +525,7 @@ HRESULT TalvoraStatus::SetPercentComplete(LONG numerator, LONG denominator) {
   else if (numerator >= denominator)
     position_ = maximum_;
   else
-    position_ = static_cast<LONG>(static_cast<double>(numerator) / denominator * maximum_);
+    position_ = PositionAt(static_cast<double>(numerator) / denominator);
   return win::S_OK;
 }
 
@@ -667,6 +666,11 @@ HRESULT TalvoraStatus::FindConnectionPoint(win::REFIID iid, win::IConnectionPoin
   events_point_.AddRef();
   *point = &events_point_;
   return win::S_OK;
+}
+
+LONG TalvoraStatus::PositionAt(double fraction) const {
+  const double span = static_cast<double>(maximum_) - minimum_;
+  return static_cast<LONG>(minimum_ + span * std::clamp(fraction, 0.0, 1.0));
 }
 
 double TalvoraStatus::ComputePercentComplete() {

@@ -118,6 +118,8 @@ class TalvoraStatus : public win::ComObjectRoot,
   class PlainEvent;
 
   // Under the data lock.
+  // The position `fraction` (0 to 1) of the way from the minimum to the maximum.
+  win::LONG PositionAt(double fraction) const;
   double ComputePercentComplete();
   bool ComputeCancelled();
   std::u16string JoinedStatusText();

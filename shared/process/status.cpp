@@ -83,7 +83,9 @@ Status& Status::operator=(const Status& source) {
   const StatusPtr child = other.GetChildStatus();
   const bool child_enabled = other.IsChildEnabled();
   RemoveChildStatus();
-  other.RemoveChildStatus();
+  // The source's own values are read without its child, which then goes back as it was: a copy
+  // leaves its source unchanged.
+  const StatusPtr others_child = other.TakeChildAside();
   SetBeginTime(other.GetBeginTime());
   SetCancelled(other.IsCancelled());
   SetErrorCode(other.GetErrorCode());
@@ -95,10 +97,39 @@ Status& Status::operator=(const Status& source) {
   SetStatusText(other.GetStatusText());
   SetStatusLabelText(other.GetStatusLabelText());
   SetUninterruptable(other.IsUninterruptable());
+  other.PutChildBack(others_child, child_enabled);
   SetChildStatus(child);
-  other.SetChildStatus(child);
   SetChildEnabled(child_enabled);
   return *this;
+}
+
+StatusPtr Status::TakeChildAside() {
+  AutoExclusiveAccess guard(GetLock());
+  if (!hooked_) {
+    StatusPtr child;
+    std::swap(child, child_);
+    return child;
+  }
+  GetChildStatus();
+  if (win::FAILED(hooked_->RemoveChildStatus()))
+    return StatusPtr();
+  StatusPtr child;
+  std::swap(child, child_);
+  return child;
+}
+
+void Status::PutChildBack(const StatusPtr& child, bool enabled) {
+  AutoExclusiveAccess guard(GetLock());
+  if (!child)
+    return;
+  if (hooked_) {
+    win::ComPtr<ITalvoraStatus> object;
+    if (child->GetCOMStatus(object.ReleaseAndGetAddressOf()))
+      hooked_->put_ChildStatus(object.Get());
+    hooked_->put_EnabledChild(enabled ? 1 : 0);
+  }
+  child_ = child;
+  child_enabled_ = enabled;
 }
 
 StatusPtr Status::Create(ITalvoraStatus* status) const {
@@ -107,8 +138,8 @@ StatusPtr Status::Create(ITalvoraStatus* status) const {
 
 bool Status::Hook(ITalvoraStatus* status) {
   AutoExclusiveAccess guard(GetLock());
-  const StatusPtr kept = GetChildStatus();
-  RemoveChildStatus();
+  const bool kept_enabled = IsChildEnabled();
+  const StatusPtr kept = TakeChildAside();
   win::ComPtr<ITalvoraStatus> target(status);
   bool replace = true;
   if (!target) {
@@ -125,8 +156,10 @@ bool Status::Hook(ITalvoraStatus* status) {
     Unhook();
     hooked_ = target.Detach();
   }
-  if (kept && !GetChildStatus())
+  if (kept && !GetChildStatus()) {
     SetChildStatus(kept);
+    SetChildEnabled(kept_enabled);
+  }
   return hooked_ != nullptr;
 }
 

@@ -120,6 +120,10 @@ class Status : public ReferenceCounter<VirtualExclusiveAccess<CriticalSection>> 
 
  private:
   std::string CombinedText(bool label) const;
+  // Take the child off and put it back without folding its cancel flag and error code into this
+  // status, so that reading the own values leaves the status as it was.
+  StatusPtr TakeChildAside();
+  void PutChildBack(const StatusPtr& child, bool enabled);
 
   // A hooked status keeps a wrapper of its object's child here once asked for it.
   mutable StatusPtr child_;

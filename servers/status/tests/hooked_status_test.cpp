@@ -63,6 +63,48 @@ TEST_F(StatusServerTest, HookedStatusMirrorsItsObjectAndKeepsTheValuesAfterUnhoo
   EXPECT_EQ(status->GetStatusText(), "Copying: a.txt");
 }
 
+// Other components keep listening to the object behind a hooked status; copying the status,
+// detaching it or letting the object go must not change what they read. Hooked anew, the status
+// carries the same state over to its new object.
+TEST_F(StatusServerTest, CopyingAHookedStatusLeavesItsObjectAsItWas) {
+  struct Case {
+    const char* how;
+    void (*copy)(const StatusPtr& status);
+  };
+  const Case cases[] = {
+      {"copy construction", [](const StatusPtr& status) { Status copy(*status); }},
+      {"detach", [](const StatusPtr& status) { status->DetachStatus(true); }},
+      {"unhook", [](const StatusPtr& status) { status->Unhook(); }},
+      {"hook anew", [](const StatusPtr& status) { status->Hook(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    ComPtr<ITalvoraStatus> object = NewStatus();
+    object->SetRange(0, 4);
+    object->put_Position(1);
+    ComPtr<win::IUnknown> unknown;
+    ASSERT_EQ(object->CreateChildStatus(0, unknown.ReleaseAndGetAddressOf()), win::S_OK);
+    ComPtr<ITalvoraStatus> child;
+    ASSERT_EQ(unknown.As(&child), win::S_OK);
+    child->put_Position(50);
+    StatusPtr status(new Status(object.Get()));
+
+    c.copy(status);
+    if (status->IsHooked()) {
+      ASSERT_TRUE(status->GetCOMStatus(object.ReleaseAndGetAddressOf()));
+    }
+    double percent = 0.0;
+    object->get_PercentComplete(&percent);
+    EXPECT_DOUBLE_EQ(percent, 25.0) << c.how;
+    LONG enabled = -1;
+    object->get_EnabledChild(&enabled);
+    EXPECT_EQ(enabled, 0) << c.how;
+    ComPtr<win::IUnknown> still_child;
+    EXPECT_EQ(object->get_ChildStatus(still_child.ReleaseAndGetAddressOf()), win::S_OK) << c.how;
+    // The status itself reads what it read before.
+    EXPECT_DOUBLE_EQ(status->GetPercentComplete(), 25.0) << c.how;
+  }
+}
+
 TEST_F(StatusServerTest, HookScopeRestoresThePreviousObject) {
   ComPtr<ITalvoraStatus> first = NewStatus();
   ComPtr<ITalvoraStatus> second = NewStatus();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/com/bstr.h"
@@ -133,7 +135,9 @@ TEST_F(StatusServerTest, PercentSettersMoveThePositionWithoutEvents) {
   struct Fraction {
     LONG minimum, numerator, denominator, position;
   };
-  for (const Fraction& f : {Fraction{0, 1, 0, 0}, Fraction{0, 3, 3, 100}, Fraction{20, 1, 4, 25}}) {
+  // The fraction is a share of the range, from its minimum.
+  for (const Fraction& f : {Fraction{0, 1, 0, 0}, Fraction{0, 3, 3, 100}, Fraction{20, 1, 4, 40},
+                            Fraction{20, 1, 10, 28}, Fraction{20, -1, 10, 20}}) {
     status->SetRange(f.minimum, 100);
     status->SetPercentComplete(f.numerator, f.denominator);
     EXPECT_EQ(Long(&ITalvoraStatus::get_Position, status.Get()), f.position)
@@ -378,6 +382,72 @@ TEST_F(StatusServerTest, ConcurrentChangesLeaveNoEventStuckPending) {
   sink->Clear();
   PutText(&ITalvoraStatus::put_StatusText, grandchild.Get(), u"still heard");
   EXPECT_EQ(sink->Ids(), (std::vector<win::DISPID>{kChildStatusChangeEvent}));
+}
+
+// Two threads change the same value at once, round after round. Whatever the interleaving, once
+// both changes are done the last event the sink has heard carries the value the object holds.
+TEST_F(StatusServerTest, TheLastEventHeardCarriesTheFinalValueUnderConcurrentChanges) {
+  struct Case {
+    const char* name;
+    win::DISPID event;
+    void (*change)(ITalvoraStatus* status, int thread, int round);
+    LONG (*current)(ITalvoraStatus* status);
+  };
+  const Case cases[] = {
+      {"position", kStatusChangeEvent,
+       [](ITalvoraStatus* status, int thread, int round) {
+         status->put_Position(round * 2 + thread);
+       },
+       [](ITalvoraStatus* status) { return Long(&ITalvoraStatus::get_Position, status); }},
+      {"cancelled", kCancelChangeEvent,
+       [](ITalvoraStatus* status, int thread, int) { status->put_Cancelled(thread); },
+       [](ITalvoraStatus* status) { return Long(&ITalvoraStatus::get_Cancelled, status); }},
+      {"finished", kFinishChangeEvent,
+       [](ITalvoraStatus* status, int thread, int) { status->put_Finished(thread); },
+       [](ITalvoraStatus* status) {
+         // The flag as the object holds it, whether or not its event is still on its way.
+         LONG finished = 0;
+         status->get_Finished(&finished);
+         return finished;
+       }},
+  };
+  constexpr int kRounds = 10000;
+  for (const Case& c : cases) {
+    ComPtr<ITalvoraStatus> status = NewStatus();
+    status->SetRange(0, kRounds * 2 + 2);
+    AdvisedSink sink(status.Get());
+    std::mutex heard_mutex;
+    LONG last_heard = -1;
+    sink->on_event = [&](const RecordedEvent& event) {
+      if (event.id != c.event)
+        return;
+      std::lock_guard<std::mutex> guard(heard_mutex);
+      last_heard = event.numbers.back();
+    };
+    std::barrier sync(3);
+    auto changer = [&](int thread) {
+      for (int round = 0; round < kRounds; ++round) {
+        sync.arrive_and_wait();
+        c.change(status.Get(), thread, round);
+        sync.arrive_and_wait();
+      }
+    };
+    std::thread first(changer, 0);
+    std::thread second(changer, 1);
+    int stale_rounds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      sync.arrive_and_wait();
+      sync.arrive_and_wait();
+      const LONG current = c.current(status.Get());
+      std::lock_guard<std::mutex> guard(heard_mutex);
+      stale_rounds += last_heard != current;
+      sink->Clear();
+    }
+    first.join();
+    second.join();
+    sink->on_event = nullptr;
+    EXPECT_EQ(stale_rounds, 0) << c.name;
+  }
 }
 
 }  // namespace

@@ -171,6 +171,59 @@ TEST(StatusTest, DetachResetCopyAndChildScope) {
   EXPECT_FALSE(status->GetChildStatus());
 }
 
+// A status whose disabled child is cancelled and holds an error: 25 percent, as its own position
+// says, with the child's cancel and error showing only through the child.
+StatusPtr StatusWithDisabledChild() {
+  StatusPtr status = NewStatus(0, 4);
+  status->SetPosition(1);
+  StatusPtr child = status->CreateChildStatus(false);
+  child->SetPosition(50);
+  child->SetCancelled(true);
+  child->SetErrorCode(5);
+  return status;
+}
+
+void ExpectUnchangedByCopying(const StatusPtr& status, const char* how) {
+  EXPECT_DOUBLE_EQ(status->GetPercentComplete(), 25.0) << how;
+  EXPECT_FALSE(status->IsChildEnabled()) << how;
+  StatusPtr child = status->GetChildStatus();
+  ASSERT_TRUE(child) << how;
+  // The child's cancel flag and error were not folded into the status's own.
+  child->SetCancelled(false);
+  child->SetErrorCode(0);
+  EXPECT_FALSE(status->IsCancelled()) << how;
+  EXPECT_EQ(status->GetErrorCode(), 0u) << how;
+}
+
+TEST(StatusTest, CopyingLeavesTheSourceAsItWas) {
+  struct Case {
+    const char* how;
+    void (*copy)(const StatusPtr& status);
+  };
+  const Case cases[] = {
+      {"copy construction", [](const StatusPtr& status) { Status copy(*status); }},
+      {"assignment",
+       [](const StatusPtr& status) {
+         Status copy(0, 100);
+         copy = *status;
+       }},
+      {"detach", [](const StatusPtr& status) { status->DetachStatus(false); }},
+      {"detach as percentage", [](const StatusPtr& status) { status->DetachStatus(true); }},
+  };
+  for (const Case& c : cases) {
+    StatusPtr status = StatusWithDisabledChild();
+    c.copy(status);
+    ExpectUnchangedByCopying(status, c.how);
+  }
+  // The copy itself holds the source's values and its child, disabled as it was.
+  StatusPtr status = StatusWithDisabledChild();
+  Status copy(*status);
+  EXPECT_DOUBLE_EQ(copy.GetPercentComplete(), 25.0);
+  EXPECT_EQ(copy.GetChildStatus().get(), status->GetChildStatus().get());
+  EXPECT_TRUE(copy.IsCancelled());
+  EXPECT_EQ(copy.GetErrorCode(), 5u);
+}
+
 // The waiting thread's messages go through the application's pre-translation while it waits.
 TEST(StatusSignalTest, WaitEndsWhenAnotherThreadFinishesAndPumpsMessages) {
   win::MSG message;
