@@ -368,7 +368,7 @@ class TKYVCatalogImpl : public KYVCatalog {
 
   // Lists the owner's children and merges the listing into the catalog.
   void Merge(CatalogPosition owner) {
-    ListStatus status;
+    ListStatus status(list_->GetStatus());
     bool listed = list_->LoadChain(status, PathOf(owner));
     Cursor owner_cursor(this, owner);
     if (!owner_cursor.IsValid())

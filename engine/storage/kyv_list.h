@@ -1,5 +1,6 @@
 // Source lists: what a catalog lists a container from (the live machine, the other machine, a
-// database). A list may chain further lists whose entries are appended behind its own.
+// database). A list may chain further lists whose entries are appended behind its own. Lists are
+// never copied: a clone is a new empty list of the same kind.
 #ifndef ENGINE_STORAGE_KYV_LIST_H_
 #define ENGINE_STORAGE_KYV_LIST_H_
 
@@ -8,8 +9,6 @@
 #include <vector>
 
 #include "engine/storage/list_status.h"
-#include "engine/storage/value_kyv.h"
-#include "engine/storage/value_path.h"
 
 template <class ListT, class EntryT, class PathT>
 class TKYVList {
@@ -18,31 +17,28 @@ class TKYVList {
   using Entries = std::vector<EntryT>;
 
   TKYVList() = default;
-  TKYVList(const TKYVList& other)
-      : status_(other.status_),
-        sorted_(other.sorted_),
-        path_(other.path_),
-        entries_(other.entries_),
-        next_(other.next_ ? other.next_->CloneWhole() : nullptr) {}
+  TKYVList(const TKYVList&) = delete;
   TKYVList& operator=(const TKYVList&) = delete;
   virtual ~TKYVList() = default;
 
   // A new empty list of the same kind.
   virtual bool Clone(std::unique_ptr<ListT>& list) const = 0;
   // Replaces the entries by the children of `path`; false (with the error on `status`) when
-  // they cannot be listed.
+  // they cannot be listed or the status was cancelled.
   virtual bool Load(ListStatus& status, const PathT& path) {
     (void)status;
     (void)path;
     return false;
   }
 
-  // This list's own load, then its chain's entries appended behind its own.
+  // This list's own load, then its chain's entries appended behind its own; true when any of
+  // them listed. The status is taken over for the listing.
   bool LoadChain(ListStatus& status, const PathT& path) {
+    status_ = status.GetStatus();
     bool loaded = Load(status, path);
     path_ = path;
     if (next_) {
-      ListStatus chain_status;
+      ListStatus chain_status(status.GetStatus());
       if (next_->LoadChain(chain_status, path)) {
         entries_.insert(entries_.end(), next_->entries_.begin(), next_->entries_.end());
         sorted_ = false;
@@ -65,30 +61,23 @@ class TKYVList {
   void SetSorted(bool sorted) { sorted_ = sorted; }
   bool IsSorted() const { return sorted_; }
   const PathT& GetPath() const { return path_; }
-  ListStatus& GetStatus() { return status_; }
+  void SetPath(const PathT& path) { path_ = path; }
+  // The status of the latest listing; a fresh one with the range 0 to 100 before the first.
+  const StatusPtr& GetStatus() const { return status_; }
+  // The status the next listing reports on and is cancelled through.
+  void SetStatus(const StatusPtr& status) {
+    if (status)
+      status_ = status;
+  }
   ListT* GetNext() const { return next_.get(); }
   void SetNext(std::unique_ptr<ListT> next) { next_ = std::move(next); }
-  // A copy of the list with its entries and chain.
-  virtual std::unique_ptr<ListT> CloneWhole() const = 0;
 
  private:
-  ListStatus status_;
+  StatusPtr status_{new Status(0, 100)};
   bool sorted_ = false;
   PathT path_;
   Entries entries_;
   std::unique_ptr<ListT> next_;
-};
-
-// The value-side base of the lists of registry keys and values, INI and environment values.
-class ValueList : public TKYVList<ValueList, ValueKYV, ValuePath> {
- public:
-  bool Clone(std::unique_ptr<ValueList>& list) const override {
-    list = std::make_unique<ValueList>();
-    return true;
-  }
-  std::unique_ptr<ValueList> CloneWhole() const override {
-    return std::make_unique<ValueList>(*this);
-  }
 };
 
 #endif  // ENGINE_STORAGE_KYV_LIST_H_

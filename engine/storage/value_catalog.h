@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "engine/storage/kyv_catalog_impl.h"
-#include "engine/storage/kyv_list.h"
 #include "engine/storage/value_kyv.h"
+#include "engine/storage/value_list.h"
 #include "engine/storage/value_path.h"
 
 class ValueCatalog : public TKYVCatalogImpl<ValueKYV, ValuePath, ValueList> {

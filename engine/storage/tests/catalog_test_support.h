@@ -71,7 +71,7 @@ inline std::vector<unsigned char> SaveCatalog(KYVCatalog& catalog) {
 }
 
 // Reads and opens a saved catalog; the archive exception's cause, or 0 when it opened.
-inline int LoadCatalog(ValueCatalog& catalog, std::vector<unsigned char> bytes) {
+inline int LoadCatalog(KYVCatalog& catalog, std::vector<unsigned char> bytes) {
   mfc::CMemFile file(bytes.data(), static_cast<win::UINT>(bytes.size()));
   try {
     mfc::CArchive archive(&file, mfc::CArchive::load);

@@ -1,0 +1,19 @@
+// Numbers of the engine's own texts in its resource library, and their loading.
+#ifndef ENGINE_STORAGE_ENGINE_STRINGS_H_
+#define ENGINE_STORAGE_ENGINE_STRINGS_H_
+
+#include <string>
+
+#include "platform/win/types.h"
+
+inline constexpr win::UINT kFloppyTitleString = 9615;
+inline constexpr win::UINT kRemovableDiskTitleString = 9616;
+inline constexpr win::UINT kNetworkDriveTitleString = 9617;
+// The own title and the owner title format of each special folder, in the order of the
+// special-folder table.
+inline constexpr win::UINT kSpecialFolderTitleStrings = 9624;
+
+// Text `id` of the current resource module; empty when it has none.
+std::string LoadEngineString(win::UINT id);
+
+#endif  // ENGINE_STORAGE_ENGINE_STRINGS_H_
