@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/value_catalog.h"
@@ -13,34 +15,47 @@
 #include "shared/errors/string_utility.h"
 #include "shared/logs/log.h"
 
-// Lists what the test put under each path (upper-cased), or fails with the error given for it.
-class ScriptedValueList : public ValueList {
+// Lists what the test put under each path (upper-cased), or fails with the error given for it;
+// every listing is recorded. Clones share the script and the exclusions.
+template <class ListT>
+class TScriptedList : public ListT {
  public:
+  using Entry = typename ListT::Entry;
+  using PathType = std::remove_cvref_t<decltype(std::declval<ListT>().GetPath())>;
   struct Script {
-    std::map<std::string, std::vector<ValueKYV>> children;
+    std::map<std::string, std::vector<Entry>> children;
     std::map<std::string, win::DWORD> errors;
     std::vector<std::string> listed;
   };
 
-  explicit ScriptedValueList(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  explicit TScriptedList(std::shared_ptr<Script> script) : script_(std::move(script)) {}
 
-  bool Load(ListStatus& status, const ValuePath& path) override {
+  bool Clone(std::unique_ptr<ListT>& list) const override {
+    auto clone = std::make_unique<TScriptedList>(script_);
+    this->ShareExclusions(*clone);
+    list = std::move(clone);
+    return true;
+  }
+
+  bool Load(ListStatus& status, const PathType& path) override {
     std::string key = StringUtility::ToUpper(path.GetString());
     script_->listed.push_back(path.GetString());
-    GetEntries().clear();
-    SetSorted(false);
+    this->GetEntries().clear();
+    this->SetSorted(false);
     if (auto error = script_->errors.find(key); error != script_->errors.end()) {
       status.SetErrorCode(error->second);
       return false;
     }
     if (auto found = script_->children.find(key); found != script_->children.end())
-      GetEntries() = found->second;
+      this->GetEntries() = found->second;
     return true;
   }
 
  private:
   std::shared_ptr<Script> script_;
 };
+
+using ScriptedValueList = TScriptedList<ValueList>;
 
 struct RecordingLog : Log {
   void Write(const std::string& text, int level) override { lines.push_back({text, level}); }
@@ -56,6 +71,28 @@ inline ShareableReferenceCounterPtr<ValueCatalog> MakeCatalog(
   ShareableReferenceCounterPtr<ValueCatalog> catalog(new ValueCatalog(std::move(list), true));
   catalog->Create(ValueKYV("<root>", root_flags));
   return catalog;
+}
+
+// The archived form of an entry, and an entry of the given kind read back from one.
+inline std::vector<unsigned char> ArchiveEntry(KYV& entry) {
+  mfc::CMemFile file;
+  {
+    mfc::CArchive archive(&file, mfc::CArchive::store);
+    entry.Serialize(archive);
+  }
+  std::vector<unsigned char> bytes(file.GetLength());
+  file.SeekToBegin();
+  file.Read(bytes.data(), static_cast<win::UINT>(bytes.size()));
+  return bytes;
+}
+
+template <class EntryT>
+EntryT UnarchiveEntry(std::vector<unsigned char> bytes) {
+  mfc::CMemFile file(bytes.data(), static_cast<win::UINT>(bytes.size()));
+  mfc::CArchive archive(&file, mfc::CArchive::load);
+  EntryT entry;
+  entry.Serialize(archive);
+  return entry;
 }
 
 inline std::vector<unsigned char> SaveCatalog(KYVCatalog& catalog) {

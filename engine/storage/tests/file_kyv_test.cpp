@@ -21,23 +21,11 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes Archived(FileKYV entry) {
-  mfc::CMemFile file;
-  {
-    mfc::CArchive archive(&file, mfc::CArchive::store);
-    entry.Serialize(archive);
-  }
-  Bytes bytes(file.GetLength());
-  file.SeekToBegin();
-  file.Read(bytes.data(), static_cast<win::UINT>(bytes.size()));
-  return bytes;
+  return ArchiveEntry(entry);
 }
 
 FileKYV ReadBack(Bytes bytes) {
-  mfc::CMemFile file(bytes.data(), static_cast<win::UINT>(bytes.size()));
-  mfc::CArchive archive(&file, mfc::CArchive::load);
-  FileKYV entry;
-  entry.Serialize(archive);
-  return entry;
+  return UnarchiveEntry<FileKYV>(std::move(bytes));
 }
 
 Bytes Text(const std::string& text) {

@@ -1,53 +1,16 @@
-// A scripted file list, the engine's texts and helpers shared by the file catalog tests.
+// File entries, file catalogs and the engine's texts for the file catalog tests.
 #ifndef ENGINE_STORAGE_TESTS_FILE_TEST_SUPPORT_H_
 #define ENGINE_STORAGE_TESTS_FILE_TEST_SUPPORT_H_
 
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/storage/file_catalog.h"
+#include "engine/storage/tests/catalog_test_support.h"
 #include "platform/res/afx_resource.h"
 #include "platform/win/library.h"
-#include "shared/errors/string_utility.h"
 
-// Lists what the test put under each folder path (upper-cased), or fails with the error given for
-// it; every listing is recorded.
-class ScriptedFileList : public FileList {
- public:
-  struct Script {
-    std::map<std::string, std::vector<FileKYV>> children;
-    std::map<std::string, win::DWORD> errors;
-    std::vector<std::string> listed;
-  };
-
-  explicit ScriptedFileList(std::shared_ptr<Script> script) : script_(std::move(script)) {}
-
-  bool Clone(std::unique_ptr<FileList>& list) const override {
-    auto clone = std::make_unique<ScriptedFileList>(script_);
-    ShareExclusions(*clone);
-    list = std::move(clone);
-    return true;
-  }
-
-  bool Load(ListStatus& status, const FilePath& path) override {
-    std::string key = StringUtility::ToUpper(path.GetString());
-    script_->listed.push_back(path.GetString());
-    GetEntries().clear();
-    SetSorted(false);
-    if (auto error = script_->errors.find(key); error != script_->errors.end()) {
-      status.SetErrorCode(error->second);
-      return false;
-    }
-    if (auto found = script_->children.find(key); found != script_->children.end())
-      GetEntries() = found->second;
-    return true;
-  }
-
- private:
-  std::shared_ptr<Script> script_;
-};
+using ScriptedFileList = TScriptedList<FileList>;
 
 inline FileKYV FileEntry(const std::string& name, std::uint64_t size = 0) {
   FileKYV file(name, KYV::kValue | KYV::kPresent | KYV::kHasSize, FileKYV::kFile, 0x20);

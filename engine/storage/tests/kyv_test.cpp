@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/tests/catalog_test_support.h"
 #include "engine/storage/value_kyv.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/mem_file.h"
@@ -15,30 +16,12 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes Archive(KYV& entry) {
-  mfc::CMemFile file;
-  {
-    mfc::CArchive archive(&file, mfc::CArchive::store);
-    entry.Serialize(archive);
-  }
-  Bytes bytes(file.GetLength());
-  file.SeekToBegin();
-  file.Read(bytes.data(), static_cast<win::UINT>(bytes.size()));
-  return bytes;
+  return ArchiveEntry(entry);
 }
 
 ValueKYV Unarchive(const Bytes& bytes) {
-  Bytes copy = bytes;
-  mfc::CMemFile file(copy.data(), static_cast<win::UINT>(copy.size()));
-  mfc::CArchive archive(&file, mfc::CArchive::load);
-  ValueKYV entry;
-  entry.Serialize(archive);
-  return entry;
+  return UnarchiveEntry<ValueKYV>(bytes);
 }
-
-struct RecordingLog : Log {
-  void Write(const std::string& text, int level) override { lines.push_back({text, level}); }
-  std::vector<std::pair<std::string, int>> lines;
-};
 
 TEST(ValueKYVTest, ArchivesExactlyTheAnnouncedFields) {
   ValueKYV plain("Run", 0x20);
