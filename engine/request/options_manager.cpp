@@ -37,6 +37,14 @@ Globals& TheGlobals() {
   return globals;
 }
 
+OptionsManager::OptionInfo ChangeOf(const std::string& name,
+                                    OptionsManager::OptionInfo::Type type) {
+  OptionsManager::OptionInfo info;
+  info.name = name;
+  info.type = type;
+  return info;
+}
+
 void ApplyLogOptions() {
   std::function<void()> applier;
   {
@@ -159,27 +167,21 @@ bool OptionsManager::WriteOption(const ValueProperty& value,
 bool OptionsManager::SetStringOption(const std::string& name,
                                      const std::string& value,
                                      bool cache_only) {
-  OptionInfo info;
-  info.name = name;
-  info.type = OptionInfo::kText;
+  OptionInfo info = ChangeOf(name, OptionInfo::kText);
   info.text = value;
   return WriteOption(ValueProperty(name, value, true, false), info, cache_only,
                      [&] { return accessor_->SetStringOption(name, value); });
 }
 
 bool OptionsManager::SetBoolOption(const std::string& name, bool value, bool cache_only) {
-  OptionInfo info;
-  info.name = name;
-  info.type = OptionInfo::kBoolean;
+  OptionInfo info = ChangeOf(name, OptionInfo::kBoolean);
   info.flag = value;
   return WriteOption(ValueProperty(name, value, true, false), info, cache_only,
                      [&] { return accessor_->SetBoolOption(name, value); });
 }
 
 bool OptionsManager::SetIntOption(const std::string& name, std::int32_t value, bool cache_only) {
-  OptionInfo info;
-  info.name = name;
-  info.type = OptionInfo::kNumber;
+  OptionInfo info = ChangeOf(name, OptionInfo::kNumber);
   info.number = value;
   return WriteOption(ValueProperty(name, value, true, false), info, cache_only,
                      [&] { return accessor_->SetIntOption(name, value); });
