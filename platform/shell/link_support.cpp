@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/com/marshal.h"
 #include "platform/com/runtime.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
@@ -11,6 +12,26 @@
 
 namespace win {
 namespace {
+
+// The file access and sharing a storage mode asks for. The file is read whatever the mode; a
+// mode without sharing flags shares both reading and writing.
+void FileAccessOf(DWORD mode, DWORD* access, DWORD* share) {
+  *access = (mode & (STGM_WRITE | STGM_READWRITE)) ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  switch (mode & 0x70) {
+    case STGM_SHARE_EXCLUSIVE:
+      *share = 0;
+      break;
+    case STGM_SHARE_DENY_WRITE:
+      *share = FILE_SHARE_READ;
+      break;
+    case STGM_SHARE_DENY_READ:
+      *share = FILE_SHARE_WRITE;
+      break;
+    default:
+      *share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      break;
+  }
+}
 
 HRESULT LastErrorResult() {
   DWORD error = GetLastError();
@@ -64,8 +85,11 @@ HRESULT CurrentFileText(const std::string& current, LPOLESTR* file_name) {
   return current.empty() ? S_FALSE : S_OK;
 }
 
-HRESULT ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+HRESULT ReadWholeFile(const std::string& path, DWORD mode, std::vector<std::uint8_t>& bytes) {
+  DWORD access = 0;
+  DWORD share = 0;
+  FileAccessOf(mode, &access, &share);
+  HANDLE file = CreateFile(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return LastErrorResult();

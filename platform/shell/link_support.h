@@ -26,8 +26,9 @@ HRESULT ChooseSaveFile(LPCOLESTR file_name, const std::string& current, std::str
 // IPersistFile::GetCurFile's answer for the object's `current` file.
 HRESULT CurrentFileText(const std::string& current, LPOLESTR* file_name);
 
-// The bytes of a file; a failed HRESULT from the last error when it cannot be read.
-HRESULT ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// The bytes of a file, opened with the access and sharing of the IPersistFile::Load storage mode
+// `mode`; a failed HRESULT from the last error when it cannot be read.
+HRESULT ReadWholeFile(const std::string& path, DWORD mode, std::vector<std::uint8_t>& bytes);
 HRESULT WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace win

@@ -260,12 +260,12 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
     std::lock_guard lock(mutex_);
     return dirty_ ? S_OK : S_FALSE;
   }
-  HRESULT Load(LPCOLESTR file_name, DWORD) override {
+  HRESULT Load(LPCOLESTR file_name, DWORD mode) override {
     auto name = AnsiFileName(file_name);
     if (!name)
       return E_INVALIDARG;
     std::vector<std::uint8_t> bytes;
-    HRESULT result = ReadWholeFile(*name, bytes);
+    HRESULT result = ReadWholeFile(*name, mode, bytes);
     if (FAILED(result))
       return result;
     auto link = ParseShellLink(bytes);

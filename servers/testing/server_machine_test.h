@@ -32,17 +32,22 @@ class ServerMachineTest : public ::testing::Test {
     machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
-    const std::string path = "Z:" VRNL_BINARY_DIR "/bin/Components/" + server_;
+    RegisterServer(server_);
+  }
+  void TearDown() override {
+    win::CoUninitialize();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Registers one more server of the Components folder by its own DllRegisterServer.
+  static void RegisterServer(const std::string& server) {
+    const std::string path = "Z:" VRNL_BINARY_DIR "/bin/Components/" + server;
     win::HMODULE module = win::LoadLibrary(path.c_str());
     ASSERT_TRUE(module);
     auto register_server = reinterpret_cast<win::DllRegisterServerFunction>(
         win::GetProcAddress(module, "DllRegisterServer"));
     ASSERT_TRUE(register_server);
     ASSERT_EQ(register_server(), win::S_OK);
-  }
-  void TearDown() override {
-    win::CoUninitialize();
-    std::filesystem::remove_all(dir_);
   }
 
   std::filesystem::path dir_;

@@ -10,6 +10,8 @@
 #include "platform/shell/tests/shell_registration.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
+#include "platform/win/files.h"
+#include "platform/win/handle_table.h"
 
 namespace win {
 namespace {
@@ -114,6 +116,50 @@ TEST_F(ShortcutObjectsTest, ShellLinkRefusesMissingAndDamagedFiles) {
   EXPECT_EQ(file->Load(AnsiToWide("C:\\missing.lnk").c_str(), STGM_READ),
             HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(file->Load(AnsiToWide("C:\\bad.lnk").c_str(), STGM_READ), E_FAIL);
+}
+
+// Loading opens the file with the access and sharing of its mode: a reader gets at a read-only
+// link and at one another program holds open for reading, an exclusive writer does not.
+TEST_F(ShortcutObjectsTest, ShellLinkLoadOpensTheFileAsItsModeAsks) {
+  auto saved = Create<IShellLinkA>(CLSID_ShellLink);
+  ASSERT_EQ(saved->SetPath("C:\\Tools\\tool.exe"), S_OK);
+  ComPtr<IPersistFile> saved_file;
+  ASSERT_EQ(saved->QueryInterface(saved_file.ReleaseAndGetAddressOf()), S_OK);
+  const std::u16string name = AnsiToWide("C:\\tool.lnk");
+  ASSERT_EQ(saved_file->Save(name.c_str(), TRUE), S_OK);
+
+  enum class Hold { kNothing, kReadOnly, kOpenForReading };
+  const struct {
+    Hold hold;
+    DWORD mode;
+    HRESULT expected;
+  } cases[] = {
+      {Hold::kNothing, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, S_OK},
+      {Hold::kReadOnly, STGM_READ, S_OK},
+      {Hold::kReadOnly, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+       HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+      {Hold::kOpenForReading, STGM_READ, S_OK},
+      {Hold::kOpenForReading, STGM_READ | STGM_SHARE_DENY_WRITE, S_OK},
+      {Hold::kOpenForReading, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+       HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (c.hold == Hold::kReadOnly) {
+      ASSERT_TRUE(SetFileAttributes("C:\\tool.lnk", FILE_ATTRIBUTE_READONLY));
+    }
+    if (c.hold == Hold::kOpenForReading)
+      holder = CreateFile("C:\\tool.lnk", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto link = Create<IShellLinkA>(CLSID_ShellLink);
+    ComPtr<IPersistFile> file;
+    ASSERT_EQ(link->QueryInterface(file.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(file->Load(name.c_str(), c.mode), c.expected);
+    if (holder != INVALID_HANDLE_VALUE)
+      CloseHandle(holder);
+    ASSERT_TRUE(SetFileAttributes("C:\\tool.lnk", FILE_ATTRIBUTE_NORMAL));
+  }
 }
 
 TEST_F(ShortcutObjectsTest, InternetShortcutRoundTripKeepsTheRestOfTheFile) {
