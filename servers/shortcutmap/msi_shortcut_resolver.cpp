@@ -16,8 +16,8 @@ MsiShortcutResolver::MsiShortcutResolver() : library_(win::LoadLibrary("msi.dll"
     return;
   get_shortcut_target_ = reinterpret_cast<GetShortcutTargetCall>(
       win::GetProcAddress(library_, "MsiGetShortcutTargetA"));
-  provide_component_ = reinterpret_cast<ProvideComponentCall>(
-      win::GetProcAddress(library_, "MsiProvideComponentA"));
+  provide_component_ =
+      reinterpret_cast<ProvideComponentCall>(win::GetProcAddress(library_, "MsiProvideComponentA"));
 }
 
 MsiShortcutResolver::~MsiShortcutResolver() {

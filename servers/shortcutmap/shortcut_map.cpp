@@ -71,9 +71,7 @@ win::HRESULT MatchesShortcutPath(IShortcutMapping* mapping,
   return PathTest(mapping, &IShortcutMapping::get_ShortcutPath, path, matches);
 }
 
-win::HRESULT MatchesScriptPath(IShortcutMapping* mapping,
-                               const std::string& path,
-                               bool* matches) {
+win::HRESULT MatchesScriptPath(IShortcutMapping* mapping, const std::string& path, bool* matches) {
   win::UniqueBstr script(win::AnsiToBstr(path));
   win::HRESULT hr = mapping->IsScriptAssociated(script.Get());
   if (win::FAILED(hr))
@@ -123,8 +121,9 @@ IShortcutMapping* ShortcutMap::MappingAt(std::size_t index) const {
 
 bool ShortcutMap::IsThisMap(IShortcutMap* map) const {
   win::ComPtr<win::IUnknown> identity;
-  return map && win::SUCCEEDED(map->QueryInterface(win::IID_IUnknown,
-                                                   identity.ReleaseAndGetVoidAddressOf())) &&
+  return map &&
+         win::SUCCEEDED(
+             map->QueryInterface(win::IID_IUnknown, identity.ReleaseAndGetVoidAddressOf())) &&
          identity.Get() == GetControllingUnknown();
 }
 
@@ -279,9 +278,7 @@ win::HRESULT ShortcutMap::GetIterator(win::LONG fIncludeChildren,
   return win::S_OK;
 }
 
-win::HRESULT ShortcutMap::Search(win::BSTR text,
-                                 IShortcutMapIterator** start,
-                                 MappingTest test) {
+win::HRESULT ShortcutMap::Search(win::BSTR text, IShortcutMapIterator** start, MappingTest test) {
   std::optional<std::string> wanted = win::BstrToAnsi(text);
   if (!wanted || wanted->empty() || !start || !*start)
     return win::E_INVALIDARG;

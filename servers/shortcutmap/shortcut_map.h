@@ -34,8 +34,7 @@ class ShortcutMap : public win::ComObjectRoot,
   win::HRESULT Enter(IShortcutMapping* pIShortcutMapping) override;
   // E_INVALIDARG for an iterator of another implementation, of no map in the chain, or at an end.
   win::HRESULT Remove(IShortcutMapIterator* piShortcutMapIterator) override;
-  win::HRESULT GetIterator(win::LONG fIncludeChildren,
-                           IShortcutMapIterator** ppiIterator) override;
+  win::HRESULT GetIterator(win::LONG fIncludeChildren, IShortcutMapIterator** ppiIterator) override;
   win::HRESULT FindExecutableName(win::BSTR bstrExecutableName,
                                   IShortcutMapIterator** ppiStartPosition) override;
   win::HRESULT FindExecutablePath(win::BSTR bstrExecutablePath,

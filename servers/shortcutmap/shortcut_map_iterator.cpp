@@ -10,8 +10,7 @@ const win::InterfaceEntry* ShortcutMapIterator::InterfaceMap() {
       win::InterfaceEntryOf<ShortcutMapIterator, win::IDispatch, IShortcutMapIterator>(),
       win::InterfaceEntryOf<ShortcutMapIterator, IShortcutMapIterator>(),
       win::InterfaceEntryOf<ShortcutMapIterator, IShortcutMapPosition>(),
-      win::AggregateEntryOf<ShortcutMapIterator, win::IMarshal,
-                            &ShortcutMapIterator::marshaler_>(),
+      win::AggregateEntryOf<ShortcutMapIterator, win::IMarshal, &ShortcutMapIterator::marshaler_>(),
       {}};
   return map;
 }

@@ -92,8 +92,7 @@ std::string ShortcutMappingScript() {
 
 win::ComModule module(
     {win::ObjectEntryOf<ShortcutMap>(CLSID_ShortcutMap, &ShortcutMapScript),
-     win::ObjectEntryOf<ShortcutMapIterator>(CLSID_ShortcutMapIterator,
-                                             &ShortcutMapIteratorScript),
+     win::ObjectEntryOf<ShortcutMapIterator>(CLSID_ShortcutMapIterator, &ShortcutMapIteratorScript),
      win::ObjectEntryOf<ShortcutMapping>(CLSID_ShortcutMapping, &ShortcutMappingScript)},
     win::TypeLibraryEntry{LIBID_KYVSHORTCUTMAPLib, 1, 0, "KYVShortcutMap 1.0 Type Library"});
 

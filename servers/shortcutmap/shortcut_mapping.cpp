@@ -108,8 +108,8 @@ win::HRESULT ShortcutMapping::GetScriptPaths(win::SAFEARRAY** psaScriptPaths) {
     return win::E_POINTER;
   if (script_paths_.empty())
     return win::S_FALSE;
-  win::SAFEARRAY* paths = win::SafeArrayCreateVector(
-      win::VT_BSTR, 0, static_cast<win::ULONG>(script_paths_.size()));
+  win::SAFEARRAY* paths =
+      win::SafeArrayCreateVector(win::VT_BSTR, 0, static_cast<win::ULONG>(script_paths_.size()));
   if (!paths)
     return win::E_OUTOFMEMORY;
   for (win::LONG index = 0; index < static_cast<win::LONG>(script_paths_.size()); ++index) {

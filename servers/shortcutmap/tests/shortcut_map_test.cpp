@@ -78,12 +78,17 @@ ComPtr<Interface> NewForeign() {
   return ComPtr<Interface>(object);
 }
 
-const MappingFields kEditor = {3, "C:\\Program Files\\Editor\\EDITOR.EXE", "",
-                               "C:\\Menu\\Editor.lnk", "Start Menu\\Editor", ""};
-const MappingFields kViewer = {1, "C:\\Tools\\viewer.exe", "", "C:\\Desk\\Viewer.lnk",
-                               "Desktop\\Viewer", "C:\\Installed\\Editor.exe"};
-const MappingFields kPad = {2, "C:\\WINDOWS\\notepad.exe", "", "C:\\Quick\\Pad.lnk",
-                            "Quick Launch\\Pad", ""};
+const MappingFields kEditor = {
+    3, "C:\\Program Files\\Editor\\EDITOR.EXE", "", "C:\\Menu\\Editor.lnk", "Start Menu\\Editor",
+    ""};
+const MappingFields kViewer = {1,
+                               "C:\\Tools\\viewer.exe",
+                               "",
+                               "C:\\Desk\\Viewer.lnk",
+                               "Desktop\\Viewer",
+                               "C:\\Installed\\Editor.exe"};
+const MappingFields kPad = {
+    2, "C:\\WINDOWS\\notepad.exe", "", "C:\\Quick\\Pad.lnk", "Quick Launch\\Pad", ""};
 
 class ShortcutMapTest : public ShortcutMapServerTest {
  protected:
@@ -157,8 +162,11 @@ TEST_F(ShortcutMapTest, MappingKeepsItsFieldsAndRefusesBadOriginsAndOutPointers)
     win::INT origin;
     HRESULT expected;
     win::INT kept;
-  } origins[] = {{0, win::S_OK, 0}, {5, win::S_OK, 5}, {6, win::E_INVALIDARG, 5},
-                 {-1, win::E_INVALIDARG, 5}, {4, win::S_OK, 4}};
+  } origins[] = {{0, win::S_OK, 0},
+                 {5, win::S_OK, 5},
+                 {6, win::E_INVALIDARG, 5},
+                 {-1, win::E_INVALIDARG, 5},
+                 {4, win::S_OK, 4}};
   for (const auto& c : origins) {
     EXPECT_EQ(mapping->put_Origin(c.origin), c.expected) << c.origin;
     win::INT origin = -1;
@@ -221,7 +229,8 @@ TEST_F(ShortcutMapTest, ScriptPathsComeBackAsACopyInEntryOrder) {
     texts.push_back(win::BstrToAnsi(text.Get()).value_or("?"));
   }
   win::SafeArrayDestroy(paths);
-  EXPECT_EQ(texts, (std::vector<std::string>{"C:\\Scripts\\Editor.xml", "C:\\Scripts\\Common.xml"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"C:\\Scripts\\Editor.xml", "C:\\Scripts\\Common.xml"}));
   // The array handed out was a copy.
   paths = nullptr;
   ASSERT_EQ(mapping->GetScriptPaths(&paths), win::S_OK);
@@ -338,8 +347,7 @@ TEST_F(ShortcutMapTest, ObjectsOfAnotherImplementationAreRefused) {
   ComPtr<win::IUnknown> not_a_status;
   map.As(&not_a_status);
   EXPECT_EQ(map->InitializeDefaults(not_a_status.Get()), win::E_INVALIDARG);
-  EXPECT_EQ(map->InitializeSpecialFolderDefaults(not_a_status.Get(), nullptr),
-            win::E_INVALIDARG);
+  EXPECT_EQ(map->InitializeSpecialFolderDefaults(not_a_status.Get(), nullptr), win::E_INVALIDARG);
   EXPECT_EQ(map->Enter(nullptr), win::E_POINTER);
 }
 
@@ -450,9 +458,9 @@ TEST_F(ShortcutMapTest, DispatchCallsSearchAndHandOutScriptPaths) {
   arguments[1].vt = win::VT_BSTR;
   arguments[1].bstrVal = name.Get();
   win::DISPPARAMS params{arguments, nullptr, 2, 0};
-  EXPECT_EQ(map->Invoke(10, win::GUID_NULL, 0, win::DISPATCH_METHOD, &params, nullptr, nullptr,
-                        nullptr),
-            win::S_OK);
+  EXPECT_EQ(
+      map->Invoke(10, win::GUID_NULL, 0, win::DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+      win::S_OK);
   EXPECT_EQ(Current(iterator.Get()), kEditor);
 
   ComPtr<IShortcutMapping> mapping;
@@ -461,9 +469,9 @@ TEST_F(ShortcutMapTest, DispatchCallsSearchAndHandOutScriptPaths) {
   win::DISPPARAMS none{nullptr, nullptr, 0, 0};
   win::VARIANT result;
   win::VariantInit(&result);
-  ASSERT_EQ(mapping->Invoke(8, win::GUID_NULL, 0, win::DISPATCH_METHOD, &none, &result, nullptr,
-                            nullptr),
-            win::S_OK);
+  ASSERT_EQ(
+      mapping->Invoke(8, win::GUID_NULL, 0, win::DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+      win::S_OK);
   EXPECT_EQ(result.vt, win::VT_ARRAY | win::VT_BSTR);
   win::LONG index = 0;
   win::UniqueBstr text;
