@@ -66,24 +66,39 @@ HRESULT Hand(CountedObject<I>* object, I** out) {
   return S_OK;
 }
 
-// Keeps the document alive while a collection over its nodes lives.
+// Keeps the document, and the nodes a collection reaches them through, alive while the
+// collection lives.
 class DocumentHold {
  public:
-  explicit DocumentHold(Document* document) : document_(document) { document_->AddRef(); }
+  DocumentHold(Document* document, std::vector<Node*> held)
+      : document_(document), held_(std::move(held)) {
+    for (Node* node : held_) {
+      node->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    document_->AddRef();
+  }
   DocumentHold(const DocumentHold&) = delete;
   DocumentHold& operator=(const DocumentHold&) = delete;
-  ~DocumentHold() { document_->Release(); }
+  ~DocumentHold() {
+    for (Node* node : held_) {
+      node->holders.fetch_sub(1, std::memory_order_release);
+    }
+    document_->Release();
+  }
+
+  const std::vector<Node*>& held() const { return held_; }
 
  private:
   Document* document_;
+  std::vector<Node*> held_;
 };
 
 class NodeListObject final : public CountedObject<IXMLDOMNodeList> {
  public:
   // Over the children of `parent` as they are at each call.
-  explicit NodeListObject(Node* parent) : hold_(parent->document()), parent_(parent) {}
+  explicit NodeListObject(Node* parent) : hold_(parent->document(), {parent}), parent_(parent) {}
   NodeListObject(Document* document, std::vector<Node*> nodes)
-      : hold_(document), nodes_(std::move(nodes)) {}
+      : hold_(document, std::move(nodes)) {}
 
   HRESULT get_item(LONG index, IXMLDOMNode** node) override {
     const auto& nodes = Nodes();
@@ -118,17 +133,17 @@ class NodeListObject final : public CountedObject<IXMLDOMNodeList> {
   }
 
  private:
-  const std::vector<Node*>& Nodes() const { return parent_ ? parent_->children : nodes_; }
+  const std::vector<Node*>& Nodes() const { return parent_ ? parent_->children : hold_.held(); }
 
   DocumentHold hold_;
   Node* parent_ = nullptr;
-  std::vector<Node*> nodes_;
   size_t cursor_ = 0;
 };
 
 class AttributeMapObject final : public CountedObject<IXMLDOMNamedNodeMap> {
  public:
-  explicit AttributeMapObject(Node* element) : hold_(element->document()), element_(element) {}
+  explicit AttributeMapObject(Node* element)
+      : hold_(element->document(), {element}), element_(element) {}
 
   HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) override {
     std::string key;

@@ -1,6 +1,7 @@
 #include "platform/xml/dom_node.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace win::dom {
 
@@ -205,6 +206,7 @@ void Node::SetText(std::string_view text) {
     child->parent = nullptr;
   }
   children.clear();
+  document_->CollectUnreachable();
   if (!text.empty()) {
     Node* node = document_->CreateNode(NODE_TEXT, {});
     node->value = text;
@@ -449,6 +451,60 @@ void Document::Clear() {
     child->parent = nullptr;
   }
   root_->children.clear();
+  CollectUnreachable();
+}
+
+void Document::CollectUnreachable() {
+  // Collecting when the nodes have doubled keeps the cost of the walks in proportion to the
+  // nodes made.
+  constexpr size_t kFewNodes = 256;
+  if (nodes_.size() >= 2 * survivors_ + kFewNodes) {
+    Collect();
+  }
+}
+
+void Document::Collect() {
+  std::unordered_set<const Node*> reached;
+  std::vector<const Node*> pending;
+  auto reach_from = [&](const Node* node) {
+    // The whole tree the node belongs to: up to its top, then everything below.
+    while (node->parent) {
+      node = node->parent;
+    }
+    if (!reached.insert(node).second) {
+      return;
+    }
+    pending.push_back(node);
+    while (!pending.empty()) {
+      const Node* next = pending.back();
+      pending.pop_back();
+      for (const auto* list : {&next->children, &next->attributes}) {
+        for (const Node* below : *list) {
+          if (reached.insert(below).second) {
+            pending.push_back(below);
+          }
+        }
+      }
+    }
+  };
+  reach_from(root_);
+  for (const Node* node : nodes_) {
+    if (node->holders.load(std::memory_order_acquire) > 0) {
+      reach_from(node);
+    }
+  }
+  std::vector<Node*> kept;
+  kept.reserve(reached.size());
+  for (Node* node : nodes_) {
+    if (reached.contains(node)) {
+      kept.push_back(node);
+    } else {
+      node->~Node();
+      pool_.deallocate(node, sizeof(Node), alignof(Node));
+    }
+  }
+  nodes_.swap(kept);
+  survivors_ = nodes_.size();
 }
 
 }  // namespace win::dom

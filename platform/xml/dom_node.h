@@ -1,7 +1,9 @@
-// The node tree under our DOM: nodes of one document live in that document's arena until the
-// document goes, so a node reached through any interface stays valid while anyone holds the
-// document. Names are kept qualified ("m:Name") and namespace declarations are ordinary
-// attributes, as the DOM shows them.
+// The node tree under our DOM. Nodes of one document are carved from that document's pool. A
+// node stays valid while it is in the document's tree or connected to a node that something
+// outside the tree holds (an interface object or a collection); the others are freed when the
+// tree is emptied or text replaces children, so a document that is reused does not grow. Names
+// are kept qualified ("m:Name") and namespace declarations are ordinary attributes, as the DOM
+// shows them.
 #ifndef PLATFORM_XML_DOM_NODE_H_
 #define PLATFORM_XML_DOM_NODE_H_
 
@@ -50,6 +52,9 @@ class Node {
   std::vector<Node*> children;
   std::vector<Node*> attributes;
   std::unique_ptr<NodePeer> peer;
+  // References from outside the tree (interface objects, node lists, attribute maps): a held
+  // node keeps every node connected to it.
+  std::atomic<long> holders{0};
 
   // nodeName as the DOM gives it ("#text", "#document" ...).
   std::string NodeName() const;
@@ -116,6 +121,10 @@ class Document {
   Node* CreateNode(DOMNodeType type, std::string_view name);
   // Detaches every child of the document node.
   void Clear();
+  // Frees the nodes neither in the tree nor connected to a held node, once enough were made
+  // since the last time to pay for the walk. Called only where no node under construction is
+  // waiting to be attached.
+  void CollectUnreachable();
 
   bool preserve_white_space = false;
   bool async = true;
@@ -126,11 +135,15 @@ class Document {
   std::string url;
 
  private:
+  void Collect();
+
   std::atomic<long> references_{0};
-  // Nodes are carved from large blocks and all destroyed with the document: a document of a
+  // Nodes are carved from large blocks, and a freed node's place is reused: a document of a
   // million nodes costs no million separate allocations.
-  std::pmr::monotonic_buffer_resource pool_;
+  std::pmr::unsynchronized_pool_resource pool_;
   std::vector<Node*> nodes_;
+  // How many nodes survived the last collection.
+  size_t survivors_ = 0;
   Node* root_;
 };
 

@@ -96,11 +96,13 @@ HRESULT NodeObject<I>::QueryInterface(REFIID iid, void** object) {
 
 template <class I>
 ULONG NodeObject<I>::AddRef() {
+  node_->holders.fetch_add(1, std::memory_order_relaxed);
   return static_cast<ULONG>(node_->document()->AddRef());
 }
 
 template <class I>
 ULONG NodeObject<I>::Release() {
+  node_->holders.fetch_sub(1, std::memory_order_release);
   // May delete this object with its document.
   return static_cast<ULONG>(node_->document()->Release());
 }

@@ -1,4 +1,7 @@
+#include <malloc.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -172,6 +175,62 @@ TEST_F(DomDocumentTest, NodesOutliveDocumentReference) {
   BSTR text = nullptr;
   a->get_text(&text);
   EXPECT_EQ(Text(text), "x");
+}
+
+// Bytes the process has allocated and not freed, in the heap and in blocks mapped on their own.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A document loaded again and again, or whose text is replaced again and again, keeps only the
+// nodes it still uses, however long it lives. Nodes someone still holds survive, with their tree.
+TEST_F(DomDocumentTest, ReusedDocumentFreesWhatItNoLongerUses) {
+  std::string text = "<r>";
+  for (int i = 0; i < 100; ++i) {
+    text += "<item n=\"" + std::to_string(i) + "\">value</item>";
+  }
+  text += "</r>";
+  struct Case {
+    const char* what;
+    int rounds;
+    std::function<void(int)> reuse;
+    // The list is live over the children of the root it was taken from.
+    LONG kept_list_length;
+  };
+  const Case cases[] = {
+      {"loading", 2000, [&](int) { ASSERT_TRUE(Load(text)); }, 100},
+      {"replacing text", 20000,
+       [this](int i) {
+         ASSERT_EQ(Root()->put_text(Bstr("text " + std::to_string(i)).Get()), S_OK);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(CreateDOMDocument(IXMLDOMDocument::kIid, document_.ReleaseAndGetVoidAddressOf()),
+              S_OK);
+    ASSERT_TRUE(Load(text));
+    ComPtr<IXMLDOMNode> kept_item;
+    Root()->get_firstChild(kept_item.ReleaseAndGetAddressOf());
+    ComPtr<IXMLDOMNodeList> kept_list;
+    Root()->get_childNodes(kept_list.ReleaseAndGetAddressOf());
+    c.reuse(0);
+    const size_t before = HeapInUse();
+    for (int i = 1; i < c.rounds; ++i) {
+      c.reuse(i);
+    }
+    const size_t after = HeapInUse();
+    EXPECT_LT(after, before + 2 * 1024 * 1024) << c.what << ": " << (after - before) << " bytes";
+
+    // The item and the list taken before are still whole.
+    EXPECT_EQ(Xml(kept_item.Get()), "<item n=\"0\">value</item>") << c.what;
+    LONG length = 0;
+    kept_list->get_length(&length);
+    EXPECT_EQ(length, c.kept_list_length) << c.what;
+    ComPtr<IXMLDOMNode> last;
+    ASSERT_EQ(kept_list->get_item(length - 1, last.ReleaseAndGetAddressOf()), S_OK) << c.what;
+    EXPECT_FALSE(Xml(last.Get()).empty()) << c.what;
+  }
 }
 
 TEST_F(DomDocumentTest, TreeEditsThroughInterfaces) {
