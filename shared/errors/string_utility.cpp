@@ -2,25 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/win/file_name.h"
+
 namespace {
 
 // Case pairs of Windows-1252 beyond ASCII: the Latin-1 letters (except the multiplication and
-// division signs) and the four letters placed in 0x80-0x9F.
-unsigned char UpperOf(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-    return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A:
-    case 0x9C:
-    case 0x9E:
-      return static_cast<unsigned char>(c - 0x10);
-    case 0xFF:
-      return 0x9F;
-    default:
-      return c;
-  }
-}
-
+// division signs) and the four letters placed in 0x80-0x9F. Upper-casing is the folding that
+// file names get.
 unsigned char LowerOf(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
     return static_cast<unsigned char>(c + 0x20);
@@ -61,7 +49,7 @@ int StringUtility::CompareNoCase(std::string_view first, std::string_view second
 }
 
 std::string StringUtility::ToUpper(std::string_view text) {
-  return Converted(text, UpperOf);
+  return win::FoldName(text);
 }
 
 std::string StringUtility::ToLower(std::string_view text) {

@@ -35,7 +35,7 @@ bool SOAPFault::Write(const XMLDOMNode& parent) const {
   WriteChild(fault, "faultstring", fault_string_);
   WriteChild(fault, "faultcode", fault_code_);
   WriteChild(fault, "faultactor", fault_actor_);
-  if (detail_.IsValid() && !soap_text::Ansi(detail_.GetXml()).empty()) {
+  if (detail_.IsValid() && !win::UniqueBstr(detail_.GetXml()).View().empty()) {
     const XMLDOMElement detail = document.CreateElement(win::AnsiToBstr("detail"));
     fault.AppendChild(detail);
     XMLNodeHelper(detail).FillFrom(detail_);

@@ -1,11 +1,14 @@
 #include "shared/xml/xml_archive.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 #include "platform/com/bstr.h"
+#include "platform/win/codepage.h"
 #include "platform/win/error.h"
 #include "shared/crypto/base64_format.h"
+#include "shared/errors/string_utility.h"
 #include "shared/xml/xml_dom_element.h"
 #include "shared/xml/xml_dom_error.h"
 #include "shared/xml/xml_dom_objects.h"
@@ -16,20 +19,13 @@ namespace forms = xml_text_forms;
 
 namespace {
 
-// Upper case of an ANSI (Windows-1252) text, for names compared without regard to case.
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
+// XML cannot carry the control characters other than tab, line feed and carriage return, not
+// even as references: a receiver could not read a message holding one.
+bool HoldsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)) {
-      c = static_cast<char>(byte - 0x20);
-    } else if (byte == 0x9A || byte == 0x9C || byte == 0x9E) {
-      c = static_cast<char>(byte - 0x10);
-    } else if (byte == 0xFF) {
-      c = static_cast<char>(0x9F);
-    }
-  }
-  return upper;
+    return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  });
 }
 
 win::VARIANT TextVariant(const std::string& text) {
@@ -256,11 +252,11 @@ void XMLArchive::ApplyTag(const Tag& tag) {
           return;
         }
         if (search_by_name_) {
-          const std::string wanted = Upper(tag.GetName());
+          const std::string wanted = StringUtility::ToUpper(tag.GetName());
           for (XMLDOMNode child = parent_.GetFirstChild(); child.IsValid();
                child = child.GetNextSibling()) {
             const auto name = win::BstrToAnsi(win::UniqueBstr(child.GetNodeName()).Get());
-            if (name && Upper(*name) == wanted) {
+            if (name && StringUtility::ToUpper(*name) == wanted) {
               current_ = child;
               return;
             }
@@ -288,11 +284,11 @@ void XMLArchive::ApplyTag(const Tag& tag) {
 
 void XMLArchive::WriteElement(const std::string& name, const std::string& text) {
   if (replace_same_named_ && parent_.IsValid()) {
-    const std::string wanted = Upper(name);
+    const std::string wanted = StringUtility::ToUpper(name);
     for (XMLDOMNode child = parent_.GetFirstChild(); child.IsValid();
          child = child.GetNextSibling()) {
       const auto child_name = win::BstrToAnsi(win::UniqueBstr(child.GetNodeName()).Get());
-      if (child_name && Upper(*child_name) == wanted) {
+      if (child_name && StringUtility::ToUpper(*child_name) == wanted) {
         parent_.RemoveChild(child);
         break;
       }
@@ -310,6 +306,9 @@ void XMLArchive::WriteElement(const std::string& name, const std::string& text) 
 }
 
 void XMLArchive::WriteValue(const std::string& text, const std::string& name) {
+  if (HoldsControlCharacter(text)) {
+    Fail(win::ERROR_NO_UNICODE_TRANSLATION);
+  }
   Guarded([&] {
     switch (kind_) {
       case kAttribute: {
@@ -377,7 +376,13 @@ std::string XMLArchive::ReadText() {
         if (!child.IsValid()) {
           FailWithLastError();
         }
-        text = win::BstrToAnsi(win::UniqueBstr(child.GetText()).Get());
+        // A text holding "]]>" is written as sections that follow each other: they read as one.
+        std::u16string joined;
+        for (; child.IsValid() && child.GetNodeType() == win::NODE_CDATA_SECTION;
+             child = child.GetNextSibling()) {
+          joined += win::BstrView(win::UniqueBstr(child.GetText()).Get());
+        }
+        text = win::WideToAnsi(joined);
         break;
       }
       default:

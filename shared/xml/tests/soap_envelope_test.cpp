@@ -166,6 +166,16 @@ TEST(SOAPFaultTest, ReadBackWithDetail) {
   EXPECT_EQ(Ansi(fault.GetDetail().GetText()), "a<b");
 }
 
+// The message travels as Unicode text: a detail the ANSI code page cannot hold is still sent.
+TEST(SOAPFaultTest, DetailOutsideTheCodePageIsWritten) {
+  SOAPEnvelope sent("DoResponse", "urn:d");
+  XMLDOMDocument detail_source;
+  ASSERT_TRUE(detail_source.LoadXML(Bstr("<d>&#x4E2D;</d>")));
+  sent.GetBody().SetFault(SOAPFault("failed", "1", "", detail_source.GetDocumentElement()));
+  const win::UniqueBstr text(sent.GetXML());
+  EXPECT_NE(text.View().find(u"<detail>\u4E2D</detail>"), std::u16string_view::npos);
+}
+
 TEST(SOAPEnvelopeTest, SetBodyCopiesCDataScripts) {
   SOAPEnvelope envelope("Run", "urn:r");
   XMLDOMDocument source;

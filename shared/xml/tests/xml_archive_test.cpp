@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/error.h"
 #include "shared/xml/tests/test_text.h"
 #include "shared/xml/xml_archive.h"
 #include "shared/xml/xml_dom_element.h"
@@ -165,6 +166,62 @@ TEST(XMLArchiveTest, CDataRoundTrip) {
   std::string script;
   archive >> XMLArchive::Tag("Script", XMLArchive::kCData) >> script;
   EXPECT_EQ(script, "a<b");
+}
+
+// A text holding the end mark of a section is written as two sections, which read back as one
+// text after a trip through the message text.
+TEST(XMLArchiveTest, CDataHoldingItsEndMarkRoundTripsThroughText) {
+  for (const std::string script : {"x]]>y", "]]>", "a]]>b]]>c", "]]]]>>"}) {
+    const XMLDOMDocument written = Load("<r/>");
+    {
+      XMLArchive archive(written, false, false);
+      archive << XMLArchive::Tag("Script", XMLArchive::kCData) << script;
+    }
+    const XMLDOMDocument received = Load(Xml(written));
+    XMLArchive archive(received, true, false);
+    std::string read;
+    archive >> XMLArchive::Tag("Script", XMLArchive::kCData) >> read;
+    EXPECT_EQ(read, script);
+  }
+}
+
+// XML has no form for these characters, not even a character reference: the archive refuses
+// them in every kind of value rather than write a message its receiver cannot read.
+TEST(XMLArchiveTest, ControlCharactersAreRefusedWhenWriting) {
+  struct Case {
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {{std::string("a\x01"
+                                     "b"),
+                         true},
+                        {"\x1F", true},
+                        {"\x0B", true},
+                        {std::string(1, '\0'), true},
+                        {"tab\tcr\rlf\n", false},
+                        {"\x7F\x80\xFF", false}};
+  for (const Case& c : cases) {
+    for (const std::int32_t kind :
+         {XMLArchive::kElement, XMLArchive::kAttribute, XMLArchive::kCData}) {
+      const XMLDOMDocument document = Load("<r/>");
+      XMLArchive archive(document, false, false);
+      if (kind == XMLArchive::kAttribute) {
+        archive << XMLArchive::Tag("Item") << 1;
+      }
+      std::uint32_t error = 0;
+      try {
+        archive << XMLArchive::Tag("v", kind) << c.text;
+      } catch (const XMLArchiveException& e) {
+        error = e.GetError();
+      }
+      EXPECT_EQ(error, c.refused ? win::ERROR_NO_UNICODE_TRANSLATION : 0u)
+          << "kind " << kind << ": " << Xml(document);
+      if (!c.refused) {
+        // What is accepted is received as it was sent.
+        EXPECT_TRUE(Load(Xml(document)).IsValid());
+      }
+    }
+  }
 }
 
 TEST(XMLArchiveTest, ElementScopesReadAndSkip) {
