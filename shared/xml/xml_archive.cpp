@@ -9,6 +9,7 @@
 #include "platform/win/error.h"
 #include "shared/crypto/base64_format.h"
 #include "shared/errors/string_utility.h"
+#include "shared/xml/same_named_children.h"
 #include "shared/xml/xml_dom_element.h"
 #include "shared/xml/xml_dom_error.h"
 #include "shared/xml/xml_dom_objects.h"
@@ -124,12 +125,16 @@ XMLArchive::XMLArchive(const XMLDOMNode& node, bool loading, bool search_by_name
     : loading_(loading),
       document_(Guarded([&] { return node.GetOwnerDocument(); })),
       parent_(node),
-      search_by_name_(search_by_name) {
+      search_by_name_(search_by_name),
+      same_named_(std::make_shared<SameNamedChildren>()) {
   Guarded([&] { current_ = FirstElementChild(parent_); });
 }
 
 XMLArchive::XMLArchive(const XMLDOMDocument& document, bool loading, bool search_by_name)
-    : loading_(loading), document_(document), search_by_name_(search_by_name) {
+    : loading_(loading),
+      document_(document),
+      search_by_name_(search_by_name),
+      same_named_(std::make_shared<SameNamedChildren>()) {
   Guarded([&] {
     if (!document.HasChildNodes()) {
       parent_ = document;
@@ -284,21 +289,13 @@ void XMLArchive::ApplyTag(const Tag& tag) {
 
 void XMLArchive::WriteElement(const std::string& name, const std::string& text) {
   if (replace_same_named_ && parent_.IsValid()) {
-    const std::string wanted = StringUtility::ToUpper(name);
-    for (XMLDOMNode child = parent_.GetFirstChild(); child.IsValid();
-         child = child.GetNextSibling()) {
-      const auto child_name = win::BstrToAnsi(win::UniqueBstr(child.GetNodeName()).Get());
-      if (child_name && StringUtility::ToUpper(*child_name) == wanted) {
-        parent_.RemoveChild(child);
-        break;
-      }
-    }
+    same_named_->RemoveFirst(parent_, name);
   }
   const XMLDOMNode element =
       document_.CreateNode(TypeVariant(win::NODE_ELEMENT), win::AnsiToBstr(name), nullptr);
   element.SetText(win::AnsiToBstr(text));
   if (parent_.IsValid()) {
-    parent_.AppendChild(element);
+    same_named_->Append(parent_, element, name);
   }
   pending_name_.clear();
   kind_ = kElement;

@@ -6,12 +6,14 @@
 #define SHARED_XML_XML_ARCHIVE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "shared/xml/xml_archive_exception.h"
 #include "shared/xml/xml_dom_document.h"
 #include "shared/xml/xml_dom_node.h"
 
+class SameNamedChildren;
 class XMLTime;
 
 class XMLArchive {
@@ -175,6 +177,8 @@ class XMLArchive {
   std::int32_t kind_ = kElement;
   std::int32_t attribute_count_ = 0;
   bool attributes_done_ = false;
+  // Shared by copies, which write into the same nodes.
+  std::shared_ptr<SameNamedChildren> same_named_;
 };
 
 #endif  // SHARED_XML_XML_ARCHIVE_H_

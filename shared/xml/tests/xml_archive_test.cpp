@@ -126,6 +126,54 @@ TEST(XMLArchiveTest, ReplaceSameNamedElements) {
   EXPECT_EQ(Xml(document), "<r><b>2</b><A>3</A><b>4</b></r>");
 }
 
+// A parent with many children: the same-named element is still the first of that name in any
+// case, also after the parent was changed by other means between two writes.
+TEST(XMLArchiveTest, ReplaceSameNamedInALargeParent) {
+  std::string text = "<r>";
+  for (int i = 0; i < 40; ++i) {
+    text += "<e" + std::to_string(i) + "/>";
+  }
+  text += "<D>first</D><d>second</d></r>";
+  const XMLDOMDocument document = Load(text);
+  const XMLDOMNode root = document.GetDocumentElement();
+  XMLArchive archive(document, false, false);
+  auto names = [&] {
+    std::string all;
+    for (XMLDOMNode child = root.GetFirstChild(); child.IsValid(); child = child.GetNextSibling()) {
+      all += Ansi(child.GetNodeName()) + ",";
+    }
+    return all;
+  };
+  auto count_of = [&](const std::string& name) {
+    std::string all = "," + names();
+    size_t count = 0;
+    for (size_t at = all.find("," + name + ","); at != std::string::npos;
+         at = all.find("," + name + ",", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+
+  archive << XMLArchive::Tag("E5") << 1;
+  EXPECT_EQ(count_of("e5"), 0u);
+  EXPECT_TRUE(names().ends_with("D,d,E5,"));
+  archive << XMLArchive::Tag("d") << 2;
+  EXPECT_EQ(Ansi(root.SelectSingleNode(Bstr("d")).GetText()), "second");
+  EXPECT_TRUE(names().ends_with("d,E5,d,"));
+
+  // Changed behind the archive's back: one child removed and one appended.
+  root.RemoveChild(root.GetFirstChild());
+  root.AppendChild(document.CreateElement(Bstr("x")));
+  archive << XMLArchive::Tag("X") << 3;
+  EXPECT_EQ(count_of("x"), 0u);
+  EXPECT_EQ(count_of("X"), 1u);
+  // Appended behind its back only.
+  root.AppendChild(document.CreateElement(Bstr("y")));
+  archive << XMLArchive::Tag("y") << 4;
+  EXPECT_EQ(count_of("y"), 1u);
+  EXPECT_EQ(Ansi(root.GetLastChild().GetText()), "4");
+}
+
 TEST(XMLArchiveTest, AttributesLandOnTheLastElementWritten) {
   const XMLDOMDocument document = Load("<r/>");
   XMLArchive archive(document, false, false);
