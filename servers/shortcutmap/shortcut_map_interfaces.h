@@ -24,7 +24,7 @@ enum ShortcutOrigin : win::INT {
   kQuickLaunchOrigin = 2,
   kStartMenuOrigin = 3,
   kStartupOrigin = 4,
-  kLastOrigin = 5,
+  kLastOrigin = 5,  // accepted, not made by the scans
 };
 
 struct IShortcutMapping : win::IDispatch {

@@ -1,4 +1,6 @@
 // The shortcut map server's module: its three classes, their registration scripts and the exports.
+#include <string>
+
 #include "platform/com/com_module.h"
 #include "servers/shortcutmap/shortcut_map.h"
 #include "servers/shortcutmap/shortcut_map_iterator.h"
@@ -6,88 +8,55 @@
 
 namespace {
 
-std::string ShortcutMapScript() {
-  return R"(HKCR
+// The registration script of the class "KYVShortcutMap.<name>", version 1.
+std::string ClassScript(const std::string& name,
+                        const std::string& clsid,
+                        const std::string& threading) {
+  std::string script = R"(HKCR
 {
-  KYVShortcutMap.ShortcutMap.1 = s 'ShortcutMap Class'
+  KYVShortcutMap.@NAME.1 = s '@NAME Class'
   {
-    CLSID = s '{8434EF2C-D8C1-4CE6-A0C4-AAA1994092F8}'
+    CLSID = s '@CLSID'
   }
-  KYVShortcutMap.ShortcutMap = s 'ShortcutMap Class'
+  KYVShortcutMap.@NAME = s '@NAME Class'
   {
-    CLSID = s '{8434EF2C-D8C1-4CE6-A0C4-AAA1994092F8}'
-    CurVer = s 'KYVShortcutMap.ShortcutMap.1'
+    CLSID = s '@CLSID'
+    CurVer = s 'KYVShortcutMap.@NAME.1'
   }
   NoRemove CLSID
   {
-    ForceRemove {8434EF2C-D8C1-4CE6-A0C4-AAA1994092F8} = s 'ShortcutMap Class'
+    ForceRemove @CLSID = s '@NAME Class'
     {
-      ProgID = s 'KYVShortcutMap.ShortcutMap.1'
-      VersionIndependentProgID = s 'KYVShortcutMap.ShortcutMap'
+      ProgID = s 'KYVShortcutMap.@NAME.1'
+      VersionIndependentProgID = s 'KYVShortcutMap.@NAME'
       InprocServer32 = s '%MODULE%'
       {
-        val ThreadingModel = s 'Free'
+        val ThreadingModel = s '@THREADING'
       }
       'TypeLib' = s '{3894AB66-A79E-4F6C-A0B4-DBA9F6E3A649}'
     }
   }
 })";
+  for (const auto& [mark, text] : {std::pair<std::string, const std::string&>{"@NAME", name},
+                                   {"@CLSID", clsid},
+                                   {"@THREADING", threading}}) {
+    for (auto at = script.find(mark); at != std::string::npos;
+         at = script.find(mark, at + text.size()))
+      script.replace(at, mark.size(), text);
+  }
+  return script;
+}
+
+std::string ShortcutMapScript() {
+  return ClassScript("ShortcutMap", "{8434EF2C-D8C1-4CE6-A0C4-AAA1994092F8}", "Free");
 }
 
 std::string ShortcutMapIteratorScript() {
-  return R"(HKCR
-{
-  KYVShortcutMap.ShortcutMapIterator.1 = s 'ShortcutMapIterator Class'
-  {
-    CLSID = s '{8B825E3B-60A1-48E2-A195-5B5681587675}'
-  }
-  KYVShortcutMap.ShortcutMapIterator = s 'ShortcutMapIterator Class'
-  {
-    CLSID = s '{8B825E3B-60A1-48E2-A195-5B5681587675}'
-    CurVer = s 'KYVShortcutMap.ShortcutMapIterator.1'
-  }
-  NoRemove CLSID
-  {
-    ForceRemove {8B825E3B-60A1-48E2-A195-5B5681587675} = s 'ShortcutMapIterator Class'
-    {
-      ProgID = s 'KYVShortcutMap.ShortcutMapIterator.1'
-      VersionIndependentProgID = s 'KYVShortcutMap.ShortcutMapIterator'
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s 'Apartment'
-      }
-      'TypeLib' = s '{3894AB66-A79E-4F6C-A0B4-DBA9F6E3A649}'
-    }
-  }
-})";
+  return ClassScript("ShortcutMapIterator", "{8B825E3B-60A1-48E2-A195-5B5681587675}", "Apartment");
 }
 
 std::string ShortcutMappingScript() {
-  return R"(HKCR
-{
-  KYVShortcutMap.ShortcutMapping.1 = s 'ShortcutMapping Class'
-  {
-    CLSID = s '{7CC87B4C-435E-4A87-95E7-0E85F290395B}'
-  }
-  KYVShortcutMap.ShortcutMapping = s 'ShortcutMapping Class'
-  {
-    CLSID = s '{7CC87B4C-435E-4A87-95E7-0E85F290395B}'
-    CurVer = s 'KYVShortcutMap.ShortcutMapping.1'
-  }
-  NoRemove CLSID
-  {
-    ForceRemove {7CC87B4C-435E-4A87-95E7-0E85F290395B} = s 'ShortcutMapping Class'
-    {
-      ProgID = s 'KYVShortcutMap.ShortcutMapping.1'
-      VersionIndependentProgID = s 'KYVShortcutMap.ShortcutMapping'
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s 'Free'
-      }
-      'TypeLib' = s '{3894AB66-A79E-4F6C-A0B4-DBA9F6E3A649}'
-    }
-  }
-})";
+  return ClassScript("ShortcutMapping", "{7CC87B4C-435E-4A87-95E7-0E85F290395B}", "Free");
 }
 
 win::ComModule module(

@@ -157,6 +157,10 @@ TEST_F(ShortcutMapTest, MappingKeepsItsFieldsAndRefusesBadOriginsAndOutPointers)
   // Paths are kept as given.
   EXPECT_EQ(mapping->put_ExecutablePath(Bstr("c:/tools/Viewer.EXE").Get()), win::S_OK);
   EXPECT_EQ(Text(&IShortcutMapping::get_ExecutablePath, mapping.Get()), "c:/tools/Viewer.EXE");
+  // A text the code page cannot hold is refused, not stored altered.
+  win::UniqueBstr foreign = win::UniqueBstr::From(u"C:\\\u4E2D.exe");
+  EXPECT_EQ(mapping->put_ExecutablePath(foreign.Get()), win::E_INVALIDARG);
+  EXPECT_EQ(Text(&IShortcutMapping::get_ExecutablePath, mapping.Get()), "c:/tools/Viewer.EXE");
 
   const struct {
     win::INT origin;

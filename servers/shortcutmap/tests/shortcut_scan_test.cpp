@@ -155,6 +155,44 @@ TEST_F(ShortcutScanTest, DefaultsMapTheAllUsersShortcutsAndTheUsersInAChildMap) 
   EXPECT_NE(ChildOf(map.Get()).Get(), first_child.Get());
 }
 
+TEST_F(ShortcutScanTest, SearchesScriptsAndRemovalReachTheUsersChildMap) {
+  auto map = Create<IShortcutMap>(CLSID_ShortcutMap);
+  ASSERT_EQ(map->InitializeDefaults(nullptr), win::S_OK);
+  ASSERT_EQ(map->AssociateScript(Bstr("C:\\Scripts\\Calc.xml").Get(), Bstr(kCalc).Get()),
+            win::S_OK);
+
+  // Every mapping of the calculator, all in the child map, holds the script.
+  ComPtr<IShortcutMapIterator> iterator;
+  ASSERT_EQ(map->GetIterator(1, iterator.ReleaseAndGetAddressOf()), win::S_OK);
+  IShortcutMapIterator* position = iterator.Get();
+  std::vector<int> origins;
+  while (map->FindScriptPath(Bstr("c:\\scripts\\calc.xml").Get(), &position) == win::S_OK) {
+    ComPtr<IShortcutMapping> mapping;
+    ASSERT_EQ(iterator->GetElement(mapping.ReleaseAndGetAddressOf()), win::S_OK);
+    origins.push_back(ReadMapping(mapping.Get()).origin);
+    EXPECT_EQ(ReadMapping(mapping.Get()).executable, kCalc);
+    ComPtr<IShortcutMap> holder;
+    iterator->GetShortcutMap(holder.ReleaseAndGetAddressOf());
+    EXPECT_EQ(holder.Get(), ChildOf(map.Get()).Get());
+    iterator->Increment();
+  }
+  std::sort(origins.begin(), origins.end());
+  EXPECT_EQ(origins, (std::vector<int>{2, 3, 4}));
+
+  // The user's desktop shortcut to the editor is found from the parent and removed through it.
+  ASSERT_EQ(map->GetIterator(1, iterator.ReleaseAndGetAddressOf()), win::S_OK);
+  position = iterator.Get();
+  ASSERT_EQ(map->FindShortcutPath(Bstr(kUserDesktop + "\\Editor.lnk").Get(), &position), win::S_OK);
+  EXPECT_EQ(map->Remove(iterator.Get()), win::S_OK);
+  win::INT count = 0;
+  ChildOf(map.Get())->NumMappings(1, &count);
+  EXPECT_EQ(count, 3);
+  ASSERT_EQ(map->GetIterator(1, iterator.ReleaseAndGetAddressOf()), win::S_OK);
+  position = iterator.Get();
+  EXPECT_EQ(map->FindShortcutPath(Bstr(kUserDesktop + "\\Editor.lnk").Get(), &position),
+            win::S_FALSE);
+}
+
 TEST_F(ShortcutScanTest, OneUsersDefaultsAreNamedByTheirRegistryRoot) {
   const std::string sid = machine::UserSidOf(machine::MachineTraits{});
   const struct {
