@@ -141,6 +141,7 @@ bool Hive::Reload() {
     root = std::make_unique<RegKey>(u"");
   }
   root_ = std::move(root);
+  ++generation_;
   header_ = std::move(header);
   hive_id_ = id;
   loaded_ = true;
@@ -175,6 +176,7 @@ bool Hive::Replay() {
     ++journal_lines_;
     try {
       ApplyChange(*root_, ParseChange(std::string_view(text).substr(pos, end - pos)));
+      ++generation_;
     } catch (const std::invalid_argument& e) {
       broken_ = true;
       error_ = journal().string() + ":" + std::to_string(journal_lines_) + ": " + e.what();
@@ -205,6 +207,7 @@ Hive::WriteScope::~WriteScope() {
 bool Hive::Commit(const HiveChange& change) {
   if (in_memory()) {
     ApplyChange(*root_, change);
+    ++generation_;
     return true;
   }
   if (broken_)
@@ -253,6 +256,7 @@ bool Hive::Commit(const HiveChange& change) {
   journal_seen_ = journal_applied_;
   ++journal_lines_;
   ApplyChange(*root_, change);
+  ++generation_;
   return true;
 }
 

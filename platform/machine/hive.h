@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -53,6 +54,8 @@ class Hive {
   bool Sync();
   const std::string& error() const { return error_; }
   RegKey& root() { return *root_; }
+  // Changes whenever the tree does (a change committed, replayed or read from the file).
+  std::uint64_t generation() const { return generation_; }
 
   // Holds the lock for writing, with the tree up to date; check ok() before inspecting the tree.
   class WriteScope {
@@ -98,6 +101,7 @@ class Hive {
   HiveHeader header_;
   std::unique_ptr<RegKey> root_;
   std::string error_;
+  std::uint64_t generation_ = 0;
   bool loaded_ = false;
   bool broken_ = false;
   FileId hive_id_;

@@ -59,6 +59,8 @@ HiveChange ParseChange(std::string_view line) {
     throw std::invalid_argument("journal entry without a time");
   in.SkipSpaces();
   change.path = ParseBracketPath(in);
+  if (change.path.size() > kMaxKeyDepth)
+    throw std::invalid_argument("key more than " + std::to_string(kMaxKeyDepth) + " levels deep");
   in.SkipSpaces();
   switch (change.kind) {
     case HiveChange::Kind::kCreateKey:

@@ -101,7 +101,7 @@ FileTime UnixToFileTime(std::uint64_t seconds) {
   return kUnixEpochFileTime + seconds * 10000000ULL;
 }
 
-void WriteKey(std::string& out, const RegKey& key, KeyPath& path, bool is_root) {
+void WriteKeyEntry(std::string& out, const RegKey& key, const KeyPath& path, bool is_root) {
   if (!is_root || !key.values().empty() || !key.class_name().empty() || !key.options().empty()) {
     FileTime time = key.modified();
     std::uint64_t unix_time =
@@ -122,10 +122,29 @@ void WriteKey(std::string& out, const RegKey& key, KeyPath& path, bool is_root) 
     for (const auto& value : key.values())
       out += FormatValue(value, true) + '\n';
   }
-  for (std::size_t i = 0; i < key.subkey_count(); ++i) {
-    path.push_back(key.subkey(i).name());
-    WriteKey(out, key.subkey(i), path, false);
-    path.pop_back();
+}
+
+// Every key in depth-first order, parents before their subkeys, without recursion.
+void WriteTree(std::string& out, const RegKey& root) {
+  struct Level {
+    const RegKey* key;
+    std::size_t next = 0;
+  };
+  KeyPath path;
+  std::vector<Level> stack{{&root}};
+  WriteKeyEntry(out, root, path, true);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.key->subkey_count()) {
+      stack.pop_back();
+      if (!path.empty())
+        path.pop_back();
+      continue;
+    }
+    const RegKey& sub = level.key->subkey(level.next++);
+    path.push_back(sub.name());
+    WriteKeyEntry(out, sub, path, false);
+    stack.push_back({&sub});
   }
 }
 
@@ -472,6 +491,9 @@ std::unique_ptr<RegKey> ParseHive(std::string_view text,
       if (view.front() == '[') {
         LineReader in{view, 0};
         auto path = ParseBracketPath(in);
+        if (path.size() > kMaxKeyDepth)
+          throw std::invalid_argument("key more than " + std::to_string(kMaxKeyDepth) +
+                                      " levels deep");
         in.SkipSpaces();
         std::uint64_t seconds = 0;
         if (!in.AtEnd()) {
@@ -517,8 +539,7 @@ std::string WriteHive(const RegKey& root, const HiveHeader& header) {
   out += '\n';
   if (!header.arch.empty())
     out += "\n#arch=" + header.arch + "\n";
-  KeyPath path;
-  WriteKey(out, root, path, true);
+  WriteTree(out, root);
   return out;
 }
 

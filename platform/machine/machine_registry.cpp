@@ -72,27 +72,6 @@ bool LinkTarget(const RegKey& key, KeyPath* target) {
   return true;
 }
 
-// Calls `visit` with the subkeys of `user` and `machine` in case-insensitive order, the user's
-// key standing for both where both have one, until `visit` returns false.
-template <class Visit>
-void ForEachMerged(const RegKey& user, const RegKey& machine, Visit&& visit) {
-  std::size_t u = 0, m = 0;
-  while (u < user.subkey_count() || m < machine.subkey_count()) {
-    bool take_user = m == machine.subkey_count() ||
-                     (u < user.subkey_count() &&
-                      user.subkey(u).folded_name() <= machine.subkey(m).folded_name());
-    if (take_user) {
-      if (m < machine.subkey_count() &&
-          user.subkey(u).folded_name() == machine.subkey(m).folded_name())
-        ++m;
-      if (!visit(user.subkey(u++)))
-        return;
-    } else if (!visit(machine.subkey(m++))) {
-      return;
-    }
-  }
-}
-
 // Where the journal of a loaded hive is kept: in the machine root, not beside the hive file,
 // whose folder (a profile) programs list and copy.
 std::filesystem::path JournalOfLoadedHive(const std::filesystem::path& root,
@@ -135,6 +114,19 @@ void Describe(const RegKey& key, KeyInfo* info) {
 }
 
 }  // namespace
+
+const RegKey* Registry::MergedWalk::Next(const RegKey& user, const RegKey& machine) {
+  if (u == user.subkey_count() && m == machine.subkey_count())
+    return nullptr;
+  bool take_user =
+      m == machine.subkey_count() ||
+      (u < user.subkey_count() && user.subkey(u).folded_name() <= machine.subkey(m).folded_name());
+  if (!take_user)
+    return &machine.subkey(m++);
+  if (m < machine.subkey_count() && user.subkey(u).folded_name() == machine.subkey(m).folded_name())
+    ++m;
+  return &user.subkey(u++);
+}
 
 struct Registry::Mount {
   RootKey root;
@@ -379,10 +371,9 @@ std::vector<SubkeyEntry> Registry::Subkeys(RootKey root, const Found& found) {
     return SubkeyEntry{key.name(), key.class_name(), key.modified()};
   };
   if (found.other) {
-    ForEachMerged(*found.key, *found.other, [&](const RegKey& key) {
-      entries.push_back(entry(key));
-      return true;
-    });
+    MergedWalk walk;
+    while (const RegKey* key = walk.Next(*found.key, *found.other))
+      entries.push_back(entry(*key));
     return entries;
   }
   for (std::size_t i = 0; i < found.key->subkey_count(); ++i)
@@ -426,7 +417,9 @@ std::uint32_t Registry::OpenKey(RootKey root, const KeyPath& path) {
 std::uint32_t Registry::CreateKey(RootKey root,
                                   const KeyPath& path,
                                   std::u16string_view class_name,
-                                  bool* created) {
+                                  bool* created,
+                                  std::size_t opened_depth,
+                                  bool may_create) {
   std::lock_guard lock(mutex_);
   *created = false;
   Found found;
@@ -435,6 +428,15 @@ std::uint32_t Registry::CreateKey(RootKey root,
     return status;
   if (status != errors::ERROR_FILE_NOT_FOUND)
     return status;
+  if (opened_depth > 0) {
+    Found opened;
+    KeyPath opened_path(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(opened_depth));
+    status = FindOpen(root, opened_path, &opened);
+    if (status != errors::ERROR_SUCCESS)
+      return status;
+  }
+  if (!may_create)
+    return errors::ERROR_ACCESS_DENIED;
   Place place = found.place;
   if (root == RootKey::kClassesRoot && PerUserClasses()) {
     // A new class key goes to the user's classes when its parent is there, else the machine's.
@@ -444,11 +446,19 @@ std::uint32_t Registry::CreateKey(RootKey root,
   }
   if (place.hive == users_base_.get())
     return errors::ERROR_ACCESS_DENIED;
+  if (place.path.size() > kMaxKeyDepth)
+    return errors::ERROR_INVALID_PARAMETER;
   Hive::WriteScope scope(*place.hive);
   if (!scope.ok())
     return Broken(*place.hive);
   if (place.hive->root().Find(place.path))
     return errors::ERROR_SUCCESS;
+  // The handle's key may have gone while the lock was being taken (checked above for the merged
+  // view of HKEY_CLASSES_ROOT, where it may live in the other hive).
+  std::size_t below_opened = path.size() - opened_depth;
+  if (opened_depth > 0 && root != RootKey::kClassesRoot &&
+      !place.hive->root().Find(KeyPath(place.path.begin(), place.path.end() - below_opened)))
+    return errors::ERROR_KEY_DELETED;
   HiveChange change;
   change.kind = HiveChange::Kind::kCreateKey;
   change.time = FileTimeNow();
@@ -494,14 +504,21 @@ std::uint32_t Registry::EnumKey(RootKey root,
     return errors::ERROR_SUCCESS;
   }
   if (found.other) {
-    std::size_t at = 0;
-    const RegKey* chosen = nullptr;
-    ForEachMerged(*found.key, *found.other, [&](const RegKey& key) {
-      if (at++ < index)
-        return true;
-      chosen = &key;
-      return false;
-    });
+    // Goes on from where the previous call stopped while both hives are unchanged.
+    MergedCursor& cursor = merged_cursor_;
+    std::pair generations{user_->generation(), system_->generation()};
+    bool same = cursor.user == found.key && cursor.machine == found.other &&
+                cursor.generations == generations;
+    if (!same || cursor.index > index + 1 || (cursor.index == index + 1 && !cursor.last))
+      cursor = {found.key, found.other, generations, 0, {}, nullptr};
+    const RegKey* chosen = cursor.index == index + 1 ? cursor.last : nullptr;
+    while (cursor.index <= index) {
+      chosen = cursor.walk.Next(*found.key, *found.other);
+      cursor.last = chosen;
+      if (!chosen)
+        break;
+      ++cursor.index;
+    }
     if (!chosen)
       return errors::ERROR_NO_MORE_ITEMS;
     *entry = {chosen->name(), chosen->class_name(), chosen->modified()};
@@ -523,9 +540,9 @@ std::uint32_t Registry::EnumValue(RootKey root,
   std::uint32_t status = FindOpen(root, path, &found);
   if (status != errors::ERROR_SUCCESS)
     return status;
-  if (index >= found.key->values().size())
+  if (index >= found.key->value_count())
     return errors::ERROR_NO_MORE_ITEMS;
-  *value = found.key->values()[index];
+  *value = found.key->value(index);
   return errors::ERROR_SUCCESS;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/os_version.h"
@@ -75,10 +76,17 @@ class Registry {
   std::string problem();
 
   std::uint32_t OpenKey(RootKey root, const KeyPath& path);
+  // Opens the key at `path`, creating it and its missing parents when needed. The first
+  // `opened_depth` names are the key the caller's handle is open on: when another handle deleted
+  // it, the call fails with ERROR_KEY_DELETED. Without `may_create` (a handle without the right
+  // to create subkeys) a missing key is refused with ERROR_ACCESS_DENIED. A key deeper than
+  // kMaxKeyDepth is refused with ERROR_INVALID_PARAMETER.
   std::uint32_t CreateKey(RootKey root,
                           const KeyPath& path,
                           std::u16string_view class_name,
-                          bool* created);
+                          bool* created,
+                          std::size_t opened_depth = 0,
+                          bool may_create = true);
   std::uint32_t QueryInfo(RootKey root, const KeyPath& path, KeyInfo* info);
   std::uint32_t EnumKey(RootKey root, const KeyPath& path, std::size_t index, SubkeyEntry* entry);
   std::uint32_t EnumValue(RootKey root, const KeyPath& path, std::size_t index, RegValue* value);
@@ -112,6 +120,23 @@ class Registry {
   struct Place {
     Hive* hive = nullptr;
     KeyPath path;
+  };
+  // A walk through the subkeys of a user's and the machine's class key in case-insensitive order,
+  // the user's key standing for both where both have one.
+  struct MergedWalk {
+    std::size_t u = 0;
+    std::size_t m = 0;
+    const RegKey* Next(const RegKey& user, const RegKey& machine);
+  };
+  // Where the last enumeration of a merged HKEY_CLASSES_ROOT key stood: the next index, the walk
+  // that gives it and the key answered last (asked again when a caller's buffer was too small).
+  struct MergedCursor {
+    const RegKey* user = nullptr;
+    const RegKey* machine = nullptr;
+    std::pair<std::uint64_t, std::uint64_t> generations;
+    std::size_t index = 0;
+    MergedWalk walk;
+    const RegKey* last = nullptr;
   };
   struct Found {
     Place place;  // where values are read and written
@@ -150,6 +175,7 @@ class Registry {
   std::u16string user_key_;
   OsVersion os_ = OsVersion::kWinXp;
   std::string problem_;
+  MergedCursor merged_cursor_;
 };
 
 }  // namespace machine

@@ -369,13 +369,20 @@ void WriteHiveFile(const std::filesystem::path& file,
 
 }  // namespace
 
-std::string UserSidOf(const MachineTraits& traits) {
-  return "S-1-5-21-" + std::to_string(Hash(traits.computer, 1) % 1000000000u) + "-" +
-         std::to_string(Hash(traits.computer, 2) % 1000000000u) + "-" +
-         std::to_string(Hash(traits.computer, 3) % 1000000000u) + "-" + std::to_string(kUserRid);
+std::string ComputerNameAsKept(const std::string& name) {
+  return WideToAnsi(FoldName(AnsiToWide(name))).value_or(name);
 }
 
-void CreateMachine(const std::filesystem::path& dir, const MachineTraits& traits) {
+std::string UserSidOf(const MachineTraits& traits) {
+  const std::string computer = ComputerNameAsKept(traits.computer);
+  return "S-1-5-21-" + std::to_string(Hash(computer, 1) % 1000000000u) + "-" +
+         std::to_string(Hash(computer, 2) % 1000000000u) + "-" +
+         std::to_string(Hash(computer, 3) % 1000000000u) + "-" + std::to_string(kUserRid);
+}
+
+void CreateMachine(const std::filesystem::path& dir, const MachineTraits& requested) {
+  MachineTraits traits = requested;
+  traits.computer = ComputerNameAsKept(requested.computer);
   CheckName(traits.computer, 15, " \\/:*?\"<>|,~!@#$%^&'.(){}", "computer name");
   CheckName(traits.user, 20, "\"/\\[]:;|=,+*?<>", "user name");
   std::error_code ec;

@@ -23,6 +23,9 @@ std::string UserSidOf(const MachineTraits& traits);
 // Builds the machine in a folder beside `dir` and renames it into place, so `dir` is either a
 // whole machine or left as it was. Throws MachineError when `dir` exists and is not an empty
 // folder, or when a name is not one Windows accepts.
+// The computer name as Windows keeps it: in upper case, whatever case setup was given.
+std::string ComputerNameAsKept(const std::string& name);
+
 void CreateMachine(const std::filesystem::path& dir, const MachineTraits& traits);
 
 }  // namespace machine

@@ -41,7 +41,21 @@ std::u16string FoldName(std::u16string_view name) {
 }
 
 RegKey::RegKey(std::u16string name, FileTime modified)
-    : name_(std::move(name)), folded_(FoldName(name_)), modified_(modified) {}
+    : name_(std::move(name)),
+      folded_(FoldName(name_)),
+      modified_(modified),
+      cursor_(values_.end()) {}
+
+RegKey::~RegKey() {
+  std::vector<std::unique_ptr<RegKey>> pending = std::move(subkeys_);
+  while (!pending.empty()) {
+    std::unique_ptr<RegKey> key = std::move(pending.back());
+    pending.pop_back();
+    for (auto& sub : key->subkeys_)
+      pending.push_back(std::move(sub));
+    key->subkeys_.clear();
+  }
+}
 
 std::size_t RegKey::LowerBound(const std::u16string& folded) const {
   auto it = std::lower_bound(subkeys_.begin(), subkeys_.end(), folded,
@@ -100,35 +114,42 @@ const RegKey* RegKey::Find(const KeyPath& path) const {
   return key;
 }
 
+const RegValue& RegKey::value(std::size_t index) const {
+  if (cursor_ == values_.end() || cursor_index_ > index) {
+    cursor_ = values_.begin();
+    cursor_index_ = 0;
+  }
+  while (cursor_index_ < index) {
+    ++cursor_;
+    ++cursor_index_;
+  }
+  return *cursor_;
+}
+
 const RegValue* RegKey::FindValue(std::u16string_view name) const {
   auto it = value_index_.find(FoldName(name));
-  return it == value_index_.end() ? nullptr : &values_[it->second];
+  return it == value_index_.end() ? nullptr : &*it->second;
 }
 
 void RegKey::SetValue(RegValue value) {
   auto folded = FoldName(value.name);
   auto it = value_index_.find(folded);
   if (it != value_index_.end()) {
-    auto& existing = values_[it->second];
-    existing.type = value.type;
-    existing.data = std::move(value.data);
+    it->second->type = value.type;
+    it->second->data = std::move(value.data);
     return;
   }
-  value_index_.emplace(std::move(folded), values_.size());
   values_.push_back(std::move(value));
+  value_index_.emplace(std::move(folded), std::prev(values_.end()));
 }
 
 bool RegKey::RemoveValue(std::u16string_view name) {
   auto it = value_index_.find(FoldName(name));
   if (it == value_index_.end())
     return false;
-  auto at = it->second;
+  cursor_ = values_.end();
+  values_.erase(it->second);
   value_index_.erase(it);
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(at));
-  for (auto& [folded, index] : value_index_) {
-    if (index > at)
-      --index;
-  }
   return true;
 }
 
@@ -136,8 +157,8 @@ std::unique_ptr<RegKey> RegKey::Clone(std::u16string name) const {
   auto copy = std::make_unique<RegKey>(std::move(name), modified_);
   copy->class_name_ = class_name_;
   copy->options_ = options_;
-  copy->values_ = values_;
-  copy->value_index_ = value_index_;
+  for (const auto& value : values_)
+    copy->SetValue(value);
   copy->subkeys_.reserve(subkeys_.size());
   for (const auto& sub : subkeys_)
     copy->subkeys_.push_back(sub->Clone(sub->name_));

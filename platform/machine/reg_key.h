@@ -1,12 +1,15 @@
 // The registry's tree in memory: keys with their subkeys (kept in case-insensitive alphabetical
 // order, as Windows NT keeps them) and their values (kept in creation order). Names compare
 // case-insensitively and keep the case they were created with. Value data are the bytes Windows
-// keeps: texts of the string types are UTF-16LE.
+// keeps: texts of the string types are UTF-16LE. A tree is at most kMaxKeyDepth keys deep, as on
+// Windows; the code that builds trees from outside input (hive files, journals, new keys) refuses
+// deeper paths.
 #ifndef PLATFORM_MACHINE_REG_KEY_H_
 #define PLATFORM_MACHINE_REG_KEY_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +29,9 @@ std::u16string FoldName(std::u16string_view name);
 
 using KeyPath = std::vector<std::u16string>;
 
+// The most levels of keys below a hive's root that Windows allows.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 struct RegValue {
   std::u16string name;  // empty for the default value
   std::uint32_t type = 0;
@@ -39,6 +45,8 @@ class RegKey {
   explicit RegKey(std::u16string name, FileTime modified = 0);
   RegKey(const RegKey&) = delete;
   RegKey& operator=(const RegKey&) = delete;
+  // Takes the tree down level by level, so no depth of keys can exhaust the stack.
+  ~RegKey();
 
   const std::u16string& name() const { return name_; }
   const std::u16string& folded_name() const { return folded_; }
@@ -64,7 +72,11 @@ class RegKey {
   RegKey* Find(const KeyPath& path);
   const RegKey* Find(const KeyPath& path) const;
 
-  const std::vector<RegValue>& values() const { return values_; }
+  // In creation order.
+  const std::list<RegValue>& values() const { return values_; }
+  std::size_t value_count() const { return values_.size(); }
+  // The value at `index` in creation order; walking the indexes upwards costs one step each.
+  const RegValue& value(std::size_t index) const;
   const RegValue* FindValue(std::u16string_view name) const;
   // Replaces the data of an existing value (keeping its name's case and its place) or appends a
   // new value.
@@ -84,8 +96,11 @@ class RegKey {
   std::u16string class_name_;
   std::vector<std::string> options_;
   std::vector<std::unique_ptr<RegKey>> subkeys_;
-  std::vector<RegValue> values_;
-  std::unordered_map<std::u16string, std::size_t> value_index_;
+  std::list<RegValue> values_;
+  std::unordered_map<std::u16string, std::list<RegValue>::iterator> value_index_;
+  // Where value() last answered, so a walk through the indexes does not start over each time.
+  mutable std::size_t cursor_index_ = 0;
+  mutable std::list<RegValue>::const_iterator cursor_;
 };
 
 }  // namespace machine

@@ -276,7 +276,9 @@ LONG RegCreateKeyEx(HKEY key,
   return Guarded([&](Registry& registry) -> LONG {
     bool created = false;
     LONG status =
-        static_cast<LONG>(registry.CreateKey(opened.root, opened.path, wide_class, &created));
+        static_cast<LONG>(registry.CreateKey(opened.root, opened.path, wide_class, &created,
+                                             parent->path.size(),
+                                             Allows(*parent, KEY_CREATE_SUB_KEY)));
     if (status != ERROR_SUCCESS)
       return status;
     if (disposition)

@@ -41,7 +41,8 @@ int RunCreate(const Arguments& args) {
   }
   std::printf("Created %s: %s, computer %s, user %s\n", args[0].c_str(),
               std::string(machine::OsProductName(traits.os)).c_str(),
-              ToUtf8(traits.computer).c_str(), ToUtf8(traits.user).c_str());
+              ToUtf8(machine::ComputerNameAsKept(traits.computer)).c_str(),
+              ToUtf8(traits.user).c_str());
   return 0;
 }
 

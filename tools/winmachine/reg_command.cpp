@@ -177,6 +177,17 @@ int Query(const Arguments& args) {
   return 0;
 }
 
+bool ValueExists(const KeyName& name, const std::string& value_name) {
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyEx(name.root, name.path.c_str(), 0, win::KEY_QUERY_VALUE, &key) !=
+      win::ERROR_SUCCESS)
+    return false;
+  bool exists = win::RegQueryValueEx(key, value_name.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+                win::ERROR_SUCCESS;
+  win::RegCloseKey(key);
+  return exists;
+}
+
 int Add(const Arguments& args) {
   RegOptions options = ParseOptions(args, 2, " v ve t s d f ", true);
   if (options.positional.size() != 1)
@@ -188,6 +199,10 @@ int Add(const Arguments& args) {
   std::vector<win::BYTE> data = ParseData(type, options.data, options.separator);
   if (name.path.empty() && !with_value)
     throw UsageError("give a key below the root");
+  if (with_value && !options.force && ValueExists(name, options.value_name))
+    throw UsageError("the value " +
+                     (options.value_name.empty() ? "(Default)" : "\"" + options.value_name + "\"") +
+                     " exists; add /f to overwrite it");
   win::HKEY key = nullptr;
   win::LONG status = win::RegCreateKeyEx(name.root, name.path.c_str(), 0, nullptr, 0,
                                          win::KEY_ALL_ACCESS, nullptr, &key, nullptr);

@@ -319,6 +319,8 @@ std::vector<std::u16string> SplitLines(const std::u16string& text) {
 }
 
 win::LONG DeleteTree(Registry& registry, RootKey root, const KeyPath& path) {
+  if (auto status = registry.OpenKey(root, path); status != win::ERROR_SUCCESS)
+    return static_cast<win::LONG>(status);
   while (true) {
     machine::SubkeyEntry entry;
     auto status = registry.EnumKey(root, path, 0, &entry);

@@ -71,6 +71,27 @@ void BM_QueryValue(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryValue);
 
+// Deleting state.range(0) values of one key in the order they were set, as an undo does.
+void BM_DeleteValues(benchmark::State& state) {
+  BenchMachine machine;
+  win::HKEY key = OpenKey("Software\\Bench");
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < state.range(0); ++i) {
+      std::string name = "Value" + std::to_string(i);
+      win::RegSetValueEx(key, name.c_str(), 0, win::REG_SZ,
+                         reinterpret_cast<const win::BYTE*>("some text"), 10);
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < state.range(0); ++i) {
+      std::string name = "Value" + std::to_string(i);
+      benchmark::DoNotOptimize(win::RegDeleteValue(key, name.c_str()));
+    }
+  }
+  win::RegCloseKey(key);
+}
+BENCHMARK(BM_DeleteValues)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Enumerating HKEY_CLASSES_ROOT, which merges the machine's and the user's classes.
 void BM_EnumClassesRoot(benchmark::State& state) {
   BenchMachine machine;

@@ -115,7 +115,7 @@ TEST_F(HiveTest, AHalfWrittenJournalEntryIsSkippedThenDropped) {
   ASSERT_TRUE(hive.Sync());
   const RegKey* key = hive.root().Find({u"K"});
   ASSERT_EQ(key->values().size(), 2u);
-  EXPECT_EQ(key->values()[1].name, u"Three");
+  EXPECT_EQ(key->value(1).name, u"Three");
 }
 
 TEST_F(HiveTest, ReplayingAJournalTwiceGivesTheSameTree) {

@@ -1,7 +1,9 @@
 #include "platform/machine/hive_text.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -78,7 +80,7 @@ TEST(HiveTextTest, EveryValueTypeRoundTripsByteForByte) {
   ASSERT_NE(read_key, nullptr);
   ASSERT_EQ(read_key->values().size(), std::size(values));
   for (std::size_t i = 0; i < std::size(values); ++i)
-    EXPECT_EQ(read_key->values()[i], values[i]) << "value " << i;
+    EXPECT_EQ(read_key->value(i), values[i]) << "value " << i;
   EXPECT_EQ(read_key->class_name(), u"Class \"A\"");
   EXPECT_EQ(read_key->modified(), kUnixEpochFileTime + 123456789);
   EXPECT_TRUE(read->SameContent(root));
@@ -97,8 +99,8 @@ TEST(HiveTextTest, WineStyleSampleLoads) {
   EXPECT_EQ(recent->class_name(), u"EditorClass");
   EXPECT_EQ(recent->modified(), 0x1d75e11e2b3c4d5u);
   ASSERT_EQ(recent->values().size(), 6u);
-  EXPECT_EQ(recent->values()[0].name, u"");
-  EXPECT_EQ(recent->values()[0].data, Wide(u"C:\\users\\ann\\Documents\\notes.txt", true));
+  EXPECT_EQ(recent->value(0).name, u"");
+  EXPECT_EQ(recent->value(0).data, Wide(u"C:\\users\\ann\\Documents\\notes.txt", true));
   EXPECT_EQ(recent->FindValue(u"count")->data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
   EXPECT_EQ(recent->FindValue(u"Files")->type, 7u);
   EXPECT_EQ(recent->FindValue(u"Files")->data, Wide(u"C:\\a.txt\0C:\\b caf\u00e9.txt\0"s, true));
@@ -145,6 +147,89 @@ TEST(HiveTextTest, MalformedFilesNameFileAndLine) {
   }
 }
 
+// "[A\\A\\...]" with `depth` names.
+std::string DeepKeyLine(std::size_t depth) {
+  std::string line = "[A";
+  for (std::size_t i = 1; i < depth; ++i)
+    line += "\\\\A";
+  return line + "] 1\n";
+}
+
+TEST(HiveTextTest, KeysDeeperThanWindowsAllowsAreRefused) {
+  const std::string head =
+      "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";
+  auto deepest = ParseHive(head + DeepKeyLine(kMaxKeyDepth), "deep.reg", nullptr);
+  EXPECT_NE(deepest->Find(KeyPath(kMaxKeyDepth, u"a")), nullptr);
+  for (std::size_t depth : {kMaxKeyDepth + 1, std::size_t{200000}}) {
+    try {
+      ParseHive(head + DeepKeyLine(depth), "deep.reg", nullptr);
+      ADD_FAILURE() << "accepted a key " << depth << " levels deep";
+    } catch (const HiveFormatError& e) {
+      EXPECT_EQ(std::string(e.what()), "deep.reg:4: key more than 512 levels deep");
+    }
+  }
+}
+
+TEST(HiveTextTest, ADeepTreeIsWrittenAndDestroyedOnASmallStack) {
+  // Writing and destroying a tree must not take stack in proportion to its depth: both run on a
+  // thread whose 64 KB stack a recursion through thousands of levels would overflow.
+  struct Work {
+    std::size_t lines = 0;
+    static void* Run(void* arg) {
+      auto* work = static_cast<Work*>(arg);
+      auto root = std::make_unique<RegKey>(u"");
+      RegKey* key = root.get();
+      for (int i = 0; i < 4000; ++i)
+        key = &key->AddSubkey(u"K", 0);
+      key->SetValue({u"Leaf", 4, {1, 0, 0, 0}});
+      std::string text = WriteHive(*root, HiveHeader{});
+      work->lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+      root.reset();
+      return nullptr;
+    }
+  } work;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 64 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, &Work::Run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(work.lines, 4000u);
+}
+
+TEST(RegKeyTest, ValuesKeepCreationOrderThroughRemovalsAndWalks) {
+  // A model of the expected order, checked after every step through walks by index.
+  RegKey key(u"K");
+  std::vector<std::u16string> model;
+  auto check = [&] {
+    ASSERT_EQ(key.value_count(), model.size());
+    for (std::size_t i = 0; i < model.size(); ++i)
+      ASSERT_EQ(key.value(i).name, model[i]) << i;
+  };
+  for (int i = 0; i < 50; ++i) {
+    std::u16string name = u"V" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                          std::u16string(1, static_cast<char16_t>(u'0' + i / 26));
+    key.SetValue({name, 4, {0, 0, 0, 0}});
+    model.push_back(name);
+  }
+  check();
+  // Remove the first (as a loop over index 0 does), one in the middle while a walk stands past
+  // it, and the last; then add one back at the end.
+  const std::u16string removals[] = {model[0], model[25], model[49]};
+  for (const auto& name : removals) {
+    key.value(30);
+    EXPECT_TRUE(key.RemoveValue(name));
+    EXPECT_FALSE(key.RemoveValue(name));
+    model.erase(std::find(model.begin(), model.end(), name));
+    check();
+  }
+  key.SetValue({u"VA0", 1, {}});
+  model.push_back(u"VA0");
+  check();
+  EXPECT_EQ(key.FindValue(u"va0")->type, 1u);
+}
+
 TEST(RegKeyTest, NamesCompareCaseInsensitivelyAndKeepTheirCase) {
   RegKey key(u"Root");
   key.AddSubkey(u"beta", 0);
@@ -164,9 +249,9 @@ TEST(RegKeyTest, NamesCompareCaseInsensitivelyAndKeepTheirCase) {
   key.SetValue({u"apple", 4, {1, 0, 0, 0}});
   key.SetValue({u"APPLE", 4, {2, 0, 0, 0}});
   ASSERT_EQ(key.values().size(), 2u);
-  EXPECT_EQ(key.values()[0].name, u"Zed");  // creation order, not alphabetical
-  EXPECT_EQ(key.values()[1].name, u"apple");
-  EXPECT_EQ(key.values()[1].data[0], 2);
+  EXPECT_EQ(key.value(0).name, u"Zed");  // creation order, not alphabetical
+  EXPECT_EQ(key.value(1).name, u"apple");
+  EXPECT_EQ(key.value(1).data[0], 2);
   EXPECT_TRUE(key.RemoveValue(u"zED"));
   EXPECT_EQ(key.FindValue(u"Apple")->data[0], 2);
 }

@@ -117,7 +117,8 @@ TEST_F(RegistryTest, KeysAndValuesAreCaseInsensitiveAndKeepTheirCase) {
             ERROR_NO_MORE_ITEMS);
 
   HKEY vendor = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "software\\VENDOR", 0, KEY_READ, &vendor),
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "software\\VENDOR", 0, KEY_READ | KEY_CREATE_SUB_KEY,
+                         &vendor),
             ERROR_SUCCESS);
   RegCloseKey(Create(vendor, "beta"));
   RegCloseKey(Create(vendor, "Alpha"));
@@ -163,6 +164,98 @@ TEST_F(RegistryTest, CreateReportsDispositionAndClass) {
   EXPECT_EQ(RegSetValueEx(key, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\1\0\0\0"), 4),
             static_cast<LONG>(ERROR_ACCESS_DENIED));
   RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, CreateBelowAHandleChecksItsKeyAndItsAccess) {
+  MakeMachine(machine::OsVersion::kWinXp);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Parent\\Existing"));
+  HKEY reader = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Parent", 0, KEY_QUERY_VALUE, &reader),
+            ERROR_SUCCESS);
+  HKEY doomed = Create(HKEY_CURRENT_USER, "Software\\Doomed");
+  ASSERT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Doomed"), ERROR_SUCCESS);
+
+  const struct {
+    HKEY parent;
+    const char* sub_key;
+    LONG expected;
+  } cases[] = {
+      // A handle without KEY_CREATE_SUB_KEY opens what exists and creates nothing.
+      {reader, "Existing", ERROR_SUCCESS},
+      {reader, "New", ERROR_ACCESS_DENIED},
+      // Below a key deleted through another handle, nothing comes back.
+      {doomed, "Child", ERROR_KEY_DELETED},
+      {doomed, "Child\\Grandchild", ERROR_KEY_DELETED},
+  };
+  for (const auto& c : cases) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(c.parent, c.sub_key, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+              c.expected)
+        << c.sub_key;
+    if (key)
+      RegCloseKey(key);
+  }
+  HKEY check = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Doomed", 0, KEY_READ, &check),
+            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Parent\\New", 0, KEY_READ, &check),
+            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  RegCloseKey(reader);
+  RegCloseKey(doomed);
+}
+
+TEST_F(RegistryTest, KeysDeeperThanWindowsAllowsAreRefused) {
+  MakeMachine(machine::OsVersion::kWinXp);
+  std::string path = "Software\\Deep";
+  for (int depth = 2; depth < 512; ++depth)
+    path += "\\K";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, nullptr),
+            ERROR_SUCCESS);
+  HKEY deeper = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(key, "K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+            static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  RegCloseKey(key);
+
+  // A profile hive with a key 100,000 levels deep is refused when loaded, not folded.
+  std::string hive = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\n\n[A";
+  for (int depth = 1; depth < 100000; ++depth)
+    hive += "\\\\A";
+  std::ofstream(dir_ / "drive_c" / "hostile.dat") << hive << "] 1\n";
+  EXPECT_EQ(RegLoadKey(HKEY_USERS, "Hostile", "C:\\hostile.dat"), static_cast<LONG>(ERROR_BADDB));
+  EXPECT_THAT(machine::Registry::Current().problem(), ::testing::HasSubstr("levels deep"));
+}
+
+TEST_F(RegistryTest, ClassesRootEnumerationSurvivesRetriesAndChanges) {
+  MakeMachine(machine::OsVersion::kWinXp);
+  for (const char* name : {"b", "d", "f"})
+    RegCloseKey(
+        Create(HKEY_LOCAL_MACHINE, ("Software\\Classes\\Merged\\" + std::string(name)).c_str()));
+  for (const char* name : {"a", "d", "e"})
+    RegCloseKey(
+        Create(HKEY_CURRENT_USER, ("Software\\Classes\\Merged\\" + std::string(name)).c_str()));
+  HKEY merged = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "Merged", 0, KEY_READ, &merged), ERROR_SUCCESS);
+  auto at = [&](DWORD index) {
+    char name[16];
+    DWORD length = sizeof name;
+    LONG status = RegEnumKeyEx(merged, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    return status == ERROR_SUCCESS ? std::string(name) : "<" + std::to_string(status) + ">";
+  };
+  EXPECT_EQ(at(0), "a");
+  EXPECT_EQ(at(1), "b");
+  EXPECT_EQ(at(1), "b");  // asked again, as after a buffer too small
+  EXPECT_EQ(at(3), "e");
+  EXPECT_EQ(at(2), "d");  // backwards
+  // A key added between two calls is seen at its place.
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Classes\\Merged\\c"));
+  EXPECT_EQ(at(3), "d");
+  EXPECT_EQ(at(4), "e");
+  EXPECT_EQ(at(5), "f");
+  EXPECT_EQ(at(6), "<259>");
+  EXPECT_THAT(Subkeys(merged), ::testing::ElementsAre("a", "b", "c", "d", "e", "f"));
+  RegCloseKey(merged);
 }
 
 TEST_F(RegistryTest, BuffersTooSmallGiveMoreDataWithTheSizeNeeded) {

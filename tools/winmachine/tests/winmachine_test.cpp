@@ -105,6 +105,31 @@ TEST_F(WinmachineTest, CreateAddQueryAsTheReadmeShows) {
               ::testing::ContainsRegex("<DIR> +---- PROGRA~1 +Program Files"));
 }
 
+TEST_F(WinmachineTest, NamesImportsAndAddsFollowWindowsTools) {
+  ASSERT_EQ(Run("create m --os xp --computer ann-pc").status, 0);
+  // Windows keeps the computer name in upper case.
+  EXPECT_THAT(Run("reg m query 'HKLM\\System\\CurrentControlSet\\Control\\ComputerName\\"
+                  "ComputerName' /v ComputerName")
+                  .output,
+              ::testing::HasSubstr("REG_SZ    ANN-PC"));
+
+  // A line deleting a key that is not there is ignored; the rest of the file applies.
+  std::ofstream(dir_ / "tidy.reg") << "REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Gone]\n\n"
+                                      "[HKEY_CURRENT_USER\\Software\\Kept]\n\"v\"=\"1\"\n";
+  auto imported = Run("reg m import tidy.reg");
+  EXPECT_EQ(imported.status, 0) << imported.output;
+  const std::string query = "reg m query 'HKCU\\Software\\Kept' /v v";
+  EXPECT_THAT(Run(query).output, ::testing::HasSubstr("REG_SZ    1"));
+
+  // add overwrites an existing value only with /f.
+  auto refused = Run("reg m add 'HKCU\\Software\\Kept' /v v /d 2");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(std::count(refused.output.begin(), refused.output.end(), '\n'), 1) << refused.output;
+  EXPECT_THAT(Run(query).output, ::testing::HasSubstr("REG_SZ    1"));
+  EXPECT_EQ(Run("reg m add 'HKCU\\Software\\Kept' /v v /d 2 /f").status, 0);
+  EXPECT_THAT(Run(query).output, ::testing::HasSubstr("REG_SZ    2"));
+}
+
 TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
   ASSERT_EQ(Run("create m --os 98 --computer OLD-PC --user Bob").status, 0);
   const std::string before = Read("m/system.reg") + Read("m/user.reg") + Read("m/userdef.reg");
