@@ -120,6 +120,7 @@ inline constexpr std::uint32_t ERROR_MAPPED_ALIGNMENT = 1132;
 inline constexpr std::uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr std::uint32_t ERROR_INVALID_MENU_HANDLE = 1401;
 inline constexpr std::uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
+inline constexpr std::uint32_t ERROR_CONTROL_ID_NOT_FOUND = 1421;
 inline constexpr std::uint32_t ERROR_CLASS_HAS_WINDOWS = 1412;
 inline constexpr std::uint32_t ERROR_INVALID_INDEX = 1413;
 inline constexpr std::uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;

@@ -20,6 +20,10 @@ const char* CException::what() const noexcept {
 
 CMemoryException::CMemoryException() : CException("out of memory") {}
 
+CResourceException::CResourceException() : CException("resource not found") {}
+
+CUserException::CUserException() : CException("stopped by the user") {}
+
 CArchiveException::CArchiveException(int cause, std::string file_name)
     : CException(Describe("archive exception", cause, file_name)),
       m_cause(cause),
@@ -85,6 +89,14 @@ void CFileException::ThrowOsError(win::LONG os_error, std::string file_name) {
 
 void AfxThrowMemoryException() {
   throw CMemoryException();
+}
+
+void AfxThrowResourceException() {
+  throw CResourceException();
+}
+
+void AfxThrowUserException() {
+  throw CUserException();
 }
 
 void AfxThrowArchiveException(int cause, std::string file_name) {

@@ -76,7 +76,21 @@ class CFileException : public CException {
   std::string m_strFileName;
 };
 
+// A resource (a string, icon, dialog ...) that cannot be found or loaded.
+class CResourceException : public CException {
+ public:
+  CResourceException();
+};
+
+// A failure already reported to the user (dialog data exchange stops with it).
+class CUserException : public CException {
+ public:
+  CUserException();
+};
+
 [[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowResourceException();
+[[noreturn]] void AfxThrowUserException();
 [[noreturn]] void AfxThrowArchiveException(int cause, std::string file_name = {});
 [[noreturn]] void AfxThrowFileException(int cause,
                                         win::LONG os_error = -1,

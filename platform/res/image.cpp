@@ -1,5 +1,6 @@
 #include "platform/res/image.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,13 +53,23 @@ HANDLE Load(HINSTANCE instance, const char* name, UINT type) {
   return slot.get();
 }
 
+std::atomic<StandardIconSource> standard_icons{nullptr};
+
 }  // namespace
+
+void SetStandardIconSource(StandardIconSource source) {
+  standard_icons = source;
+}
 
 HBITMAP LoadBitmap(HINSTANCE instance, const char* name) {
   return static_cast<HBITMAP>(Load(instance, name, IMAGE_BITMAP));
 }
 
 HICON LoadIcon(HINSTANCE instance, const char* name) {
+  if (StandardIconSource source = standard_icons; !instance && IS_INTRESOURCE(name) && source) {
+    if (HICON icon = source(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name))))
+      return icon;
+  }
   return static_cast<HICON>(Load(instance, name, IMAGE_ICON));
 }
 
@@ -67,7 +78,7 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
 }
 
 HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int, int, UINT) {
-  return Load(instance, name, type);
+  return type == IMAGE_ICON ? LoadIcon(instance, name) : Load(instance, name, type);
 }
 
 bool ImageOf(HANDLE image, UINT* type, std::span<const BYTE>* png) {

@@ -30,6 +30,11 @@ HANDLE LoadImage(HINSTANCE instance,
                  int height,
                  UINT flags);
 
+// Where the standard icons come from (LoadIcon with a null instance and an IDI_* number): the
+// GUI layer, which draws them. Null from the source for a number it does not know.
+using StandardIconSource = HICON (*)(WORD id);
+void SetStandardIconSource(StandardIconSource source);
+
 // The kind (IMAGE_BITMAP ...) and PNG bytes behind a handle these calls gave; false for any other
 // handle.
 bool ImageOf(HANDLE image, UINT* type, std::span<const BYTE>* png);

@@ -474,6 +474,27 @@ HWND FindWindowEx(HWND parent, HWND child_after, const char* class_name, const c
   return nullptr;
 }
 
+int GetClassName(HWND hwnd, char* class_name, int size) {
+  std::string name;
+  {
+    std::lock_guard lock(SyncMutex());
+    if (auto window = LocalWindow(hwnd)) {
+      name = window->class_name;
+    } else if (auto remote = RemoteWindow(hwnd)) {
+      name = remote->class_name;
+    } else {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+  }
+  if (!class_name || size <= 0)
+    return 0;
+  auto length = std::min<std::size_t>(name.size(), static_cast<std::size_t>(size) - 1);
+  std::memcpy(class_name, name.data(), length);
+  class_name[length] = '\0';
+  return static_cast<int>(length);
+}
+
 BOOL SetWindowText(HWND hwnd, const char* text) {
   return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
                                                                                       : FALSE;
@@ -514,10 +535,23 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   return old;
 }
 
+namespace {
+
+// Lets the window follow a change of its styles (the GUI layer shows, hides or disables it).
+void AnnounceStyleChange(HWND hwnd, int index, LONG_PTR old, LONG_PTR value) {
+  if ((index != GWL_STYLE && index != GWL_EXSTYLE) || old == value)
+    return;
+  STYLESTRUCT change{static_cast<DWORD>(old), static_cast<DWORD>(value)};
+  SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+}
+
+}  // namespace
+
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   LONG_PTR old = 0;
   SetLastError(ERROR_SUCCESS);
-  AccessLong(hwnd, index, sizeof(LONG_PTR), &value, &old);
+  if (AccessLong(hwnd, index, sizeof(LONG_PTR), &value, &old))
+    AnnounceStyleChange(hwnd, index, old, value);
   return old;
 }
 
@@ -531,7 +565,9 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   LONG_PTR old = 0;
   LONG_PTR wide = value;
   SetLastError(ERROR_SUCCESS);
-  AccessLong(hwnd, index, index >= 0 ? sizeof(LONG) : sizeof(LONG_PTR), &wide, &old);
+  if (AccessLong(hwnd, index, index >= 0 ? sizeof(LONG) : sizeof(LONG_PTR), &wide, &old) &&
+      index < 0)
+    AnnounceStyleChange(hwnd, index, old, wide);
   return static_cast<LONG>(old);
 }
 

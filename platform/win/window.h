@@ -52,6 +52,13 @@ struct CREATESTRUCT {
   DWORD dwExStyle;
 };
 
+// lParam of WM_STYLECHANGED, which SetWindowLong sends after changing GWL_STYLE or GWL_EXSTYLE
+// (wParam: the index).
+struct STYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+};
+
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 
 inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3));
@@ -106,6 +113,9 @@ HWND FindWindow(const char* class_name, const char* window_name);
 // As FindWindow among the children of `parent`, or the message-only windows for HWND_MESSAGE,
 // after `child_after`.
 HWND FindWindowEx(HWND parent, HWND child_after, const char* class_name, const char* window_name);
+
+// The window's class name, cut to `size` - 1 characters; the characters copied, 0 for no window.
+int GetClassName(HWND hwnd, char* class_name, int size);
 
 BOOL SetWindowText(HWND hwnd, const char* text);
 int GetWindowText(HWND hwnd, char* text, int size);

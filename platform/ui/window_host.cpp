@@ -1,0 +1,408 @@
+#include "platform/ui/window_host.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/ui/gui.h"
+#include "platform/ui/gui_internal.h"
+#include "platform/ui/icon_image.h"
+#include "platform/win/error.h"
+#include "platform/win/file_name.h"
+#include "platform/win/thread.h"
+
+namespace ui {
+namespace {
+
+constexpr win::UINT kRunOnWindowThread = 0x03FE;
+
+std::map<win::HWND, std::unique_ptr<WindowState>>& States() {
+  static auto* states = new std::map<win::HWND, std::unique_ptr<WindowState>>;
+  return *states;
+}
+
+std::map<const QWidget*, win::HWND>& WidgetWindows() {
+  static auto* widgets = new std::map<const QWidget*, win::HWND>;
+  return *widgets;
+}
+
+std::mutex& StatesLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+thread_local std::function<void(win::HWND)> creation_hook;
+
+win::LRESULT Notify(win::HWND control, win::WORD code) {
+  win::HWND parent = win::GetParent(control);
+  if (!parent)
+    return 0;
+  auto id = static_cast<win::WORD>(win::GetDlgCtrlID(control));
+  return win::SendMessage(parent, win::WM_COMMAND, win::MAKEWPARAM(id, code),
+                          reinterpret_cast<win::LPARAM>(control));
+}
+
+// Dialogs and plain windows: Escape and Enter become the commands a dialog's keyboard gives,
+// and closing the window is asked of the window (WM_CLOSE).
+class WindowWidget : public QWidget {
+ public:
+  WindowWidget(win::HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) {
+      win::SendMessage(hwnd_, win::WM_COMMAND, win::MAKEWPARAM(win::IDCANCEL, win::BN_CLICKED),
+                       reinterpret_cast<win::LPARAM>(win::GetDlgItem(hwnd_, win::IDCANCEL)));
+      return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      auto id =
+          win::LOWORD(static_cast<win::UINT_PTR>(win::SendMessage(hwnd_, win::DM_GETDEFID, 0, 0)));
+      win::SendMessage(hwnd_, win::WM_COMMAND, win::MAKEWPARAM(id, win::BN_CLICKED),
+                       reinterpret_cast<win::LPARAM>(win::GetDlgItem(hwnd_, id)));
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    win::PostMessage(hwnd_, win::WM_CLOSE, 0, 0);
+  }
+
+ private:
+  win::HWND hwnd_;
+};
+
+WindowKind KindOfClass(const std::string& name) {
+  if (name == "#32770")
+    return WindowKind::kDialog;
+  if (win::NamesEqual(name, "Button"))
+    return WindowKind::kButton;
+  if (win::NamesEqual(name, "Static"))
+    return WindowKind::kStatic;
+  if (win::NamesEqual(name, "Edit"))
+    return WindowKind::kEdit;
+  return WindowKind::kWindow;
+}
+
+QWidget* MakeButton(win::HWND hwnd, win::DWORD style, const QString& text, QWidget* parent) {
+  win::DWORD type = style & win::BS_TYPEMASK;
+  QAbstractButton* button = nullptr;
+  switch (type) {
+    case win::BS_GROUPBOX:
+      return new QGroupBox(text, parent);
+    case win::BS_CHECKBOX:
+    case win::BS_AUTOCHECKBOX:
+    case win::BS_3STATE:
+    case win::BS_AUTO3STATE: {
+      auto* box = new QCheckBox(text, parent);
+      box->setTristate(type == win::BS_3STATE || type == win::BS_AUTO3STATE);
+      button = box;
+      break;
+    }
+    case win::BS_RADIOBUTTON:
+    case win::BS_AUTORADIOBUTTON:
+      button = new QRadioButton(text, parent);
+      button->setAutoExclusive(false);
+      break;
+    default: {
+      auto* push = new QPushButton(text, parent);
+      push->setDefault(type == win::BS_DEFPUSHBUTTON);
+      push->setAutoDefault(false);
+      button = push;
+    }
+  }
+  QObject::connect(button, &QAbstractButton::clicked, button,
+                   [hwnd] { Notify(hwnd, win::BN_CLICKED); });
+  return button;
+}
+
+QWidget* MakeEdit(win::HWND hwnd, win::DWORD style, const QString& text, QWidget* parent) {
+  auto changed = [hwnd](const QString& now) {
+    std::string ansi = ToAnsi(now);
+    win::DefWindowProc(hwnd, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(ansi.c_str()));
+    Notify(hwnd, win::EN_CHANGE);
+  };
+  if (style & win::ES_MULTILINE) {
+    auto* edit = new QPlainTextEdit(text, parent);
+    edit->setReadOnly(style & win::ES_READONLY);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+                     [edit, changed] { changed(edit->toPlainText()); });
+    return edit;
+  }
+  auto* edit = new QLineEdit(text, parent);
+  edit->setReadOnly(style & win::ES_READONLY);
+  if (style & win::ES_PASSWORD)
+    edit->setEchoMode(QLineEdit::Password);
+  QObject::connect(edit, &QLineEdit::textEdited, edit, changed);
+  return edit;
+}
+
+QWidget* MakeWidget(WindowState& state, const win::CREATESTRUCT& create) {
+  win::HWND parent = create.hwndParent;
+  WindowState* parent_state = FindWindowState(parent);
+  QWidget* parent_widget = parent_state ? parent_state->widget.data() : nullptr;
+  auto style = static_cast<win::DWORD>(create.style);
+  QString text = FromAnsi(create.lpszName ? create.lpszName : "");
+  QWidget* widget = nullptr;
+  switch (state.kind) {
+    case WindowKind::kButton:
+      widget = MakeButton(state.hwnd, style, text, parent_widget);
+      break;
+    case WindowKind::kStatic: {
+      auto* label = new QLabel(text, parent_widget);
+      win::DWORD type = style & win::SS_TYPEMASK;
+      label->setAlignment(type == win::SS_CENTER  ? Qt::AlignHCenter | Qt::AlignTop
+                          : type == win::SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
+                                                  : Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(type != win::SS_ICON);
+      widget = label;
+      break;
+    }
+    case WindowKind::kEdit:
+      widget = MakeEdit(state.hwnd, style, text, parent_widget);
+      break;
+    default:
+      widget = new WindowWidget(state.hwnd, parent_widget);
+      widget->setWindowTitle(text);
+  }
+  widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
+  return widget;
+}
+
+void SetIconImage(WindowState& state) {
+  auto* label = qobject_cast<QLabel*>(state.widget.data());
+  if (!label)
+    return;
+  QImage image = IconImage(state.static_icon, 32);
+  label->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+}
+
+void SetWidgetText(WindowState& state, const QString& text) {
+  QWidget* widget = state.widget;
+  if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    button->setText(text);
+  else if (auto* group = qobject_cast<QGroupBox*>(widget))
+    group->setTitle(text);
+  else if (auto* label = qobject_cast<QLabel*>(widget); label && !state.static_icon)
+    label->setText(text);
+  else if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->text() != text)
+    line->setText(text);
+  else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget); edit && edit->toPlainText() != text)
+    edit->setPlainText(text);
+  else if (widget && widget->isWindow())
+    widget->setWindowTitle(text);
+}
+
+void Forget(win::HWND hwnd) {
+  std::lock_guard guard(StatesLock());
+  auto found = States().find(hwnd);
+  if (found == States().end())
+    return;
+  if (auto* siblings = SiblingsOf(hwnd))
+    std::erase(*siblings, hwnd);
+  // The widget may be in the middle of one of its own signals (a button that ends its dialog).
+  if (QWidget* widget = found->second->widget) {
+    WidgetWindows().erase(widget);
+    widget->hide();
+    widget->deleteLater();
+  }
+  States().erase(found);
+}
+
+win::LRESULT ButtonMessage(WindowState& state, win::UINT message, win::WPARAM wparam) {
+  auto* button = qobject_cast<QAbstractButton*>(state.widget.data());
+  if (!button)
+    return 0;
+  switch (message) {
+    case win::BM_GETCHECK:
+      if (auto* box = qobject_cast<QCheckBox*>(button))
+        return box->checkState() == Qt::PartiallyChecked ? win::BST_INDETERMINATE
+               : box->isChecked()                        ? win::BST_CHECKED
+                                                         : win::BST_UNCHECKED;
+      return button->isChecked() ? win::BST_CHECKED : win::BST_UNCHECKED;
+    case win::BM_SETCHECK:
+      button->setCheckable(true);
+      if (auto* box = qobject_cast<QCheckBox*>(button))
+        box->setCheckState(wparam == win::BST_INDETERMINATE ? Qt::PartiallyChecked
+                           : wparam == win::BST_CHECKED     ? Qt::Checked
+                                                            : Qt::Unchecked);
+      else
+        button->setChecked(wparam == win::BST_CHECKED);
+      return 0;
+    case win::BM_CLICK:
+      if (button->isEnabled())
+        button->click();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// What a dialog does with the messages its dialog procedure leaves; -1 for the others.
+win::LRESULT DialogDefaults(WindowState& state, win::UINT message, win::WPARAM wparam) {
+  switch (message) {
+    case win::WM_CLOSE:
+      win::SendMessage(state.hwnd, win::WM_COMMAND, win::MAKEWPARAM(win::IDCANCEL, win::BN_CLICKED),
+                       reinterpret_cast<win::LPARAM>(win::GetDlgItem(state.hwnd, win::IDCANCEL)));
+      return 0;
+    case win::DM_GETDEFID:
+      return win::MAKEWPARAM(
+          static_cast<win::WORD>(state.default_id ? state.default_id : win::IDOK),
+          static_cast<win::WORD>(win::DC_HASDEFID));
+    case win::DM_SETDEFID:
+      state.default_id = static_cast<int>(wparam);
+      return win::TRUE;
+    default:
+      return -1;
+  }
+}
+
+win::LRESULT ControlProc(win::HWND hwnd,
+                         win::UINT message,
+                         win::WPARAM wparam,
+                         win::LPARAM lparam) {
+  if (message == win::WM_NCCREATE) {
+    if (auto hook = std::exchange(creation_hook, nullptr))
+      hook(hwnd);
+    const auto& create = *reinterpret_cast<const win::CREATESTRUCT*>(lparam);
+    char class_name[64] = {};
+    win::GetClassName(hwnd, class_name, sizeof class_name);
+    auto state = std::make_unique<WindowState>();
+    state->hwnd = hwnd;
+    state->kind = KindOfClass(class_name);
+    state->widget = MakeWidget(*state, create);
+    {
+      std::lock_guard guard(StatesLock());
+      WidgetWindows()[state->widget.data()] = hwnd;
+      if (WindowState* parent = FindWindowState(create.hwndParent))
+        parent->children.push_back(hwnd);
+      else if (!create.hwndParent)
+        TopLevelWindows().insert(TopLevelWindows().begin(), hwnd);
+      States()[hwnd] = std::move(state);
+    }
+    ApplyStyle(*FindWindowState(hwnd), static_cast<win::DWORD>(create.style));
+    return win::DefWindowProc(hwnd, message, wparam, lparam);
+  }
+  WindowState* state = FindWindowState(hwnd);
+  if (!state)
+    return win::DefWindowProc(hwnd, message, wparam, lparam);
+  if (state->kind == WindowKind::kDialog && state->dialog_proc && message != kRunOnWindowThread &&
+      state->dialog_proc(hwnd, message, wparam, lparam))
+    return message == win::WM_INITDIALOG ? win::TRUE : 0;
+  if (state->kind == WindowKind::kDialog) {
+    win::LRESULT handled = DialogDefaults(*state, message, wparam);
+    if (handled != -1)
+      return handled;
+  }
+  switch (message) {
+    case kRunOnWindowThread:
+      return (*reinterpret_cast<const std::function<win::LRESULT()>*>(lparam))();
+    case win::WM_SETTEXT: {
+      win::LRESULT result = win::DefWindowProc(hwnd, message, wparam, lparam);
+      SetWidgetText(*state, FromAnsi(lparam ? reinterpret_cast<const char*>(lparam) : ""));
+      return result;
+    }
+    case win::WM_STYLECHANGED:
+      if (wparam == static_cast<win::WPARAM>(win::GWL_STYLE))
+        ApplyStyle(*state, reinterpret_cast<const win::STYLESTRUCT*>(lparam)->styleNew);
+      return 0;
+    case win::WM_SETICON: {
+      win::HICON& slot = state->icons[wparam == win::ICON_BIG ? 1 : 0];
+      win::HICON old = std::exchange(slot, reinterpret_cast<win::HICON>(lparam));
+      if (state->widget && wparam == win::ICON_BIG)
+        state->widget->setWindowIcon(QPixmap::fromImage(IconImage(slot, 32)));
+      return reinterpret_cast<win::LRESULT>(old);
+    }
+    case win::WM_GETICON:
+      return reinterpret_cast<win::LRESULT>(state->icons[wparam == win::ICON_BIG ? 1 : 0]);
+    case win::STM_SETICON: {
+      win::HICON old = std::exchange(state->static_icon, reinterpret_cast<win::HICON>(wparam));
+      SetIconImage(*state);
+      return reinterpret_cast<win::LRESULT>(old);
+    }
+    case win::STM_GETICON:
+      return reinterpret_cast<win::LRESULT>(state->static_icon);
+    case win::BM_GETCHECK:
+    case win::BM_SETCHECK:
+    case win::BM_CLICK:
+      return ButtonMessage(*state, message, wparam);
+    case win::WM_NCDESTROY:
+      Forget(hwnd);
+      return win::DefWindowProc(hwnd, message, wparam, lparam);
+    default:
+      return win::DefWindowProc(hwnd, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+void RegisterWindowClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const char* name : {"#32770", "Button", "Static", "Edit", kPlainWindowClass}) {
+      win::WNDCLASSEX window_class{};
+      window_class.cbSize = sizeof window_class;
+      window_class.lpfnWndProc = ControlProc;
+      window_class.lpszClassName = name;
+      win::RegisterClassEx(&window_class);
+    }
+  });
+}
+
+WindowState* FindWindowState(win::HWND hwnd) {
+  auto found = States().find(hwnd);
+  return found == States().end() ? nullptr : found->second.get();
+}
+
+win::HWND WindowOfWidget(const QWidget* widget) {
+  std::lock_guard guard(StatesLock());
+  auto found = WidgetWindows().find(widget);
+  return found == WidgetWindows().end() ? nullptr : found->second;
+}
+
+std::vector<win::HWND>& TopLevelWindows() {
+  static auto* windows = new std::vector<win::HWND>;
+  return *windows;
+}
+
+std::vector<win::HWND>* SiblingsOf(win::HWND hwnd) {
+  win::HWND parent = win::GetParent(hwnd);
+  if (!parent)
+    return &TopLevelWindows();
+  WindowState* state = FindWindowState(parent);
+  return state ? &state->children : nullptr;
+}
+
+void SetCreationHook(std::function<void(win::HWND)> hook) {
+  creation_hook = std::move(hook);
+}
+
+win::LRESULT OnWindowThread(win::HWND hwnd, const std::function<win::LRESULT()>& work) {
+  if (win::GetWindowThreadProcessId(hwnd, nullptr) == win::GetCurrentThreadId())
+    return work();
+  return win::SendMessage(hwnd, kRunOnWindowThread, 0, reinterpret_cast<win::LPARAM>(&work));
+}
+
+void ApplyStyle(WindowState& state, win::DWORD style) {
+  QWidget* widget = state.widget;
+  if (!widget)
+    return;
+  widget->setEnabled(!(style & win::WS_DISABLED));
+  bool visible = style & win::WS_VISIBLE;
+  if (widget->isHidden() == visible)
+    widget->setVisible(visible);
+}
+
+}  // namespace ui

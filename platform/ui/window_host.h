@@ -1,0 +1,60 @@
+// The Qt side of the GUI layer's windows: the state each visible window keeps beside its
+// platform window object, and the widget that shows it. Internal to platform/ui; used on the
+// window's own (the GUI) thread.
+#ifndef PLATFORM_UI_WINDOW_HOST_H_
+#define PLATFORM_UI_WINDOW_HOST_H_
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/dialog_box.h"
+#include "platform/ui/user.h"
+
+namespace ui {
+
+enum class WindowKind { kWindow, kDialog, kButton, kStatic, kEdit };
+
+struct WindowState {
+  win::HWND hwnd = nullptr;
+  WindowKind kind = WindowKind::kWindow;
+  QPointer<QWidget> widget;
+  win::HWND owner = nullptr;
+  std::vector<win::HWND> children;   // in z-order, the top first
+  win::HICON icons[2] = {};          // WM_SETICON: small, big
+  win::HICON static_icon = nullptr;  // STM_SETICON
+  win::DLGPROC dialog_proc = nullptr;
+  win::LPARAM dialog_param = 0;
+  int default_id = 0;  // 0: IDOK
+  bool modal_ended = false;
+  win::INT_PTR modal_result = 0;
+  double unit_x = 1.5;  // pixels per dialog unit
+  double unit_y = 1.625;
+};
+
+// The GUI window classes ("#32770", "Button", "Static", "Edit" and the plain window class).
+void RegisterWindowClasses();
+inline constexpr char kPlainWindowClass[] = "VrnlWnd";
+
+// The state of a window of the GUI layer, or null (any window of another kind, or none).
+WindowState* FindWindowState(win::HWND hwnd);
+win::HWND WindowOfWidget(const QWidget* widget);
+// The top-level windows of the GUI layer in z-order, the top first.
+std::vector<win::HWND>& TopLevelWindows();
+// The window's siblings in z-order (its parent's children, or the top-level windows).
+std::vector<win::HWND>* SiblingsOf(win::HWND hwnd);
+
+// Called for the next window the calling thread creates, at WM_NCCREATE, before the window
+// handles it: how a C++ window object attaches itself to the window being made.
+void SetCreationHook(std::function<void(win::HWND)> hook);
+
+// Runs `work` on the window's thread (a visible window: the GUI thread) and returns its result.
+win::LRESULT OnWindowThread(win::HWND hwnd, const std::function<win::LRESULT()>& work);
+
+// Shows the window's styles (WS_VISIBLE, WS_DISABLED) on its widget.
+void ApplyStyle(WindowState& state, win::DWORD style);
+
+}  // namespace ui
+
+#endif  // PLATFORM_UI_WINDOW_HOST_H_

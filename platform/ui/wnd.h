@@ -1,0 +1,132 @@
+// CWnd: a C++ object over a window of the GUI layer. Messages reach the object's WindowProc
+// (the window is subclassed while attached); what it leaves goes to the window class.
+#ifndef PLATFORM_UI_WND_H_
+#define PLATFORM_UI_WND_H_
+
+#include <string>
+
+#include "platform/mfc/object.h"
+#include "platform/ui/user.h"
+
+namespace mfc {
+
+class CDataExchange;
+
+class CWnd : public CObject {
+  DECLARE_DYNAMIC(CWnd)
+
+ public:
+  CWnd();
+  ~CWnd() override;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  // The object attached to the window, else a temporary one kept while the window lives.
+  static CWnd* FromHandle(win::HWND hwnd);
+  // The object attached to the window, or null.
+  static CWnd* FromHandlePermanent(win::HWND hwnd);
+
+  operator win::HWND() const { return m_hWnd; }
+  win::HWND GetSafeHwnd() const { return m_hWnd; }
+
+  bool Attach(win::HWND hwnd);
+  win::HWND Detach();
+  bool SubclassWindow(win::HWND hwnd);
+  bool SubclassDlgItem(win::UINT id, CWnd* parent);
+  win::HWND UnsubclassWindow();
+
+  // A window of a GUI class ("#32770", "Button", "Static", "Edit"; null: a plain window) made on
+  // the GUI thread, attached to this object from its first message on.
+  virtual bool CreateEx(win::DWORD ex_style,
+                        const char* class_name,
+                        const char* window_name,
+                        win::DWORD style,
+                        const win::RECT& rect,
+                        CWnd* parent,
+                        win::UINT id);
+  virtual bool DestroyWindow();
+
+  win::LRESULT SendMessage(win::UINT message, win::WPARAM wparam = 0, win::LPARAM lparam = 0);
+  bool PostMessage(win::UINT message, win::WPARAM wparam = 0, win::LPARAM lparam = 0);
+
+  bool ShowWindow(int command);
+  bool IsWindowVisible() const;
+  bool EnableWindow(bool enable = true);
+  bool IsWindowEnabled() const;
+  win::DWORD GetStyle() const;
+  win::DWORD GetExStyle() const;
+  bool ModifyStyle(win::DWORD remove, win::DWORD add, win::UINT flags = 0);
+  bool SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, win::UINT flags);
+  void MoveWindow(int x, int y, int width, int height, bool repaint = true);
+  void MoveWindow(const win::RECT& rect, bool repaint = true);
+  void GetWindowRect(win::RECT* rect) const;
+  void GetClientRect(win::RECT* rect) const;
+  void ScreenToClient(win::RECT* rect) const;
+  void ClientToScreen(win::RECT* rect) const;
+  void CenterWindow(CWnd* alternate_owner = nullptr);
+
+  void SetWindowText(const char* text);
+  std::string GetWindowText() const;
+  CWnd* GetDlgItem(int id) const;
+  int GetDlgCtrlID() const;
+  void SetDlgItemText(int id, const char* text);
+  std::string GetDlgItemText(int id) const;
+  void CheckDlgButton(int id, win::UINT check);
+  win::UINT IsDlgButtonChecked(int id) const;
+  CWnd* GetParent() const;
+  CWnd* GetOwner() const;
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  win::HICON SetIcon(win::HICON icon, bool big);
+  win::HICON GetIcon(bool big) const;
+  void Invalidate(bool erase = true);
+  void InvalidateRect(const win::RECT* rect, bool erase = true);
+  void UpdateWindow();
+  win::UINT_PTR SetTimer(win::UINT_PTR id, win::UINT elapse);
+  bool KillTimer(win::UINT_PTR id);
+
+  // Dialog data exchange: controls to members (false) or members from controls (true).
+  bool UpdateData(bool save_and_validate = true);
+
+  win::HWND m_hWnd = nullptr;
+
+ protected:
+  friend win::LRESULT AfxWndProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
+
+  virtual win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
+  virtual win::LRESULT DefWindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
+  // True when the command was handled.
+  virtual bool OnCommand(win::WPARAM wparam, win::LPARAM lparam);
+  virtual void OnWindowPosChanging(win::WINDOWPOS* position);
+  virtual void OnTimer(win::UINT_PTR id);
+  virtual void OnDestroy();
+  // After the window is gone (the object is detached already).
+  virtual void PostNcDestroy();
+  virtual void DoDataExchange(CDataExchange* exchange);
+
+  win::WNDPROC m_pfnSuper = nullptr;
+};
+
+// Every window of an attached object is subclassed to this procedure.
+win::LRESULT AfxWndProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
+
+class CDataExchange {
+ public:
+  CDataExchange(CWnd* dialog, bool save_and_validate)
+      : m_bSaveAndValidate(save_and_validate), m_pDlgWnd(dialog) {}
+  // The control of that id; Fail()s when there is none.
+  win::HWND PrepareCtrl(int id);
+  // Stops the exchange (UpdateData answers false).
+  [[noreturn]] void Fail();
+
+  bool m_bSaveAndValidate;
+  CWnd* m_pDlgWnd;
+};
+
+void DDX_Text(CDataExchange* exchange, int id, std::string& value);
+// The check state of a check box (BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE).
+void DDX_Check(CDataExchange* exchange, int id, int& value);
+
+}  // namespace mfc
+
+#endif  // PLATFORM_UI_WND_H_
