@@ -1,0 +1,242 @@
+#include "platform/ui/dc.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/res/image.h"
+#include "platform/res/resource.h"
+#include "platform/ui/gdi_objects.h"
+
+namespace mfc {
+namespace {
+
+// A temporary object lets go of its handle without deleting it.
+template <class T>
+struct TemporaryHolder {
+  ~TemporaryHolder() {
+    if (object)
+      object->Detach();
+  }
+  std::unique_ptr<T> object;
+};
+
+// Temporary objects over handles the caller does not own, kept per thread.
+template <class T, class H>
+T* Temporary(H handle) {
+  thread_local std::map<H, TemporaryHolder<T>> objects;
+  auto& holder = objects[handle];
+  if (!holder.object)
+    holder.object = std::make_unique<T>();
+  return holder.object.get();
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CGdiObject, CObject)
+IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
+IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
+IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
+IMPLEMENT_DYNAMIC(CDC, CObject)
+
+CGdiObject::~CGdiObject() {
+  DeleteObject();
+}
+
+bool CGdiObject::Attach(win::HGDIOBJ object) {
+  if (!object || m_hObject)
+    return false;
+  m_hObject = object;
+  return true;
+}
+
+win::HGDIOBJ CGdiObject::Detach() {
+  return std::exchange(m_hObject, nullptr);
+}
+
+bool CGdiObject::DeleteObject() {
+  if (!m_hObject)
+    return false;
+  return win::DeleteObject(Detach()) != 0;
+}
+
+int CGdiObject::GetObject(int size, void* buffer) const {
+  return win::GetObject(m_hObject, size, buffer);
+}
+
+bool CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
+  return Attach(win::CreateCompatibleBitmap(dc ? dc->m_hDC : win::GetDC(nullptr), width, height));
+}
+
+bool CBitmap::CreateBitmap(int width,
+                           int height,
+                           win::UINT planes,
+                           win::UINT bits,
+                           const void* data) {
+  return Attach(win::CreateBitmap(width, height, planes, bits, data));
+}
+
+bool CBitmap::LoadBitmap(win::HINSTANCE instance, win::UINT id) {
+  win::HBITMAP resource =
+      win::LoadBitmap(instance, win::MAKEINTRESOURCE(static_cast<win::WORD>(id)));
+  win::UINT type = 0;
+  std::span<const win::BYTE> png;
+  if (!resource || !win::ImageOf(resource, &type, &png))
+    return false;
+  QImage picture = QImage::fromData(png.data(), static_cast<int>(png.size()));
+  if (picture.isNull())
+    return false;
+  win::HDC screen = win::GetDC(nullptr);
+  win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, picture.width(), picture.height());
+  win::HDC dc = win::CreateCompatibleDC(screen);
+  win::HGDIOBJ previous = win::SelectObject(dc, bitmap);
+  ui::DrawOnDc(dc, [&](QImage& surface, const QRegion&) {
+    surface = picture.convertToFormat(QImage::Format_RGB32);
+  });
+  win::SelectObject(dc, previous);
+  win::DeleteDC(dc);
+  return Attach(bitmap);
+}
+
+int CBitmap::GetBitmap(win::BITMAP* description) const {
+  return win::GetObject(m_hObject, sizeof(win::BITMAP), description);
+}
+
+bool CPalette::CreatePalette(const win::LOGPALETTE* palette) {
+  return Attach(win::CreatePalette(palette));
+}
+
+int CPalette::GetEntryCount() const {
+  win::WORD count = 0;
+  return win::GetObject(m_hObject, sizeof count, &count) ? count : 0;
+}
+
+bool CBrush::CreateSolidBrush(win::COLORREF color) {
+  return Attach(win::CreateSolidBrush(color));
+}
+
+CDC::~CDC() {
+  if (owned_)
+    DeleteDC();
+}
+
+CDC* CDC::FromHandle(win::HDC dc) {
+  if (!dc)
+    return nullptr;
+  CDC* object = Temporary<CDC>(dc);
+  object->m_hDC = dc;
+  return object;
+}
+
+bool CDC::CreateCompatibleDC(CDC* dc) {
+  if (m_hDC)
+    return false;
+  m_hDC = win::CreateCompatibleDC(dc ? dc->m_hDC : nullptr);
+  owned_ = m_hDC != nullptr;
+  return owned_;
+}
+
+bool CDC::DeleteDC() {
+  if (!m_hDC)
+    return false;
+  bool deleted = win::DeleteDC(m_hDC) != 0;
+  m_hDC = nullptr;
+  owned_ = false;
+  return deleted;
+}
+
+bool CDC::Attach(win::HDC dc) {
+  if (!dc || m_hDC)
+    return false;
+  m_hDC = dc;
+  owned_ = true;
+  return true;
+}
+
+win::HDC CDC::Detach() {
+  owned_ = false;
+  return std::exchange(m_hDC, nullptr);
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+  win::HGDIOBJ previous = win::SelectObject(m_hDC, bitmap ? bitmap->m_hObject : nullptr);
+  if (!previous)
+    return nullptr;
+  CBitmap* object = Temporary<CBitmap>(previous);
+  object->m_hObject = previous;
+  return object;
+}
+
+win::HGDIOBJ CDC::SelectObject(win::HGDIOBJ object) {
+  return win::SelectObject(m_hDC, object);
+}
+
+CPalette* CDC::SelectPalette(CPalette* palette, bool background) {
+  win::HPALETTE previous = win::SelectPalette(
+      m_hDC, palette ? static_cast<win::HPALETTE>(palette->m_hObject) : nullptr, background);
+  if (!previous)
+    return nullptr;
+  CPalette* object = Temporary<CPalette>(previous);
+  object->m_hObject = previous;
+  return object;
+}
+
+win::UINT CDC::RealizePalette() {
+  return win::RealizePalette(m_hDC);
+}
+
+int CDC::GetDeviceCaps(int index) const {
+  return win::GetDeviceCaps(win::GetDC(nullptr), index);
+}
+
+win::COLORREF CDC::SetTextColor(win::COLORREF color) {
+  return win::SetTextColor(m_hDC, color);
+}
+
+win::COLORREF CDC::SetBkColor(win::COLORREF color) {
+  return win::SetBkColor(m_hDC, color);
+}
+
+bool CDC::BitBlt(int x,
+                 int y,
+                 int width,
+                 int height,
+                 CDC* source,
+                 int x_source,
+                 int y_source,
+                 win::DWORD rop) {
+  return win::BitBlt(m_hDC, x, y, width, height, source ? source->m_hDC : nullptr, x_source,
+                     y_source, rop) != 0;
+}
+
+int CDC::StretchDIBits(int x,
+                       int y,
+                       int width,
+                       int height,
+                       int x_source,
+                       int y_source,
+                       int width_source,
+                       int height_source,
+                       const void* bits,
+                       const win::BITMAPINFO* info,
+                       win::UINT usage,
+                       win::DWORD rop) {
+  return win::StretchDIBits(m_hDC, x, y, width, height, x_source, y_source, width_source,
+                            height_source, bits, info, usage, rop);
+}
+
+void CDC::FillSolidRect(const win::RECT& rect, win::COLORREF color) {
+  win::HBRUSH brush = win::CreateSolidBrush(color);
+  win::FillRect(m_hDC, &rect, brush);
+  win::DeleteObject(brush);
+}
+
+int CDC::ExcludeClipRect(const win::RECT& rect) {
+  return win::ExcludeClipRect(m_hDC, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+win::COLORREF CDC::GetPixel(int x, int y) const {
+  return win::GetPixel(m_hDC, x, y);
+}
+
+}  // namespace mfc

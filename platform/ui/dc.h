@@ -1,0 +1,122 @@
+// The drawing classes over GDI handles: CGdiObject, CBitmap, CPalette, CBrush and CDC.
+#ifndef PLATFORM_UI_DC_H_
+#define PLATFORM_UI_DC_H_
+
+#include "platform/mfc/object.h"
+#include "platform/ui/gdi.h"
+
+namespace mfc {
+
+class CDC;
+
+class CGdiObject : public CObject {
+  DECLARE_DYNAMIC(CGdiObject)
+
+ public:
+  CGdiObject() = default;
+  ~CGdiObject() override;
+  CGdiObject(const CGdiObject&) = delete;
+  CGdiObject& operator=(const CGdiObject&) = delete;
+
+  bool Attach(win::HGDIOBJ object);
+  win::HGDIOBJ Detach();
+  bool DeleteObject();
+  win::HGDIOBJ GetSafeHandle() const { return m_hObject; }
+  int GetObject(int size, void* buffer) const;
+
+  win::HGDIOBJ m_hObject = nullptr;
+};
+
+class CBitmap : public CGdiObject {
+  DECLARE_DYNAMIC(CBitmap)
+
+ public:
+  bool CreateCompatibleBitmap(CDC* dc, int width, int height);
+  bool CreateBitmap(int width, int height, win::UINT planes, win::UINT bits, const void* data);
+  // A bitmap resource of `instance` (its PNG picture).
+  bool LoadBitmap(win::HINSTANCE instance, win::UINT id);
+  int GetBitmap(win::BITMAP* description) const;
+  operator win::HBITMAP() const { return static_cast<win::HBITMAP>(m_hObject); }
+};
+
+class CPalette : public CGdiObject {
+  DECLARE_DYNAMIC(CPalette)
+
+ public:
+  bool CreatePalette(const win::LOGPALETTE* palette);
+  int GetEntryCount() const;
+  operator win::HPALETTE() const { return static_cast<win::HPALETTE>(m_hObject); }
+};
+
+class CBrush : public CGdiObject {
+  DECLARE_DYNAMIC(CBrush)
+
+ public:
+  CBrush() = default;
+  explicit CBrush(win::COLORREF color) { CreateSolidBrush(color); }
+  bool CreateSolidBrush(win::COLORREF color);
+  operator win::HBRUSH() const { return static_cast<win::HBRUSH>(m_hObject); }
+};
+
+class CDC : public CObject {
+  DECLARE_DYNAMIC(CDC)
+
+ public:
+  CDC() = default;
+  ~CDC() override;
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
+
+  // Over a DC the caller keeps (the screen's or a memory one); not deleted by this object.
+  static CDC* FromHandle(win::HDC dc);
+
+  bool CreateCompatibleDC(CDC* dc);
+  bool DeleteDC();
+  bool Attach(win::HDC dc);
+  win::HDC Detach();
+  win::HDC GetSafeHdc() const { return m_hDC; }
+  operator win::HDC() const { return m_hDC; }
+
+  // The previous bitmap, as a temporary object valid until the next such call.
+  CBitmap* SelectObject(CBitmap* bitmap);
+  win::HGDIOBJ SelectObject(win::HGDIOBJ object);
+  CPalette* SelectPalette(CPalette* palette, bool background);
+  win::UINT RealizePalette();
+  // Memory DCs have the screen's capabilities.
+  int GetDeviceCaps(int index) const;
+
+  win::COLORREF SetTextColor(win::COLORREF color);
+  win::COLORREF SetBkColor(win::COLORREF color);
+  bool BitBlt(int x,
+              int y,
+              int width,
+              int height,
+              CDC* source,
+              int x_source,
+              int y_source,
+              win::DWORD rop);
+  int StretchDIBits(int x,
+                    int y,
+                    int width,
+                    int height,
+                    int x_source,
+                    int y_source,
+                    int width_source,
+                    int height_source,
+                    const void* bits,
+                    const win::BITMAPINFO* info,
+                    win::UINT usage,
+                    win::DWORD rop);
+  void FillSolidRect(const win::RECT& rect, win::COLORREF color);
+  int ExcludeClipRect(const win::RECT& rect);
+  win::COLORREF GetPixel(int x, int y) const;
+
+  win::HDC m_hDC = nullptr;
+
+ private:
+  bool owned_ = false;
+};
+
+}  // namespace mfc
+
+#endif  // PLATFORM_UI_DC_H_

@@ -1,0 +1,104 @@
+#include "platform/ui/icons.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <fstream>
+
+#include "platform/ui/dc.h"
+#include "platform/ui/icon_image.h"
+#include "platform/ui/image_list.h"
+#include "platform/ui/tests/gui_fixture.h"
+#include "platform/win/tests/test_machine.h"
+
+namespace ui {
+namespace {
+
+using IconsTest = testing::GuiTest;
+
+QRgb Centre(win::HICON icon, int size) {
+  QImage image = IconImage(icon, size);
+  return image.isNull() ? 0 : image.pixel(size / 2, size / 2);
+}
+
+TEST_F(IconsTest, FilesAnswerTheirOwnIconsOrNone) {
+  win::testing::TestMachine machine;
+  QImage square(32, 32, QImage::Format_ARGB32);
+  square.fill(qRgb(0, 200, 0));
+  QByteArray ico;
+  QBuffer buffer(&ico);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QImageWriter(&buffer, "ico").write(square));
+  machine.WriteFile(machine.c() / "green.ico", ico.toStdString());
+  machine.WriteFile(machine.c() / "notes.txt", "no icons here");
+
+  struct Case {
+    std::string file;
+    int count;
+    int number;
+    QRgb centre;  // of the large icon; 0: none
+  } cases[] = {
+      {"Z:" VRNL_BINARY_DIR "/tests/VrnlUiSample.dll", 2, 0, qRgb(200, 30, 30)},
+      {"Z:" VRNL_BINARY_DIR "/tests/VrnlUiSample.dll", 2, -129, qRgb(30, 30, 200)},
+      {"Z:" VRNL_BINARY_DIR "/tests/VrnlUiSample.dll", 2, 2, 0},
+      {"C:\\green.ico", 1, 0, qRgb(0, 200, 0)},
+      {"C:\\notes.txt", 0, 0, 0},
+      {"C:\\missing.dll", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.number));
+    EXPECT_EQ(win::ExtractIconEx(c.file.c_str(), -1, nullptr, nullptr, 0),
+              static_cast<win::UINT>(c.count));
+    win::HICON large = nullptr, small = nullptr;
+    win::UINT got = win::ExtractIconEx(c.file.c_str(), c.number, &large, &small, 1);
+    EXPECT_EQ(got, c.centre ? 1u : 0u);
+    if (!got)
+      continue;
+    EXPECT_EQ(IconImage(large, 0).width(), 32);
+    EXPECT_EQ(IconImage(small, 0).width(), 16);
+    EXPECT_EQ(Centre(large, 32), c.centre);
+    EXPECT_TRUE(win::DestroyIcon(large));
+    EXPECT_TRUE(win::DestroyIcon(small));
+  }
+}
+
+TEST_F(IconsTest, SystemFilesAnswerFromTheLayersSetByNumberOrId) {
+  EXPECT_GT(win::ExtractIconEx("C:\\WINDOWS\\system32\\SHELL32.DLL", -1, nullptr, nullptr, 0),
+            128u);
+  win::HICON by_number = nullptr, by_id = nullptr, none = nullptr;
+  ASSERT_EQ(win::ExtractIconEx("shell32.dll", 3, nullptr, &by_number, 1), 1u);
+  ASSERT_EQ(win::ExtractIconEx("shell32.dll", -4, nullptr, &by_id, 1), 1u);
+  EXPECT_EQ(IconImage(by_number, 16), IconImage(by_id, 16));
+  EXPECT_EQ(win::ExtractIconEx("shell32.dll", -99999, nullptr, &none, 1), 0u);
+  EXPECT_EQ(win::ExtractIconEx("mydocs.dll", -1, nullptr, nullptr, 0), 2u);
+  win::DestroyIcon(by_number);
+  win::DestroyIcon(by_id);
+}
+
+TEST_F(IconsTest, ImageListsKeepTheirIconsAndDrawThem) {
+  win::HIMAGELIST list = win::ImageList_Create(16, 16, win::ILC_COLOR8 | win::ILC_MASK, 2, 4);
+  win::HICON red = win::LoadIcon(sample_, win::MAKEINTRESOURCE(128));
+  EXPECT_EQ(win::ImageList_AddIcon(list, red), 0);
+  EXPECT_EQ(win::ImageList_AddIcon(list, win::LoadIcon(nullptr, win::IDI_WARNING)), 1);
+  EXPECT_EQ(win::ImageList_ReplaceIcon(list, 1, red), 1);
+  EXPECT_EQ(win::ImageList_ReplaceIcon(list, 5, red), -1);
+  EXPECT_EQ(win::ImageList_GetImageCount(list), 2);
+
+  mfc::CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  mfc::CBitmap surface;
+  surface.CreateCompatibleBitmap(&dc, 20, 20);
+  mfc::CBitmap* old = dc.SelectObject(&surface);
+  dc.FillSolidRect(win::RECT{0, 0, 20, 20}, win::RGB(255, 255, 255));
+  EXPECT_TRUE(win::ImageList_Draw(list, 1, dc, 2, 2, win::ILD_TRANSPARENT));
+  EXPECT_EQ(dc.GetPixel(10, 10), win::RGB(200, 30, 30));
+  EXPECT_EQ(dc.GetPixel(2, 2), win::RGB(255, 255, 255));  // transparent corner
+  EXPECT_FALSE(win::ImageList_Draw(list, 2, dc, 0, 0, 0));
+  dc.SelectObject(old);
+  win::ImageList_Destroy(list);
+}
+
+}  // namespace
+}  // namespace ui
