@@ -252,6 +252,15 @@ bool DrawOnDc(win::HDC dc, const std::function<void(QImage&, const QRegion&)>& d
   return true;
 }
 
+bool DrawPicture(win::HDC dc, int x, int y, const QImage& picture) {
+  return DrawOnDc(dc, [&](QImage& surface, const QRegion& clip) {
+    QPainter painter(&surface);
+    if (!clip.isEmpty())
+      painter.setClipRegion(clip);
+    painter.drawImage(x, y, picture);
+  });
+}
+
 }  // namespace ui
 
 namespace win {
@@ -721,15 +730,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
     return FALSE;
   if (height && height != picture.height())
     picture = picture.scaled(picture.width(), height);
-  return ui::DrawOnDc(dc,
-                      [&](QImage& surface, const QRegion& clip) {
-                        QPainter painter(&surface);
-                        if (!clip.isEmpty())
-                          painter.setClipRegion(clip);
-                        painter.drawImage(x, y, picture);
-                      })
-             ? TRUE
-             : FALSE;
+  return ui::DrawPicture(dc, x, y, picture) ? TRUE : FALSE;
 }
 
 }  // namespace win

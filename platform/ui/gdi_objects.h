@@ -21,6 +21,9 @@ struct BitmapObject {
 // region: no clipping); false for a DC without one.
 bool DrawOnDc(win::HDC dc, const std::function<void(QImage& surface, const QRegion& clip)>& draw);
 
+// Paints a picture (with its alpha) onto the DC's bitmap at x, y, within its clipping region.
+bool DrawPicture(win::HDC dc, int x, int y, const QImage& picture);
+
 }  // namespace ui
 
 #endif  // PLATFORM_UI_GDI_OBJECTS_H_

@@ -1,6 +1,5 @@
 #include "platform/ui/image_list.h"
 
-#include <QPainter>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -183,15 +182,7 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT) {
       return FALSE;
     picture = object->images[static_cast<std::size_t>(index)];
   }
-  return ui::DrawOnDc(dc,
-                      [&](QImage& surface, const QRegion& clip) {
-                        QPainter painter(&surface);
-                        if (!clip.isEmpty())
-                          painter.setClipRegion(clip);
-                        painter.drawImage(x, y, picture);
-                      })
-             ? TRUE
-             : FALSE;
+  return ui::DrawPicture(dc, x, y, picture) ? TRUE : FALSE;
 }
 
 HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT) {
