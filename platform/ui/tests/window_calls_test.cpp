@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/gui_internal.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/tests/gui_fixture.h"
 #include "platform/ui/user.h"
@@ -99,6 +100,28 @@ TEST_F(WindowCallsTest, StylesZOrderFocusAndIcons) {
   EXPECT_STREQ(class_name, "But");
   window.DestroyWindow();
   EXPECT_EQ(win::GetFocus(), nullptr);
+}
+
+class TickingWindow : public mfc::CWnd {
+ public:
+  std::vector<win::UINT_PTR> ticks;
+
+ protected:
+  void OnTimer(win::UINT_PTR id) override {
+    ticks.push_back(id);
+    KillTimer(id);
+  }
+};
+
+TEST_F(WindowCallsTest, TimersReachTheWindowThroughTheEventLoop) {
+  TickingWindow window;
+  ASSERT_TRUE(
+      window.CreateEx(0, nullptr, "Ticking", win::WS_POPUP, win::RECT{0, 0, 10, 10}, nullptr, 0));
+  EXPECT_EQ(window.SetTimer(7, 10), 7u);
+  while (window.ticks.empty())
+    WaitAndProcessEvents();
+  EXPECT_EQ(window.ticks, std::vector<win::UINT_PTR>{7});
+  window.DestroyWindow();
 }
 
 }  // namespace
