@@ -64,7 +64,8 @@ void WriteCache(mfc::CArchive& archive, const std::map<std::string, int>& cache)
     archive << text << static_cast<win::LONG>(index);
 }
 
-void ReadCache(mfc::CArchive& archive, std::map<std::string, int>* cache) {
+// Entries naming no image of the list (a damaged file) are left out: they are looked up again.
+void ReadCache(mfc::CArchive& archive, int images, std::map<std::string, int>* cache) {
   cache->clear();
   win::DWORD count = 0;
   archive >> count;
@@ -72,7 +73,8 @@ void ReadCache(mfc::CArchive& archive, std::map<std::string, int>* cache) {
     std::string text;
     win::LONG index = 0;
     archive >> text >> index;
-    (*cache)[text] = index;
+    if (index >= 0 && index < images)
+      (*cache)[text] = index;
   }
 }
 
@@ -290,6 +292,6 @@ void FileImageList::Serialize(mfc::CArchive& archive) {
     old_format_ = true;
   else if (std::memcmp(tag, kFileTag, sizeof tag) != 0)
     mfc::AfxThrowArchiveException(mfc::CArchiveException::badSchema);
-  ReadCache(archive, &extensions_);
-  ReadCache(archive, &file_names_);
+  ReadCache(archive, GetImageCount(), &extensions_);
+  ReadCache(archive, GetImageCount(), &file_names_);
 }

@@ -135,6 +135,13 @@ TEST_F(FileImageListTest, ArchiveFormKeepsTheListAndItsCaches) {
   EXPECT_EQ(loaded.GetImageCount(), 37);  // from the cache, nothing extracted
   EXPECT_EQ(ImagePixels(loaded, 36), ImagePixels(list, 36));
 
+  // An index naming no image is dropped: the extension is looked up again.
+  std::vector<unsigned char> damaged = bytes;
+  damaged[pixels + 12] = 200;
+  FileImageList repaired(false, true);
+  Load(damaged, repaired);
+  EXPECT_EQ(repaired.GetIconIndex("E:\\other.txt"), 37);
+
   std::vector<unsigned char> old = bytes;
   old[pixels + 3] = '1';
   FileImageList old_list(false, true);

@@ -1,0 +1,142 @@
+#include "platform/ui/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/dc.h"
+#include "platform/ui/tests/gui_fixture.h"
+
+namespace ui {
+namespace {
+
+using GdiTest = testing::GuiTest;
+
+constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
+constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
+
+// A memory DC over a new colour (or monochrome) bitmap of its own.
+class Canvas {
+ public:
+  Canvas(int width, int height, bool monochrome = false) {
+    dc.CreateCompatibleDC(nullptr);
+    if (monochrome)
+      bitmap.CreateBitmap(width, height, 1, 1, nullptr);
+    else
+      bitmap.CreateCompatibleBitmap(mfc::CDC::FromHandle(win::GetDC(nullptr)), width, height);
+    old_ = dc.SelectObject(&bitmap);
+  }
+  ~Canvas() { dc.SelectObject(old_); }
+
+  mfc::CDC dc;
+  mfc::CBitmap bitmap;
+
+ private:
+  mfc::CBitmap* old_;
+};
+
+TEST_F(GdiTest, DibsRoundTripAtEveryDepthBottomLineFirst) {
+  struct Case {
+    int bits;
+    win::COLORREF top, bottom;  // colours the depth holds exactly
+    int stride;                 // of a 3-pixel line
+  } cases[] = {
+      {1, kWhite, kBlack, 4},
+      {4, win::RGB(128, 0, 0), win::RGB(0, 255, 255), 4},
+      {8, win::RGB(0, 0, 128), win::RGB(51, 102, 153), 4},
+      {24, win::RGB(1, 2, 3), win::RGB(250, 128, 7), 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Canvas source(3, 2);
+    source.dc.FillSolidRect(win::RECT{0, 0, 3, 1}, c.top);
+    source.dc.FillSolidRect(win::RECT{0, 1, 3, 2}, c.bottom);
+    int colors = c.bits < 24 ? 1 << c.bits : 0;
+    std::vector<win::BYTE> dib(40 + colors * 4 + c.stride * 2);
+    auto* info = reinterpret_cast<win::BITMAPINFO*>(dib.data());
+    info->bmiHeader =
+        win::BITMAPINFOHEADER{40, 0, 0, 1, static_cast<win::WORD>(c.bits), 0, 0, 0, 0, 0, 0};
+    win::BYTE* pixels = dib.data() + 40 + colors * 4;
+    EXPECT_EQ(win::GetDIBits(source.dc, source.bitmap, 0, 2, pixels, info, win::DIB_RGB_COLORS), 2);
+    EXPECT_EQ(info->bmiHeader.biWidth, 3);
+    EXPECT_EQ(info->bmiHeader.biSizeImage, static_cast<win::DWORD>(c.stride * 2));
+    if (c.bits == 24) {
+      // The first line stored is the bottom one, blue first.
+      EXPECT_EQ(pixels[0], 7);
+      EXPECT_EQ(pixels[2], 250);
+    }
+    Canvas target(3, 2);
+    EXPECT_EQ(target.dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, pixels, info, win::DIB_RGB_COLORS,
+                                      win::SRCCOPY),
+              2);
+    EXPECT_EQ(target.dc.GetPixel(2, 0), c.top);
+    EXPECT_EQ(target.dc.GetPixel(0, 1), c.bottom);
+  }
+}
+
+TEST_F(GdiTest, BlitsConvertBetweenMonochromeAndColour) {
+  constexpr win::COLORREF kRed = win::RGB(255, 0, 0), kBlue = win::RGB(0, 0, 255);
+  Canvas colour(2, 1);
+  colour.dc.FillSolidRect(win::RECT{0, 0, 1, 1}, kRed);
+  colour.dc.FillSolidRect(win::RECT{1, 0, 2, 1}, kBlue);
+  // Colour to monochrome: the source's background colour becomes white.
+  Canvas mask(2, 1, true);
+  colour.dc.SetBkColor(kBlue);
+  mask.dc.BitBlt(0, 0, 2, 1, &colour.dc, 0, 0, win::SRCCOPY);
+  EXPECT_EQ(mask.dc.GetPixel(0, 0), kBlack);
+  EXPECT_EQ(mask.dc.GetPixel(1, 0), kWhite);
+  // Monochrome to colour: black gives the target's text colour, white its background colour.
+  Canvas painted(2, 1);
+  painted.dc.SetTextColor(kRed);
+  painted.dc.SetBkColor(win::RGB(0, 255, 0));
+  painted.dc.BitBlt(0, 0, 2, 1, &mask.dc, 0, 0, win::SRCCOPY);
+  EXPECT_EQ(painted.dc.GetPixel(0, 0), kRed);
+  EXPECT_EQ(painted.dc.GetPixel(1, 0), win::RGB(0, 255, 0));
+
+  struct Case {
+    win::DWORD rop;
+    win::COLORREF result;  // of a (128, 128, 0) target and a (0, 255, 1) source
+  } cases[] = {
+      {win::SRCCOPY, win::RGB(0, 255, 1)},
+      {win::SRCAND, win::RGB(0, 128, 0)},
+      {win::SRCPAINT, win::RGB(128, 255, 1)},
+      {win::SRCINVERT, win::RGB(128, 127, 1)},
+      {win::WHITENESS, kWhite},
+      {win::BLACKNESS, kBlack},
+  };
+  Canvas source(1, 1);
+  source.dc.FillSolidRect(win::RECT{0, 0, 1, 1}, win::RGB(0, 255, 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rop);
+    Canvas target(1, 1);
+    target.dc.FillSolidRect(win::RECT{0, 0, 1, 1}, win::RGB(128, 128, 0));
+    EXPECT_TRUE(target.dc.BitBlt(0, 0, 1, 1, &source.dc, 0, 0, c.rop));
+    EXPECT_EQ(target.dc.GetPixel(0, 0), c.result);
+  }
+}
+
+TEST_F(GdiTest, ObjectsDescribeThemselvesAndTheScreenHasNoPalette) {
+  Canvas canvas(33, 4, true);
+  win::BITMAP description{};
+  ASSERT_EQ(canvas.bitmap.GetBitmap(&description), static_cast<int>(sizeof description));
+  EXPECT_EQ(description.bmBitsPixel, 1);
+  EXPECT_EQ(description.bmWidthBytes, 6);      // rows of words
+  EXPECT_FALSE(canvas.bitmap.DeleteObject());  // still selected
+  EXPECT_EQ(canvas.dc.GetDeviceCaps(win::RASTERCAPS) & win::RC_PALETTE, 0);
+
+  std::vector<win::BYTE> storage(sizeof(win::LOGPALETTE) + 2 * sizeof(win::PALETTEENTRY));
+  auto* logical = reinterpret_cast<win::LOGPALETTE*>(storage.data());
+  *logical = win::LOGPALETTE{0x300, 3, {{1, 2, 3, 0}}};
+  logical->palPalEntry[2] = win::PALETTEENTRY{7, 8, 9, 0};
+  mfc::CPalette palette;
+  ASSERT_TRUE(palette.CreatePalette(logical));
+  EXPECT_EQ(palette.GetEntryCount(), 3);
+  win::PALETTEENTRY entries[3] = {};
+  EXPECT_EQ(win::GetPaletteEntries(palette, 1, 5, entries), 2u);
+  EXPECT_EQ(entries[1].peBlue, 9);
+  EXPECT_EQ(canvas.dc.SelectPalette(&palette, false), nullptr);
+  EXPECT_EQ(canvas.dc.RealizePalette(), 0u);
+}
+
+}  // namespace
+}  // namespace ui
