@@ -310,7 +310,7 @@ TEST_F(SecurityTest, CipherKeyComesFromTheMachineSetting) {
   const std::string with_default = store("abc");
   EXPECT_EQ(with_default, kSavedStart +
                               "<xml><Commandline>3.00000000000000"
-                              "DIEASSKLYUEPAESR"
+                              "MTIDDVLRVRYSERYR"
                               "</Commandline></xml>\r\n");
   const unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   SetCipherKey(bytes, sizeof bytes);

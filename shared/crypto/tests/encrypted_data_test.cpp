@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "shared/crypto/des_encryption.h"
 #include "shared/crypto/encryption_key.h"
@@ -107,6 +109,39 @@ TEST(RandomGeneratorTest, ReseedingFillsRepeatAndKeysFollowTheSeed) {
   EXPECT_FALSE(other == generator);
   other.SetSeed(42);
   EXPECT_TRUE(other == generator);
+}
+
+// Keys made without a seed come from the operating system: none repeats, however fast they are
+// made.
+TEST(RandomGeneratorTest, UnseededKeysAreAllDifferent) {
+  std::set<std::string> keys;
+  for (int i = 0; i < 50; ++i) {
+    const EncryptionKey key(RandomGenerator(), 8);
+    keys.insert(std::string(key.GetData(), key.GetData() + key.GetLength()));
+  }
+  EXPECT_EQ(keys.size(), 50u);
+}
+
+// A seeded key is the same on every build: the security settings' default key, made by the key
+// generation from its built-in seed, is pinned here.
+TEST(RandomGeneratorTest, SeededKeysArePinned) {
+  struct Case {
+    std::uint32_t seed;
+    std::vector<unsigned char> key;
+  };
+  const Case cases[] = {
+      {1, {0x29, 0x23, 0xBE, 0x84, 0xE1, 0x6C, 0xD6, 0xAE}},
+      {0x4B595653, {0x01, 0x11, 0x38, 0x70, 0xB0, 0x69, 0x41, 0x5F}},
+  };
+  for (const Case& c : cases) {
+    EncryptionKey encryption_key;
+    EncryptionKey decryption_key;
+    ASSERT_TRUE(
+        DESEncryption(2).GenerateKeys(encryption_key, decryption_key, 8, RandomGenerator(c.seed)));
+    EXPECT_EQ(std::vector<unsigned char>(encryption_key.GetData(), encryption_key.GetData() + 8),
+              c.key)
+        << c.seed;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "shared/crypto/check_sum.h"
 #include "shared/crypto/encryption_key.h"
 #include "shared/crypto/random_generator.h"
 #include "shared/crypto/table_encryption_keys.h"
@@ -57,6 +58,13 @@ TEST(TableEncryptionTest, TheTableIsFixed) {
   EXPECT_EQ(
       std::vector<unsigned char>(TableEncryptionPrivateKey(0), TableEncryptionPrivateKey(0) + 8),
       std::vector<unsigned char>(first_key, first_key + 8));
+  // Every other key, through the checksum of the whole table in index order.
+  std::vector<unsigned char> table;
+  for (int index = 0; index < kTableEncryptionKeyCount; ++index) {
+    const unsigned char* key = TableEncryptionPrivateKey(index);
+    table.insert(table.end(), key, key + kTableEncryptionKeySize);
+  }
+  EXPECT_EQ(CheckSum::Compute(table.data(), table.size(), 0), 0x5F15F992u);
 }
 
 TEST(TableEncryptionTest, NeedsAnEightByteKey) {
