@@ -81,6 +81,14 @@ win::HANDLE ExecTalvoraProcess::CreateWorkerThread(win::DWORD* thread_id) {
 }
 
 bool ExecTalvoraProcess::StartThread() {
+  if (thread_) {
+    if (win::WaitForSingleObject(thread_, 0) == win::WAIT_TIMEOUT) {
+      win::SetLastError(win::ERROR_BUSY);
+      return false;
+    }
+    // The earlier run has ended; its thread goes before the next one starts.
+    JoinThread();
+  }
   win::DWORD thread_id = 0;
   win::HANDLE thread = CreateWorkerThread(&thread_id);
   if (!thread) {

@@ -56,7 +56,9 @@ class ExecTalvoraProcess : public TalvoraProcess {
 
   // Starts Execute on a new worker thread (a single-threaded COM apartment). When the thread
   // cannot be made, the error code is set, the process counts as finished and the result is
-  // false: Execute does not run and nobody should wait for it.
+  // false: Execute does not run and nobody should wait for it. While a thread started before is
+  // still running, nothing is started: the result is false with the last error ERROR_BUSY, and
+  // the process's own error code is left to the running Execute.
   bool StartThread();
   bool StartThread(int priority);
   // Waits for the worker thread, dispatching the calling thread's messages meanwhile. True when

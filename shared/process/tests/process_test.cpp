@@ -219,6 +219,31 @@ TEST(ProcessTest, AWorkerThreadThatCannotStartEndsWithAnError) {
   EXPECT_TRUE(process.WaitPumpingMessages());
 }
 
+// One process runs one Execute at a time: a second start while the first thread runs is
+// refused, and its thread is the one Finish joins. Once that run is over, it may start again.
+TEST(ProcessTest, ASecondStartWhileTheThreadRunsIsRefused) {
+  Journal journal;
+  TestProcess process(2, &journal, 6);
+  win::HANDLE release = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
+  process.work = [&] { win::WaitForSingleObject(release, 5000); };
+  ASSERT_TRUE(process.Initialize());
+  ASSERT_TRUE(process.StartThread());
+  win::SetLastError(0);
+  EXPECT_FALSE(process.StartThread());
+  EXPECT_EQ(win::GetLastError(), win::ERROR_BUSY);
+  EXPECT_FALSE(process.IsFinished());
+  win::SetEvent(release);
+  process.Finish();
+  EXPECT_EQ(journal.executed, (std::vector<int>{6}));
+  EXPECT_EQ(process.GetErrorCode(), 106u);
+
+  ASSERT_TRUE(process.Initialize());
+  ASSERT_TRUE(process.StartThread());
+  process.Finish();
+  EXPECT_EQ(journal.executed, (std::vector<int>{6, 6}));
+  win::CloseHandle(release);
+}
+
 TEST(ProcessTest, PriorityOfTheWorkerThread) {
   Journal journal;
   TestProcess process(2, &journal, 5);
