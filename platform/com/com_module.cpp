@@ -13,10 +13,6 @@ std::string TypeLibraryKey(const TypeLibraryEntry& library) {
          std::to_string(library.minor);
 }
 
-HRESULT FromStatus(LONG status) {
-  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
-}
-
 LONG SetText(HKEY key, const char* name, const std::string& text) {
   return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>(text.size() + 1));
@@ -72,7 +68,7 @@ HRESULT ComModule::RegisterServer() const {
   if (type_library_) {
     RegistryKey version;
     if (LONG status = version.Create(HKEY_CLASSES_ROOT, TypeLibraryKey(*type_library_)))
-      return FromStatus(status);
+      return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     RegistryKey win32;
     RegistryKey flags;
     RegistryKey help;
@@ -91,7 +87,7 @@ HRESULT ComModule::RegisterServer() const {
     if (!status)
       status = SetText(help.Get(), nullptr, folder);
     if (status)
-      return FromStatus(status);
+      return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
   }
   return S_OK;
 }
@@ -107,15 +103,18 @@ HRESULT ComModule::UnregisterServer() const {
       return hr;
   }
   if (type_library_) {
-    std::string library = "TypeLib\\" + GuidToString(type_library_->libid);
     LONG status = DeleteKeyTree(HKEY_CLASSES_ROOT, TypeLibraryKey(*type_library_));
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-      return FromStatus(status);
-    RegistryKey rest;
-    if (rest.Open(HKEY_CLASSES_ROOT, library, KEY_READ) == ERROR_SUCCESS &&
-        !HasSubKeys(rest.Get())) {
+      return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+    // The keys above the version go too once nothing else is left in them.
+    for (const std::string& parent :
+         {"TypeLib\\" + GuidToString(type_library_->libid), std::string("TypeLib")}) {
+      RegistryKey rest;
+      if (rest.Open(HKEY_CLASSES_ROOT, parent, KEY_READ) != ERROR_SUCCESS ||
+          HasSubKeys(rest.Get()) || HasValues(rest.Get()))
+        break;
       rest = RegistryKey();
-      DeleteKeyTree(HKEY_CLASSES_ROOT, library);
+      DeleteKeyTree(HKEY_CLASSES_ROOT, parent);
     }
   }
   return S_OK;

@@ -256,10 +256,6 @@ class Parser {
   std::size_t position_ = 0;
 };
 
-HRESULT FromStatus(LONG status) {
-  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
-}
-
 LONG SetValue(HKEY key, const std::string& name, const Value& value) {
   return RegSetValueEx(key, name.c_str(), 0, value.type, value.data.data(),
                        static_cast<DWORD>(value.data.size()));
@@ -332,7 +328,7 @@ HRESULT RegisterScript(std::string_view script, const RegistrarVariables& variab
   for (const Root& root : *roots) {
     for (const Entry& entry : root.children) {
       if (LONG status = Register(root.key, entry))
-        return FromStatus(status);
+        return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     }
   }
   return S_OK;
@@ -345,7 +341,7 @@ HRESULT UnregisterScript(std::string_view script, const RegistrarVariables& vari
   for (const Root& root : *roots) {
     for (const Entry& entry : root.children) {
       if (LONG status = Unregister(root.key, entry))
-        return FromStatus(status);
+        return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
     }
   }
   return S_OK;

@@ -61,6 +61,13 @@ bool HasSubKeys(HKEY key) {
          sub_keys > 0;
 }
 
+bool HasValues(HKEY key) {
+  DWORD values = 0;
+  return RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                         nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         values > 0;
+}
+
 LONG DeleteKeyTree(HKEY parent, const std::string& path) {
   RegistryKey key;
   if (LONG status = key.Open(parent, path, KEY_ALL_ACCESS))

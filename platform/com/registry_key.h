@@ -35,6 +35,8 @@ class RegistryKey {
 LONG DeleteKeyTree(HKEY parent, const std::string& path);
 // True when the key has at least one subkey.
 bool HasSubKeys(HKEY key);
+// True when the key has at least one value (its default value counts).
+bool HasValues(HKEY key);
 
 }  // namespace win
 

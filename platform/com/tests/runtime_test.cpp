@@ -196,6 +196,28 @@ TEST_F(RuntimeTest, Regsvr32RegistersAndUnregisters) {
   EXPECT_EQ(RunRegsvr32(""), 1);
 }
 
+// Unregistering takes away the type library keys that registering made, up to the TypeLib key
+// itself when nothing else is left in it, and leaves any other library's keys alone.
+TEST_F(RuntimeTest, Regsvr32UnregisteringLeavesNoEmptyTypeLibraryKeys) {
+  const std::string server = "'Z:" VRNL_BINARY_DIR "/tests/VrnlComServer.dll'";
+  const std::string other = "TypeLib\\{0E1D2C3B-4A59-6877-8695-A4B3C2D1E0F0}\\2.0";
+  for (const bool other_library : {false, true}) {
+    if (other_library) {
+      RegistryKey key;
+      ASSERT_EQ(key.Create(HKEY_CLASSES_ROOT, other), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(RunRegsvr32("/s " + server), 0);
+    EXPECT_EQ(RunRegsvr32("/u /s " + server), 0);
+    machine::SetCurrentRoot(dir_);
+    RegistryKey type_libraries;
+    EXPECT_EQ(type_libraries.Open(HKEY_CLASSES_ROOT, "TypeLib", KEY_READ) == ERROR_SUCCESS,
+              other_library);
+    EXPECT_FALSE(DefaultText("TypeLib\\{5A0E7B71-7C0D-4B36-9F0B-2C59D1E1A0FF}"));
+    RegistryKey kept;
+    EXPECT_EQ(kept.Open(HKEY_CLASSES_ROOT, other, KEY_READ) == ERROR_SUCCESS, other_library);
+  }
+}
+
 TEST_F(RuntimeTest, InitializationCountsAndRefusesAnotherModel) {
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), RPC_E_CHANGED_MODE);
