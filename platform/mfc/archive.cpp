@@ -311,6 +311,9 @@ void CArchive::WriteClass(const CRuntimeClass* runtime_class) {
     return;
   }
   std::string_view name = runtime_class->m_lpszClassName;
+  // A class that could never be read back is refused before anything is written.
+  if (!runtime_class->IsSerializable() || name.size() >= kMaxClassName)
+    Throw(CArchiveException::badClass);
   *this << kNewClassTag << static_cast<WORD>(runtime_class->m_wSchema)
         << static_cast<WORD>(name.size());
   Write(name.data(), static_cast<UINT>(name.size()));
@@ -385,8 +388,9 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* s
   UINT stored_schema = 0;
   DWORD object_tag = 0;
   const CRuntimeClass* runtime_class = ReadTag(requested, &stored_schema, &object_tag);
+  // An object reference or a null where a class belongs.
   if (!runtime_class)
-    Throw(CArchiveException::badClass);
+    Throw(CArchiveException::badIndex);
   if (schema)
     *schema = stored_schema;
   return runtime_class;

@@ -56,7 +56,10 @@ class CArchive {
   void WriteObject(const CObject* object);
   // The object (null for a null reference); throws badClass when it is not a `requested`.
   CObject* ReadObject(const CRuntimeClass* requested);
+  // Throws badClass for a class that could not be read back: not serialisable, or a name of 64
+  // characters or more.
   void WriteClass(const CRuntimeClass* runtime_class);
+  // Throws badIndex when an object reference or a null stands where a class belongs.
   const CRuntimeClass* ReadClass(const CRuntimeClass* requested = nullptr,
                                  win::UINT* schema = nullptr);
   // Counts an object as already stored (or loaded) without writing it.

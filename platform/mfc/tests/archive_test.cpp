@@ -55,6 +55,18 @@ class Note : public CObject {
 };
 IMPLEMENT_SERIAL(Note, CObject, VERSIONABLE_SCHEMA | 3)
 
+// Made by name but never stored: not serialisable.
+class Shape : public CObject {
+  DECLARE_DYNCREATE(Shape)
+};
+IMPLEMENT_DYNCREATE(Shape, CObject)
+
+// Serialisable, but with a name of 64 characters, which no archive reads.
+class AClassWhoseNameIsSixtyFourCharactersLongAndSoCannotBeReadBackXYZ : public CObject {
+  DECLARE_SERIAL(AClassWhoseNameIsSixtyFourCharactersLongAndSoCannotBeReadBackXYZ)
+};
+IMPLEMENT_SERIAL(AClassWhoseNameIsSixtyFourCharactersLongAndSoCannotBeReadBackXYZ, CObject, 1)
+
 Bytes Store(const std::function<void(CArchive&)>& write, int buffer_size = 4096) {
   CMemFile file;
   {
@@ -170,6 +182,56 @@ TEST(ArchiveTest, MalformedTagsAreRefused) {
       EXPECT_EQ(e.m_cause, c.cause) << c.what;
     }
   }
+}
+
+TEST(ArchiveTest, ReadClassRefusesAnObjectOrNullTagAsBadIndex) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"null", {0x00, 0x00}},
+      {"object",
+       {0xFF, 0xFF, 0x01, 0x00, 0x05, 0x00, 'P', 'o', 'i', 'n', 't', 1, 0, 0, 0, 0x02, 0x00}},
+  };
+  for (const Case& c : cases) {
+    try {
+      Load(c.bytes, [](CArchive& archive) {
+        if (archive.ReadClass() == RUNTIME_CLASS(Point)) {
+          Point point;
+          point.Serialize(archive);
+        }
+        archive.ReadClass();
+      });
+      ADD_FAILURE() << c.what;
+    } catch (const CArchiveException& e) {
+      EXPECT_EQ(e.m_cause, CArchiveException::badIndex) << c.what;
+    }
+  }
+}
+
+// A class that reading would refuse is refused when writing, before any byte of it is written.
+TEST(ArchiveTest, WriteClassRefusesWhatCannotBeReadBack) {
+  const CRuntimeClass* refused[] = {
+      RUNTIME_CLASS(Shape),
+      RUNTIME_CLASS(AClassWhoseNameIsSixtyFourCharactersLongAndSoCannotBeReadBackXYZ)};
+  for (const CRuntimeClass* runtime_class : refused) {
+    int cause = 0;
+    const Bytes bytes = Store([&](CArchive& archive) {
+      try {
+        archive.WriteClass(runtime_class);
+      } catch (const CArchiveException& e) {
+        cause = e.m_cause;
+      }
+    });
+    EXPECT_EQ(cause, CArchiveException::badClass) << runtime_class->m_lpszClassName;
+    EXPECT_TRUE(bytes.empty()) << runtime_class->m_lpszClassName;
+  }
+  // The fixture's name has the smallest length that reading refuses.
+  EXPECT_EQ(std::string_view(
+                RUNTIME_CLASS(AClassWhoseNameIsSixtyFourCharactersLongAndSoCannotBeReadBackXYZ)
+                    ->m_lpszClassName)
+                .size(),
+            64u);
 }
 
 TEST(ArchiveTest, RequestedClassIsEnforced) {
