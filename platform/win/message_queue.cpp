@@ -381,7 +381,7 @@ DWORD GetQueueStatus(UINT flags) {
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   static UINT_PTR next_thread_timer = 0x7FFF;
-  std::lock_guard lock(SyncMutex());
+  std::unique_lock lock(SyncMutex());
   std::shared_ptr<MessageQueue> queue;
   if (hwnd) {
     auto window = LocalWindow(hwnd);
@@ -407,8 +407,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     *existing = timer;
   else
     queue->timers.push_back(timer);
-  NotifySyncChange();
-  return timer.id != 0 ? timer.id : 1;
+  UINT_PTR made = timer.id != 0 ? timer.id : 1;
+  // A loop that drains the queue through its hook learns of the new due time too.
+  Announce(lock, *queue);
+  return made;
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {

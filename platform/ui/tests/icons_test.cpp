@@ -5,7 +5,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <cstdlib>
 #include <fstream>
+#include <vector>
+
+#include "platform/mfc/archive.h"
+#include "platform/mfc/exception.h"
+#include "platform/mfc/mem_file.h"
 
 #include "platform/ui/dc.h"
 #include "platform/ui/icon_image.h"
@@ -89,7 +95,7 @@ TEST_F(IconsTest, ImageListsKeepTheirIconsAndDrawThem) {
   mfc::CDC dc;
   dc.CreateCompatibleDC(nullptr);
   mfc::CBitmap surface;
-  surface.CreateCompatibleBitmap(&dc, 20, 20);
+  surface.CreateCompatibleBitmap(mfc::CDC::FromHandle(win::GetDC(nullptr)), 20, 20);
   mfc::CBitmap* old = dc.SelectObject(&surface);
   dc.FillSolidRect(win::RECT{0, 0, 20, 20}, win::RGB(255, 255, 255));
   EXPECT_TRUE(win::ImageList_Draw(list, 1, dc, 2, 2, win::ILD_TRANSPARENT));
@@ -97,6 +103,60 @@ TEST_F(IconsTest, ImageListsKeepTheirIconsAndDrawThem) {
   EXPECT_EQ(dc.GetPixel(2, 2), win::RGB(255, 255, 255));  // transparent corner
   EXPECT_FALSE(win::ImageList_Draw(list, 2, dc, 0, 0, 0));
   dc.SelectObject(old);
+  win::ImageList_Destroy(list);
+}
+
+std::vector<unsigned char> Written(win::HIMAGELIST list) {
+  mfc::CMemFile file;
+  {
+    mfc::CArchive archive(&file, mfc::CArchive::store);
+    EXPECT_TRUE(win::ImageList_Write(list, archive));
+  }
+  const auto length = static_cast<std::size_t>(file.GetLength());
+  win::BYTE* bytes = file.Detach();
+  std::vector<unsigned char> result(bytes, bytes + length);
+  std::free(bytes);
+  return result;
+}
+
+win::HIMAGELIST ReadBack(std::vector<unsigned char> bytes) {
+  mfc::CMemFile file(bytes.data(), static_cast<win::UINT>(bytes.size()));
+  mfc::CArchive archive(&file, mfc::CArchive::load);
+  return win::ImageList_Read(archive);
+}
+
+TEST_F(IconsTest, ImageListStreamFormIsPinned) {
+  win::HIMAGELIST list = win::ImageList_Create(2, 1, win::ILC_COLOR8 | win::ILC_MASK, 1, 4);
+  mfc::CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  mfc::CBitmap strip;
+  strip.CreateCompatibleBitmap(mfc::CDC::FromHandle(win::GetDC(nullptr)), 4, 1);
+  mfc::CBitmap* old = dc.SelectObject(&strip);
+  dc.FillSolidRect(win::RECT{0, 0, 4, 1}, win::RGB(10, 20, 30));
+  dc.FillSolidRect(win::RECT{1, 0, 2, 1}, win::RGB(255, 0, 255));
+  dc.SelectObject(old);
+  EXPECT_EQ(win::ImageList_AddMasked(list, strip, win::RGB(255, 0, 255)), 0);
+  EXPECT_EQ(win::ImageList_GetImageCount(list), 2);
+  const std::vector<unsigned char> expected = {'V', 'I', 'L', '1', 2,  0,  1,  0,  9, 0,
+                                               0,   0,   4,   0,   0,  0,  2,  0,  0, 0,  // header
+                                               30,  20,  10,  255, 0,  0,  0,  0,         // image 0
+                                               30,  20,  10,  255, 30, 20, 10, 255};      // image 1
+  std::vector<unsigned char> bytes = Written(list);
+  EXPECT_EQ(bytes, expected);
+  win::HIMAGELIST copy = ReadBack(bytes);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(Written(copy), expected);
+  win::ImageList_Destroy(copy);
+
+  std::vector<unsigned char> other_tag = bytes;
+  other_tag[3] = '2';
+  EXPECT_EQ(ReadBack(other_tag), nullptr);
+  std::vector<unsigned char> huge = bytes;
+  huge[4] = 0xFF;
+  huge[5] = 0xFF;
+  EXPECT_EQ(ReadBack(huge), nullptr);
+  std::vector<unsigned char> cut(bytes.begin(), bytes.end() - 1);
+  EXPECT_THROW(ReadBack(cut), mfc::CArchiveException);
   win::ImageList_Destroy(list);
 }
 

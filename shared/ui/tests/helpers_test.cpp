@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/mfc/exception.h"
+#include "platform/res/image.h"
 #include "platform/ui/wnd.h"
 #include "platform/win/error.h"
 #include "shared/errors/system_error.h"
+#include "shared/ui/bitmap.h"
 #include "shared/ui/quor_message_box.h"
 #include "shared/ui/resource_helpers.h"
 #include "shared/ui/tests/ui_fixture.h"
@@ -157,6 +159,38 @@ TEST_F(HelpersTest, SystemErrorBoxesJoinTheirTextWithTheSystemMessage) {
     EXPECT_EQ(shown[0].icon, win::MB_ICONINFORMATION);
     EXPECT_EQ(ui::Responder::Instance().Beeps(), std::vector<win::UINT>{win::MB_ICONINFORMATION});
   }
+}
+
+TEST_F(HelpersTest, IconsAndBitmapsOfAResourceLibrary) {
+  std::string path = "Z:" VRNL_BINARY_DIR "/tests/VrnlUiSample.dll";
+  win::HMODULE sample = win::LoadLibrary(path.c_str());
+  ASSERT_TRUE(sample);
+  Panel panel;
+  EXPECT_FALSE(SetWindowIcons(panel.window.m_hWnd, 4321, sample));
+  EXPECT_EQ(panel.window.GetIcon(true), nullptr);
+  EXPECT_EQ(panel.window.GetIcon(false), nullptr);
+  ASSERT_TRUE(SetWindowIcons(panel.window.m_hWnd, 128, sample));
+  EXPECT_EQ(panel.window.GetIcon(true), win::LoadIcon(sample, win::MAKEINTRESOURCE(128)));
+  EXPECT_TRUE(panel.window.GetIcon(false));
+
+  // Bitmap 300 is a 16 x 16 blue square on black with a 2-pixel edge.
+  Bitmap own, stretched;
+  ASSERT_TRUE(own.LoadFromResource(300, nullptr, 0, 0, false, sample));
+  EXPECT_EQ(own.GetBitmapInfo().bmWidth, 16);
+  ASSERT_TRUE(stretched.LoadFromResource(300, nullptr, 32, 32, true, sample));
+  ASSERT_TRUE(own.LoadFromResource(300, nullptr, 32, 32, false, sample));
+  MaskedDrawingSurface surface(32, 32);
+  stretched.Draw(&surface.GetImageDC(), 0, 0, nullptr);
+  EXPECT_EQ(surface.GetImageDC().GetPixel(5, 5), win::RGB(30, 30, 200));
+  EXPECT_EQ(surface.GetImageDC().GetPixel(29, 29), win::RGB(0, 0, 0));
+  own.Draw(&surface.GetImageDC(), 0, 0, nullptr);
+  EXPECT_EQ(surface.GetImageDC().GetPixel(5, 5), win::RGB(30, 30, 200));
+  EXPECT_EQ(surface.GetImageDC().GetPixel(20, 20), win::RGB(255, 255, 255));  // filled white
+  auto palette = Bitmap::CreatePaletteFromResource(300, sample);
+  ASSERT_TRUE(palette);
+  EXPECT_EQ(palette->GetEntryCount(), 256);
+  EXPECT_FALSE(Bitmap::CreatePaletteFromResource(4321, sample));
+  win::FreeLibrary(sample);
 }
 
 // A dialog that notes where it is after initialisation and ends itself from its loop.
