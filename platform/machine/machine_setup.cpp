@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <vector>
 
@@ -258,7 +260,22 @@ void WriteSystemHive(TreeWriter& hklm,
     hklm.Text("SAM\\Users\\" + traits.user, "Sid", sid);
     hklm.Dword("SAM\\Users\\" + traits.user, "Rid", kUserRid);
     hklm.Text("SAM\\Users\\" + traits.user, "ProfilePath", layout.profile);
-    hklm.Text("SAM\\Groups\\Administrators", "Members", traits.user, 7);
+    // The built-in accounts, unless the user took one of their names.
+    auto is = [&](std::string_view name) {
+      return traits.user.size() == name.size() &&
+             std::equal(name.begin(), name.end(), traits.user.begin(),
+                        [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    };
+    if (!is("Administrator"))
+      hklm.Dword("SAM\\Users\\Administrator", "Rid", 500);
+    if (!is("Guest")) {
+      hklm.Dword("SAM\\Users\\Guest", "Rid", 501);
+      hklm.Dword("SAM\\Users\\Guest", "Flags", 0x203);  // disabled, as installed
+    }
+    hklm.Text("SAM\\Groups\\Administrators", "Members",
+              std::string("Administrator\0", 14) + traits.user, 7);
+    hklm.Text("SAM\\Groups\\Users", "Members", traits.user, 7);
+    hklm.Text("SAM\\Groups\\Guests", "Members", "Guest", 7);
   } else {
     hklm.Text(windows_cv, "Version", version.name_9x);
     hklm.Text(windows_cv, "VersionNumber", version.version);

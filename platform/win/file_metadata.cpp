@@ -18,6 +18,7 @@
 #include "platform/win/file_name.h"
 #include "platform/win/file_time.h"
 #include "platform/win/files.h"
+#include "platform/win/object_security.h"
 
 namespace win {
 namespace {
@@ -146,14 +147,16 @@ class FolderRecords {
     std::string line;
     while (std::getline(in, line)) {
       std::istringstream fields(line);
-      std::string name, attributes, creation, short_name;
+      std::string name, attributes, creation, short_name, security;
       if (!std::getline(fields, name, '\t') || !std::getline(fields, attributes, '\t') ||
-          !std::getline(fields, creation, '\t') || !std::getline(fields, short_name))
+          !std::getline(fields, creation, '\t') || !std::getline(fields, short_name, '\t'))
         continue;
+      std::getline(fields, security);
       FileMetadata record;
       record.attributes = static_cast<DWORD>(std::strtoul(attributes.c_str(), nullptr, 16));
       record.creation = MakeFileTime(std::strtoull(creation.c_str(), nullptr, 10));
       record.short_name = short_name == "-" ? std::string() : short_name;
+      record.security = SecurityFromText(security);
       records_[name] = std::move(record);
     }
   }
@@ -165,7 +168,10 @@ class FolderRecords {
         continue;
       out << name << '\t' << std::hex << record.attributes << std::dec << '\t'
           << FileTimeValue(record.creation) << '\t'
-          << (record.short_name.empty() ? "-" : record.short_name) << '\n';
+          << (record.short_name.empty() ? "-" : record.short_name);
+      if (!record.security.empty())
+        out << '\t' << SecurityToText(record.security);
+      out << '\n';
     }
     machine::WriteFileAtomically(mirror_ / kRecordFile, out.str());
   }

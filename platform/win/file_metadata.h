@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -18,7 +19,8 @@ namespace win {
 struct FileMetadata {
   DWORD attributes = 0;  // without FILE_ATTRIBUTE_DIRECTORY, which the host decides
   FILETIME creation{};
-  std::string short_name;  // empty when the long name is itself an 8.3 name
+  std::string short_name;      // empty when the long name is itself an 8.3 name
+  std::vector<BYTE> security;  // its security descriptor, self-relative; empty until one is set
 };
 
 // The record of an existing file or folder. One that has none yet gets one now: the archive

@@ -12,6 +12,7 @@
 #include "platform/win/file_object.h"
 #include "platform/win/file_time.h"
 #include "platform/win/host_error.h"
+#include "platform/win/object_security.h"
 #include "platform/win/path_resolver.h"
 #include "platform/win/share_lock.h"
 #include "platform/win/volume_space.h"
@@ -81,6 +82,9 @@ HANDLE CreateFile(const char* file_name,
         creation_disposition == TRUNCATE_EXISTING)
       return FailHandle(resolved->windows.components.empty() ? ERROR_PATH_NOT_FOUND
                                                              : ERROR_ACCESS_DENIED);
+    if (!AccessAllowed(GetFileMetadata(resolved->host).security, desired_access,
+                       SecuredKind::kFile))
+      return FailHandle(ERROR_ACCESS_DENIED);
     return OpenDirectory(*resolved);
   }
   if (resolved->windows.components.empty())
@@ -99,7 +103,10 @@ HANDLE CreateFile(const char* file_name,
     return FailHandle(ERROR_INVALID_PARAMETER);
   DWORD given = flags_and_attributes & kKeptAttributes;
   if (exists) {
-    DWORD stored = GetFileMetadata(resolved->host).attributes;
+    FileMetadata metadata = GetFileMetadata(resolved->host);
+    if (!AccessAllowed(metadata.security, desired_access, SecuredKind::kFile))
+      return FailHandle(ERROR_ACCESS_DENIED);
+    DWORD stored = metadata.attributes;
     if ((stored & FILE_ATTRIBUTE_READONLY) && (request.write || request.del || truncate))
       return FailHandle(ERROR_ACCESS_DENIED);
     // Replacing a hidden or system file needs those attributes to be given again.

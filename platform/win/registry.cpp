@@ -11,6 +11,9 @@
 #include "platform/machine/machine_root.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
+#include "platform/win/files.h"
+#include "platform/win/key_security_store.h"
+#include "platform/win/object_security.h"
 #include "platform/win/path_resolver.h"
 
 namespace win {
@@ -146,6 +149,12 @@ LONG AppendPath(const OpenKey& parent, const char* sub_key, KeyPath* path) {
   return ERROR_SUCCESS;
 }
 
+// Whether the key's descriptor grants the process `desired`.
+bool KeyAllows(RootKey root, const KeyPath& path, REGSAM desired) {
+  return AccessAllowed(KeySecurity(static_cast<int>(root), path), desired,
+                       SecuredKind::kRegistryKey);
+}
+
 bool IsStringType(DWORD type) {
   return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
@@ -241,6 +250,8 @@ LONG RegOpenKeyEx(HKEY key, const char* sub_key, DWORD, REGSAM desired, HKEY* re
     return Fail(status);
   return Guarded([&](Registry& registry) -> LONG {
     LONG status = static_cast<LONG>(registry.OpenKey(opened.root, opened.path));
+    if (status == ERROR_SUCCESS && !KeyAllows(opened.root, opened.path, desired))
+      return ERROR_ACCESS_DENIED;
     if (status == ERROR_SUCCESS)
       *result = Keys().Insert(std::move(opened));
     return status;
@@ -274,6 +285,12 @@ LONG RegCreateKeyEx(HKEY key,
     return Fail(status);
   std::u16string wide_class = class_name ? AnsiToWide(class_name) : std::u16string();
   return Guarded([&](Registry& registry) -> LONG {
+    // An existing key is checked for the access asked; a new one for creation in its parent.
+    bool existed = registry.OpenKey(opened.root, opened.path) == ERROR_SUCCESS;
+    KeyPath parent_path(opened.path.begin(), opened.path.end() - (opened.path.empty() ? 0 : 1));
+    if (existed ? !KeyAllows(opened.root, opened.path, desired)
+                : !KeyAllows(opened.root, parent_path, KEY_CREATE_SUB_KEY))
+      return ERROR_ACCESS_DENIED;
     bool created = false;
     LONG status =
         static_cast<LONG>(registry.CreateKey(opened.root, opened.path, wide_class, &created,
@@ -509,7 +526,13 @@ LONG RegDeleteKey(HKEY key, const char* sub_key) {
   if (LONG status = AppendPath(*parent, sub_key, &path))
     return Fail(status);
   return Guarded([&](Registry& registry) -> LONG {
-    return static_cast<LONG>(registry.DeleteKey(parent->root, path));
+    if (registry.OpenKey(parent->root, path) == ERROR_SUCCESS &&
+        !KeyAllows(parent->root, path, DELETE))
+      return ERROR_ACCESS_DENIED;
+    LONG status = static_cast<LONG>(registry.DeleteKey(parent->root, path));
+    if (status == ERROR_SUCCESS)
+      ForgetKeySecurity(static_cast<int>(parent->root), path);
+    return status;
   });
 }
 
@@ -557,6 +580,50 @@ LONG RegSaveKey(HKEY key, const char* file, const SECURITY_ATTRIBUTES*) {
     return Fail(status);
   return Guarded([&](Registry& registry) -> LONG {
     return static_cast<LONG>(registry.SaveKey(opened->root, opened->path, *host));
+  });
+}
+
+LONG RegGetKeySecurity(HKEY key,
+                       SECURITY_INFORMATION information,
+                       PSECURITY_DESCRIPTOR descriptor,
+                       DWORD* size) {
+  if (!size)
+    return Fail(ERROR_INVALID_PARAMETER);
+  ACCESS_MASK needed = (information & SACL_SECURITY_INFORMATION) ? ACCESS_SYSTEM_SECURITY : 0;
+  if (information & ~SACL_SECURITY_INFORMATION)
+    needed |= READ_CONTROL;
+  return WithOpenedKey(key, needed, [&](Registry& registry, const OpenKey& opened) -> LONG {
+    if (LONG status = static_cast<LONG>(registry.OpenKey(opened.root, opened.path)))
+      return status;
+    auto kept = KeySecurity(static_cast<int>(opened.root), opened.path);
+    if (kept.empty())
+      kept = DefaultSecurity(SecuredKind::kRegistryKey);
+    DWORD length = *size;
+    DWORD status = CopySecurityOut(kept, information, descriptor, length, size);
+    return static_cast<LONG>(status);
+  });
+}
+
+LONG RegSetKeySecurity(HKEY key,
+                       SECURITY_INFORMATION information,
+                       PSECURITY_DESCRIPTOR descriptor) {
+  ACCESS_MASK needed = 0;
+  if (information & OWNER_SECURITY_INFORMATION)
+    needed |= WRITE_OWNER;
+  if (information & (DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
+    needed |= WRITE_DAC;
+  if (information & SACL_SECURITY_INFORMATION)
+    needed |= ACCESS_SYSTEM_SECURITY;
+  return WithOpenedKey(key, needed, [&](Registry& registry, const OpenKey& opened) -> LONG {
+    if (LONG status = static_cast<LONG>(registry.OpenKey(opened.root, opened.path)))
+      return status;
+    auto root = static_cast<int>(opened.root);
+    std::vector<BYTE> changed;
+    DWORD status = ChangeSecurity(KeySecurity(root, opened.path), information, descriptor,
+                                  SecuredKind::kRegistryKey, &changed);
+    if (status == ERROR_SUCCESS)
+      SetKeySecurity(root, opened.path, changed);
+    return static_cast<LONG>(status);
   });
 }
 

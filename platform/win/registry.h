@@ -3,6 +3,7 @@
 #ifndef PLATFORM_WIN_REGISTRY_H_
 #define PLATFORM_WIN_REGISTRY_H_
 
+#include "platform/win/security_descriptor.h"
 #include "platform/win/types.h"
 
 namespace win {
@@ -113,6 +114,15 @@ LONG RegFlushKey(HKEY key);
 LONG RegLoadKey(HKEY key, const char* sub_key, const char* file);
 LONG RegUnLoadKey(HKEY key, const char* sub_key);
 LONG RegSaveKey(HKEY key, const char* file, const SECURITY_ATTRIBUTES* security);
+
+// A key's security descriptor (kept beside the hives: key_security_store.h). Opening, creating
+// and deleting keys are checked against it. Reading needs a handle with READ_CONTROL, changing
+// one with WRITE_DAC or WRITE_OWNER as the parts changed ask.
+LONG RegGetKeySecurity(HKEY key,
+                       SECURITY_INFORMATION information,
+                       PSECURITY_DESCRIPTOR descriptor,
+                       DWORD* size);
+LONG RegSetKeySecurity(HKEY key, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor);
 
 }  // namespace win
 

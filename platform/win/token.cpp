@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/machine/machine_root.h"
+#include "platform/win/account_store.h"
 #include "platform/win/error.h"
 #include "platform/win/file_name.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
+#include "platform/win/system_info.h"
 #include "platform/win/thread.h"
 
 namespace win {
@@ -86,70 +88,47 @@ std::mutex& TokenMutex() {
   return *mutex;
 }
 
-std::optional<std::vector<BYTE>> ReadValue(const char* path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  DWORD size = 0;
-  std::optional<std::vector<BYTE>> data;
-  if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-    data.emplace(size);
-    if (RegQueryValueEx(key, name, nullptr, nullptr, data->data(), &size) != ERROR_SUCCESS)
-      data.reset();
-    else
-      data->resize(size);
+std::string DefaultUserName() {
+  for (const char* path : {"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Winlogon"}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+      continue;
+    char name[UNLEN + 1] = {};
+    DWORD size = sizeof(name) - 1;
+    LONG status = RegQueryValueEx(key, "DefaultUserName", nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(name), &size);
+    RegCloseKey(key);
+    if (status == ERROR_SUCCESS && name[0])
+      return name;
   }
-  RegCloseKey(key);
-  return data;
-}
-
-std::vector<std::string> ReadTexts(const char* path, const char* name) {
-  std::vector<std::string> texts;
-  auto data = ReadValue(path, name);
-  if (!data)
-    return texts;
-  std::string text;
-  for (BYTE byte : *data) {
-    if (byte != 0) {
-      text += static_cast<char>(byte);
-    } else if (!text.empty()) {
-      texts.push_back(text);
-      text.clear();
-    }
-  }
-  if (!text.empty())
-    texts.push_back(text);
-  return texts;
+  return {};
 }
 
 // The token of the machine's logged-on user.
 std::shared_ptr<TokenState> MakeToken() {
   auto state = std::make_shared<TokenState>();
-  std::string user;
-  for (const char* path : {"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
-                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Winlogon"}) {
-    auto names = ReadTexts(path, "DefaultUserName");
-    if (!names.empty()) {
-      user = names.front();
-      break;
-    }
-  }
-  std::string sid;
-  bool administrator = false;
-  if (!user.empty()) {
-    auto sids = ReadTexts(("SAM\\Users\\" + user).c_str(), "Sid");
-    if (!sids.empty())
-      sid = sids.front();
-    for (const auto& member : ReadTexts("SAM\\Groups\\Administrators", "Members"))
-      administrator = administrator || NamesEqual(member, user);
-  }
+  std::string user = DefaultUserName();
+  auto account = user.empty() ? std::nullopt : FindAccountByName(user);
+  if (account && account->use != SidTypeUser)
+    account.reset();
   constexpr DWORD kGroup = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
-  state->user_sid = sid.empty() ? "S-1-5-7" : sid;  // no account: the anonymous logon
+  state->user_sid = account ? SidToText(account->sid.data()) : "S-1-5-7";  // else anonymous
   state->groups.emplace_back("S-1-1-0", kGroup);
-  if (!sid.empty()) {
-    if (administrator)
-      state->groups.emplace_back("S-1-5-32-544", kGroup);
-    state->groups.emplace_back("S-1-5-32-545", kGroup);
+  bool administrator = false;
+  if (account) {
+    for (const auto& name : GlobalGroupsOf(*account)) {
+      if (auto group = FindAccountByName(account->domain + "\\" + name))
+        state->groups.emplace_back(SidToText(group->sid.data()), kGroup);
+    }
+    for (const auto& name : LocalGroupsOf(*account, true)) {
+      auto group = FindAccountByName(name);
+      if (!group)
+        continue;
+      std::string sid = SidToText(group->sid.data());
+      administrator = administrator || sid == "S-1-5-32-544";
+      state->groups.emplace_back(sid, kGroup);
+    }
     state->groups.emplace_back("S-1-5-4", kGroup);
     state->groups.emplace_back("S-1-5-11", kGroup);
   }
@@ -157,7 +136,7 @@ std::shared_ptr<TokenState> MakeToken() {
     state->privileges.push_back({{*PrivilegeValue(name), 0}, attributes});
   };
   grant(SE_CHANGE_NOTIFY_NAME, SE_PRIVILEGE_ENABLED_BY_DEFAULT | SE_PRIVILEGE_ENABLED);
-  if (!sid.empty())
+  if (account)
     grant(SE_SHUTDOWN_NAME, 0);
   if (administrator) {
     for (const char* name :
@@ -168,40 +147,50 @@ std::shared_ptr<TokenState> MakeToken() {
 }
 
 // The process's token on the current machine (one per machine root the process has used).
+// While a token is being made from the machine's accounts, the thread making it reads them as
+// the system does, with a token of SYSTEM (access checks of those reads need a token too).
+thread_local bool making_token = false;
+
+std::shared_ptr<TokenState> SystemToken() {
+  static const auto* state = [] {
+    auto* made = new std::shared_ptr<TokenState>(std::make_shared<TokenState>());
+    constexpr DWORD kGroup = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
+    (*made)->user_sid = "S-1-5-18";
+    (*made)->groups = {{"S-1-5-32-544", kGroup}, {"S-1-1-0", kGroup}};
+    return made;
+  }();
+  return *state;
+}
+
 std::shared_ptr<TokenState> ProcessToken() {
   static auto* tokens = new std::map<std::string, std::shared_ptr<TokenState>>;
+  if (making_token)
+    return SystemToken();
   std::string root;
   try {
     root = machine::CurrentRoot().string();
   } catch (const machine::MachineError&) {
   }
+  {
+    std::lock_guard lock(TokenMutex());
+    auto found = tokens->find(root);
+    if (found != tokens->end())
+      return found->second;
+  }
+  std::shared_ptr<TokenState> made;
+  if (root.empty()) {
+    made = std::make_shared<TokenState>();
+    made->user_sid = "S-1-5-7";
+  } else {
+    making_token = true;
+    made = MakeToken();
+    making_token = false;
+  }
   std::lock_guard lock(TokenMutex());
   auto& token = (*tokens)[root];
   if (!token)
-    token = root.empty() ? std::make_shared<TokenState>() : MakeToken();
-  if (root.empty() && token->user_sid.empty())
-    token->user_sid = "S-1-5-7";
+    token = std::move(made);
   return token;
-}
-
-std::vector<BYTE> SidBytes(const std::string& text) {
-  // "S-1-<authority>-<sub>..." in Windows's binary layout.
-  std::vector<unsigned long long> parts;
-  std::size_t position = 2;
-  while (position < text.size()) {
-    std::size_t end = text.find('-', position);
-    parts.push_back(std::stoull(text.substr(position, end - position)));
-    position = end == std::string::npos ? text.size() : end + 1;
-  }
-  std::vector<BYTE> bytes = {static_cast<BYTE>(parts[0]), static_cast<BYTE>(parts.size() - 2)};
-  for (int shift = 40; shift >= 0; shift -= 8)
-    bytes.push_back(static_cast<BYTE>(parts[1] >> shift));
-  for (std::size_t i = 2; i < parts.size(); ++i) {
-    auto value = static_cast<DWORD>(parts[i]);
-    for (int shift = 0; shift < 32; shift += 8)
-      bytes.push_back(static_cast<BYTE>(value >> shift));
-  }
-  return bytes;
 }
 
 std::size_t Aligned(std::size_t size) {
@@ -214,7 +203,7 @@ std::size_t LayOut(const std::vector<std::pair<std::string, DWORD>>& sids,
                    BYTE* buffer) {
   std::size_t sid_offset = Aligned(entries_offset + sids.size() * sizeof(SID_AND_ATTRIBUTES));
   for (std::size_t i = 0; i < sids.size(); ++i) {
-    auto bytes = SidBytes(sids[i].first);
+    auto bytes = SidFromText(sids[i].first).value_or(std::vector<BYTE>());
     if (buffer) {
       auto* entry = reinterpret_cast<SID_AND_ATTRIBUTES*>(buffer + entries_offset) + i;
       entry->Sid = buffer + sid_offset;
@@ -334,6 +323,7 @@ BOOL GetTokenInformation(HANDLE handle,
   auto* buffer = static_cast<BYTE*>(information);
   switch (information_class) {
     case TokenUser:
+    case TokenOwner:
       needed = LayOut({{state.user_sid, 0}}, 0, nullptr);
       break;
     case TokenGroups:
@@ -356,6 +346,11 @@ BOOL GetTokenInformation(HANDLE handle,
   switch (information_class) {
     case TokenUser:
       LayOut({{state.user_sid, 0}}, 0, buffer);
+      break;
+    case TokenOwner:
+      // TOKEN_OWNER is a SID pointer where SID_AND_ATTRIBUTES starts with one.
+      LayOut({{state.user_sid, 0}}, 0, buffer);
+      reinterpret_cast<SID_AND_ATTRIBUTES*>(buffer)->Attributes = 0;
       break;
     case TokenGroups:
       reinterpret_cast<TOKEN_GROUPS*>(buffer)->GroupCount = static_cast<DWORD>(state.groups.size());
@@ -382,6 +377,20 @@ bool IsPrivilegeEnabled(const char* privilege) {
       return (held.Attributes & SE_PRIVILEGE_ENABLED) != 0;
   }
   return false;
+}
+
+std::vector<std::vector<BYTE>> TokenSids() {
+  auto token = ProcessToken();
+  std::lock_guard lock(TokenMutex());
+  std::vector<std::vector<BYTE>> sids;
+  if (auto user = SidFromText(token->user_sid))
+    sids.push_back(std::move(*user));
+  for (const auto& [text, attributes] : token->groups) {
+    auto sid = SidFromText(text);
+    if (sid && (attributes & SE_GROUP_ENABLED))
+      sids.push_back(std::move(*sid));
+  }
+  return sids;
 }
 
 }  // namespace win

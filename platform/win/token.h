@@ -1,16 +1,18 @@
 // Access tokens and privileges. The process's token holds the logged-on user of the machine
-// (Winlogon's DefaultUserName and its account under HKLM\SAM), the groups the user belongs to,
-// and the privileges the account allows: an administrator holds SeBackup, SeRestore, SeShutdown,
-// SeDebug and SeTakeOwnership, every user SeChangeNotify (enabled) and SeShutdown. Changes made
-// through any handle of the process's token last for the process.
+// (Winlogon's DefaultUserName and its account under HKLM\SAM; also the owner of what it makes),
+// the groups the user belongs to (local groups, a domain's global groups, Everyone, INTERACTIVE,
+// Authenticated Users) and the privileges the account allows: an administrator holds SeBackup,
+// SeRestore, SeShutdown, SeDebug and SeTakeOwnership, every user SeChangeNotify (enabled) and
+// SeShutdown. Changes made through any handle of the process's token last for the process.
 #ifndef PLATFORM_WIN_TOKEN_H_
 #define PLATFORM_WIN_TOKEN_H_
 
+#include <vector>
+
+#include "platform/win/sid.h"
 #include "platform/win/types.h"
 
 namespace win {
-
-using PSID = void*;
 
 struct LUID {
   DWORD LowPart;
@@ -41,7 +43,16 @@ struct TOKEN_GROUPS {
   SID_AND_ATTRIBUTES Groups[1];  // GroupCount entries
 };
 
-enum TOKEN_INFORMATION_CLASS { TokenUser = 1, TokenGroups = 2, TokenPrivileges = 3 };
+struct TOKEN_OWNER {
+  PSID Owner;
+};
+
+enum TOKEN_INFORMATION_CLASS {
+  TokenUser = 1,
+  TokenGroups = 2,
+  TokenPrivileges = 3,
+  TokenOwner = 4,
+};
 
 inline constexpr DWORD TOKEN_ASSIGN_PRIMARY = 0x0001;
 inline constexpr DWORD TOKEN_DUPLICATE = 0x0002;
@@ -91,6 +102,9 @@ BOOL GetTokenInformation(HANDLE token,
 
 // True when the calling process's token holds `privilege` enabled.
 bool IsPrivilegeEnabled(const char* privilege);
+
+// The SIDs of the calling process's token: its user first, then its enabled groups.
+std::vector<std::vector<BYTE>> TokenSids();
 
 }  // namespace win
 

@@ -30,6 +30,7 @@ void SetText(const char* path, const char* name, const std::string& value, DWORD
 void AddUser(bool administrator) {
   SetText("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", "DefaultUserName", "Ann",
           REG_SZ);
+  SetText("SAM", "MachineSid", "S-1-5-21-1-2-3", REG_SZ);
   SetText("SAM\\Users\\Ann", "Sid", "S-1-5-21-1-2-3-1000", REG_SZ);
   SetText("SAM\\Groups\\Administrators", "Members",
           administrator ? std::string("Ann\0", 4) : std::string("Bob\0", 4), REG_MULTI_SZ);

@@ -1,0 +1,65 @@
+#include "platform/win/file_security.h"
+
+#include "platform/win/error.h"
+#include "platform/win/file_metadata.h"
+#include "platform/win/object_security.h"
+#include "platform/win/path_resolver.h"
+
+namespace win {
+namespace {
+
+BOOL Refuse(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+ACCESS_MASK ReadAccessFor(SECURITY_INFORMATION information) {
+  ACCESS_MASK access = 0;
+  if (information &
+      (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION))
+    access |= READ_CONTROL;
+  if (information & SACL_SECURITY_INFORMATION)
+    access |= ACCESS_SYSTEM_SECURITY;
+  return access;
+}
+
+}  // namespace
+
+BOOL GetFileSecurity(const char* file_name,
+                     SECURITY_INFORMATION information,
+                     PSECURITY_DESCRIPTOR descriptor,
+                     DWORD length,
+                     DWORD* needed) {
+  if (!needed)
+    return Refuse(ERROR_INVALID_PARAMETER);
+  auto resolved = ResolveExistingPath(file_name);
+  if (!resolved)
+    return FALSE;
+  std::vector<BYTE> kept = GetFileMetadata(resolved->host).security;
+  if (!AccessAllowed(kept, ReadAccessFor(information), SecuredKind::kFile))
+    return Refuse((information & SACL_SECURITY_INFORMATION) ? ERROR_PRIVILEGE_NOT_HELD
+                                                            : ERROR_ACCESS_DENIED);
+  if (kept.empty())
+    kept = DefaultSecurity(SecuredKind::kFile);
+  DWORD status = CopySecurityOut(kept, information, descriptor, length, needed);
+  return status == ERROR_SUCCESS ? TRUE : Refuse(status);
+}
+
+BOOL SetFileSecurity(const char* file_name,
+                     SECURITY_INFORMATION information,
+                     PSECURITY_DESCRIPTOR descriptor) {
+  auto resolved = ResolveExistingPath(file_name);
+  if (!resolved)
+    return FALSE;
+  FileMetadata metadata = GetFileMetadata(resolved->host);
+  std::vector<BYTE> changed;
+  DWORD status =
+      ChangeSecurity(metadata.security, information, descriptor, SecuredKind::kFile, &changed);
+  if (status != ERROR_SUCCESS)
+    return Refuse(status);
+  metadata.security = std::move(changed);
+  SetFileMetadata(resolved->host, metadata);
+  return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,23 @@
+// The security descriptors set on registry keys. Wine's hive format has no place for them, so
+// they are kept beside the hives, in .vrnl/key-security under the machine root: one line per key,
+// "<root>\t<key path, folded>\t<descriptor in hexadecimal>". Keys nobody gave a descriptor have
+// none here. Every process of the machine sees a change at once (a lock file orders writers).
+#ifndef PLATFORM_WIN_KEY_SECURITY_STORE_H_
+#define PLATFORM_WIN_KEY_SECURITY_STORE_H_
+
+#include <vector>
+
+#include "platform/machine/reg_key.h"
+#include "platform/win/types.h"
+
+namespace win {
+
+// Empty when the key has no descriptor of its own.
+std::vector<BYTE> KeySecurity(int root, const machine::KeyPath& path);
+void SetKeySecurity(int root, const machine::KeyPath& path, const std::vector<BYTE>& descriptor);
+// Drops the descriptors of a deleted key and of every key below it.
+void ForgetKeySecurity(int root, const machine::KeyPath& path);
+
+}  // namespace win
+
+#endif  // PLATFORM_WIN_KEY_SECURITY_STORE_H_
