@@ -22,6 +22,9 @@ int RunLs(const Arguments& args);
 int RunDrive(const Arguments& args);
 int RunBoot(const Arguments& args);
 int RunProgram(const Arguments& args);
+int RunUser(const Arguments& args);
+int RunGroup(const Arguments& args);
+int RunJoin(const Arguments& args);
 
 // Points the process at the machine root `dir`; UsageError when it is not one.
 void UseMachine(const std::string& dir);

@@ -25,6 +25,13 @@ constexpr Subcommand kSubcommands[] = {
      "[--serial HEX] [--fs NAME] [--free-limit BYTES|none] [--target FOLDER]"},
     {"program", winmachine::RunProgram, "program DIR [WINDOWS-PATH HOST-EXECUTABLE]"},
     {"boot", winmachine::RunBoot, "boot DIR   (pending renames, then RunOnce and Run entries)"},
+    {"user", winmachine::RunUser,
+     "user DIR add [DOMAIN\\]NAME [--comment TEXT] [--full-name TEXT] [--admin] | "
+     "delete [DOMAIN\\]NAME | list [--domain]"},
+    {"group", winmachine::RunGroup,
+     "group DIR add [DOMAIN\\]GROUP [MEMBER...] | delete [DOMAIN\\]GROUP [MEMBER...] | "
+     "list [[DOMAIN\\]GROUP]"},
+    {"join", winmachine::RunJoin, "join DIR DOMAIN --dc NAME"},
 };
 
 int Usage() {
