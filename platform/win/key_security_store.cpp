@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
 #include "platform/win/codepage.h"
@@ -29,7 +30,7 @@ std::string KeyName(int root, const machine::KeyPath& path) {
 }
 
 fs::path StoreFile() {
-  return machine::CurrentRoot() / ".vrnl" / "key-security";
+  return machine::StateFolder(machine::CurrentRoot()) / "key-security";
 }
 
 // The store as last read, reread whenever the file changed.
@@ -58,13 +59,11 @@ class Store {
     std::lock_guard lock(mutex_);
     Refresh();
     change(descriptors_);
-    fs::path temporary = StoreFile().string() + ".new";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      for (const auto& [key, descriptor] : descriptors_)
-        out << key << '\t' << SecurityToText(descriptor) << '\n';
-    }
-    fs::rename(temporary, StoreFile());
+    std::ostringstream out;
+    for (const auto& [key, descriptor] : descriptors_)
+      out << key << '\t' << SecurityToText(descriptor) << '\n';
+    if (!machine::WriteFileAtomically(StoreFile(), out.str()))
+      throw machine::MachineError("cannot write " + StoreFile().string());
     stamp_.clear();
   }
 

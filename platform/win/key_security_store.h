@@ -1,5 +1,6 @@
 // The security descriptors set on registry keys. Wine's hive format has no place for them, so
-// they are kept beside the hives, in .vrnl/key-security under the machine root: one line per key,
+// they are kept beside the hives, in the file key-security of the machine's state folder: one line
+// per key,
 // "<root>\t<key path, folded>\t<descriptor in hexadecimal>". Keys nobody gave a descriptor have
 // none here. Every process of the machine sees a change at once (a lock file orders writers).
 #ifndef PLATFORM_WIN_KEY_SECURITY_STORE_H_
