@@ -13,16 +13,6 @@ BOOL Refuse(DWORD error) {
   return FALSE;
 }
 
-ACCESS_MASK ReadAccessFor(SECURITY_INFORMATION information) {
-  ACCESS_MASK access = 0;
-  if (information &
-      (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION))
-    access |= READ_CONTROL;
-  if (information & SACL_SECURITY_INFORMATION)
-    access |= ACCESS_SYSTEM_SECURITY;
-  return access;
-}
-
 }  // namespace
 
 BOOL GetFileSecurity(const char* file_name,

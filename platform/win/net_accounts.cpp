@@ -134,6 +134,41 @@ BOOL Refuse(DWORD error) {
   return FALSE;
 }
 
+// One part of a lookup's answer and the caller's buffer of `*size` units for it. Texts count
+// their NUL in the size needed but not in the size used.
+struct Answer {
+  Answer(void* buffer, DWORD* size, const void* data, std::size_t length, bool text)
+      : buffer(buffer),
+        size(size),
+        data(data),
+        needed(static_cast<DWORD>(length + (text ? 1 : 0))),
+        used(static_cast<DWORD>(length)) {}
+  Answer(char* buffer, DWORD* size, const std::string& text)
+      : Answer(buffer, size, text.c_str(), text.size(), true) {}
+
+  void* buffer;
+  DWORD* size;
+  const void* data;
+  DWORD needed;
+  DWORD used;
+};
+
+// Both parts copied, or ERROR_INSUFFICIENT_BUFFER with the sizes needed for both.
+BOOL HandOut(const Answer& first, const Answer& second, SID_NAME_USE found, SID_NAME_USE* use) {
+  if (*first.size < first.needed || *second.size < second.needed || !first.buffer ||
+      !second.buffer) {
+    *first.size = first.needed;
+    *second.size = second.needed;
+    return Refuse(ERROR_INSUFFICIENT_BUFFER);
+  }
+  for (const Answer* part : {&first, &second}) {
+    std::memcpy(part->buffer, part->data, part->needed);
+    *part->size = part->used;
+  }
+  *use = found;
+  return TRUE;
+}
+
 bool IsLocalSystem(const char* system) {
   return !system || !*system || NamesEqual(WithoutSlashes(system), ComputerName());
 }
@@ -366,19 +401,8 @@ BOOL LookupAccountName(const char* system,
   auto found = FindAccountByName(account);
   if (!found)
     return Refuse(ERROR_NONE_MAPPED);
-  auto sid_needed = static_cast<DWORD>(found->sid.size());
-  auto domain_needed = static_cast<DWORD>(found->domain.size() + 1);
-  if (*sid_size < sid_needed || *domain_size < domain_needed || !sid || !domain) {
-    *sid_size = sid_needed;
-    *domain_size = domain_needed;
-    return Refuse(ERROR_INSUFFICIENT_BUFFER);
-  }
-  std::memcpy(sid, found->sid.data(), sid_needed);
-  std::memcpy(domain, found->domain.c_str(), domain_needed);
-  *sid_size = sid_needed;
-  *domain_size = domain_needed - 1;
-  *use = found->use;
-  return TRUE;
+  return HandOut(Answer(sid, sid_size, found->sid.data(), found->sid.size(), false),
+                 Answer(domain, domain_size, found->domain), found->use, use);
 }
 
 BOOL LookupAccountSid(const char* system,
@@ -395,19 +419,8 @@ BOOL LookupAccountSid(const char* system,
   auto found = FindAccountBySid(sid);
   if (!found)
     return Refuse(ERROR_NONE_MAPPED);
-  auto name_needed = static_cast<DWORD>(found->name.size() + 1);
-  auto domain_needed = static_cast<DWORD>(found->domain.size() + 1);
-  if (*name_size < name_needed || *domain_size < domain_needed || !name || !domain) {
-    *name_size = name_needed;
-    *domain_size = domain_needed;
-    return Refuse(ERROR_INSUFFICIENT_BUFFER);
-  }
-  std::memcpy(name, found->name.c_str(), name_needed);
-  std::memcpy(domain, found->domain.c_str(), domain_needed);
-  *name_size = name_needed - 1;
-  *domain_size = domain_needed - 1;
-  *use = found->use;
-  return TRUE;
+  return HandOut(Answer(name, name_size, found->name), Answer(domain, domain_size, found->domain),
+                 found->use, use);
 }
 
 }  // namespace win

@@ -165,6 +165,27 @@ std::vector<BYTE> SecurityFromText(std::string_view text) {
   return IsWellFormedSecurity(bytes) ? bytes : std::vector<BYTE>();
 }
 
+ACCESS_MASK ReadAccessFor(SECURITY_INFORMATION information) {
+  ACCESS_MASK access = 0;
+  if (information &
+      (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION))
+    access |= READ_CONTROL;
+  if (information & SACL_SECURITY_INFORMATION)
+    access |= ACCESS_SYSTEM_SECURITY;
+  return access;
+}
+
+ACCESS_MASK WriteAccessFor(SECURITY_INFORMATION information) {
+  ACCESS_MASK access = 0;
+  if (information & OWNER_SECURITY_INFORMATION)
+    access |= WRITE_OWNER;
+  if (information & (DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
+    access |= WRITE_DAC;
+  if (information & SACL_SECURITY_INFORMATION)
+    access |= ACCESS_SYSTEM_SECURITY;
+  return access;
+}
+
 bool AccessAllowed(const std::vector<BYTE>& descriptor, ACCESS_MASK desired, SecuredKind kind) {
   const GENERIC_MAPPING& mapping = GenericMappingOf(kind);
   ACCESS_MASK wanted = MapGenericRights(desired, mapping) & ~MAXIMUM_ALLOWED;
@@ -226,14 +247,7 @@ DWORD ChangeSecurity(const std::vector<BYTE>& current_bytes,
     return ERROR_INVALID_SECURITY_DESCR;
   std::vector<BYTE> storage;
   const std::vector<BYTE>& current = OrDefault(current_bytes, kind, storage);
-  ACCESS_MASK needed = 0;
-  if (information & OWNER_SECURITY_INFORMATION)
-    needed |= WRITE_OWNER;
-  if (information & (DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
-    needed |= WRITE_DAC;
-  if (information & SACL_SECURITY_INFORMATION)
-    needed |= ACCESS_SYSTEM_SECURITY;
-  if (!AccessAllowed(current, needed, kind))
+  if (!AccessAllowed(current, WriteAccessFor(information), kind))
     return (information & SACL_SECURITY_INFORMATION) && !IsPrivilegeEnabled("SeSecurityPrivilege")
                ? ERROR_PRIVILEGE_NOT_HELD
                : ERROR_ACCESS_DENIED;

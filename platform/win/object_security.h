@@ -28,6 +28,10 @@ bool IsWellFormedSecurity(const std::vector<BYTE>& bytes);
 std::string SecurityToText(const std::vector<BYTE>& descriptor);
 std::vector<BYTE> SecurityFromText(std::string_view text);
 
+// The access a handle needs to read, and to change, the parts `information` names.
+ACCESS_MASK ReadAccessFor(SECURITY_INFORMATION information);
+ACCESS_MASK WriteAccessFor(SECURITY_INFORMATION information);
+
 // Whether the process's token is granted `desired` (generic rights mapped for `kind`) by
 // `descriptor`; an empty descriptor stands for the default one. The owner may always read and
 // change the DACL; an enabled SeTakeOwnershipPrivilege grants WRITE_OWNER, an enabled

@@ -589,42 +589,34 @@ LONG RegGetKeySecurity(HKEY key,
                        DWORD* size) {
   if (!size)
     return Fail(ERROR_INVALID_PARAMETER);
-  ACCESS_MASK needed = (information & SACL_SECURITY_INFORMATION) ? ACCESS_SYSTEM_SECURITY : 0;
-  if (information & ~SACL_SECURITY_INFORMATION)
-    needed |= READ_CONTROL;
-  return WithOpenedKey(key, needed, [&](Registry& registry, const OpenKey& opened) -> LONG {
-    if (LONG status = static_cast<LONG>(registry.OpenKey(opened.root, opened.path)))
-      return status;
-    auto kept = KeySecurity(static_cast<int>(opened.root), opened.path);
-    if (kept.empty())
-      kept = DefaultSecurity(SecuredKind::kRegistryKey);
-    DWORD length = *size;
-    DWORD status = CopySecurityOut(kept, information, descriptor, length, size);
-    return static_cast<LONG>(status);
-  });
+  return WithOpenedKey(
+      key, ReadAccessFor(information), [&](Registry& registry, const OpenKey& opened) -> LONG {
+        if (LONG status = static_cast<LONG>(registry.OpenKey(opened.root, opened.path)))
+          return status;
+        auto kept = KeySecurity(static_cast<int>(opened.root), opened.path);
+        if (kept.empty())
+          kept = DefaultSecurity(SecuredKind::kRegistryKey);
+        DWORD length = *size;
+        DWORD status = CopySecurityOut(kept, information, descriptor, length, size);
+        return static_cast<LONG>(status);
+      });
 }
 
 LONG RegSetKeySecurity(HKEY key,
                        SECURITY_INFORMATION information,
                        PSECURITY_DESCRIPTOR descriptor) {
-  ACCESS_MASK needed = 0;
-  if (information & OWNER_SECURITY_INFORMATION)
-    needed |= WRITE_OWNER;
-  if (information & (DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION))
-    needed |= WRITE_DAC;
-  if (information & SACL_SECURITY_INFORMATION)
-    needed |= ACCESS_SYSTEM_SECURITY;
-  return WithOpenedKey(key, needed, [&](Registry& registry, const OpenKey& opened) -> LONG {
-    if (LONG status = static_cast<LONG>(registry.OpenKey(opened.root, opened.path)))
-      return status;
-    auto root = static_cast<int>(opened.root);
-    std::vector<BYTE> changed;
-    DWORD status = ChangeSecurity(KeySecurity(root, opened.path), information, descriptor,
-                                  SecuredKind::kRegistryKey, &changed);
-    if (status == ERROR_SUCCESS)
-      SetKeySecurity(root, opened.path, changed);
-    return static_cast<LONG>(status);
-  });
+  return WithOpenedKey(
+      key, WriteAccessFor(information), [&](Registry& registry, const OpenKey& opened) -> LONG {
+        if (LONG status = static_cast<LONG>(registry.OpenKey(opened.root, opened.path)))
+          return status;
+        auto root = static_cast<int>(opened.root);
+        std::vector<BYTE> changed;
+        DWORD status = ChangeSecurity(KeySecurity(root, opened.path), information, descriptor,
+                                      SecuredKind::kRegistryKey, &changed);
+        if (status == ERROR_SUCCESS)
+          SetKeySecurity(root, opened.path, changed);
+        return static_cast<LONG>(status);
+      });
 }
 
 }  // namespace win

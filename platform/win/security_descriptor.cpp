@@ -112,6 +112,70 @@ void SetFlag(SECURITY_DESCRIPTOR* descriptor, SECURITY_DESCRIPTOR_CONTROL flag, 
   descriptor->Control = on ? (descriptor->Control | flag) : (descriptor->Control & ~flag);
 }
 
+// The control flags of a list: present, defaulted.
+struct ListFlags {
+  SECURITY_DESCRIPTOR_CONTROL present;
+  SECURITY_DESCRIPTOR_CONTROL defaulted;
+};
+constexpr ListFlags kDaclFlags = {SE_DACL_PRESENT, SE_DACL_DEFAULTED};
+constexpr ListFlags kSaclFlags = {SE_SACL_PRESENT, SE_SACL_DEFAULTED};
+
+BOOL SetSid(PSECURITY_DESCRIPTOR descriptor,
+            PSID SECURITY_DESCRIPTOR::*field,
+            SECURITY_DESCRIPTOR_CONTROL defaulted_flag,
+            PSID sid,
+            BOOL defaulted) {
+  auto* absolute = Writable(descriptor);
+  if (!absolute)
+    return FALSE;
+  absolute->*field = sid;
+  SetFlag(absolute, defaulted_flag, defaulted);
+  return TRUE;
+}
+
+BOOL GetSid(PSECURITY_DESCRIPTOR descriptor,
+            PSID Parts::*field,
+            SECURITY_DESCRIPTOR_CONTROL defaulted_flag,
+            PSID* sid,
+            BOOL* defaulted) {
+  auto parts = PartsOf(descriptor);
+  if (!parts || !sid || !defaulted)
+    return Refuse(ERROR_INVALID_SECURITY_DESCR);
+  *sid = (*parts).*field;
+  *defaulted = (parts->control & defaulted_flag) != 0;
+  return TRUE;
+}
+
+BOOL SetList(PSECURITY_DESCRIPTOR descriptor,
+             ACL* SECURITY_DESCRIPTOR::*field,
+             ListFlags flags,
+             BOOL present,
+             ACL* acl,
+             BOOL defaulted) {
+  auto* absolute = Writable(descriptor);
+  if (!absolute)
+    return FALSE;
+  absolute->*field = present ? acl : nullptr;
+  SetFlag(absolute, flags.present, present);
+  SetFlag(absolute, flags.defaulted, present && defaulted);
+  return TRUE;
+}
+
+BOOL GetList(PSECURITY_DESCRIPTOR descriptor,
+             ACL* Parts::*field,
+             ListFlags flags,
+             BOOL* present,
+             ACL** acl,
+             BOOL* defaulted) {
+  auto parts = PartsOf(descriptor);
+  if (!parts || !present || !acl || !defaulted)
+    return Refuse(ERROR_INVALID_SECURITY_DESCR);
+  *present = (parts->control & flags.present) != 0;
+  *acl = (*parts).*field;
+  *defaulted = (parts->control & flags.defaulted) != 0;
+  return TRUE;
+}
+
 DWORD AclLength(const ACL* acl) {
   return acl ? acl->AclSize : 0;
 }
@@ -211,91 +275,47 @@ DWORD GetSecurityDescriptorLength(PSECURITY_DESCRIPTOR descriptor) {
 }
 
 BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR descriptor, PSID owner, BOOL defaulted) {
-  auto* absolute = Writable(descriptor);
-  if (!absolute)
-    return FALSE;
-  absolute->Owner = owner;
-  SetFlag(absolute, SE_OWNER_DEFAULTED, defaulted);
-  return TRUE;
+  return SetSid(descriptor, &SECURITY_DESCRIPTOR::Owner, SE_OWNER_DEFAULTED, owner, defaulted);
 }
 
 BOOL GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR descriptor, PSID* owner, BOOL* defaulted) {
-  auto parts = PartsOf(descriptor);
-  if (!parts || !owner || !defaulted)
-    return Refuse(ERROR_INVALID_SECURITY_DESCR);
-  *owner = parts->owner;
-  *defaulted = (parts->control & SE_OWNER_DEFAULTED) != 0;
-  return TRUE;
+  return GetSid(descriptor, &Parts::owner, SE_OWNER_DEFAULTED, owner, defaulted);
 }
 
 BOOL SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR descriptor, PSID group, BOOL defaulted) {
-  auto* absolute = Writable(descriptor);
-  if (!absolute)
-    return FALSE;
-  absolute->Group = group;
-  SetFlag(absolute, SE_GROUP_DEFAULTED, defaulted);
-  return TRUE;
+  return SetSid(descriptor, &SECURITY_DESCRIPTOR::Group, SE_GROUP_DEFAULTED, group, defaulted);
 }
 
 BOOL GetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR descriptor, PSID* group, BOOL* defaulted) {
-  auto parts = PartsOf(descriptor);
-  if (!parts || !group || !defaulted)
-    return Refuse(ERROR_INVALID_SECURITY_DESCR);
-  *group = parts->group;
-  *defaulted = (parts->control & SE_GROUP_DEFAULTED) != 0;
-  return TRUE;
+  return GetSid(descriptor, &Parts::group, SE_GROUP_DEFAULTED, group, defaulted);
 }
 
 BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor,
                                BOOL present,
                                ACL* dacl,
                                BOOL defaulted) {
-  auto* absolute = Writable(descriptor);
-  if (!absolute)
-    return FALSE;
-  absolute->Dacl = present ? dacl : nullptr;
-  SetFlag(absolute, SE_DACL_PRESENT, present);
-  SetFlag(absolute, SE_DACL_DEFAULTED, present && defaulted);
-  return TRUE;
+  return SetList(descriptor, &SECURITY_DESCRIPTOR::Dacl, kDaclFlags, present, dacl, defaulted);
 }
 
 BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor,
                                BOOL* present,
                                ACL** dacl,
                                BOOL* defaulted) {
-  auto parts = PartsOf(descriptor);
-  if (!parts || !present || !dacl || !defaulted)
-    return Refuse(ERROR_INVALID_SECURITY_DESCR);
-  *present = (parts->control & SE_DACL_PRESENT) != 0;
-  *dacl = parts->dacl;
-  *defaulted = (parts->control & SE_DACL_DEFAULTED) != 0;
-  return TRUE;
+  return GetList(descriptor, &Parts::dacl, kDaclFlags, present, dacl, defaulted);
 }
 
 BOOL SetSecurityDescriptorSacl(PSECURITY_DESCRIPTOR descriptor,
                                BOOL present,
                                ACL* sacl,
                                BOOL defaulted) {
-  auto* absolute = Writable(descriptor);
-  if (!absolute)
-    return FALSE;
-  absolute->Sacl = present ? sacl : nullptr;
-  SetFlag(absolute, SE_SACL_PRESENT, present);
-  SetFlag(absolute, SE_SACL_DEFAULTED, present && defaulted);
-  return TRUE;
+  return SetList(descriptor, &SECURITY_DESCRIPTOR::Sacl, kSaclFlags, present, sacl, defaulted);
 }
 
 BOOL GetSecurityDescriptorSacl(PSECURITY_DESCRIPTOR descriptor,
                                BOOL* present,
                                ACL** sacl,
                                BOOL* defaulted) {
-  auto parts = PartsOf(descriptor);
-  if (!parts || !present || !sacl || !defaulted)
-    return Refuse(ERROR_INVALID_SECURITY_DESCR);
-  *present = (parts->control & SE_SACL_PRESENT) != 0;
-  *sacl = parts->sacl;
-  *defaulted = (parts->control & SE_SACL_DEFAULTED) != 0;
-  return TRUE;
+  return GetList(descriptor, &Parts::sacl, kSaclFlags, present, sacl, defaulted);
 }
 
 BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
