@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/machine/atomic_file.h"
+#include "platform/machine/file_lock.h"
 #include "platform/machine/codepage.h"
 #include "platform/machine/machine_root.h"
 
@@ -47,6 +48,11 @@ template <class Number>
 bool ParseNumber(std::string_view text, int base, Number* out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out, base);
   return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// Held while the table is read, changed and written again.
+std::filesystem::path TableLockPath(const std::filesystem::path& root) {
+  return StateFolder(root) / "drives.lock";
 }
 
 }  // namespace
@@ -173,6 +179,8 @@ std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, ch
 }
 
 void SetDriveRecord(const std::filesystem::path& root, const DriveRecord& record) {
+  FileLock lock(TableLockPath(root));
+  FileLockGuard guard(lock, true);
   auto records = LoadDriveTable(root);
   DriveRecord stored = record;
   stored.letter = UpperLetter(record.letter);
@@ -183,6 +191,15 @@ void SetDriveRecord(const std::filesystem::path& root, const DriveRecord& record
   else
     records.push_back(stored);
   SaveDriveTable(root, records);
+}
+
+void RemoveDriveRecord(const std::filesystem::path& root, char letter) {
+  FileLock lock(TableLockPath(root));
+  FileLockGuard guard(lock, true);
+  auto records = LoadDriveTable(root);
+  letter = UpperLetter(letter);
+  if (std::erase_if(records, [&](const DriveRecord& r) { return r.letter == letter; }))
+    SaveDriveTable(root, records);
 }
 
 }  // namespace machine

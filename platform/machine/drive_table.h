@@ -56,8 +56,12 @@ void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRe
 // drive without label whose serial number derives from the letter; nothing for a drive that does
 // not exist.
 std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, char letter);
-// Adds the record or replaces the drive's stored one.
+// Adds the record or replaces the drive's stored one. This and RemoveDriveRecord read, change and
+// write the table under a lock shared by the machine's processes, so concurrent changes of
+// different drives are all kept.
 void SetDriveRecord(const std::filesystem::path& root, const DriveRecord& record);
+// Forgets the stored record of a drive.
+void RemoveDriveRecord(const std::filesystem::path& root, char letter);
 
 }  // namespace machine
 

@@ -87,12 +87,17 @@ bool IsShortName(std::string_view name) {
 namespace {
 
 bool MatchFrom(std::string_view pattern, std::string_view name) {
-  // Iterative matcher with one back-tracking point for the latest '*'.
+  // Iterative matcher with one back-tracking point for the latest '*'. As in DOS, a run of '?'
+  // that meets a dot or the end of the name matches nothing there: "file??.txt" finds
+  // "file1.txt", "a??" finds "ac".
   std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
+    } else if (p < pattern.size() && pattern[p] == '?' && name[n] == '.') {
+      while (p < pattern.size() && pattern[p] == '?')
+        ++p;
     } else if (p < pattern.size() &&
                (pattern[p] == '?' || FoldNameChar(pattern[p]) == FoldNameChar(name[n]))) {
       ++p;
@@ -104,7 +109,7 @@ bool MatchFrom(std::string_view pattern, std::string_view name) {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*')
+  while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?'))
     ++p;
   return p == pattern.size();
 }
@@ -141,6 +146,8 @@ std::string MakeShortName(std::string_view long_name,
     }
     return out;
   };
+  // Leading dots go first: ".profile" is "PROFIL~1", not a name without a base.
+  long_name.remove_prefix(std::min(long_name.find_first_not_of('.'), long_name.size()));
   auto dot = long_name.rfind('.');
   std::string base = clean(long_name.substr(0, dot));
   std::string ext =

@@ -119,6 +119,11 @@ bool LookupWaitables(DWORD count,
                      const HANDLE* handles,
                      std::vector<std::shared_ptr<Waitable>>* objects) {
   for (DWORD i = 0; i < count; ++i) {
+    // Windows refuses a list that names one handle twice.
+    if (std::find(handles, handles + i, handles[i]) != handles + i) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
     auto object = LookupWaitable(handles[i]);
     if (!object)
       return false;

@@ -34,7 +34,8 @@ class Waitable : public KernelObject {
 // The waitable object behind `handle`, the pseudo handles of the current thread and process
 // included; null with ERROR_INVALID_HANDLE set for anything else.
 std::shared_ptr<Waitable> LookupWaitable(HANDLE handle);
-// The waitable objects behind `count` handles, appended to `objects`; false when one is none.
+// The waitable objects behind `count` handles, appended to `objects`; false when one is none
+// (ERROR_INVALID_HANDLE) or when a handle is named twice (ERROR_INVALID_PARAMETER).
 bool LookupWaitables(DWORD count,
                      const HANDLE* handles,
                      std::vector<std::shared_ptr<Waitable>>* objects);

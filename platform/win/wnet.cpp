@@ -309,9 +309,7 @@ DWORD WNetCancelConnection2(const char* name, DWORD flags, BOOL) {
     if (letter) {
       std::error_code ec;
       fs::remove(DriveLink(letter), ec);
-      auto drives = machine::LoadDriveTable(machine::CurrentRoot());
-      std::erase_if(drives, [&](const machine::DriveRecord& r) { return r.letter == letter; });
-      machine::SaveDriveTable(machine::CurrentRoot(), drives);
+      machine::RemoveDriveRecord(machine::CurrentRoot(), letter);
     }
   }
   if (remembered && (flags & CONNECT_UPDATE_PROFILE))

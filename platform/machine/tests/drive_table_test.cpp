@@ -1,6 +1,7 @@
 #include "platform/machine/drive_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -41,6 +42,36 @@ TEST_F(DriveTableTest, RecordsRoundTripAndDefaultsCoverLinkedDrives) {
   ASSERT_TRUE(linked);
   EXPECT_EQ(linked->type, DriveType::kFixed);
   EXPECT_FALSE(FindDriveRecord(dir_, 'Q'));
+}
+
+TEST_F(DriveTableTest, ConcurrentProcessesChangingDrivesLoseNone) {
+  constexpr int kProcesses = 16;
+  constexpr int kChanges = 10;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (int change = 0; change < kChanges; ++change) {
+        SetDriveRecord(dir_, {static_cast<char>('D' + i), DriveType::kFixed,
+                              "LABEL" + std::to_string(change), 1, "NTFS", std::nullopt});
+      }
+      if (i % 2)
+        RemoveDriveRecord(dir_, static_cast<char>('d' + i));
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto records = LoadDriveTable(dir_);
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(kProcesses / 2));
+  for (const auto& record : records) {
+    EXPECT_EQ((record.letter - 'D') % 2, 0) << record.letter;
+    EXPECT_EQ(record.label, "LABEL" + std::to_string(kChanges - 1)) << record.letter;
+  }
 }
 
 TEST_F(DriveTableTest, MalformedTableNamesFileAndLine) {

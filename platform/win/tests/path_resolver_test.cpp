@@ -173,9 +173,32 @@ TEST(FileNameTest, WildcardsMatchAsWindowsMatches) {
       {"a?c", "ac", false},           {"a?c", "abcd", false},        {"*", "anything", true},
       {"*.*", "noext", true},         {"readme.*", "README", true},  {"*a*b*", "xxaxxbxx", true},
       {"PROGRA~1", "progra~1", true},
+      // A '?' before a dot or at the end of the name may match nothing, as in DOS.
+      {"file??.txt", "file1.txt", true},
+      {"file??.txt", "file12.txt", true},
+      {"file??.txt", "file123.txt", false},
+      {"a??", "ac", true},
+      {"a??", "a", true},
+      {"a?b", "a.b", false},
+      {"??", "a.b", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST(FileNameTest, ShortNamesAreDerivedAsWindowsDerivesThem) {
+  const struct {
+    const char* long_name;
+    const char* short_name;
+  } cases[] = {
+      {"Program Files", "PROGRA~1"},
+      {".profile", "PROFIL~1"},
+      {"..hidden.config.json", "HIDDEN~1.JSO"},
+      {"a+b=c.text", "A_B_C~1.TEX"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MakeShortName(c.long_name, [](std::string_view) { return false; }), c.short_name)
+        << c.long_name;
 }
 
 }  // namespace

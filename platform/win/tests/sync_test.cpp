@@ -80,6 +80,15 @@ TEST(WaitTest, BadHandlesAndCountsFail) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(WaitForMultipleObjects(0, &event, FALSE, 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // One handle named twice, in either kind of wait.
+  HANDLE set = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  HANDLE twice[] = {set, set};
+  for (BOOL wait_all : {FALSE, TRUE}) {
+    SetLastError(0);
+    EXPECT_EQ(WaitForMultipleObjects(2, twice, wait_all, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  CloseHandle(set);
 }
 
 TEST(MutexTest, OwnerReentersOthersWaitAndReleaseNeedsOwnership) {
