@@ -38,7 +38,10 @@ HANDLE OpenDevice(const char* file_name) {
   std::string_view name(file_name + 4);
   if (name.size() == 2 && name[1] == ':') {
     char letter = FoldNameChar(name[0]);
-    if (letter >= 'A' && letter <= 'Z' && machine::FindDriveRecord(machine::CurrentRoot(), letter))
+    const std::filesystem::path* root = MachineRoot();
+    if (!root)
+      return INVALID_HANDLE_VALUE;
+    if (letter >= 'A' && letter <= 'Z' && machine::FindDriveRecord(*root, letter))
       return InsertHandle(std::make_shared<DriveDevice>(letter));
   }
   SetLastError(ERROR_FILE_NOT_FOUND);

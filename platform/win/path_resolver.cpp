@@ -201,10 +201,22 @@ std::optional<WindowsPath> ParseWindowsPath(std::string_view path) {
   return result;
 }
 
+const fs::path* MachineRoot() {
+  try {
+    return &machine::CurrentRoot();
+  } catch (const machine::MachineError&) {
+    SetLastError(ERROR_NOT_READY);
+    return nullptr;
+  }
+}
+
 std::optional<fs::path> DriveFolder(char drive) {
   if (!IsDriveLetter(drive))
     return std::nullopt;
-  fs::path devices = machine::CurrentRoot() / "dosdevices";
+  const fs::path* root = MachineRoot();
+  if (!root)
+    return std::nullopt;
+  fs::path devices = *root / "dosdevices";
   fs::path link = devices / (std::string(1, static_cast<char>(drive | 0x20)) + ":");
   std::error_code ec;
   auto status = fs::symlink_status(link, ec);
@@ -236,6 +248,8 @@ std::optional<std::string> FindHostName(const fs::path& folder, std::string_view
 }
 
 std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
+  if (!MachineRoot())
+    return std::nullopt;
   auto parsed = ParseWindowsPath(path);
   if (!parsed)
     return std::nullopt;

@@ -53,8 +53,13 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags = 
 // missing entry ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is missing too.
 std::optional<ResolvedPath> ResolveExistingPath(const char* path);
 
-// The host folder a drive letter leads to; nothing when the drive has no link. The folder may be
-// missing (a removable drive without a medium).
+// The machine root of this process; null, with ERROR_NOT_READY set, when it has none (the folder
+// VRNL_MACHINE, WINEPREFIX or ~/.wine names is missing or is not a machine root). Calls that need
+// the machine answer that one error then.
+const std::filesystem::path* MachineRoot();
+
+// The host folder a drive letter leads to; nothing when the drive has no link (or there is no
+// machine root: ERROR_NOT_READY). The folder may be missing (a removable drive without a medium).
 std::optional<std::filesystem::path> DriveFolder(char drive);
 
 // The Windows path of a host path: through the drive whose folder holds it (the deepest one),

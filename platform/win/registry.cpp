@@ -91,6 +91,8 @@ LONG Fail(LONG status) {
 // Runs a registry call, turning a machine root that cannot be used into an error number.
 template <class Call>
 LONG Guarded(Call&& call) {
+  if (!MachineRoot())
+    return Fail(ERROR_NOT_READY);
   try {
     return Fail(call(Registry::Current()));
   } catch (const machine::MachineError&) {

@@ -5,6 +5,7 @@
 
 #include "platform/win/error.h"
 #include "platform/win/machine_info.h"
+#include "platform/win/path_resolver.h"
 #include "platform/win/string_buffer.h"
 
 namespace win {
@@ -72,6 +73,8 @@ DWORD GetVersion() {
 BOOL GetComputerName(char* buffer, DWORD* size) {
   if (!size)
     return Fail(ERROR_INVALID_PARAMETER);
+  if (!MachineRoot())
+    return FALSE;
   std::string name = MachineComputerName();
   if (!buffer || *size < name.size() + 1) {
     *size = static_cast<DWORD>(name.size() + 1);
@@ -85,6 +88,8 @@ BOOL GetComputerName(char* buffer, DWORD* size) {
 BOOL GetUserName(char* buffer, DWORD* size) {
   if (!size)
     return Fail(ERROR_INVALID_PARAMETER);
+  if (!MachineRoot())
+    return FALSE;
   std::string name = LoggedOnUserName();
   if (!buffer || *size < name.size() + 1) {
     *size = static_cast<DWORD>(name.size() + 1);

@@ -70,7 +70,10 @@ std::optional<machine::DriveRecord> VolumeRecord(const char* root) {
     SetLastError(ERROR_INVALID_NAME);
     return std::nullopt;
   }
-  auto record = machine::FindDriveRecord(machine::CurrentRoot(), drive);
+  const fs::path* machine_root = MachineRoot();
+  if (!machine_root)
+    return std::nullopt;
+  auto record = machine::FindDriveRecord(*machine_root, drive);
   if (!record) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
@@ -144,7 +147,10 @@ UINT GetDriveType(const char* root) {
   char drive = DriveOfRoot(root, false);
   if (!drive)
     return DRIVE_NO_ROOT_DIR;
-  auto record = machine::FindDriveRecord(machine::CurrentRoot(), drive);
+  const fs::path* machine_root = MachineRoot();
+  if (!machine_root)
+    return DRIVE_UNKNOWN;
+  auto record = machine::FindDriveRecord(*machine_root, drive);
   if (!record)
     return DRIVE_NO_ROOT_DIR;
   return static_cast<UINT>(record->type);
@@ -216,7 +222,10 @@ BOOL GetDiskFreeSpace(const char* root,
   char drive = DriveOfRoot(root, false);
   if (!drive)
     return Fail(ERROR_INVALID_NAME);
-  if (!machine::FindDriveRecord(machine::CurrentRoot(), drive))
+  const fs::path* machine_root = MachineRoot();
+  if (!machine_root)
+    return FALSE;
+  if (!machine::FindDriveRecord(*machine_root, drive))
     return Fail(ERROR_PATH_NOT_FOUND);
   auto space = DriveSpaceOf(drive);
   if (!space)

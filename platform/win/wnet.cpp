@@ -32,9 +32,10 @@ struct Connection {
   std::string user;
 };
 
-// Made connections live in the machine root, one per line: local, remote and user, tab-separated.
+// Made connections live in the machine's state folder, one per line: local, remote and user,
+// tab-separated.
 fs::path ConnectionsFile() {
-  return machine::CurrentRoot() / "network_connections.txt";
+  return machine::StateFolder(machine::CurrentRoot()) / "network_connections.txt";
 }
 
 std::vector<Connection> LoadConnections() {
@@ -247,6 +248,8 @@ DWORD WNetAddConnection2(const NETRESOURCE* resource,
                          const char*,
                          const char* user_name,
                          DWORD flags) {
+  if (!MachineRoot())
+    return Finish(ERROR_NOT_READY);
   char letter = 0;
   if (resource && resource->lpLocalName && *resource->lpLocalName) {
     letter = DriveLetterOf(resource->lpLocalName);
@@ -264,6 +267,8 @@ DWORD WNetUseConnection(HWND,
                         char* access_name,
                         DWORD* buffer_size,
                         DWORD* result) {
+  if (!MachineRoot())
+    return Finish(ERROR_NOT_READY);
   if (result)
     *result = 0;
   char letter = 0;
@@ -292,6 +297,8 @@ DWORD WNetUseConnection(HWND,
 }
 
 DWORD WNetCancelConnection2(const char* name, DWORD flags, BOOL) {
+  if (!MachineRoot())
+    return Finish(ERROR_NOT_READY);
   if (!name)
     return Finish(ERROR_INVALID_PARAMETER);
   char letter = DriveLetterOf(name);
@@ -318,6 +325,8 @@ DWORD WNetCancelConnection2(const char* name, DWORD flags, BOOL) {
 }
 
 DWORD WNetGetConnection(const char* local_name, char* remote_name, DWORD* length) {
+  if (!MachineRoot())
+    return Finish(ERROR_NOT_READY);
   char letter = DriveLetterOf(local_name);
   if (!letter)
     return Finish(ERROR_BAD_DEVICE);
@@ -333,6 +342,8 @@ DWORD WNetGetConnection(const char* local_name, char* remote_name, DWORD* length
 }
 
 DWORD WNetGetUser(const char* name, char* user_name, DWORD* length) {
+  if (!MachineRoot())
+    return Finish(ERROR_NOT_READY);
   if (!name || !*name)
     return Finish(CopyOut(CurrentUser(), user_name, length));
   char letter = DriveLetterOf(name);
@@ -350,6 +361,8 @@ DWORD WNetGetResourceInformation(const NETRESOURCE* resource,
                                  void* buffer,
                                  DWORD* buffer_size,
                                  char** system) {
+  if (!MachineRoot())
+    return Finish(ERROR_NOT_READY);
   if (!resource || !buffer_size)
     return Finish(ERROR_INVALID_PARAMETER);
   auto share = resource->lpRemoteName ? SplitShare(resource->lpRemoteName) : std::nullopt;

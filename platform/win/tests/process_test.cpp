@@ -1,9 +1,13 @@
 #include "platform/win/process.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +259,33 @@ TEST_F(ProcessTest, WindowOfAnotherMachineIsNotFound) {
   EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
   EXPECT_EQ(ExitCodeOf(owner), 5u);
   CloseHandle(ready);
+}
+
+TEST(NoMachineTest, EveryCallThatNeedsTheMachineFailsWithOneError) {
+  // A process whose VRNL_MACHINE names a folder that is not a machine root: nothing throws or
+  // aborts, and nothing answers from the host instead.
+  auto empty = std::filesystem::temp_directory_path() /
+               ("no_machine_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  std::string command = "VRNL_MACHINE='" + empty.string() + "' " + kHelperHost + " no-machine";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe))
+    output += buffer;
+  EXPECT_EQ(::pclose(pipe), 0) << output;
+  std::filesystem::remove_all(empty);
+  std::istringstream lines(output);
+  std::string name, outcome;
+  unsigned error = 0;
+  int calls = 0;
+  while (lines >> name >> outcome >> error) {
+    ++calls;
+    EXPECT_EQ(outcome, "failed") << name;
+    EXPECT_EQ(error, ERROR_NOT_READY) << name;
+  }
+  EXPECT_EQ(calls, 11) << output;
 }
 
 TEST(CommandLineTest, SplitsAsWindowsProgramsDo) {

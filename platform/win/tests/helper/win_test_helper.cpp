@@ -9,21 +9,30 @@
 //   report FILE                    writes VRNL_MACHINE, the host folder, its program's Windows path
 //                                  and its arguments to FILE
 //   append FILE TEXT               adds the line TEXT to FILE
+//   no-machine                     makes calls that need the machine, printing each one's name
+//                                  and last error (run without a machine root)
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "platform/win/error.h"
+#include "platform/win/files.h"
+#include "platform/win/find_file.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/library.h"
 #include "platform/win/message.h"
 #include "platform/win/process.h"
+#include "platform/win/registry.h"
 #include "platform/win/sync.h"
+#include "platform/win/system_info.h"
 #include "platform/win/thread.h"
 #include "platform/win/waitable.h"
+#include "platform/win/volumes.h"
 #include "platform/win/window.h"
+#include "platform/win/wnet.h"
 
 namespace {
 
@@ -37,6 +46,34 @@ win::LRESULT TopProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win:
     return 0;
   }
   return win::DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// Each call that needs the machine, with whether it failed.
+void CallWithoutMachine() {
+  auto report = [](const char* name, bool failed) {
+    std::printf("%s %s %u\n", name, failed ? "failed" : "succeeded",
+                static_cast<unsigned>(win::GetLastError()));
+  };
+  char buffer[256];
+  win::DWORD size = sizeof buffer;
+  win::WIN32_FIND_DATA found;
+  win::HKEY key = nullptr;
+  report("CreateFile", win::CreateFile("C:\\boot.ini", win::GENERIC_READ, 0, nullptr,
+                                       win::OPEN_EXISTING, 0, nullptr) == win::INVALID_HANDLE_VALUE);
+  report("FindFirstFile", win::FindFirstFile("C:\\*", &found) == win::INVALID_HANDLE_VALUE);
+  report("GetFileAttributes", win::GetFileAttributes("C:\\") == win::INVALID_FILE_ATTRIBUTES);
+  report("CreateDirectory", !win::CreateDirectory("C:\\new", nullptr));
+  report("GetDriveType", win::GetDriveType("C:\\") == win::DRIVE_UNKNOWN);
+  report("GetVolumeInformation", !win::GetVolumeInformation("C:\\", buffer, sizeof buffer,
+                                                             nullptr, nullptr, nullptr, nullptr, 0));
+  report("GetLogicalDrives", win::GetLogicalDrives() == 0);
+  report("RegOpenKeyEx",
+         win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, "Software", 0, win::KEY_READ, &key) != 0);
+  report("GetComputerName", !win::GetComputerName(buffer, &size));
+  size = sizeof buffer;
+  report("GetUserName", !win::GetUserName(buffer, &size));
+  size = sizeof buffer;
+  report("WNetGetConnection", win::WNetGetConnection("X:", buffer, &size) != 0);
 }
 
 int Signal(const char* name) {
@@ -93,6 +130,10 @@ int main(int argc, char** argv) {
         << image << '\n';
     for (int i = 3; i < argc; ++i)
       out << argv[i] << '\n';
+    return 0;
+  }
+  if (command == "no-machine") {
+    CallWithoutMachine();
     return 0;
   }
   if (command == "append" && argc > 3) {
