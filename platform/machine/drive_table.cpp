@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "platform/machine/atomic_file.h"
-#include "platform/machine/file_lock.h"
 #include "platform/machine/codepage.h"
+#include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
 
 namespace machine {

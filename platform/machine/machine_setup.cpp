@@ -12,6 +12,7 @@
 #include "platform/machine/hive_text.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/reg_key.h"
+#include "platform/machine/time_zones.h"
 
 namespace machine {
 namespace {
@@ -50,6 +51,9 @@ class TreeWriter {
          4,
          {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
           static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}});
+  }
+  void Binary(std::string_view path, std::string_view name, std::vector<std::uint8_t> data) {
+    Key(path).SetValue({AnsiToWide(name), 3, std::move(data)});
   }
   const RegKey& root() const { return root_; }
 
@@ -183,6 +187,28 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
     throw MachineError("cannot write " + file.string());
 }
 
+// A SYSTEMTIME of a time change rule: year, month, day of week, day (the week), hour, minute,
+// second, milliseconds, little-endian words.
+std::vector<std::uint8_t> RuleBytes(const TimeChangeRule& rule) {
+  const std::uint16_t words[8] = {0, rule.month, rule.day_of_week, rule.week, rule.hour, 0, 0, 0};
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t word : words) {
+    bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+  }
+  return bytes;
+}
+
+void WriteTimeZone(TreeWriter& hklm, const std::string& key, const TimeZone& zone) {
+  hklm.Dword(key, "Bias", static_cast<std::uint32_t>(zone.bias));
+  hklm.Text(key, "StandardName", zone.standard_name);
+  hklm.Dword(key, "StandardBias", 0);
+  hklm.Binary(key, "StandardStart", RuleBytes(zone.standard_start));
+  hklm.Text(key, "DaylightName", zone.daylight_name);
+  hklm.Dword(key, "DaylightBias", static_cast<std::uint32_t>(zone.daylight_bias));
+  hklm.Binary(key, "DaylightStart", RuleBytes(zone.daylight_start));
+}
+
 void WriteSystemHive(TreeWriter& hklm,
                      const MachineTraits& traits,
                      const Layout& layout,
@@ -200,6 +226,7 @@ void WriteSystemHive(TreeWriter& hklm,
   hklm.Key(windows_cv + "\\RunOnce");
   hklm.Text(windows_cv + "\\App Paths\\NOTEPAD.EXE", "", layout.windows + "\\NOTEPAD.EXE");
   hklm.Text(windows_cv + "\\App Paths\\NOTEPAD.EXE", "Path", layout.windows);
+  WriteTimeZone(hklm, control + "\\TimeZoneInformation", *FindTimeZone(traits.time_zone));
   hklm.Text(control + "\\ComputerName\\ComputerName", "ComputerName", traits.computer);
   hklm.Text(control + "\\ComputerName\\ActiveComputerName", "ComputerName", traits.computer);
   hklm.Text("Software\\Classes\\.txt", "", "txtfile");
@@ -401,6 +428,9 @@ void CreateMachine(const std::filesystem::path& dir, const MachineTraits& reques
   MachineTraits traits = requested;
   traits.computer = ComputerNameAsKept(requested.computer);
   CheckName(traits.computer, 15, " \\/:*?\"<>|,~!@#$%^&'.(){}", "computer name");
+  if (!FindTimeZone(traits.time_zone))
+    throw MachineError("unknown time zone \"" + traits.time_zone +
+                       "\" (a standard name such as \"" + std::string(kDefaultTimeZone) + "\")");
   CheckName(traits.user, 20, "\"/\\[]:;|=,+*?<>", "user name");
   std::error_code ec;
   if (std::filesystem::exists(dir, ec) &&

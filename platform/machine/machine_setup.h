@@ -15,17 +15,19 @@ struct MachineTraits {
   std::string computer = "WINPC";  // ANSI code page, up to 15 characters
   std::string user = "User";       // ANSI code page, up to 20 characters
   std::string organization;        // ANSI code page
+  // The standard name of one of KnownTimeZones() (time_zones.h).
+  std::string time_zone = "Pacific Standard Time";
 };
 
 // The SID of the machine's user, derived from the computer name ("S-1-5-21-a-b-c-1000").
 std::string UserSidOf(const MachineTraits& traits);
 
-// Builds the machine in a folder beside `dir` and renames it into place, so `dir` is either a
-// whole machine or left as it was. Throws MachineError when `dir` exists and is not an empty
-// folder, or when a name is not one Windows accepts.
 // The computer name as Windows keeps it: in upper case, whatever case setup was given.
 std::string ComputerNameAsKept(const std::string& name);
 
+// Builds the machine in a folder beside `dir` and renames it into place, so `dir` is either a
+// whole machine or left as it was. Throws MachineError when `dir` exists and is not an empty
+// folder, when a name is not one Windows accepts, or when the time zone is unknown.
 void CreateMachine(const std::filesystem::path& dir, const MachineTraits& traits);
 
 }  // namespace machine

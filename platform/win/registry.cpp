@@ -294,10 +294,9 @@ LONG RegCreateKeyEx(HKEY key,
                 : !KeyAllows(opened.root, parent_path, KEY_CREATE_SUB_KEY))
       return ERROR_ACCESS_DENIED;
     bool created = false;
-    LONG status =
-        static_cast<LONG>(registry.CreateKey(opened.root, opened.path, wide_class, &created,
-                                             parent->path.size(),
-                                             Allows(*parent, KEY_CREATE_SUB_KEY)));
+    LONG status = static_cast<LONG>(registry.CreateKey(opened.root, opened.path, wide_class,
+                                                       &created, parent->path.size(),
+                                                       Allows(*parent, KEY_CREATE_SUB_KEY)));
     if (status != ERROR_SUCCESS)
       return status;
     if (disposition)

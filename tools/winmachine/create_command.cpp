@@ -28,6 +28,8 @@ int RunCreate(const Arguments& args) {
       traits.user = ToAnsi(value);
     } else if (option == "--organization") {
       traits.organization = ToAnsi(value);
+    } else if (option == "--time-zone") {
+      traits.time_zone = value;
     } else {
       throw UsageError("unknown option " + option);
     }

@@ -169,9 +169,15 @@ TEST(FileNameTest, WildcardsMatchAsWindowsMatches) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.txt", "a.TXT", true},       {"*.txt", "a.txt.bak", false}, {"a?c", "abc", true},
-      {"a?c", "ac", false},           {"a?c", "abcd", false},        {"*", "anything", true},
-      {"*.*", "noext", true},         {"readme.*", "README", true},  {"*a*b*", "xxaxxbxx", true},
+      {"*.txt", "a.TXT", true},
+      {"*.txt", "a.txt.bak", false},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"a?c", "abcd", false},
+      {"*", "anything", true},
+      {"*.*", "noext", true},
+      {"readme.*", "README", true},
+      {"*a*b*", "xxaxxbxx", true},
       {"PROGRA~1", "progra~1", true},
       // A '?' before a dot or at the end of the name may match nothing, as in DOS.
       {"file??.txt", "file1.txt", true},

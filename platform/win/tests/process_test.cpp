@@ -264,8 +264,8 @@ TEST_F(ProcessTest, WindowOfAnotherMachineIsNotFound) {
 TEST(NoMachineTest, EveryCallThatNeedsTheMachineFailsWithOneError) {
   // A process whose VRNL_MACHINE names a folder that is not a machine root: nothing throws or
   // aborts, and nothing answers from the host instead.
-  auto empty = std::filesystem::temp_directory_path() /
-               ("no_machine_test_" + std::to_string(::getpid()));
+  auto empty =
+      std::filesystem::temp_directory_path() / ("no_machine_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(empty);
   std::string command = "VRNL_MACHINE='" + empty.string() + "' " + kHelperHost + " no-machine";
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -126,6 +126,35 @@ TEST(SystemTimeTest, LocalTimeFollowsTheMachinesDaylightRules) {
   EXPECT_EQ(shift, (id == TIME_ZONE_ID_DAYLIGHT ? 240LL : 300LL) * 600000000LL);
 }
 
+TEST(SystemTimeTest, NewMachinesRunInTheTimeZoneTheyWereSetUpIn) {
+  const struct {
+    const char* zone;  // empty: the default
+    LONG bias;
+    WORD summer_local_hour;  // 1 July 2004, 12:00 UTC
+  } cases[] = {
+      {"", 480, 5},
+      {"w. europe standard time", -60, 14},
+      {"Tokyo Standard Time", -540, 21},
+      {"AUS Eastern Standard Time", -600, 22},
+  };
+  for (const auto& c : cases) {
+    machine::MachineTraits traits;
+    if (*c.zone)
+      traits.time_zone = c.zone;
+    testing::TestMachine machine(traits);
+    TIME_ZONE_INFORMATION zone{};
+    GetTimeZoneInformation(&zone);
+    EXPECT_EQ(zone.Bias, c.bias) << c.zone;
+    EXPECT_NE(zone.StandardName[0], 0) << c.zone;
+    SYSTEMTIME utc = Time(2004, 7, 1, 12, 0), local{};
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
+    EXPECT_EQ(local.wHour, c.summer_local_hour) << c.zone;
+  }
+  machine::MachineTraits unknown;
+  unknown.time_zone = "Mars Standard Time";
+  EXPECT_THROW(testing::TestMachine{unknown}, machine::MachineError);
+}
+
 TEST(DateFormatTest, PicturesAndLocaleForms) {
   SYSTEMTIME time = Time(2004, 3, 7, 15, 4, 9);
   struct Case {

@@ -106,7 +106,11 @@ TEST_F(WinmachineTest, CreateAddQueryAsTheReadmeShows) {
 }
 
 TEST_F(WinmachineTest, NamesImportsAndAddsFollowWindowsTools) {
-  ASSERT_EQ(Run("create m --os xp --computer ann-pc").status, 0);
+  ASSERT_EQ(Run("create m --os xp --computer ann-pc --time-zone 'Tokyo Standard Time'").status, 0);
+  EXPECT_THAT(
+      Run("reg m query 'HKLM\\System\\CurrentControlSet\\Control\\TimeZoneInformation'").output,
+      ::testing::HasSubstr("StandardName    REG_SZ    Tokyo Standard Time"));
+  EXPECT_EQ(Run("create other --os xp --time-zone Nowhere").status, 2);
   // Windows keeps the computer name in upper case.
   EXPECT_THAT(Run("reg m query 'HKLM\\System\\CurrentControlSet\\Control\\ComputerName\\"
                   "ComputerName' /v ComputerName")

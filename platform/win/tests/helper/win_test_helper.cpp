@@ -29,8 +29,8 @@
 #include "platform/win/sync.h"
 #include "platform/win/system_info.h"
 #include "platform/win/thread.h"
-#include "platform/win/waitable.h"
 #include "platform/win/volumes.h"
+#include "platform/win/waitable.h"
 #include "platform/win/window.h"
 #include "platform/win/wnet.h"
 
@@ -58,14 +58,15 @@ void CallWithoutMachine() {
   win::DWORD size = sizeof buffer;
   win::WIN32_FIND_DATA found;
   win::HKEY key = nullptr;
-  report("CreateFile", win::CreateFile("C:\\boot.ini", win::GENERIC_READ, 0, nullptr,
-                                       win::OPEN_EXISTING, 0, nullptr) == win::INVALID_HANDLE_VALUE);
+  report("CreateFile",
+         win::CreateFile("C:\\boot.ini", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0,
+                         nullptr) == win::INVALID_HANDLE_VALUE);
   report("FindFirstFile", win::FindFirstFile("C:\\*", &found) == win::INVALID_HANDLE_VALUE);
   report("GetFileAttributes", win::GetFileAttributes("C:\\") == win::INVALID_FILE_ATTRIBUTES);
   report("CreateDirectory", !win::CreateDirectory("C:\\new", nullptr));
   report("GetDriveType", win::GetDriveType("C:\\") == win::DRIVE_UNKNOWN);
-  report("GetVolumeInformation", !win::GetVolumeInformation("C:\\", buffer, sizeof buffer,
-                                                             nullptr, nullptr, nullptr, nullptr, 0));
+  report("GetVolumeInformation", !win::GetVolumeInformation("C:\\", buffer, sizeof buffer, nullptr,
+                                                            nullptr, nullptr, nullptr, 0));
   report("GetLogicalDrives", win::GetLogicalDrives() == 0);
   report("RegOpenKeyEx",
          win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, "Software", 0, win::KEY_READ, &key) != 0);
