@@ -1,6 +1,5 @@
 #include "platform/machine/hive_mounts.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +16,10 @@
 namespace machine {
 namespace {
 
-bool Running(pid_t pid) {
-  return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+template <class Number>
+bool ParseNumber(std::string_view text, Number* out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 std::u16string Unescape(std::string_view text) {
@@ -67,7 +68,7 @@ std::vector<HiveMount> HiveMountTable::Read() {
         break;
       rest.remove_prefix(tab + 1);
     }
-    if (fields.size() != 4 || (fields[0] != "U" && fields[0] != "M"))
+    if (fields.size() != 5 || (fields[0] != "U" && fields[0] != "M"))
       continue;  // not a line this table writes
     HiveMount mount;
     mount.root = fields[0][0];
@@ -80,9 +81,8 @@ std::vector<HiveMount> HiveMountTable::Read() {
     } catch (const std::invalid_argument&) {
       continue;
     }
-    auto [end, ec] =
-        std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), mount.pid);
-    if (ec == std::errc() && end == fields[3].data() + fields[3].size() && Running(mount.pid))
+    if (ParseNumber(fields[3], &mount.process.pid) &&
+        ParseNumber(fields[4], &mount.process.start_time) && IsProcessAlive(mount.process))
       mounts.push_back(std::move(mount));
   }
   return mounts;
@@ -95,7 +95,7 @@ bool HiveMountTable::Write(const std::vector<HiveMount>& mounts) {
     if (!path)
       return false;
     out << mount.root << '\t' << EscapeText(mount.name) << '\t' << EscapeText(*path) << '\t'
-        << mount.pid << '\n';
+        << mount.process.pid << '\t' << mount.process.start_time << '\n';
   }
   if (!WriteFileAtomically(file_, out.str()))
     return false;

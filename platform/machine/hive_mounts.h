@@ -1,10 +1,10 @@
 // The hives loaded with RegLoadKey, shared by every process of a machine root through a small
 // file ("registry-hives" in the machine's state folder), one line per hive:
-//   <U or M> TAB <key name> TAB <hive file> TAB <process id>
+//   <U or M> TAB <key name> TAB <hive file> TAB <process id> TAB <process start time>
 // naming the root (HKEY_USERS or HKEY_LOCAL_MACHINE), the key, the host file and the process
 // that loaded it; names are escaped as in hive files. A hive stays loaded until it is unloaded
-// or the process that loaded it ends. Callers hold the machine's registry lock around Read and
-// Write.
+// or the process that loaded it ends; a later process that reuses its id does not keep it. Callers
+// hold the machine's registry lock around Read and Write.
 #ifndef PLATFORM_MACHINE_HIVE_MOUNTS_H_
 #define PLATFORM_MACHINE_HIVE_MOUNTS_H_
 
@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/process_key.h"
+
 namespace machine {
 
 struct HiveMount {
   char root = 'U';  // 'U' HKEY_USERS, 'M' HKEY_LOCAL_MACHINE
   std::u16string name;
   std::filesystem::path file;
-  pid_t pid = 0;
+  ProcessKey process;
 };
 
 class HiveMountTable {

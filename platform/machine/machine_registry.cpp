@@ -178,7 +178,9 @@ void Registry::Shutdown() {
     if (std::filesystem::exists(mount_table_->file(), ec)) {
       FileLockGuard guard(*lock_, true);
       auto entries = mount_table_->Read();
-      std::erase_if(entries, [](const HiveMount& entry) { return entry.pid == ::getpid(); });
+      // Looked up again rather than remembered: a child made by fork() is another process.
+      auto self = LookupProcessKey(::getpid());
+      std::erase_if(entries, [&](const HiveMount& entry) { return entry.process == self; });
       mount_table_->Write(entries);
     }
   } catch (const MachineError&) {
@@ -698,7 +700,7 @@ std::uint32_t Registry::LoadHive(RootKey root,
       if (same_name || std::filesystem::weakly_canonical(entry.file, ec) == wanted)
         return errors::ERROR_SHARING_VIOLATION;
     }
-    entries.push_back({root_letter, std::u16string(name), wanted, ::getpid()});
+    entries.push_back({root_letter, std::u16string(name), wanted, LookupProcessKey(::getpid())});
     if (!mount_table_->Write(entries)) {
       problem_ = "cannot write " + mount_table_->file().string();
       return errors::ERROR_REGISTRY_IO_FAILED;

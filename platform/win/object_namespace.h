@@ -10,23 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/process_key.h"
 #include "platform/win/types.h"
 
 namespace win {
 
-// A process of the host, told apart from a later process that reuses its id.
-struct ProcessKey {
-  std::int32_t pid = 0;
-  std::uint64_t start_time = 0;
-
-  bool operator==(const ProcessKey&) const = default;
-};
-
-ProcessKey CurrentProcessKey();
-// The key of a running process, or a key with pid 0 when no such process runs (ended processes
-// waiting to be reaped count as ended, unless `include_ended`).
-ProcessKey LookupProcessKey(std::int32_t pid, bool include_ended = false);
-bool IsProcessAlive(const ProcessKey& key);
+using machine::CurrentProcessKey;
+using machine::IsProcessAlive;
+using machine::LookupProcessKey;
+using machine::ProcessKey;
 // True while thread `thread_id` of the calling process runs.
 bool IsOwnThreadAlive(DWORD thread_id);
 

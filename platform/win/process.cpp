@@ -99,6 +99,12 @@ bool IsElfExecutable(const fs::path& file) {
   return IsHostBinary(file) && access(file.c_str(), X_OK) == 0;
 }
 
+bool IsScript(const fs::path& file) {
+  char start[2] = {};
+  std::ifstream(file, std::ios::binary).read(start, 2);
+  return start[0] == '#' && start[1] == '!';
+}
+
 // The suite's programs: those beside the calling program and those in the suite's bin folder.
 bool IsSuiteProgram(const fs::path& host) {
   std::error_code ec;
@@ -117,7 +123,7 @@ bool IsSuiteProgram(const fs::path& host) {
 std::optional<fs::path> ProgramAt(const std::string& windows, DWORD* error) {
   for (const auto& [mapped, host] : ReadProgramTable()) {
     if (NamesEqual(LongWindowsPath(mapped), LongWindowsPath(windows))) {
-      if (IsElfExecutable(host))
+      if (IsHostExecutable(host))
         return fs::path(host);
       *error = ERROR_FILE_NOT_FOUND;
       return std::nullopt;
@@ -488,6 +494,12 @@ BOOL GetBinaryType(const char* application_name, DWORD* binary_type) {
 
 std::vector<std::pair<std::string, std::string>> ProgramMappings() {
   return ReadProgramTable();
+}
+
+bool IsHostExecutable(const std::string& file) {
+  std::error_code ec;
+  return fs::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0 &&
+         (IsHostBinary(file) || IsScript(file));
 }
 
 bool SetProgramMapping(const std::string& windows_path, const std::string& host_executable) {

@@ -87,6 +87,10 @@ HANDLE OpenProcess(DWORD desired_access, BOOL inherit, DWORD process_id);
 
 BOOL GetBinaryType(const char* application_name, DWORD* binary_type);
 
+// True when the host can run `file` as a program: it has its run bit and is an executable binary
+// or a script starting with "#!".
+bool IsHostExecutable(const std::string& file);
+
 // Adds (or replaces) the machine's entry that makes `windows_path` run `host_executable`.
 bool SetProgramMapping(const std::string& windows_path, const std::string& host_executable);
 // The machine's entries: Windows program path and host executable.

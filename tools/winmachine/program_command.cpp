@@ -17,6 +17,10 @@ int RunProgram(const Arguments& args) {
     auto host = std::filesystem::absolute(args[2], ec);
     if (ec || !std::filesystem::is_regular_file(host, ec))
       throw UsageError("no such host executable: " + args[2]);
+    if (!win::IsHostExecutable(host.string()))
+      throw UsageError(args[2] +
+                       " cannot run on the host (it needs its run bit and must be an executable "
+                       "binary or a #! script)");
     if (!win::SetProgramMapping(ToAnsi(args[1]), host.string())) {
       std::fprintf(stderr, "winmachine program: cannot write the program table\n");
       return 1;

@@ -63,6 +63,31 @@ TEST_F(ProcessTest, MappedProgramRunsAndReturnsItsExitCode) {
   EXPECT_EQ(ExitCodeOf(process), 70000u);
 }
 
+TEST_F(ProcessTest, MappedScriptsRunAndWhatCannotRunIsRefused) {
+  auto script = machine_.c() / "tool.sh";
+  machine_.WriteFile(script, "#!/bin/sh\nexit 7\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  auto text = machine_.c() / "notes.txt";
+  machine_.WriteFile(text, "not a program\n");
+  std::filesystem::permissions(text, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  EXPECT_TRUE(IsHostExecutable(script.string()));
+  EXPECT_TRUE(IsHostExecutable(kHelperHost));
+  EXPECT_FALSE(IsHostExecutable(text.string()));
+
+  ASSERT_TRUE(SetProgramMapping("C:\\Tools\\Tool.exe", script.string()));
+  PROCESS_INFORMATION info{};
+  STARTUPINFO startup{};
+  startup.cb = sizeof startup;
+  std::string line = "\"C:\\Tools\\Tool.exe\"";
+  ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &info))
+      << GetLastError();
+  CloseHandle(info.hThread);
+  EXPECT_EQ(ExitCodeOf(info.hProcess), 7u);
+}
+
 TEST_F(ProcessTest, ShortFormOfAMappedPathRunsTheProgram) {
   machine_.WriteFile(machine_.c() / "Program Files" / "other.txt", "x");
   char short_path[MAX_PATH] = {};

@@ -157,6 +157,7 @@ TEST_F(WinmachineTest, BadInputGivesOneLineAndStatusTwoAndChangesNothing) {
       "reg m delete HKLM /f",
       "reg m frobnicate HKCU",
       "drive m Q:",
+      "program m 'C:\\Tools\\Notes.exe' bad.reg",
   };
   for (const char* arguments : bad) {
     auto result = Run(arguments);
