@@ -83,11 +83,10 @@ inline constexpr SECURITY_INFORMATION GROUP_SECURITY_INFORMATION = 0x2;
 inline constexpr SECURITY_INFORMATION DACL_SECURITY_INFORMATION = 0x4;
 inline constexpr SECURITY_INFORMATION SACL_SECURITY_INFORMATION = 0x8;
 
-// Standard access rights (DELETE is in files.h).
+// Standard access rights (DELETE is in files.h, SYNCHRONIZE in sync.h).
 inline constexpr ACCESS_MASK READ_CONTROL = 0x00020000;
 inline constexpr ACCESS_MASK WRITE_DAC = 0x00040000;
 inline constexpr ACCESS_MASK WRITE_OWNER = 0x00080000;
-inline constexpr ACCESS_MASK SYNCHRONIZE = 0x00100000;
 inline constexpr ACCESS_MASK ACCESS_SYSTEM_SECURITY = 0x01000000;
 inline constexpr ACCESS_MASK MAXIMUM_ALLOWED = 0x02000000;
 
