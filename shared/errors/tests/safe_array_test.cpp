@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "shared/errors/typed_safe_array.h"
 
 namespace {
 
@@ -100,6 +102,73 @@ TEST(SafeArrayTest, VarTypeOfInteger) {
                         {0, false, win::VT_EMPTY}};
   for (const Case& c : cases)
     EXPECT_EQ(SafeArray::VarTypeOfInteger(c.size, c.is_signed), c.type) << c.size;
+}
+
+template <class Iterator, class Array>
+std::vector<int> Walked(Array& array, bool reversed) {
+  std::vector<int> seen;
+  for (Iterator element(array, reversed); element.IsValid(); ++element)
+    seen.push_back(*element);
+  return seen;
+}
+
+TEST(TSafeArrayTest, IteratorsWalkBothWaysAndChangeInPlace) {
+  TSafeArray<unsigned char> bytes(4);
+  ASSERT_TRUE(bytes.IsValid());
+  unsigned char next = 1;
+  for (TSafeArray<unsigned char>::ChangeIterator element(bytes); element.IsValid(); ++element)
+    *element = next++;
+  const TSafeArray<unsigned char>& read_only = bytes;
+  using Read = TSafeArray<unsigned char>::ReadIterator;
+  EXPECT_EQ(Walked<Read>(read_only, false), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(Walked<Read>(read_only, true), (std::vector<int>{4, 3, 2, 1}));
+  // The data is accessed only while an iterator lives.
+  EXPECT_TRUE(bytes.Redim(6));
+  EXPECT_EQ(Walked<Read>(read_only, false), (std::vector<int>{1, 2, 3, 4, 0, 0}));
+}
+
+// Only an array of one dimension whose elements are of the type's size is valid; an invalid
+// array has nothing to walk.
+TEST(TSafeArrayTest, ValidOnlyForItsElementSizeAndOneDimension) {
+  win::SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+  struct Case {
+    const char* what;
+    win::SAFEARRAY* array;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"bytes", win::SafeArrayCreateVector(win::VT_UI1, 0, 3), true},
+      {"longs", win::SafeArrayCreateVector(win::VT_I4, 0, 3), false},
+      {"two dimensions", win::SafeArrayCreate(win::VT_UI1, 2, bounds), false},
+      {"none", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    TSafeArray<unsigned char> array(c.array, true);
+    EXPECT_EQ(array.IsValid(), c.valid) << c.what;
+    EXPECT_EQ(Walked<TSafeArray<unsigned char>::ReadIterator>(array, false).size(),
+              c.valid ? 3u : 0u)
+        << c.what;
+  }
+  EXPECT_FALSE(TSafeArray<unsigned char>().IsValid());
+}
+
+TEST(TSafeArrayTest, TextsAndInterfacesAreTheirVariantTypes) {
+  TSafeArray<win::BSTR> texts(2);
+  ASSERT_TRUE(texts.IsValid());
+  win::VARTYPE type = win::VT_EMPTY;
+  ASSERT_EQ(win::SafeArrayGetVartype(texts.Get(), &type), win::S_OK);
+  EXPECT_EQ(type, win::VT_BSTR);
+  win::UniqueBstr path(win::AnsiToBstr("C:\\Scripts\\a.kys"));
+  ASSERT_TRUE(texts.PutElement(1, path.Get()));
+  std::vector<std::string> read;
+  for (TSafeArray<win::BSTR>::ReadIterator text(texts, true); text.IsValid(); ++text)
+    read.push_back(win::BstrToAnsi(*text).value_or("?"));
+  EXPECT_EQ(read, (std::vector<std::string>{"C:\\Scripts\\a.kys", ""}));
+
+  TSafeArray<win::IUnknown*> objects(1);
+  ASSERT_TRUE(objects.IsValid());
+  ASSERT_EQ(win::SafeArrayGetVartype(objects.Get(), &type), win::S_OK);
+  EXPECT_EQ(type, win::VT_UNKNOWN);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "shared/errors/string_utility.h"
 #include "shared/memory/find.h"
 #include "shared/memory/reference_counted_buffer.h"
 
@@ -131,6 +134,35 @@ TEST(ReferenceCountedBufferTest, AllocateZeroesTheTailAndSharedCopiesOnDemand) {
   // A length beyond the block copies only what fits.
   CharBuffer clipped(2, "abcdef", 6);
   EXPECT_EQ(std::string(clipped.GetData(), 2), "ab");
+}
+
+// Texts in order without regard to case, as the document type lists sort them.
+class NoCaseCompare : public TCompare<std::string> {
+ public:
+  int Compare(const std::string& a, const std::string& b) const override {
+    return StringUtility::CompareNoCase(a, b);
+  }
+};
+
+TEST(CompareTest, ComparersOrderThroughCountedPointers) {
+  struct Case {
+    ShareableReferenceCounterPtr<TCompare<std::string>> compare;
+    std::vector<std::string> sorted;
+  };
+  const std::vector<std::string> texts = {"beta", "Alpha", "gamma", "alpha"};
+  Case cases[] = {
+      // The base finds all texts equal: a stable sort keeps them as they were.
+      {ShareableReferenceCounterPtr<TCompare<std::string>>(new TCompare<std::string>), texts},
+      {ShareableReferenceCounterPtr<TCompare<std::string>>(new NoCaseCompare),
+       {"Alpha", "alpha", "beta", "gamma"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> sorted = texts;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+      return c.compare->Compare(a, b) < 0;
+    });
+    EXPECT_EQ(sorted, c.sorted);
+  }
 }
 
 TEST(FindTest, BasePredicateAcceptsEveryObject) {
