@@ -389,7 +389,7 @@ HRESULT TalvoraStatus::get_StatusText(BSTR* text) {
   if (!text || *text)
     return win::E_POINTER;
   AutoExclusiveAccess guard(data_lock_);
-  return CopyText(JoinedStatusText(), text);
+  return CopyText(JoinedText(&TalvoraStatus::status_text_), text);
 }
 
 HRESULT TalvoraStatus::put_StatusText(BSTR text) {
@@ -400,7 +400,7 @@ HRESULT TalvoraStatus::get_StatusLabelText(BSTR* text) {
   if (!text || *text)
     return win::E_POINTER;
   AutoExclusiveAccess guard(data_lock_);
-  return CopyText(JoinedLabelText(), text);
+  return CopyText(JoinedText(&TalvoraStatus::label_text_), text);
 }
 
 HRESULT TalvoraStatus::put_StatusLabelText(BSTR text) {
@@ -596,8 +596,8 @@ HRESULT TalvoraStatus::DetachStatus(LONG convert_to_percentage, win::IUnknown** 
   detached->RemoveChildStatus();
   {
     AutoExclusiveAccess detached_guard(detached->data_lock_);
-    detached->status_text_ = JoinedStatusText();
-    detached->label_text_ = JoinedLabelText();
+    detached->status_text_ = JoinedText(&TalvoraStatus::status_text_);
+    detached->label_text_ = JoinedText(&TalvoraStatus::label_text_);
     if (convert_to_percentage) {
       detached->minimum_ = 0;
       detached->maximum_ = 100;
@@ -702,36 +702,20 @@ bool TalvoraStatus::ComputeCancelled() {
   return child_object_->ComputeCancelled();
 }
 
-std::u16string TalvoraStatus::JoinedStatusText() {
+std::u16string TalvoraStatus::JoinedText(std::u16string TalvoraStatus::*own) {
   if (child_object_) {
     std::u16string child_text;
     {
       AutoExclusiveAccess guard(child_object_->data_lock_);
-      child_text = child_object_->JoinedStatusText();
+      child_text = child_object_->JoinedText(own);
     }
     if (!child_text.empty()) {
-      if (!join_text_.empty() && !status_text_.empty())
-        return status_text_ + join_text_ + child_text;
+      if (!join_text_.empty() && !(this->*own).empty())
+        return this->*own + join_text_ + child_text;
       return child_text;
     }
   }
-  return status_text_;
-}
-
-std::u16string TalvoraStatus::JoinedLabelText() {
-  if (child_object_) {
-    std::u16string child_text;
-    {
-      AutoExclusiveAccess guard(child_object_->data_lock_);
-      child_text = child_object_->JoinedLabelText();
-    }
-    if (!child_text.empty()) {
-      if (!join_text_.empty() && !label_text_.empty())
-        return label_text_ + join_text_ + child_text;
-      return child_text;
-    }
-  }
-  return label_text_;
+  return this->*own;
 }
 
 void TalvoraStatus::SetChild(TalvoraStatus* child) {

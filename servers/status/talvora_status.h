@@ -122,8 +122,8 @@ class TalvoraStatus : public win::ComObjectRoot,
   win::LONG PositionAt(double fraction) const;
   double ComputePercentComplete();
   bool ComputeCancelled();
-  std::u16string JoinedStatusText();
-  std::u16string JoinedLabelText();
+  // The own text (`status_text_` or `label_text_`) joined with the child's joined text.
+  std::u16string JoinedText(std::u16string TalvoraStatus::*own);
   void SetChild(TalvoraStatus* child);
   bool NeedsNotification() const;
   // True when `status` is this object or below it in its chain.

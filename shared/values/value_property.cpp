@@ -5,36 +5,11 @@
 #include <string_view>
 
 #include "shared/errors/string_utility.h"
+#include "shared/paths/wild_card_string.h"
 
 namespace {
 
 std::atomic<std::int32_t> g_next_serial_number{0};
-
-// Whole-text match of `text` against `pattern`: "*" any run of bytes, "?" exactly one.
-bool MatchesWildCards(std::string_view pattern, std::string_view text) {
-  size_t p = 0;
-  size_t t = 0;
-  size_t star = std::string_view::npos;
-  size_t star_text = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_text = t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++star_text;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
-}
 
 }  // namespace
 
@@ -96,7 +71,7 @@ bool ValueProperty::Matches(const ValueProperty& other) const {
   if (type_ != other.type_) {
     return false;
   }
-  if (!MatchesWildCards(StringUtility::ToLower(other.name_), StringUtility::ToLower(name_))) {
+  if (!WildCardString(other.name_).Matches(name_)) {
     return false;
   }
   switch (type_) {
