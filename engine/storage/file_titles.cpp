@@ -94,8 +94,11 @@ std::string GetVolumeTitle(VolumeAccess& volume) {
 }
 
 std::string GetNetworkDriveTitle(const std::string& drive, const UNCPath& unc_path) {
-  if (!unc_path.IsUNC())
-    return "(" + drive.substr(0, 2) + ")";
+  if (!unc_path.IsUNC()) {
+    std::string title(1, '(');
+    title.append(drive, 0, 2);
+    return title + ')';
+  }
   return FillFields(LoadEngineString(kNetworkDriveTitleString),
                     {{"%MACHINE_NAME%", NameCase(unc_path.GetServer())},
                      {"%SHARE_NAME%", NameCase(unc_path.GetShare())},

@@ -94,10 +94,13 @@ void CMemFile::Write(const void* buffer, win::UINT count) {
 }
 
 win::ULONGLONG CMemFile::Seek(win::LONGLONG offset, win::UINT from) {
-  long double base = from == begin ? 0 : from == current ? position_ : length_;
-  if (from > end || base + offset < 0)
+  // Integer arithmetic: catalogs seek millions of times, and a floating-point sum costs more than
+  // the copy that follows it.
+  auto base = static_cast<win::LONGLONG>(from == begin ? 0 : from == current ? position_ : length_);
+  win::LONGLONG position = 0;
+  if (from > end || __builtin_add_overflow(base, offset, &position) || position < 0)
     AfxThrowFileException(CFileException::badSeek, -1, GetFilePath());
-  position_ = static_cast<std::size_t>(static_cast<win::LONGLONG>(base) + offset);
+  position_ = static_cast<std::size_t>(position);
   return position_;
 }
 

@@ -11,9 +11,8 @@
 
 #include "engine/storage/file_titles.h"
 #include "engine/storage/tests/file_test_support.h"
-#include "platform/machine/drive_table.h"
-#include "platform/win/registry.h"
 #include "platform/win/tests/test_machine.h"
+#include "shared/files/tests/sample_volumes.h"
 #include "shared/files/tests/version_file.h"
 #include "shared/files/volume_access.h"
 #include "shared/paths/unc_path.h"
@@ -33,33 +32,13 @@ class LocalFileListTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(resources_.IsLoaded());
-    AddDrive('A', machine::DriveType::kRemovable, "FLOPPY");
-    AddDrive('D', machine::DriveType::kCdRom, "TOOLS_CD");
-    AddDrive('E', machine::DriveType::kRemovable, "STICK");
-    std::filesystem::create_directories(machine_.c() / "Data");
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
-                                  "SYSTEM\\CurrentControlSet\\Services\\LanmanServer\\Shares", 0,
-                                  nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    std::string data = std::string("Path=C:\\Data") + '\0' + '\0';
-    win::RegSetValueEx(key, "DATA", 0, win::REG_MULTI_SZ,
-                       reinterpret_cast<const win::BYTE*>(data.data()),
-                       static_cast<win::DWORD>(data.size()));
-    win::RegCloseKey(key);
+    using sample_volumes::AddDrive;
+    AddDrive(machine_, 'A', machine::DriveType::kRemovable, "FLOPPY", "FAT12");
+    AddDrive(machine_, 'D', machine::DriveType::kCdRom, "TOOLS_CD", "CDFS");
+    AddDrive(machine_, 'E', machine::DriveType::kRemovable, "STICK", "FAT32");
+    sample_volumes::AddShare(machine_, "DATA", "Data");
     VolumeAccess network(7);  // G:
     ASSERT_TRUE(network.Connect("\\\\SERVER\\DATA", nullptr, false)) << network.GetLastError();
-  }
-
-  void AddDrive(char letter, machine::DriveType type, const char* label) {
-    auto folder = machine_.root() / (std::string("drive_") + letter);
-    std::filesystem::create_directories(folder);
-    machine_.Link(static_cast<char>(letter | 0x20), folder);
-    machine::DriveRecord record;
-    record.letter = letter;
-    record.type = type;
-    record.label = label;
-    machine::SetDriveRecord(machine_.root(), record);
   }
 
   std::map<std::string, const FileKYV*> ByName(const FileList& list) {
@@ -207,6 +186,15 @@ TEST_F(LocalFileListTest, ListedCatalogReadsTheMachine) {
   EXPECT_EQ(budget->GetPath().GetString(), "C:\\Projects\\Plan\\budget.xls");
   EXPECT_FALSE(
       catalog->FindValue(FilePath("C:\\Projects\\Plan"), "gone.xls", true, false)->IsValid());
+
+  // The status a storage gives the list stops its listings once cancelled.
+  auto list = std::make_unique<LocalFileList>();
+  StatusPtr storage_status(new Status(0, 100));
+  list->SetStatus(storage_status);
+  ShareableReferenceCounterPtr<FileCatalog> stopped(new FileCatalog(std::move(list), true));
+  stopped->Create(FileKYV("<root>", 0));
+  storage_status->SetCancelled(true);
+  EXPECT_EQ(stopped->GetRootIterator()->GetChildCount(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/win/registry.h"
 #include "platform/win/tests/test_machine.h"
 #include "platform/win/wnet.h"
+#include "shared/files/tests/sample_volumes.h"
 #include "shared/files/volume_access_iterator.h"
 
 namespace {
@@ -26,33 +27,12 @@ class VolumeAccessTest : public ::testing::Test {
   VolumeAccessTest() : machine_(SalesPc()) {}
 
   void SetUp() override {
-    AddDrive('A', machine::DriveType::kRemovable, "FLOPPY", "FAT12");
-    AddDrive('D', machine::DriveType::kCdRom, "TOOLS_CD", "CDFS");
-    AddDrive('E', machine::DriveType::kRemovable, "STICK", "FAT32");
-    AddDrive('R', machine::DriveType::kRamDisk, "RAM", "FAT");
-    std::filesystem::create_directories(machine_.c() / "Shared");
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
-                                  "SYSTEM\\CurrentControlSet\\Services\\LanmanServer\\Shares", 0,
-                                  nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    std::string data = std::string("Path=C:\\Shared") + '\0' + '\0';
-    win::RegSetValueEx(key, "Team", 0, win::REG_MULTI_SZ,
-                       reinterpret_cast<const win::BYTE*>(data.data()),
-                       static_cast<win::DWORD>(data.size()));
-    win::RegCloseKey(key);
-  }
-
-  void AddDrive(char letter, machine::DriveType type, const char* label, const char* fs) {
-    auto folder = machine_.root() / (std::string("drive_") + letter);
-    std::filesystem::create_directories(folder);
-    machine_.Link(static_cast<char>(letter | 0x20), folder);
-    machine::DriveRecord record;
-    record.letter = letter;
-    record.type = type;
-    record.label = label;
-    record.file_system = fs;
-    machine::SetDriveRecord(machine_.root(), record);
+    using sample_volumes::AddDrive;
+    AddDrive(machine_, 'A', machine::DriveType::kRemovable, "FLOPPY", "FAT12");
+    AddDrive(machine_, 'D', machine::DriveType::kCdRom, "TOOLS_CD", "CDFS");
+    AddDrive(machine_, 'E', machine::DriveType::kRemovable, "STICK", "FAT32");
+    AddDrive(machine_, 'R', machine::DriveType::kRamDisk, "RAM", "FAT");
+    sample_volumes::AddShare(machine_, "Team", "Shared");
   }
 
   win::testing::TestMachine machine_;
