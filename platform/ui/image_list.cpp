@@ -173,7 +173,7 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
   return TRUE;
 }
 
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT) {
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
   QImage picture;
   {
     std::lock_guard guard(ui::Store().lock);
@@ -181,6 +181,13 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT) {
     if (!object || index < 0 || index >= static_cast<int>(object->images.size()))
       return FALSE;
     picture = object->images[static_cast<std::size_t>(index)];
+  }
+  if (style & ILD_MASK) {
+    for (int row = 0; row < picture.height(); ++row) {
+      auto* pixels = reinterpret_cast<QRgb*>(picture.scanLine(row));
+      for (int column = 0; column < picture.width(); ++column)
+        pixels[column] = qAlpha(pixels[column]) >= 128 ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0);
+    }
   }
   return ui::DrawPicture(dc, x, y, picture) ? TRUE : FALSE;
 }

@@ -29,6 +29,8 @@ inline constexpr UINT ILC_COLOR24 = 0x0018;
 inline constexpr UINT ILC_COLOR32 = 0x0020;
 inline constexpr UINT ILD_NORMAL = 0x0000;
 inline constexpr UINT ILD_TRANSPARENT = 0x0001;
+// Draws the mask alone: black where the image is opaque, the target left as it was elsewhere.
+inline constexpr UINT ILD_MASK = 0x0010;
 
 HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int grow);
 BOOL ImageList_Destroy(HIMAGELIST list);

@@ -72,6 +72,11 @@ class FileImageList : public ExtractedImageList {
   int GetSpecialFolderIcon(const std::string& name);
   bool IsOldFormat() const { return old_format_; }
 
+ protected:
+  // The images already made for extensions and for program files, by lower-cased name.
+  std::map<std::string, int>& ExtensionIcons() { return extensions_; }
+  std::map<std::string, int>& FileNameIcons() { return file_names_; }
+
  private:
   int IconOfExtension(const std::string& extension);
   int IconOfFile(const std::string& path, const std::string& extension);
