@@ -47,7 +47,7 @@ int QuorFileImageList::AddIconFromFile(const std::string& path, int number) {
 }
 
 int QuorFileImageList::MapIconIndex(int index) {
-  return IsOldFormat() && index == kSearchFilterIcon ? kEarlierProgramIcon : index;
+  return earlier_form_ && index == kSearchFilterIcon ? kEarlierProgramIcon : index;
 }
 
 void QuorFileImageList::MergeFrom(QuorFileImageList& other) {
@@ -88,6 +88,7 @@ void QuorFileImageList::Serialize(mfc::CArchive& archive) {
     archive.GetFile()->Seek(-static_cast<win::LONGLONG>(got), mfc::CFile::current);
     FileImageList::Serialize(archive);
     MakeEntriesOfEarlierForm();
+    earlier_form_ = true;
     return;
   }
   win::BYTE version = 0;
@@ -103,6 +104,7 @@ void QuorFileImageList::Serialize(mfc::CArchive& archive) {
     entry.Serialize(archive);
   FileImageList::Serialize(archive);
   Entries() = std::move(entries);
+  earlier_form_ = false;
 }
 
 void QuorFileImageList::MakeEntriesOfEarlierForm() {

@@ -25,6 +25,7 @@ class QuorFileImageList : public TKYVImageList<FileImageList> {
   int GetIconOfPath(const std::string& path) override { return GetIconIndex(path); }
   // A list read in the form without entries has the program icon at 16 instead of 36.
   int MapIconIndex(int index) override;
+  bool IsEarlierForm() const { return earlier_form_; }
   // Takes the icons of extensions and program files that `other` has and this list lacks.
   void MergeFrom(QuorFileImageList& other);
   // "KFIL", version 1, the entries, then the file image list. Reading also accepts the earlier
@@ -33,6 +34,8 @@ class QuorFileImageList : public TKYVImageList<FileImageList> {
 
  private:
   void MakeEntriesOfEarlierForm();
+
+  bool earlier_form_ = false;
 };
 
 #endif  // ENGINE_KYVFILE_QUOR_FILE_IMAGE_LIST_H_
