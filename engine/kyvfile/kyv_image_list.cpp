@@ -34,8 +34,8 @@ void KYVImageList::Entry::Serialize(mfc::CArchive& archive) {
   }
   char tag[4] = {};
   win::BYTE version = 0;
-  if (archive.Read(tag, sizeof tag) != sizeof tag ||
-      std::memcmp(tag, kEntryTag, sizeof tag) != 0 || (archive >> version, version != kEntryVersion))
+  if (archive.Read(tag, sizeof tag) != sizeof tag || std::memcmp(tag, kEntryTag, sizeof tag) != 0 ||
+      (archive >> version, version != kEntryVersion))
     mfc::AfxThrowArchiveException(mfc::CArchiveException::badSchema);
   win::DWORD read_flags = 0;
   win::LONG read_number = 0;
@@ -45,9 +45,8 @@ void KYVImageList::Entry::Serialize(mfc::CArchive& archive) {
 }
 
 std::uint32_t KYVImageList::IconConsumerBit(std::int32_t consumer) {
-  static constexpr std::uint32_t kBits[] = {0x100,    0x10000,  0x20000,  0x40000,
-                                            0x80000,  0x400,    0x100000, 0x200000,
-                                            0x400000, 0x200,    0x800000};
+  static constexpr std::uint32_t kBits[] = {0x100,    0x10000,  0x20000,  0x40000, 0x80000, 0x400,
+                                            0x100000, 0x200000, 0x400000, 0x200,   0x800000};
   if (consumer < 1 || consumer > static_cast<std::int32_t>(std::size(kBits)))
     return 0;
   return kBits[consumer - 1];

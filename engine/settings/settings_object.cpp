@@ -78,8 +78,9 @@ void SettingsObject::SerializeXML(XMLArchive& archive, const IconFormatParameter
   optional >> selected;
   optional = "Enabled";
   optional >> ignored_enabled;
-  optional = "Icon";
-  optional >> ignored_text;
+  // The icon element, with its attributes and contents, is passed over whole.
+  if (archive.CurrentName() == "Icon")
+    XMLArchive::ElementScope icon(archive, "Icon");
   const std::string next = archive.CurrentName();
   if (!next.empty() && next != "SubTree")
     throw XMLArchiveException(XMLArchiveException::kReadFailed, &archive, win::ERROR_INVALID_DATA);
@@ -97,12 +98,11 @@ void SettingsObject::Merge(const SettingsObject& other) {
       compiled_script_path_ = other.compiled_script_path_;
       detected_file_ = other.detected_file_;
     } else {
-      for (auto [mine, theirs] :
-           {std::pair{&store_function_, &other.store_function_},
-            std::pair{&apply_function_, &other.apply_function_},
-            std::pair{&validate_function_, &other.validate_function_},
-            std::pair{&compiled_script_path_, &other.compiled_script_path_},
-            std::pair{&detected_file_, &other.detected_file_}}) {
+      for (auto [mine, theirs] : {std::pair{&store_function_, &other.store_function_},
+                                  std::pair{&apply_function_, &other.apply_function_},
+                                  std::pair{&validate_function_, &other.validate_function_},
+                                  std::pair{&compiled_script_path_, &other.compiled_script_path_},
+                                  std::pair{&detected_file_, &other.detected_file_}}) {
         if (!theirs->empty())
           *mine = *theirs;
       }

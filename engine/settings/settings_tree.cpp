@@ -130,9 +130,7 @@ SettingsObject::State UpdateNode(Node& node) {
   return node.item.GetState();
 }
 
-bool SelectChildren(Node& node,
-                    SettingsObject::State target,
-                    const TFind<SettingsObject>* filter) {
+bool SelectChildren(Node& node, SettingsObject::State target, const TFind<SettingsObject>* filter) {
   bool changed = false;
   for (auto& child : node.children) {
     SettingsObject& item = child->item;
@@ -406,8 +404,8 @@ SettingsObject::State SettingsTree::Prune(const TFind<SettingsObject>& filter) {
 }
 
 SettingsObject::State SettingsTree::Prune(bool keep_selected) {
-  return Prune(StateFind(keep_selected ? SettingsObject::Unselected : SettingsObject::Selected,
-                         false));
+  return Prune(
+      StateFind(keep_selected ? SettingsObject::Unselected : SettingsObject::Selected, false));
 }
 
 void SettingsTree::ResetIcons() {
