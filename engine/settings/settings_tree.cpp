@@ -7,6 +7,7 @@
 #include "platform/win/error.h"
 #include "platform/win/shell_folders.h"
 #include "shared/errors/string_utility.h"
+#include "shared/paths/settings_path.h"
 #include "shared/ui/resource_helpers.h"
 #include "shared/xml/xml_archive.h"
 
@@ -24,16 +25,13 @@ constexpr std::int32_t kDefaultIcon = 13;
 constexpr std::int32_t kStrayApplicationsIcon = 14;
 constexpr std::int32_t kStartMenuIcon = 15;
 
-std::vector<std::string> SplitPath(const std::string& path) {
+// The node names of a path, from the top down.
+std::vector<std::string> NamesOf(const std::string& path) {
   std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('\\', start);
-    if (end == std::string::npos)
-      end = path.size();
-    if (end > start)
-      names.push_back(path.substr(start, end - start));
-    start = end + 1;
+  for (SettingsPath rest(path); !rest.IsEmpty(); rest.RemoveRoot()) {
+    std::string name = rest.GetRoot();
+    if (!name.empty())
+      names.push_back(std::move(name));
   }
   return names;
 }
@@ -342,7 +340,7 @@ void SettingsTree::ClearChildren(Node& node) {
 
 SettingsTree::Node* SettingsTree::FindByPath(const std::string& path) {
   Node* node = root_.get();
-  for (const std::string& name : SplitPath(path)) {
+  for (const std::string& name : NamesOf(path)) {
     int at = FindChild(*node, SettingsObject(name));
     if (at < 0)
       return nullptr;
@@ -369,7 +367,7 @@ std::string SettingsTree::PathOf(const Node& node, bool include_root) {
 SettingsTree::Node& SettingsTree::InsertAtPath(const SettingsObject& item,
                                                const std::string& parent_path) {
   Node* node = root_.get();
-  for (const std::string& name : SplitPath(parent_path)) {
+  for (const std::string& name : NamesOf(parent_path)) {
     SettingsObject step(name, {}, {}, {}, item.GetScriptPath(), item.GetIcon());
     int at = FindChild(*node, step);
     if (at < 0)
