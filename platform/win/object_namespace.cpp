@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/machine/machine_root.h"
+#include "platform/win/process_table.h"
 #include "platform/win/sync_lock.h"
 #include "platform/win/waitable.h"
 
@@ -104,6 +105,7 @@ Namespace* OpenShared(const std::filesystem::path& root) {
   ns->fd = fd;
   ns->segment = static_cast<SharedSegment*>(memory);
   Initialize(ns->segment);
+  RecordOpeningProcess(*ns->segment);
   flock(fd, LOCK_UN);
   static const bool stop_at_exit = (std::atexit([] { exiting = true; }), true);
   (void)stop_at_exit;

@@ -31,7 +31,9 @@ SharedProcess* FreeEntry(SharedSegment& segment) {
   return nullptr;
 }
 
-void RecordSelf(SharedSegment& segment) {
+}  // namespace
+
+void RecordOpeningProcess(SharedSegment& segment) {
   if (Entry(segment, CurrentProcessKey()))
     return;
   char image[MAX_PATH] = {};
@@ -44,12 +46,10 @@ void RecordSelf(SharedSegment& segment) {
   }
 }
 
-}  // namespace
-
 bool RecordProcess(const ProcessKey& key, std::int32_t parent, const std::string& image) {
   ObjectNamespaceLock lock;
   SharedSegment& segment = lock.segment();
-  RecordSelf(segment);
+  RecordOpeningProcess(segment);
   SharedProcess* entry = Entry(segment, key);
   if (!entry) {
     entry = FreeEntry(segment);
@@ -65,7 +65,7 @@ bool RecordProcess(const ProcessKey& key, std::int32_t parent, const std::string
 
 void RecordExit(const ProcessKey& key, DWORD exit_code, MachineNamespace* ns) {
   ObjectNamespaceLock lock(ns);
-  RecordSelf(lock.segment());  // a child may end before its parent has recorded it
+  RecordOpeningProcess(lock.segment());  // a child may end before its parent has recorded it
   if (SharedProcess* entry = Entry(lock.segment(), key)) {
     entry->exited = 1;
     entry->exit_code = exit_code;
@@ -74,7 +74,7 @@ void RecordExit(const ProcessKey& key, DWORD exit_code, MachineNamespace* ns) {
 
 std::optional<SharedProcess> FindProcess(const ProcessKey& key, MachineNamespace* ns) {
   ObjectNamespaceLock lock(ns);
-  RecordSelf(lock.segment());
+  RecordOpeningProcess(lock.segment());
   if (SharedProcess* entry = Entry(lock.segment(), key))
     return *entry;
   return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<SharedProcess> FindProcessById(std::int32_t pid) {
 
 std::vector<SharedProcess> LiveProcesses() {
   ObjectNamespaceLock lock;
-  RecordSelf(lock.segment());
+  RecordOpeningProcess(lock.segment());
   std::vector<SharedProcess> live;
   for (auto& entry : lock.segment().processes) {
     if (entry.process.pid == 0)

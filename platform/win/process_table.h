@@ -11,6 +11,11 @@
 
 namespace win {
 
+// Lists the calling process in a machine's table when it maps that machine's namespace, so every
+// process working on the machine is listed, not only those started through CreateProcess. With
+// the namespace's file lock held.
+void RecordOpeningProcess(SharedSegment& segment);
+
 // All with the sync lock held.
 // Adds (or updates) the entry of a process; false when the table is full.
 bool RecordProcess(const ProcessKey& key, std::int32_t parent, const std::string& image);

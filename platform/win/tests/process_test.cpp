@@ -1,6 +1,9 @@
 #include "platform/win/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,6 +202,31 @@ TEST_F(ProcessTest, RunningProcessIsListedOpenedAndTerminated) {
   EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   CloseHandle(event);
+}
+
+TEST_F(ProcessTest, AProcessStartedOutsideIsListedOnceItUsesTheMachine) {
+  // Started by the host, not through CreateProcess: it is listed from the moment it opens the
+  // machine's objects.
+  HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, "vrnl-outside-ready");
+  std::string machine = "VRNL_MACHINE=" + machine_.root().string();
+  char* env[] = {machine.data(), nullptr};
+  char* argv[] = {const_cast<char*>(kHelperHost.c_str()), const_cast<char*>("hold"),
+                  const_cast<char*>("vrnl-outside-mutex"), const_cast<char*>("vrnl-outside-ready"),
+                  nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, kHelperHost.c_str(), nullptr, nullptr, argv, env), 0);
+  EXPECT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  bool listed = false;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    listed = listed || entry.th32ProcessID == static_cast<DWORD>(child);
+  CloseHandle(snapshot);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  CloseHandle(ready);
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(ProcessTest, NamedEventsReleaseWaitersInOtherProcesses) {
