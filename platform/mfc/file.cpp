@@ -105,6 +105,10 @@ bool CFile::IsOpen() const {
   return file_ != nullptr;
 }
 
+win::HANDLE CFile::GetHandle() const {
+  return file_ ? file_->handle() : win::INVALID_HANDLE_VALUE;
+}
+
 std::string CFile::GetFileName() const {
   std::size_t slash = path_.find_last_of('\\');
   return slash == std::string::npos ? path_ : path_.substr(slash + 1);

@@ -56,6 +56,8 @@ class CFile : public CObject {
   // Closes without throwing.
   virtual void Abort();
   virtual bool IsOpen() const;
+  // The Win32 handle the file is open on; INVALID_HANDLE_VALUE while closed.
+  win::HANDLE GetHandle() const;
 
   void SeekToBegin() { Seek(0, begin); }
   win::ULONGLONG SeekToEnd() { return Seek(0, end); }

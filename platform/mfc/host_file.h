@@ -30,6 +30,7 @@ class HostFile {
   win::DWORD GetLength(win::ULONGLONG* length) const;
   win::DWORD SetLength(win::ULONGLONG length);
   win::DWORD Flush();
+  win::HANDLE handle() const { return handle_; }
 
  private:
   explicit HostFile(win::HANDLE handle) : handle_(handle) {}
