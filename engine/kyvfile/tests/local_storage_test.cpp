@@ -10,27 +10,12 @@
 #include "engine/kyvfile/quor_file.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
-#include "servers/options/tests/options_machine.h"
+#include "engine/request/tests/options_fixture.h"
 
 namespace {
 
 constexpr win::ULONGLONG kMiB = 1048576;
 constexpr win::ULONGLONG kNoLimit = ~win::ULONGLONG{0};
-
-// The size-limit options of every test: a FAT file of 20 MiB, a FAT32 file of 4096 MiB and a
-// margin of 64 KB.
-constexpr char kDefaults[] =
-    "<?xml version=\"1.0\" encoding=\"LATIN1\"?>\n"
-    "<KYVOptions>\n"
-    "  <Storage>\n"
-    "    <Option Name=\"Max FAT file size (Mb)\"><Value>20</Value><Type>INTEGER</Type>"
-    "<DisplayName>FAT</DisplayName></Option>\n"
-    "    <Option Name=\"Max FAT32 file size (Mb)\"><Value>4096</Value><Type>INTEGER</Type>"
-    "<DisplayName>FAT32</DisplayName></Option>\n"
-    "    <Option Name=\"Free disk safety margin (Kb)\"><Value>64</Value><Type>INTEGER</Type>"
-    "<DisplayName>Margin</DisplayName></Option>\n"
-    "  </Storage>\n"
-    "</KYVOptions>\n";
 
 class FileStorage : public LocalStorage {
  public:
@@ -41,18 +26,15 @@ class FileStorage : public LocalStorage {
   TalvoraFile* file_;
 };
 
-class LocalStorageTest : public options_testing::OptionsMachineTest {
+class LocalStorageTest : public request_testing::OptionsManagerTest {
  protected:
+  // The size-limit options of every test: a FAT file of 20 MiB, a FAT32 file of 4096 MiB and a
+  // margin of 64 KB.
   void SetUp() override {
-    OptionsMachineTest::SetUp();
-    WriteDefaults(kDefaults);
-    ASSERT_TRUE(OptionsManager::Initialize());
-  }
-
-  void TearDown() override {
-    while (OptionsManager::GetInstance())
-      OptionsManager::Uninitialize();
-    OptionsMachineTest::TearDown();
+    OptionsManagerTest::SetUp();
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFATFileSizeMb, 20, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFAT32FileSizeMb, 4096, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kFreeDiskSafetyMarginKb, 64, true));
   }
 
   // Adds drive `letter` to the sample machine with the machine tool, as a user would.
@@ -123,8 +105,7 @@ TEST_F(LocalStorageTest, SizeLimitByVolumeTypeAndFileSystem) {
 TEST_F(LocalStorageTest, FileSystemLimitsFollowTheOptions) {
   AddDrive('E', "removable", "FAT32", std::nullopt);
   AddDrive('G', "fixed", "FAT16", 50 * kMiB);
-  OptionsManager& options = *OptionsManager::GetInstance();
-  ASSERT_TRUE(options.SetIntOption(option_names::kMaxFATFileSizeMb, 2048, true));
+  ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFATFileSizeMb, 2048, true));
   EXPECT_EQ(LocalStorage::GetFileSystemSizeLimit("G:\\set.kyv"), 2147483647u);
   EXPECT_EQ(LocalStorage::GetFileSystemSizeLimit("E:\\set.kyv"), 4294967294u);
   // A volume that cannot be asked counts as FAT.
