@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string_view>
 
 #include "script/nodes/constant_nodes.h"
 #include "script/nodes/enumeration_nodes.h"
@@ -324,7 +325,7 @@ void ScriptParser::ParseProgram() {
         ParseOutsideFunction();
     }
   } catch (const SyntaxFault&) {
-    RecoverAtSemicolon();
+    RecoverOutsideFunction();
   }
 }
 
@@ -334,6 +335,22 @@ void ScriptParser::ParseOutsideFunction() {
   ParseStatement();
   context_.ReportSyntaxError(kErrorOutsideFunction);
   throw ParseEnd();
+}
+
+// Input outside any body that fits no rule (a bad function header, a stray brace): what cannot
+// begin a statement is skipped, and the statement that follows is reported as one outside a
+// function (error 11), or as a misplaced definition (error 12) when it is one.
+void ScriptParser::RecoverOutsideFunction() {
+  while (!CanStartStatement(Peek())) {
+    if (Peek() == Token::kEnd)
+      throw ParseEnd();
+    Consume();
+  }
+  try {
+    ParseOutsideFunction();
+  } catch (const SyntaxFault&) {
+    RecoverAtSemicolon();
+  }
 }
 
 // Input that fits no rule is skipped up to the next ";", which is reported; the end of input
@@ -362,9 +379,16 @@ void ScriptParser::ParseFunctionDefinition() {
   Tree parameters = Peek() != Token::kRightParen ? ParseDeclarators() : Tree();
   Expect(Token::kRightParen);
   Expect(Token::kLeftBrace);
-  Tree locals = ParseLocals();
-  Tree body = Peek() != Token::kRightBrace ? ParseStatements() : Tree();
-  Expect(Token::kRightBrace);
+  Tree locals;
+  Tree body;
+  try {
+    locals = ParseLocals();
+    if (Peek() != Token::kRightBrace)
+      body = ParseStatements();
+    Expect(Token::kRightBrace);
+  } catch (const SyntaxFault&) {
+    RecoverAtSemicolon();
+  }
   kind_ = outer_kind;
 
   Symbol* symbol = context_.FindOrAddFunction(name);
@@ -568,11 +592,10 @@ ScriptParser::Tree ScriptParser::ParseAction(Token token) {
     case Token::kExecute: {
       Consume();
       std::vector<Tree> operands = ParseArguments("TT[B]", nullptr);
-      Tree node = Finish(
+      return Finish(
           std::make_unique<ExecuteNode>(std::move(operands[0].node), std::move(operands[1].node),
                                         std::move(operands[2].node)),
           {&operands[0], &operands[1], &operands[2]});
-      return node;
     }
     case Token::kRetrieveValue:
       Consume();
@@ -644,6 +667,34 @@ ScriptParser::Tree ScriptParser::ParseAction(Token token) {
   }
   // Nothing: the empty statement.
   return Tree();
+}
+
+// Whether a statement of a plain function may begin with the token.
+bool ScriptParser::CanStartStatement(Token token) {
+  switch (token) {
+    case Token::kEnd:
+    case Token::kRightParen:
+    case Token::kRightBrace:
+    case Token::kComma:
+    case Token::kAssign:
+    case Token::kPlus:
+    case Token::kEqual:
+    case Token::kNotEqual:
+    case Token::kAnd:
+    case Token::kOr:
+    case Token::kElse:
+    case Token::kLocal:
+    case Token::kOption:
+    case Token::kDocExt:
+    case Token::kApplyFile:
+    case Token::kApplyDirectory:
+    case Token::kPrintException:
+    case Token::kRegister:
+      return false;
+    default:
+      return !FindForm(std::begin(kStoreActions), std::end(kStoreActions), token) &&
+             !FindForm(std::begin(kApplyActions), std::end(kApplyActions), token);
+  }
 }
 
 bool ScriptParser::AllowsFlagQueries() const {
@@ -771,6 +822,9 @@ std::vector<ScriptParser::Tree> ScriptParser::ParseArguments(const char* signatu
   Expect(Token::kLeftParen);
   ParseArgumentList(signature, operands, names, true);
   Expect(Token::kRightParen);
+  // One entry per value the signature names, empty for each optional part left out.
+  operands.resize(static_cast<size_t>(std::ranges::count_if(
+      std::string_view(signature), [](char c) { return c == 'T' || c == 'B' || c == 'R'; })));
   return operands;
 }
 

@@ -52,7 +52,8 @@ class ScriptParser {
 
   void ParseProgram();
   void ParseOutsideFunction();
-  void RecoverAtSemicolon();
+  void RecoverOutsideFunction();
+  [[noreturn]] void RecoverAtSemicolon();
   void ParseFunctionDefinition();
   Tree ParseDeclarators();
   Tree ParseDeclarator();
@@ -72,8 +73,9 @@ class ScriptParser {
   Tree ParseConstant(bool (*is_kind)(Token));
   Tree ParseOptionalParenText(bool required);
   Tree ParsePrintStatement(const char* class_name);
-  // Parenthesised arguments by a signature: T text, B boolean, O overwrite mode, R registry
-  // type, I identifier; "[...]" encloses an optional tail introduced by a comma.
+  // Parenthesised arguments by a signature: T text, B boolean, R registry type, I identifier;
+  // "[...]" encloses an optional tail introduced by a comma. One entry per T, B or R, empty for
+  // an optional part left out.
   std::vector<Tree> ParseArguments(const char* signature, std::vector<std::string>* names);
   const char* ParseArgumentList(const char* signature,
                                 std::vector<Tree>& operands,
@@ -83,6 +85,7 @@ class ScriptParser {
   Tree MakeStatement(const char* class_name, std::vector<Tree> operands);
   Tree ParseAction(Token token);
   bool AllowsFlagQueries() const;
+  static bool CanStartStatement(Token token);
 
   ParseContext& context_;
   Token token_ = Token::kEnd;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "script/nodes/node_factory.h"
 #include "script/tests/compile_support.h"
 
 namespace script {
@@ -40,6 +41,18 @@ TEST(ScriptParserTest, ErrorCodesAtTheirLines) {
       {"missing include", "Function f() { }\n#include \"Missing.script\"\n", {SyntaxError(9, 2)}},
       {"include naming no file", "#include \"\"\n", {SyntaxError(9, 1)}},
       {"end of input inside a body", "Function f() {\n  x = 1;\n", {}},
+      {"trailing comma in a parameter list",
+       "Function f(a, ) {\n  x = 1;\n}\n",
+       {SyntaxError(11, 3)}},
+      {"stray closing brace before a definition",
+       "Function a() { }\n}\nFunction b() {\n}\n",
+       {SyntaxError(12, 4)}},
+      {"header without its body before a definition",
+       "Function f(, )\n\nFunction g() { }\n",
+       {SyntaxError(12, 3)}},
+      {"stray parenthesis outside a function",
+       "Function a() { }\n) x = 1;\n",
+       {SyntaxError(11, 2)}},
   };
   for (const auto& c : cases) {
     Compiler compiler;
@@ -102,6 +115,138 @@ TEST(ScriptParserTest, EachKindAllowsItsOwnActions) {
       EXPECT_EQ(compiler.Compile(kind + " f() {\n" + c.statement + "\n}\n"), expected)
           << c.statement << " in " << kind;
     }
+  }
+}
+
+// Each statement with and without its optional parts: an absent part gives no operand, and the
+// tree survives the compiled file and a run.
+TEST(ScriptParserTest, OptionalPartsOfEveryStatement) {
+  struct Case {
+    const char* kind;
+    const char* statement;
+    const char* dump;
+  } cases[] = {
+      {"Function", "Detect(\"a\");", "Detect\n\tString: a\n"},
+      {"Function", "Detect(\"a\", \"b\");", "Detect\n\tString: a\n\tString: b\n"},
+      {"Function", "Execute(\"p\", \"q\");", "Execute\n\tString: p\n\tString: q\n"},
+      {"Function", "Execute(\"p\", \"q\", TRUE);",
+       "Execute\n\tString: p\n\tString: q\n\tBoolean: 1\n"},
+      {"Function", "FileExists(\"f\");", "FileExists\n\t\tString: f\n"},
+      {"Function", "FileExists(\"f\", TRUE);", "FileExists\n\t\tString: f\n\t\t\tBoolean: 1\n"},
+      {"Function", "DirectoryExists(\"d\");", "DirectoryExists\n\t\tString: d\n"},
+      {"Function", "DirectoryExists(\"d\", FALSE);",
+       "DirectoryExists\n\t\tString: d\n\t\t\tBoolean: 0\n"},
+      {"Function", "KEYEXISTS(\"k\");", "KeyExists\n\t\tString: k\n"},
+      {"Function", "KEYEXISTS(\"k\", TRUE);", "KeyExists\n\t\tString: k\n\t\t\tBoolean: 1\n"},
+      {"Function", "ValueExists(\"k\", \"v\");", "ValueExists\n\t\tString: k\n\t\tString: v\n"},
+      {"Function", "ValueExists(\"k\", \"v\", TRUE);",
+       "ValueExists\n\t\tString: k\n\t\tString: v\n\t\t\tBoolean: 1\n"},
+      {"Function", "RetrieveValue(\"k\", \"v\");", "RetrieveValue\n\tString: k\n\tString: v\n"},
+      {"Function", "RetrieveValue(\"k\", \"v\", TRUE);",
+       "RetrieveValue\n\tString: k\n\tString: v\n\t\tBoolean: 1\n"},
+      {"Function", "GetPlatform();", "GetPlatform\n"},
+      {"Function", "GetPlatform(TRUE);", "GetPlatform\n\t\tBoolean: 1\n"},
+      {"Function", "BeginEnum(e, \"k\");", "BeginEnum\n\te\n\tString: k\n"},
+      {"Function", "BeginEnum(e, \"k\", TRUE);", "BeginEnum\n\te\n\tString: k\n\t\tBoolean: 1\n"},
+      {"Function", "Print \"x\";", "Print\n\tString: x\n"},
+      {"Function", "Print (\"x\", GENERAL);", "Print\n\tString: x\n\tGeneral\n"},
+      {"Function", "Exit;", "Exit\n"},
+      {"Function", "Exit \"x\";", "Exit\n\tString: x\n"},
+      {"Function", "Exit (\"x\");", "Exit\n\tString: x\n"},
+      {"Function", "LANGUAGES \"en\";", "Languages\n\tString: en\n"},
+      {"Function", "LANGUAGES (\"en\");", "Languages\n\tString: en\n"},
+      {"Function", "Message \"m\";", "Message\n\tString: m\n"},
+      {"Function", "Message (\"m\");", "Message\n\tString: m\n"},
+      {"DetectFunction", "Option(\"a\");", "Option\n\tString: a\n"},
+      {"DetectFunction", "Option(\"a\", \"b\");", "Option\n\tString: a\n\tString: b\n"},
+      {"DetectFunction", "Option(\"a\", \"b\", \"c\");",
+       "Option\n\tString: a\n\tString: b\n\tString: c\n"},
+      {"DetectFunction", "Option(\"a\", \"b\", \"c\", \"d\");",
+       "Option\n\tString: a\n\tString: b\n\tString: c\n\tString: d\n"},
+      {"DetectFunction", "DocExt(\"a\", \"b\");", "DocExt\n\tString: a\n\tString: b\n"},
+      {"StoreFunction", "StoreMappedKey(\"k\");", "StoreMappedKey\n\tString: k\n"},
+      {"StoreFunction", "StoreMappedKey(\"k\", \"n\");",
+       "StoreMappedKey\n\tString: k\n\tString: n\n"},
+      {"StoreFunction", "StoreMappedSubKeys(\"k\");", "StoreMappedSubKeys\n\tString: k\n"},
+      {"StoreFunction", "StoreMappedSubKeys(\"k\", \"n\");",
+       "StoreMappedSubKeys\n\tString: k\n\tString: n\n"},
+      {"StoreFunction", "StoreMappedValue(\"k\", \"v\");",
+       "StoreMappedValue\n\tString: k\n\tString: v\n"},
+      {"StoreFunction", "StoreMappedValue(\"k\", \"v\", \"n\");",
+       "StoreMappedValue\n\tString: k\n\tString: v\n\tString: n\n"},
+      {"ApplyFunction", "ApplyKey(\"k\");", "ApplyKey\n\tString: k\n"},
+      {"ApplyFunction", "ApplyKey(\"k\", \"n\");", "ApplyKey\n\tString: k\n\tString: n\n"},
+      {"ApplyFunction", "ApplySubKeys(\"k\");", "ApplySubKeys\n\tString: k\n"},
+      {"ApplyFunction", "ApplySubKeys(\"k\", \"n\");", "ApplySubKeys\n\tString: k\n\tString: n\n"},
+      {"ApplyFunction", "ApplyMappedKey(\"k\");", "ApplyMappedKey\n\tString: k\n"},
+      {"ApplyFunction", "ApplyMappedKey(\"k\", \"n\");",
+       "ApplyMappedKey\n\tString: k\n\tString: n\n"},
+      {"ApplyFunction", "ApplyMappedKey(\"k\", \"n\", TRUE);",
+       "ApplyMappedKey\n\tString: k\n\tString: n\n\tBoolean: 1\n"},
+      {"ApplyFunction", "ApplyMappedKey(\"k\", \"n\", TRUE, \"d\");",
+       "ApplyMappedKey\n\tString: k\n\tString: n\n\tString: d\n\tBoolean: 1\n"},
+      {"ApplyFunction", "ApplyMappedSubKeys(\"k\");", "ApplyMappedSubKeysNode\n\tString: k\n"},
+      {"ApplyFunction", "ApplyMappedSubKeys(\"k\", \"n\", FALSE, \"d\");",
+       "ApplyMappedSubKeysNode\n\tString: k\n\tString: n\n\tString: d\n\tBoolean: 0\n"},
+      {"ApplyFunction", "ApplyValue(\"k\", \"v\");", "ApplyValue\n\tString: k\n\tString: v\n"},
+      {"ApplyFunction", "ApplyValue(\"k\", \"v\", \"n\");",
+       "ApplyValue\n\tString: k\n\tString: v\n\tString: n\n"},
+      {"ApplyFunction", "ApplyValue(\"k\", \"v\", \"n\", \"m\");",
+       "ApplyValue\n\tString: k\n\tString: v\n\tString: n\n\tString: m\n"},
+      {"ApplyFunction", "ApplyMappedValue(\"k\", \"v\");",
+       "ApplyMappedValue\n\tString: k\n\tString: v\n"},
+      {"ApplyFunction", "ApplyMappedValue(\"k\", \"v\", \"n\");",
+       "ApplyMappedValue\n\tString: k\n\tString: v\n\tString: n\n"},
+      {"ApplyFunction", "ApplyMappedValue(\"k\", \"v\", \"n\", \"d\");",
+       "ApplyMappedValue\n\tString: k\n\tString: v\n\tString: n\n\tString: d\n"},
+      {"ApplyFunction", "ApplyMappedValue(\"k\", \"v\", \"n\", \"d\", TRUE);",
+       "ApplyMappedValue\n\tString: k\n\tString: v\n\tString: n\n\tBoolean: 1\n\tString: d\n"},
+      {"ApplyFunction", "ApplyMappedValue(\"k\", \"v\", \"n\", \"d\", TRUE, \"m\");",
+       "ApplyMappedValue\n\tString: k\n\tString: v\n\tString: n\n\tString: m\n\tBoolean: "
+       "1\n\tString: d\n"},
+      {"ApplyFunction", "ApplyFile(\"f\");", "ApplyFile\n\tString: f\n"},
+      {"ApplyFunction", "ApplyFile(\"f\", \"g\");", "ApplyFile\n\tString: f\n\tString: g\n"},
+      {"ApplyFunction", "ApplyFile(\"f\", NEVER);", "ApplyFile\n\tString: f\n\tNEVER\n"},
+      {"ApplyFunction", "ApplyFile(\"f\", \"g\", ALWAYS);",
+       "ApplyFile\n\tString: f\n\tString: g\n\tALWAYS\n"},
+      {"ApplyFunction", "ApplyDirectory(\"d\");", "ApplyDirectory\n\tString: d\n"},
+      {"ApplyFunction", "ApplyDirectory(\"d\", \"e\", NEWER);",
+       "ApplyDirectory\n\tString: d\n\tString: e\n\tNEWER\n"},
+      {"ApplyFunction", "GetMappedPath(\"p\");", "GetMappedPath\n\tString: p\n"},
+      {"ApplyFunction", "GetMappedPath(\"p\", \"q\");",
+       "GetMappedPath\n\tString: p\n\tString: q\n"},
+      {"ApplyFunction", "PrintException \"x\";", "PrintException\n\tString: x\n"},
+      {"ApplyFunction", "PrintException (\"x\", DETAILED);",
+       "PrintException\n\tString: x\n\tDetailed\n"},
+      {"ApplyFunction", "Register \"r\";", "Register\n\tString: r\n"},
+      {"ApplyFunction", "Register (\"r\");", "Register\n\tString: r\n"},
+  };
+  for (const auto& c : cases) {
+    Compiler compiler;
+    ASSERT_TRUE(compiler.Compile(std::string(c.kind) + " f() {\n" + c.statement + "\n}\n"))
+        << c.statement;
+    std::string expected = "Function: f\n{\n";
+    std::istringstream lines(c.dump);
+    for (std::string line; std::getline(lines, line);)
+      expected += "\t" + line + "\n";
+    expected += "}\n";
+    const std::string dump = compiler.Dump("f");
+    EXPECT_EQ(dump, expected) << c.statement;
+
+    Symbol* function = compiler.table->Find("f", true);
+    MemoryArchive archive;
+    archive.SetTable(compiler.table.get());
+    NodeFactory::WriteObject(archive, function->GetBody().get());
+    archive.Rewind();
+    NodePtr read = NodeFactory::ReadObject(archive);
+    ASSERT_TRUE(read) << c.statement;
+    std::string read_dump;
+    read->Dump(read_dump, "");
+    EXPECT_EQ(read_dump, dump) << c.statement;
+
+    TestContext context;
+    context.global = context.current = compiler.table;
+    function->GetBody()->Evaluate(context);
   }
 }
 
