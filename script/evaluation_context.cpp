@@ -29,4 +29,16 @@ CurrentTableScope::~CurrentTableScope() {
   context_.SetCurrentTable(previous_);
 }
 
+CallDepthScope::CallDepthScope(EvaluationContext& context) : context_(context) {
+  if (++context_.call_depth_ > kMaxCallDepth && !context_.call_depth_exceeded_) {
+    context_.call_depth_exceeded_ = true;
+    first_to_exceed_ = true;
+  }
+}
+
+CallDepthScope::~CallDepthScope() {
+  if (--context_.call_depth_ == 0)
+    context_.call_depth_exceeded_ = false;
+}
+
 }  // namespace script

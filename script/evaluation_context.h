@@ -41,6 +41,34 @@ class EvaluationContext {
   void ReportDebug(uint32_t position, int32_t flags);
   // Reports a run-time error through the executor.
   void ReportRunTimeError(int32_t code, const std::string& information);
+
+ private:
+  friend class CallDepthScope;
+  int call_depth_ = 0;
+  bool call_depth_exceeded_ = false;
+};
+
+// Counts a script function call as active for its lifetime. Calls nest no deeper than the
+// limit, so that a function calling itself without end cannot exhaust the thread's stack (a
+// host thread may have as little as 1 MB). Once a call goes deeper, every call fails at once
+// until the outermost one has ended, so the run unwinds instead of going on.
+class CallDepthScope {
+ public:
+  static constexpr int kMaxCallDepth = 200;
+
+  explicit CallDepthScope(EvaluationContext& context);
+  CallDepthScope(const CallDepthScope&) = delete;
+  CallDepthScope& operator=(const CallDepthScope&) = delete;
+  ~CallDepthScope();
+
+  // True when this call or one made meanwhile went deeper than the limit.
+  bool IsExceeded() const { return context_.call_depth_exceeded_; }
+  // True for the one call that went deeper first.
+  bool IsFirstToExceed() const { return first_to_exceed_; }
+
+ private:
+  EvaluationContext& context_;
+  bool first_to_exceed_ = false;
 };
 
 // Makes a table current for its lifetime and restores the previous one however it ends.
@@ -58,6 +86,8 @@ class CurrentTableScope {
 
 // Run-time error codes raised by the nodes.
 enum RunTimeError : int32_t {
+  // Raised for calls nested deeper than CallDepthScope allows.
+  kErrorRunTime = 2,
   kErrorDuplicateSymbol = 3,
   kErrorUndefinedFunction = 4,
   kErrorArgumentMismatch = 5,

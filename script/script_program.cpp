@@ -13,6 +13,7 @@
 #include "script/script_parser.h"
 #include "script/script_paths.h"
 #include "script/symbol_file_archive.h"
+#include "shared/time/system_file_time.h"
 
 namespace script {
 namespace {
@@ -30,7 +31,9 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // A source that cannot be opened has time 0 and is never newer.
 bool IsNewer(const std::string& source, const std::string& compiled) {
-  return FileArchive::GetLastWriteTime(source) > FileArchive::GetLastWriteTime(compiled);
+  using Talvora::SystemFileTime;
+  return FileArchive::GetFileTimes(source).Time(SystemFileTime::kLastWriteTime) >
+         FileArchive::GetFileTimes(compiled).Time(SystemFileTime::kLastWriteTime);
 }
 
 const char* FunctionLabel(FunctionKind kind) {
@@ -162,16 +165,32 @@ int32_t ScriptProgram::Compile(ScriptCore& script, bool full_compile) {
   return kResultOk;
 }
 
+// An entry whose definition cannot be read from the compiled file shows the file is damaged:
+// the program is compiled from its source instead, as for damage found while loading.
+void ScriptProgram::ReloadIfEntryDamaged(ScriptCore& script, const std::string& name) {
+  SymbolTablePtr global = GetGlobalTable();
+  if (!global)
+    return;
+  ReferenceCounterPtr<Symbol> symbol(global->Find(name, true));
+  if (symbol && symbol->GetState() == SymbolState::kUnloaded)
+    Load(script, true, global->IsFullCompiled());
+}
+
 int32_t ScriptProgram::RunEntry(ScriptCore& script, const std::string& name, FunctionKind kind) {
+  std::lock_guard guard(lock_);
+  ReloadIfEntryDamaged(script, name);
   RunScope run(*this, script, true);
   SymbolTablePtr global = GetGlobalTable();
   if (!global)
     return compile_result_;
   ReferenceCounterPtr<Symbol> symbol(global->Find(name, true));
-  if (!symbol) {
+  if (!symbol || symbol->GetState() == SymbolState::kUnloaded) {
     ReportRunTimeError(kErrorUndefinedFunction, name);
     // The call ran nothing: that is no success, though the program stays as good as it was.
-    return compile_result_ == kResultOk ? kResultFailed : compile_result_.load();
+    if (!symbol)
+      return compile_result_ == kResultOk ? kResultFailed : compile_result_.load();
+    compile_result_ = kResultFailed;
+    return compile_result_;
   }
   return RunFunction(*symbol, kind);
 }
@@ -186,16 +205,20 @@ int32_t ScriptProgram::RunFunction(Symbol& symbol, FunctionKind kind) {
     return kResultFailed;
   }
   std::shared_ptr<Node> body = symbol.GetBody();
+  // The entry counts as the outermost call.
+  CallDepthScope depth(*this);
   const ScriptValue value = body ? body->Evaluate(*this) : ScriptValue();
   const CompletionState completion = value.GetCompletion();
-  compile_result_ =
-      completion == CompletionState::kError || completion == CompletionState::kCancelled
-          ? kResultFailed
-          : kResultOk;
+  compile_result_ = completion == CompletionState::kError ||
+                            completion == CompletionState::kCancelled || depth.IsExceeded()
+                        ? kResultFailed
+                        : kResultOk;
   return compile_result_;
 }
 
 int32_t ScriptProgram::CollectOptions(ScriptCore& script) {
+  std::lock_guard guard(lock_);
+  ReloadIfEntryDamaged(script, "Detection");
   RunScope run(*this, script, false);
   SymbolTablePtr global = GetGlobalTable();
   if (!global)
@@ -204,6 +227,10 @@ int32_t ScriptProgram::CollectOptions(ScriptCore& script) {
   if (!symbol) {
     ReportRunTimeError(kErrorUndefinedFunction, "Detection");
     return compile_result_;
+  }
+  if (symbol->GetState() == SymbolState::kUnloaded) {
+    ReportRunTimeError(kErrorUndefinedFunction, "Detection");
+    return kResultFailed;
   }
   if (symbol->IsFunction()) {
     if (std::shared_ptr<Node> body = symbol->GetBody()) {

@@ -57,6 +57,7 @@ class ScriptProgram : public EvaluationContext {
   bool UseCompiledFile(ScriptCore& script, const std::string& compiled_path);
   int32_t Compile(ScriptCore& script, bool full_compile);
   int32_t RunFunction(Symbol& symbol, FunctionKind kind);
+  void ReloadIfEntryDamaged(ScriptCore& script, const std::string& name);
 
   std::recursive_mutex lock_;
   // Guards the current table and the status, which other threads read during a run.

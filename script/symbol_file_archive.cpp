@@ -145,6 +145,7 @@ bool SymbolFileArchive::SaveTable(SymbolTable& table,
       table.SetFullCompiled(true);
     Seek(0, 0);
     WriteHeader(table_position, kSourceListFlag | (full_compile ? kFullCompileFlag : 0));
+    Flush();
   } catch (const ArchiveException& error) {
     Record(error);
     Close();

@@ -1,13 +1,16 @@
-// Parsing a script of about 1 MB: scanning, parsing and building every function's tree.
+// A script of about 1 MB: parsing it (scanning, parsing and building every function's tree)
+// and saving its compiled file, which should cost about as much.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "platform/win/tests/test_machine.h"
 #include "script/event_executor.h"
 #include "script/parse_context.h"
 #include "script/script_parser.h"
 #include "script/source_file_list.h"
 #include "script/source_provider.h"
+#include "script/symbol_file_archive.h"
 #include "script/symbol_table.h"
 
 namespace script {
@@ -48,24 +51,51 @@ std::string MakeScript(size_t size) {
   return script;
 }
 
+// The global table of the script; null when it does not parse.
+SymbolTablePtr Compile(const std::string& script, SourceFileList& sources) {
+  SilentExecutor executor;
+  OneFileProvider provider(script);
+  CompileEnvironment environment{executor, sources, provider};
+  SymbolTablePtr table(new SymbolTable("Bench", nullptr, SymbolTable::kGlobalBuckets));
+  ParseContext context(environment, *table, "C:\\Scripts\\Bench.script");
+  if (!ParseSource(context) || context.GetErrorCount())
+    return nullptr;
+  return table;
+}
+
 void BM_ParseOneMegabyteScript(benchmark::State& state) {
   const std::string script = MakeScript(1 << 20);
   for (auto _ : state) {
-    SilentExecutor executor;
     SourceFileList sources;
-    OneFileProvider provider(script);
-    CompileEnvironment environment{executor, sources, provider};
-    SymbolTablePtr table(new SymbolTable("Bench", nullptr, SymbolTable::kGlobalBuckets));
-    ParseContext context(environment, *table, "C:\\Scripts\\Bench.script");
-    const bool accepted = ParseSource(context);
-    if (!accepted || context.GetErrorCount())
+    SymbolTablePtr table = Compile(script, sources);
+    if (!table)
       state.SkipWithError("the generated script did not parse");
-    benchmark::DoNotOptimize(table->Count());
+    else
+      benchmark::DoNotOptimize(table->Count());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(script.size()));
 }
 BENCHMARK(BM_ParseOneMegabyteScript)->Unit(benchmark::kMillisecond);
+
+void BM_SaveOneMegabyteScript(benchmark::State& state) {
+  win::testing::TestMachine machine;
+  const std::string script = MakeScript(1 << 20);
+  SourceFileList sources;
+  SymbolTablePtr table = Compile(script, sources);
+  if (!table) {
+    state.SkipWithError("the generated script did not parse");
+    return;
+  }
+  for (auto _ : state) {
+    SymbolFileArchive archive("C:\\Bench.kyvsym");
+    if (!archive.SaveTable(*table, sources, true))
+      state.SkipWithError("the compiled file was not written");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(script.size()));
+}
+BENCHMARK(BM_SaveOneMegabyteScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace script

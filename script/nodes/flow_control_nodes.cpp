@@ -125,11 +125,19 @@ ScriptValue CallNode::Evaluate(EvaluationContext& context) {
                                function_ ? function_->GetName() : std::string());
     return ScriptValue(CompletionState::kError);
   }
+  CallDepthScope depth(context);
+  if (depth.IsExceeded()) {
+    if (depth.IsFirstToExceed())
+      context.ReportRunTimeError(kErrorRunTime, function_->GetName());
+    return ScriptValue(CompletionState::kError);
+  }
   ScriptValueList arguments;
   if (arguments_)
     arguments_->AppendValues(context, arguments);
   ScriptValue result = body->Invoke(context, arguments);
-  if (result.GetCompletion() == CompletionState::kReturn)
+  if (depth.IsExceeded())
+    result.SetCompletion(CompletionState::kError);
+  else if (result.GetCompletion() == CompletionState::kReturn)
     result.SetCompletion(CompletionState::kNormal);
   return result;
 }

@@ -193,7 +193,12 @@ ScriptValue AssignmentNode::Evaluate(EvaluationContext& context) {
   return EvaluateOperand(left_, context);
 }
 
+// In a chain (a = b = c) the inner assignment assigns first and gives its target's new value.
 int32_t AssignmentNode::AppendValues(EvaluationContext& context, ScriptValueList& values) {
+  if (dynamic_cast<AssignmentNode*>(right_.get())) {
+    values.push_back(right_->Evaluate(context));
+    return 1;
+  }
   return right_ ? right_->AppendValues(context, values) : 0;
 }
 

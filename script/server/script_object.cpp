@@ -32,6 +32,14 @@ HRESULT CopyText(const script::OptionalText& text, BSTR* result) {
   return S_OK;
 }
 
+// The symbol behind a host's ISymbol: only this server's own symbol objects carry one.
+HRESULT TakeSymbol(ISymbol* object, ReferenceCounterPtr<script::Symbol>& symbol) {
+  if (!object)
+    return win::E_POINTER;
+  symbol = SymbolObject::FromInterface(object);
+  return symbol ? S_OK : win::E_INVALIDARG;
+}
+
 bool IsTextEvent(script::ExecutorEvent event) {
   using E = script::ExecutorEvent;
   switch (event) {
@@ -462,33 +470,33 @@ HRESULT ScriptObject::GetPlatform(LONG nFlags, LONG* pnOSPlatform) {
 }
 
 HRESULT ScriptObject::BeginEnum(ISymbol* pSymbol, BSTR bstrPath, LONG nFlags) {
-  if (!pSymbol)
-    return win::E_POINTER;
-  return firing_.BeginEnum(SymbolObject::FromInterface(pSymbol), Ansi(bstrPath), nFlags);
+  ReferenceCounterPtr<script::Symbol> symbol;
+  const HRESULT hr = TakeSymbol(pSymbol, symbol);
+  return hr == win::S_OK ? firing_.BeginEnum(symbol.get(), Ansi(bstrPath), nFlags) : hr;
 }
 
 HRESULT ScriptObject::EnumKey(ISymbol* pSymbol) {
-  if (!pSymbol)
-    return win::E_POINTER;
-  return firing_.EnumKey(SymbolObject::FromInterface(pSymbol));
+  ReferenceCounterPtr<script::Symbol> symbol;
+  const HRESULT hr = TakeSymbol(pSymbol, symbol);
+  return hr == win::S_OK ? firing_.EnumKey(symbol.get()) : hr;
 }
 
 HRESULT ScriptObject::EnumValue(ISymbol* pSymbol) {
-  if (!pSymbol)
-    return win::E_POINTER;
-  return firing_.EnumValue(SymbolObject::FromInterface(pSymbol));
+  ReferenceCounterPtr<script::Symbol> symbol;
+  const HRESULT hr = TakeSymbol(pSymbol, symbol);
+  return hr == win::S_OK ? firing_.EnumValue(symbol.get()) : hr;
 }
 
 HRESULT ScriptObject::EnumFiles(ISymbol* pSymbol) {
-  if (!pSymbol)
-    return win::E_POINTER;
-  return firing_.EnumFiles(SymbolObject::FromInterface(pSymbol));
+  ReferenceCounterPtr<script::Symbol> symbol;
+  const HRESULT hr = TakeSymbol(pSymbol, symbol);
+  return hr == win::S_OK ? firing_.EnumFiles(symbol.get()) : hr;
 }
 
 HRESULT ScriptObject::EnumDirectories(ISymbol* pSymbol) {
-  if (!pSymbol)
-    return win::E_POINTER;
-  return firing_.EnumDirectories(SymbolObject::FromInterface(pSymbol));
+  ReferenceCounterPtr<script::Symbol> symbol;
+  const HRESULT hr = TakeSymbol(pSymbol, symbol);
+  return hr == win::S_OK ? firing_.EnumDirectories(symbol.get()) : hr;
 }
 
 HRESULT ScriptObject::Execute(BSTR bstrPath, BSTR bstrParameters, LONG nFlags) {

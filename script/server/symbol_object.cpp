@@ -1,6 +1,7 @@
 #include "script/server/symbol_object.h"
 
 #include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
 
 namespace kyvscript {
 
@@ -12,8 +13,13 @@ HRESULT SymbolObject::Create(script::Symbol* symbol, ISymbol** result) {
   return hr;
 }
 
-script::Symbol* SymbolObject::FromInterface(ISymbol* symbol) {
-  return symbol ? static_cast<SymbolObject*>(symbol)->symbol_.get() : nullptr;
+ReferenceCounterPtr<script::Symbol> SymbolObject::FromInterface(ISymbol* symbol) {
+  win::ComPtr<ISymbolSource> source;
+  if (!symbol || symbol->QueryInterface(ISymbolSource::kIid, source.ReleaseAndGetVoidAddressOf()) !=
+                     win::S_OK) {
+    return nullptr;
+  }
+  return ReferenceCounterPtr<script::Symbol>(source->GetSymbol());
 }
 
 HRESULT SymbolObject::GetName(BSTR* pbstrName) {

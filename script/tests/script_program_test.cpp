@@ -1,10 +1,12 @@
 // Loading, compiling and running whole scripts through the script object's core: the compiled
 // symbol file, the newer-than test, entry kinds, cancellation and the symbol listing.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/win/tests/test_machine.h"
@@ -27,6 +29,24 @@ std::string ReadHostFile(const fs::path& path) {
 // Makes `path` later than `than` by some seconds.
 void Touch(const fs::path& path, const fs::path& than, int seconds_later = 60) {
   fs::last_write_time(path, fs::last_write_time(than) + std::chrono::seconds(seconds_later));
+}
+
+// Runs `work` on a thread with 1 MB of stack, the least a host thread may have.
+void RunOnSmallStack(std::function<void()> work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1 << 20), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* argument) -> void* {
+                  (*static_cast<std::function<void()>*>(argument))();
+                  return nullptr;
+                },
+                &work),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
 }
 
 class ScriptProgramTest : public ::testing::Test {
@@ -286,6 +306,110 @@ TEST_F(ScriptProgramTest, DamagedSymbolFilesAreCompiledFromSource) {
   executor.calls.clear();
   core.Store("StoreOutlook");
   EXPECT_EQ(core.GetProgram()->GetCompileResult(), kResultOk);
+}
+
+TEST_F(ScriptProgramTest, ADamagedEntryDefinitionIsCompiledFromSourceOrFails) {
+  ASSERT_EQ(core.Detect(), kResultOk);
+  const std::vector<std::string> requests = executor.Requests();
+  const std::string good = ReadHostFile(compiled());
+  const size_t chunk =
+      good.find(std::string("Smbl\0\x03\x09\x00"
+                            "Detection",
+                            17));
+  ASSERT_NE(chunk, std::string::npos);
+  uint32_t table_position = 0;
+  std::memcpy(&table_position, good.data() + 56, 4);
+  size_t end = good.find(std::string("Smbl\0", 5), chunk + 1);
+  end = end == std::string::npos || end > table_position ? table_position : end;
+  const size_t body = chunk + 17;
+  struct Case {
+    const char* what;
+    size_t offset;
+    char byte;
+  } cases[] = {
+      {"chunk tag", chunk, 'X'},
+      {"symbol kind", chunk + 5, '\x09'},
+      {"symbol name", chunk + 8, 'd'},
+      {"class tag of the body", body, '\x00'},
+      {"class name of the body", body + 6, 'X'},
+      {"function kind", end - 1, '\x09'},
+  };
+  struct Entry {
+    const char* name;
+    int32_t (ScriptCore::*run)();
+    size_t request_count;
+  } entries[] = {{"Detect", &ScriptCore::Detect, requests.size()},
+                 {"GetOptions", &ScriptCore::GetOptions, 5}};
+  for (const Entry& entry : entries) {
+    for (const Case& c : cases) {
+      std::string damaged = good;
+      damaged[c.offset] = c.byte;
+      machine.WriteFile(compiled(), damaged);
+      Touch(compiled(), scripts() / "Outlook.script");
+      core.ReleaseSymbols();
+      executor.calls.clear();
+      EXPECT_EQ((core.*entry.run)(), kResultOk) << entry.name << ": " << c.what;
+      EXPECT_EQ(executor.Requests().size(), entry.request_count) << entry.name << ": " << c.what;
+      EXPECT_EQ(ReadHostFile(compiled()), good) << entry.name << ": " << c.what;
+    }
+  }
+
+  // Without its source the damage cannot be mended: the entry fails.
+  std::string damaged = good;
+  damaged[chunk] = 'X';
+  machine.WriteFile(compiled(), damaged);
+  fs::remove(scripts() / "Outlook.script");
+  for (const Entry& entry : entries) {
+    core.ReleaseSymbols();
+    executor.calls.clear();
+    EXPECT_NE((core.*entry.run)(), kResultOk) << entry.name;
+    EXPECT_TRUE(executor.Requests().empty()) << entry.name;
+  }
+}
+
+TEST_F(ScriptProgramTest, EndlessRecursionFailsTheEntryWithARunTimeError) {
+  struct Case {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"direct", "StoreFunction Down(n) { StoreKey(n); Return Down(n + \"x\"); }\n"},
+      {"through nested blocks and a second function",
+       "StoreFunction Down(n) { IF (TRUE) { LOCAL m = n; WHILE (TRUE) { IF (m != \"\") "
+       "{ StoreKey(m); Return Up(m); } } } }\n"
+       "StoreFunction Up(n) { LOCAL r = Down(n); Return r; }\n"},
+      // Without the run ending at the limit, two calls per level would take for ever.
+      {"twice per level", "StoreFunction Down(n) { StoreKey(n); x = Down(n); x = Down(n); }\n"},
+  };
+  const auto write = [&](const std::string& text) {
+    machine.WriteFile(scripts() / "Deep.script", text);
+    if (fs::exists(scripts() / "Deep.kyvsym"))
+      Touch(scripts() / "Deep.script", scripts() / "Deep.kyvsym");
+  };
+  core.SetScriptName("Deep");
+  for (const Case& c : cases) {
+    write(std::string(c.script) + "StoreFunction Entry() { Down(\"k\"); }\n");
+    executor.calls.clear();
+    int32_t result = kResultOk;
+    RunOnSmallStack([&] { result = core.Store("Entry"); });
+    EXPECT_EQ(result, kResultFailed) << c.what;
+    const std::vector<std::string> requests = executor.Requests();
+    ASSERT_FALSE(requests.empty()) << c.what;
+    EXPECT_EQ(requests.back().rfind("HandleRunTimeError(2, ", 0), 0u) << requests.back();
+    // Every level up to the limit ran, and the error was reported once.
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::string& r) { return r.rfind("Handle", 0) == 0; }),
+              1)
+        << c.what;
+    EXPECT_GE(requests.size(), 100u) << c.what;
+    core.ReleaseSymbols();
+  }
+  // A run after the failed one starts at the outermost level again.
+  write(
+      "StoreFunction Count() { Step(\"k\"); }\n"
+      "Function Step(n) { IF (n != \"kkk\") Step(n + \"k\"); }\n");
+  executor.calls.clear();
+  EXPECT_EQ(core.Store("Count"), kResultOk);
+  EXPECT_TRUE(executor.calls.empty());
 }
 
 TEST_F(ScriptProgramTest, CancelFromAnotherThreadStopsAtTheNextStatement) {

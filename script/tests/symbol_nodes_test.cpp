@@ -97,9 +97,18 @@ TEST(SymbolNodesTest, AssignmentsCreateGlobalsAndLocalsShadowThem) {
   EXPECT_EQ(global.Find("x", false)->GetValue()->GetInteger(), 1);
   EXPECT_EQ(global.Find("y", false)->GetValue()->GetInteger(), 2);
 
+  // A chain assigns right to left, in statements and in declarations alike.
   ScriptValue chained = Assign(Var("a"), Assign(Var("b"), Int(3)))->Evaluate(context);
   EXPECT_EQ(chained.GetInteger(), 3);
-  EXPECT_EQ(global.Find("a", false)->GetValue()->GetInteger(), 3);
+  for (const char* name : {"a", "b"}) {
+    ASSERT_TRUE(global.Find(name, false) && global.Find(name, false)->IsVariable()) << name;
+    EXPECT_EQ(global.Find(name, false)->GetValue()->GetInteger(), 3) << name;
+  }
+  Define(global, "Declares", nullptr, Assign(Local("d"), Assign(Var("e"), Int(5))),
+         Return(Var("d")));
+  EXPECT_EQ(Call(global, "Declares")->Evaluate(context).GetInteger(), 5);
+  ASSERT_TRUE(global.Find("e", false) && global.Find("e", false)->IsVariable());
+  EXPECT_EQ(global.Find("e", false)->GetValue()->GetInteger(), 5);
 }
 
 TEST(SymbolNodesTest, FewerValuesThanTargetsBindTheEmptyValue) {

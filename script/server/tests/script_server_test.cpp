@@ -100,6 +100,24 @@ class Sink : public win::ComObjectRoot, public IScriptEvents {
   std::function<void(win::DISPID)> on_event;
 };
 
+// A symbol object of the host's own making, which the server cannot look into.
+class ForeignSymbol : public win::ComObjectRoot, public win::DispatchImpl<ISymbol> {
+ public:
+  static const win::InterfaceEntry* InterfaceMap() {
+    static const win::InterfaceEntry map[] = {
+        win::InterfaceEntryOf<ForeignSymbol, ISymbol>(),
+        win::InterfaceEntryOf<ForeignSymbol, win::IDispatch, ISymbol>(),
+        {}};
+    return map;
+  }
+  HRESULT GetName(BSTR*) override { return win::E_NOTIMPL; }
+  HRESULT GetIntegerValue(LONG*) override { return win::E_NOTIMPL; }
+  HRESULT GetStringValue(BSTR*) override { return win::E_NOTIMPL; }
+  HRESULT SetIntegerValue(LONG) override { return win::E_NOTIMPL; }
+  HRESULT SetStringValue(BSTR) override { return win::E_NOTIMPL; }
+  HRESULT GetFullName(BSTR*) override { return win::E_NOTIMPL; }
+};
+
 class ScriptServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -395,6 +413,48 @@ TEST_F(ScriptServerTest, TheScriptsOwnExecutorRaisesEvents) {
   ComPtr<win::IDispatch> dispatch;
   EXPECT_EQ(script_->QueryInterface(win::IDispatch::kIid, dispatch.ReleaseAndGetVoidAddressOf()),
             win::E_NOINTERFACE);
+}
+
+TEST_F(ScriptServerTest, SymbolsPassedInMustBeTheServersOwn) {
+  ComPtr<IExecutor> executor;
+  ASSERT_EQ(script_->QueryInterface(IExecutor::kIid, executor.ReleaseAndGetVoidAddressOf()), S_OK);
+  ComPtr<ISymbol> own;
+  ASSERT_EQ(win::CoCreateInstance(kSymbolClsid, nullptr, win::CLSCTX_INPROC_SERVER, ISymbol::kIid,
+                                  own.ReleaseAndGetVoidAddressOf()),
+            S_OK);
+  ComPtr<ISymbol> foreign;
+  ASSERT_EQ(win::CreateComObject<ForeignSymbol>(nullptr, ISymbol::kIid,
+                                                foreign.ReleaseAndGetVoidAddressOf()),
+            S_OK);
+  win::UniqueBstr path = win::UniqueBstr::From(u"HKCU\\Key");
+  const std::function<HRESULT(ISymbol*)> calls[] = {
+      [&](ISymbol* s) { return executor->BeginEnum(s, path.Get(), 0); },
+      [&](ISymbol* s) { return executor->EnumKey(s); },
+      [&](ISymbol* s) { return executor->EnumValue(s); },
+      [&](ISymbol* s) { return executor->EnumFiles(s); },
+      [&](ISymbol* s) { return executor->EnumDirectories(s); },
+  };
+  for (const auto& call : calls) {
+    EXPECT_EQ(call(foreign.Get()), win::E_INVALIDARG);
+    EXPECT_EQ(call(nullptr), win::E_POINTER);
+    EXPECT_EQ(call(own.Get()), S_OK);
+  }
+  // Only the server's own objects reached the sinks.
+  EXPECT_EQ(sink().events.size(), 5u);
+}
+
+TEST_F(ScriptServerTest, TheSharedTimeClassesAreExported) {
+  const std::string path = "Z:" VRNL_BINARY_DIR "/bin/Components/KYVScript.dll";
+  win::HMODULE module = win::LoadLibrary(path.c_str());
+  ASSERT_TRUE(module);
+  for (const char* name :
+       {"_ZN7Talvora10SystemTimeC1ERKN3win8FILETIMEENS0_9ETimeTypeE",
+        "_ZNK7Talvora10SystemTimegtERKS0_",
+        "_ZNK7Talvora14SystemFileTime4TimeENS0_13EFileTimeTypeE",
+        "_ZN7Talvora13AutoTimeStampC1ERNS_10SystemTimeE", "_ZN7Talvora13AutoTimeStampD1Ev"}) {
+    EXPECT_TRUE(win::GetProcAddress(module, name)) << name;
+  }
+  win::FreeLibrary(module);
 }
 
 }  // namespace
