@@ -15,6 +15,15 @@ std::string SyntaxError(int code, int line, const std::string& path = Compiler::
          ")";
 }
 
+// The listing of a function f whose body lists as `lines`.
+std::string BodyListing(const std::string& lines) {
+  std::string listing = "Function: f\n{\n";
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    listing += "\t" + line + "\n";
+  return listing + "}\n";
+}
+
 TEST(ScriptParserTest, ErrorCodesAtTheirLines) {
   struct Case {
     const char* what;
@@ -225,13 +234,8 @@ TEST(ScriptParserTest, OptionalPartsOfEveryStatement) {
     Compiler compiler;
     ASSERT_TRUE(compiler.Compile(std::string(c.kind) + " f() {\n" + c.statement + "\n}\n"))
         << c.statement;
-    std::string expected = "Function: f\n{\n";
-    std::istringstream lines(c.dump);
-    for (std::string line; std::getline(lines, line);)
-      expected += "\t" + line + "\n";
-    expected += "}\n";
     const std::string dump = compiler.Dump("f");
-    EXPECT_EQ(dump, expected) << c.statement;
+    EXPECT_EQ(dump, BodyListing(c.dump)) << c.statement;
 
     Symbol* function = compiler.table->Find("f", true);
     MemoryArchive archive;
@@ -270,15 +274,7 @@ TEST(ScriptParserTest, PrecedenceAssociativityAndTheDanglingElse) {
     Compiler compiler;
     ASSERT_TRUE(compiler.Compile(std::string("Function f() {\n") + c.statement + "\n}\n"))
         << c.statement;
-    std::string expected = "Function: f\n{\n";
-    std::istringstream lines(c.dump);
-    for (std::string line; std::getline(lines, line);) {
-      expected += '\t';
-      expected += line;
-      expected += '\n';
-    }
-    expected += "}\n";
-    EXPECT_EQ(compiler.Dump("f"), expected) << c.statement;
+    EXPECT_EQ(compiler.Dump("f"), BodyListing(c.dump)) << c.statement;
   }
 }
 
