@@ -1,7 +1,7 @@
 # Shared by tools/test and tools/demo: package installation and the build.
 
 VRNL_PACKAGES=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libxml2-dev
-               qt6-base-dev libbenchmark-dev)
+               qt6-base-dev libbenchmark-dev zlib1g-dev)
 VRNL_BUILD=${VRNL_BUILD:-$PWD/build}
 
 vrnl_install_packages() {

@@ -1,5 +1,6 @@
-// "implode": greedy LZ77 over hash chains with a bounded search, written with the fixed codes
-// through table-driven bit output. All state lives in the caller's work buffer.
+// "implode": LZ77 over hash chains with a bounded search and one step of lazy matching, written
+// with the fixed codes through table-driven bit output. Two-byte copies come from a table of each
+// byte pair's latest position. All state lives in the caller's work buffer.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,11 +15,19 @@ namespace {
 
 constexpr int kHashBits = 13;
 constexpr int kHashSize = 1 << kHashBits;
+constexpr int kPairHashBits = 11;
+constexpr int kPairHashSize = 1 << kPairHashBits;
+// Two-byte copies reach back this far (their distance has two low bits below the six-bit code).
+constexpr int kMaxShortDistance = 64 << kShortCopyLowBits;
 constexpr int kPrevSize = kMaxDictionary;
-constexpr int kOutputSize = 2048;
+constexpr int kOutputSize = 1024;
 // Candidates examined per position, and the match length that ends the search early.
 constexpr int kMaxChain = 8;
 constexpr int kNiceLength = 128;
+// A match at least this long is taken without looking at the next position; a match that long
+// there shortens the search at the next position.
+constexpr int kLazyLength = 8;
+constexpr int kGoodLength = 4;
 // Matches up to this length put each of their positions into the hash chains; longer ones only
 // their last few, which keeps long runs fast at a small cost in ratio.
 constexpr int kMaxInsertLength = 64;
@@ -77,6 +86,16 @@ inline std::uint32_t Hash3(const std::uint8_t* p) {
   return ((Load32(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kHashBits);
 }
 
+inline std::uint16_t Load16(const std::uint8_t* p) {
+  std::uint16_t value;
+  std::memcpy(&value, p, sizeof(value));
+  return value;
+}
+
+inline std::uint32_t Hash2(const std::uint8_t* p) {
+  return (Load16(p) * 2654435761u) >> (32 - kPairHashBits);
+}
+
 // Number of equal bytes at a and b, at most limit. Reads may run up to seven bytes past limit.
 inline int MatchLength(const std::uint8_t* a, const std::uint8_t* b, int limit) {
   int length = 0;
@@ -95,7 +114,7 @@ class Imploder {
  public:
   // The window holds the dictionary behind the current position, a block of new input and the
   // look-ahead of the longest match. Its size is what the work buffer leaves after the tables.
-  static constexpr int kCapacity = 9600 - kReadSlack;
+  static constexpr int kCapacity = 6528 - kReadSlack;
   static constexpr int kBlock = kCapacity - kMaxDictionary - kMaxMatch;
   static_assert(kBlock > 0);
 
@@ -112,6 +131,7 @@ class Imploder {
         dictionary_size_(64 << dictionary_bits) {
     std::memset(head_, 0, sizeof(head_));
     std::memset(prev_, 0, sizeof(prev_));
+    std::memset(pair_head_, 0, sizeof(pair_head_));
     std::memset(window_, 0, sizeof(window_));
     out_[0] = ascii ? 1 : 0;
     out_[1] = static_cast<std::uint8_t>(dictionary_bits);
@@ -119,28 +139,42 @@ class Imploder {
   }
 
   void Run() {
+    Match current;
+    bool searched = false;
     for (;;) {
-      if (!input_ended_ && end_ - pos_ < kMaxMatch) {
+      // One byte more than the longest match: the lazy step looks one position ahead.
+      if (!input_ended_ && end_ - pos_ <= kMaxMatch) {
         Fill();
         continue;
       }
       if (pos_ >= end_) {
         break;
       }
-      const int available = end_ - pos_;
-      int best_length = 0;
-      int best_distance = 0;
-      if (available >= 3) {
-        FindMatch(std::min(available, kMaxMatch), &best_length, &best_distance);
+      if (!searched) {
+        current = Search(pos_, kMaxChain);
       }
-      if (best_length >= 3) {
-        PutCopy(best_length, best_distance);
-        InsertAfterMatch(best_length);
-        pos_ += best_length;
-      } else {
+      searched = false;
+      if (current.length == 0) {
         PutLiteral(window_[pos_]);
         ++pos_;
+        continue;
       }
+      int inserted_to = pos_ + 1;
+      if (current.length > kMinMatch && current.length < kLazyLength && pos_ + 1 < end_) {
+        const Match next =
+            Search(pos_ + 1, current.length >= kGoodLength ? kMaxChain / 4 : kMaxChain);
+        inserted_to = pos_ + 2;
+        if (next.length != 0 && Gain(next, pos_ + 1) > Gain(current, pos_)) {
+          PutLiteral(window_[pos_]);
+          ++pos_;
+          current = next;
+          searched = true;
+          continue;
+        }
+      }
+      PutCopy(current.length, current.distance);
+      InsertRange(inserted_to, pos_ + current.length);
+      pos_ += current.length;
     }
     Put(kLengthEmits[kEndLength].bits, kLengthEmits[kEndLength].count);
     FlushBits();
@@ -148,6 +182,11 @@ class Imploder {
   }
 
  private:
+  struct Match {
+    int length = 0;
+    int distance = 0;
+  };
+
   std::uint16_t Position16(int index) const {
     return static_cast<std::uint16_t>(window_start_ + static_cast<std::uint64_t>(index));
   }
@@ -157,12 +196,59 @@ class Imploder {
     const std::uint16_t position = Position16(index);
     prev_[position & (kPrevSize - 1)] = head_[hash];
     head_[hash] = position;
+    pair_head_[Hash2(window_ + index)] = position;
   }
 
-  void FindMatch(int limit, int* best_length, int* best_distance) {
-    const std::uint8_t* current = window_ + pos_;
+  // The best copy at index that costs fewer bits than its bytes as literals, or length 0. Puts
+  // index into the hash tables.
+  Match Search(int index, int max_chain) {
+    const int available = end_ - index;
+    Match match;
+    if (available < kMinMatch) {
+      return match;
+    }
+    const std::uint16_t position = Position16(index);
+    const std::uint32_t pair_hash = Hash2(window_ + index);
+    const std::uint16_t pair_candidate = pair_head_[pair_hash];
+    pair_head_[pair_hash] = position;
+    if (available >= 3) {
+      FindMatch(index, std::min(available, kMaxMatch), max_chain, &match);
+    }
+    if (match.length == 0) {
+      const int distance = static_cast<std::uint16_t>(position - pair_candidate);
+      if (distance >= 1 && distance <= std::min(kMaxShortDistance, dictionary_size_) &&
+          Load16(window_ + index - distance) == Load16(window_ + index)) {
+        match = {kMinMatch, distance};
+      }
+    }
+    if (match.length != 0 && match.length <= 4 && Gain(match, index) <= 0) {
+      match = {};
+    }
+    return match;
+  }
+
+  // Bits saved by writing match at index instead of its bytes as literals.
+  int Gain(const Match& match, int index) const {
+    int literal_bits = 9 * match.length;
+    if (ascii_) {
+      literal_bits = 0;
+      for (int i = 0; i < match.length; ++i) {
+        literal_bits += kAsciiLiteralEmits[window_[index + i]].count;
+      }
+    }
+    return literal_bits - CopyBits(match.length, match.distance);
+  }
+
+  int CopyBits(int length, int distance) const {
+    const int low_bits = length == kMinMatch ? kShortCopyLowBits : dictionary_bits_;
+    return kLengthEmits[length].count + kDistanceCodes[(distance - 1) >> low_bits].length +
+           low_bits;
+  }
+
+  void FindMatch(int index, int limit, int max_chain, Match* best_match) {
+    const std::uint8_t* current = window_ + index;
     const std::uint32_t hash = Hash3(current);
-    const std::uint16_t position = Position16(pos_);
+    const std::uint16_t position = Position16(index);
     std::uint16_t candidate = head_[hash];
     prev_[position & (kPrevSize - 1)] = candidate;
     head_[hash] = position;
@@ -170,7 +256,7 @@ class Imploder {
     const std::uint32_t first3 = Load32(current) & 0xFFFFFFu;
     int last_distance = 0;
     int best = 2;
-    for (int chain = 0; chain < kMaxChain; ++chain) {
+    for (int chain = 0; chain < max_chain; ++chain) {
       const int distance = static_cast<std::uint16_t>(position - candidate);
       // Distances must grow along a chain; a stale link ends the search.
       if (distance <= last_distance || distance > dictionary_size_) {
@@ -178,12 +264,12 @@ class Imploder {
       }
       last_distance = distance;
       const std::uint8_t* match = current - distance;
+      // Distances grow along the chain, so the first match of a length has its cheapest code.
       if (match[best] == current[best] && (Load32(match) & 0xFFFFFFu) == first3) {
         const int length = MatchLength(match + 3, current + 3, limit - 3) + 3;
         if (length > best) {
           best = length;
-          *best_length = length;
-          *best_distance = distance;
+          *best_match = {length, distance};
           if (length >= std::min(limit, kNiceLength)) {
             break;
           }
@@ -193,10 +279,10 @@ class Imploder {
     }
   }
 
-  void InsertAfterMatch(int length) {
-    const int last = std::min(pos_ + length, end_ - 2);
-    int from = pos_ + 1;
-    if (length > kMaxInsertLength) {
+  // Puts the positions from..to-1 covered by a copy into the hash tables.
+  void InsertRange(int from, int to) {
+    const int last = std::min(to, end_ - 2);
+    if (to - from > kMaxInsertLength) {
       from = std::max(from, last - kTailInsert);
     }
     for (int index = from; index < last; ++index) {
@@ -296,6 +382,8 @@ class Imploder {
   // predecessor with the same hash.
   std::uint16_t head_[kHashSize];
   std::uint16_t prev_[kPrevSize];
+  // Stream position modulo 2^16 of each byte pair's latest position.
+  std::uint16_t pair_head_[kPairHashSize];
   std::uint8_t out_[kOutputSize];
   std::uint8_t window_[kCapacity + kReadSlack];
 };

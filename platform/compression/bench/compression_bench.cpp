@@ -1,7 +1,9 @@
-// Throughput of "implode" and "explode" on a 10 MB file of 3 MB random bytes followed by 7 MB of
-// repeated text lines. Set VRNL_BENCH_FILE to measure another file (for instance the one given to
-// gzip when comparing).
+// Size and speed of "implode" next to gzip -1 (zlib's deflate at level 1 with the gzip wrapper) on
+// the same inputs, and the speed of "explode". Inputs: 3 MB of English text, and 1 MB of random
+// bytes followed by that text. The text is the repository's Markdown repeated to 3 MB; set
+// VRNL_BENCH_TEXT to a file of text to use its first 3 MB instead.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,34 +20,51 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes MakeFile() {
-  Bytes bytes(3 << 20);
-  std::mt19937 random(1);
-  for (auto& byte : bytes) {
-    byte = static_cast<std::uint8_t>(random());
-  }
-  static const char* const kLines[] = {
-      "2026-12-17 10:44:11 copied C:\\Documents and Settings\\Ann\\Desktop\\report.doc\r\n",
-      "2026-12-17 10:44:12 registry HKCU\\Software\\Example\\Settings value=0x00000001\r\n",
-      "2026-12-17 10:44:12 skipped C:\\WINDOWS\\Temp\\~DF1234.tmp (in use)\r\n",
-      "2026-12-17 10:44:13 applied printer connection \\\\SERVER\\LaserJet\r\n"};
-  while (bytes.size() < (10u << 20)) {
-    const std::string line = kLines[random() % std::size(kLines)];
-    bytes.insert(bytes.end(), line.begin(), line.end());
-  }
-  bytes.resize(10 << 20);
-  return bytes;
+constexpr std::size_t kTextSize = 3 << 20;
+constexpr std::size_t kRandomSize = 1 << 20;
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-const Bytes& File() {
-  static const Bytes file = [] {
-    if (const char* path = std::getenv("VRNL_BENCH_FILE")) {
-      std::ifstream in(path, std::ios::binary);
-      return Bytes(std::istreambuf_iterator<char>(in), {});
+const Bytes& Text() {
+  static const Bytes text = [] {
+    Bytes source;
+    if (const char* path = std::getenv("VRNL_BENCH_TEXT")) {
+      source = ReadFile(path);
+    } else {
+      source = ReadFile(VRNL_SOURCE_DIR "/README.md");
     }
-    return MakeFile();
+    if (source.empty()) {
+      source.assign(1, ' ');
+    }
+    Bytes bytes;
+    bytes.reserve(kTextSize);
+    while (bytes.size() < kTextSize) {
+      bytes.insert(bytes.end(), source.begin(), source.end());
+    }
+    bytes.resize(kTextSize);
+    return bytes;
   }();
-  return file;
+  return text;
+}
+
+const Bytes& Mixed() {
+  static const Bytes mixed = [] {
+    Bytes bytes(kRandomSize);
+    std::mt19937 random(1);
+    for (auto& byte : bytes) {
+      byte = static_cast<std::uint8_t>(random());
+    }
+    bytes.insert(bytes.end(), Text().begin(), Text().end());
+    return bytes;
+  }();
+  return mixed;
+}
+
+const Bytes& Input(std::int64_t which) {
+  return which == 0 ? Text() : Mixed();
 }
 
 struct Streams {
@@ -68,7 +87,7 @@ struct Streams {
   }
 };
 
-Bytes Compress(const Bytes& data, unsigned int type, unsigned int dictionary_size) {
+Bytes Implode(const Bytes& data, unsigned int type, unsigned int dictionary_size) {
   Bytes stream;
   stream.reserve(data.size());
   Streams streams{&data, 0, &stream};
@@ -77,27 +96,58 @@ Bytes Compress(const Bytes& data, unsigned int type, unsigned int dictionary_siz
   return stream;
 }
 
+std::size_t Gzip1(const Bytes& data) {
+  z_stream stream{};
+  deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&stream, data.size()));
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  const std::size_t size = stream.total_out;
+  deflateEnd(&stream);
+  return size;
+}
+
+void ReportSize(benchmark::State& state, const Bytes& input, std::size_t compressed) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.counters["bytes"] = static_cast<double>(compressed);
+  state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(input.size());
+}
+
+// Arguments: input (0 text, 1 random + text), mode, dictionary size.
 void BM_Implode(benchmark::State& state) {
-  const auto type = static_cast<unsigned int>(state.range(0));
-  const auto dictionary_size = static_cast<unsigned int>(state.range(1));
-  const Bytes& file = File();
+  const Bytes& input = Input(state.range(0));
+  const auto type = static_cast<unsigned int>(state.range(1));
+  const auto dictionary_size = static_cast<unsigned int>(state.range(2));
   std::size_t compressed = 0;
   for (auto _ : state) {
-    compressed = Compress(file, type, dictionary_size).size();
+    compressed = Implode(input, type, dictionary_size).size();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-  state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(file.size());
+  ReportSize(state, input, compressed);
 }
 BENCHMARK(BM_Implode)
-    ->ArgsProduct({{kDclBinary, kDclAscii}, {1024, 4096}})
+    ->ArgsProduct({{0, 1}, {kDclBinary, kDclAscii}, {1024, 4096}})
     ->Unit(benchmark::kMillisecond);
 
+// Argument: input, as above.
+void BM_Gzip1(benchmark::State& state) {
+  const Bytes& input = Input(state.range(0));
+  std::size_t compressed = 0;
+  for (auto _ : state) {
+    compressed = Gzip1(input);
+  }
+  ReportSize(state, input, compressed);
+}
+BENCHMARK(BM_Gzip1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Argument: mode; the input is random + text imploded at the 4096-byte dictionary.
 void BM_Explode(benchmark::State& state) {
-  const Bytes& file = File();
-  const Bytes stream =
-      Compress(file, static_cast<unsigned int>(state.range(0)), static_cast<unsigned int>(4096));
+  const Bytes& input = Mixed();
+  const Bytes stream = Implode(input, static_cast<unsigned int>(state.range(0)), 4096u);
   Bytes output;
-  output.reserve(file.size());
+  output.reserve(input.size());
   for (auto _ : state) {
     output.clear();
     Streams streams{&stream, 0, &output};
@@ -105,7 +155,7 @@ void BM_Explode(benchmark::State& state) {
     explode(&Streams::Read, &Streams::Write, work.data(), &streams);
     benchmark::DoNotOptimize(output.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 BENCHMARK(BM_Explode)->Arg(kDclBinary)->Arg(kDclAscii)->Unit(benchmark::kMillisecond);
 
