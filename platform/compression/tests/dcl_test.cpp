@@ -123,6 +123,30 @@ TEST(ImplodeTest, AsciiLiteralUsesTheShortestCodeForSpace) {
   EXPECT_EQ(stream, (Bytes{0x01, 0x06, 0x3e, 0xe0, 0x1f}));
 }
 
+TEST(ImplodeTest, RepeatedPairBecomesATwoByteCopy) {
+  // "abxyab": four literals, then "ab" as a copy of length 2 at distance 4 ("1" + length code
+  // "111" + distance code "11" + two low bits: 8 bits, fewer than two literals), then the end code.
+  struct Case {
+    unsigned int type;
+    unsigned int dictionary_size;
+    std::size_t stream_size;
+  };
+  const Case cases[] = {
+      {kDclBinary, 1024, 10},  // 36 + 8 + 16 bits
+      {kDclBinary, 4096, 10},
+      {kDclAscii, 4096, 9},  // 31 + 8 + 16 bits
+  };
+  const std::string text = "abxyab";
+  const Bytes data(text.begin(), text.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", dictionary " << c.dictionary_size);
+    Bytes stream;
+    ASSERT_EQ(Implode(data, c.type, c.dictionary_size, &stream), kDclOk);
+    EXPECT_EQ(stream.size(), c.stream_size);
+    EXPECT_EQ(dcl_reference::Explode(stream), data);
+  }
+}
+
 TEST(ImplodeTest, RefusesUnknownModeAndDictionarySize) {
   Bytes stream;
   EXPECT_EQ(Implode(Bytes{1, 2}, 2, 4096, &stream), kDclInvalidMode);
