@@ -189,6 +189,32 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
 
 // A SYSTEMTIME of a time change rule: year, month, day of week, day (the week), hour, minute,
 // second, milliseconds, little-endian words.
+// The binary form of a SID text of authority 5 or less ("S-1-5-21-a-b-c-1000"), as the
+// ProfileList entry's "SID" value keeps it.
+std::vector<std::uint8_t> SidBytes(const std::string& text) {
+  std::vector<std::uint32_t> parts;
+  for (std::size_t at = 2; at < text.size();) {
+    std::size_t end = text.find('-', at);
+    if (end == std::string::npos)
+      end = text.size();
+    parts.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(at, end - at))));
+    at = end + 1;
+  }
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(parts[0]),
+                                  static_cast<std::uint8_t>(parts.size() - 2),
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  static_cast<std::uint8_t>(parts[1])};
+  for (std::size_t i = 2; i < parts.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<std::uint8_t>(parts[i] >> shift));
+  }
+  return bytes;
+}
+
 std::vector<std::uint8_t> RuleBytes(const TimeChangeRule& rule) {
   const std::uint16_t words[8] = {0, rule.month, rule.day_of_week, rule.week, rule.hour, 0, 0, 0};
   std::vector<std::uint8_t> bytes;
@@ -267,6 +293,7 @@ void WriteSystemHive(TreeWriter& hklm,
       hklm.Text(profile_list, "DefaultUserProfile", "Default User");
     }
     hklm.Expand(profile_list + "\\" + sid, "ProfileImagePath", profile_image);
+    hklm.Binary(profile_list + "\\" + sid, "SID", SidBytes(sid));
     hklm.Dword(profile_list + "\\" + sid, "Flags", 0);
     hklm.Dword(profile_list + "\\" + sid, "State", 0);
 

@@ -35,6 +35,9 @@ DWORD AttributesOf(const ResolvedPath& resolved) {
   DWORD attributes = GetFileMetadata(resolved.host).attributes;
   if (resolved.is_directory)
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  struct stat link {};
+  if (::lstat(resolved.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -272,7 +275,10 @@ BOOL RemoveDirectory(const char* path_name) {
   if (resolved->windows.components.empty() ||
       (GetFileMetadata(resolved->host).attributes & FILE_ATTRIBUTE_READONLY))
     return Fail(ERROR_ACCESS_DENIED);
-  if (::rmdir(resolved->host.c_str()) != 0)
+  // A linked folder goes as a link, leaving what it points at.
+  struct stat link {};
+  const bool is_link = ::lstat(resolved->host.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if ((is_link ? ::unlink(resolved->host.c_str()) : ::rmdir(resolved->host.c_str())) != 0)
     return FailFromErrno();
   ForgetFile(resolved->host);
   return TRUE;

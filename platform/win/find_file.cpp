@@ -40,6 +40,9 @@ WIN32_FIND_DATA MakeEntry(const fs::path& host,
     data.nFileSizeHigh = static_cast<DWORD>(static_cast<ULONGLONG>(info.st_size) >> 32);
     data.nFileSizeLow = static_cast<DWORD>(info.st_size);
   }
+  struct stat link {};
+  if (::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (!data.dwFileAttributes)
     data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
   data.ftCreationTime =
