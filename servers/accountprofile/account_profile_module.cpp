@@ -3,20 +3,13 @@
 #include "platform/com/com_module.h"
 #include "servers/accountprofile/account_profile.h"
 #include "servers/accountprofile/account_profile_iterator.h"
+#include "servers/registration/class_script.h"
 
 namespace {
 
 std::string ClassScript(const char* name, const char* clsid) {
-  const std::string prog_id = std::string("KYVAccountProfile.") + name;
-  const std::string description = std::string(name) + " Class";
-  return "HKCR\n{\n  " + prog_id + ".1 = s '" + description + "'\n  {\n    CLSID = s '" + clsid +
-         "'\n  }\n  " + prog_id + " = s '" + description + "'\n  {\n    CLSID = s '" + clsid +
-         "'\n    CurVer = s '" + prog_id + ".1'\n  }\n  NoRemove CLSID\n  {\n    ForceRemove " +
-         clsid + " = s '" + description + "'\n    {\n      ProgID = s '" + prog_id +
-         ".1'\n      VersionIndependentProgID = s '" + prog_id +
-         "'\n      InprocServer32 = s '%MODULE%'\n      {\n        val ThreadingModel = s "
-         "'Free'\n      }\n      'TypeLib' = s '{FC68B830-044F-11D4-9E51-00A0C9D54B25}'\n    "
-         "}\n  }\n}";
+  return ClassRegistrationScript("KYVAccountProfile", name, clsid, "Free",
+                                 "{FC68B830-044F-11D4-9E51-00A0C9D54B25}");
 }
 
 std::string AccountProfileScript() {

@@ -1,22 +1,15 @@
 // The security-identifier server's module: its two classes, their registration scripts and the
 // four exports.
 #include "platform/com/com_module.h"
+#include "servers/registration/class_script.h"
 #include "servers/securityaccess/security_identifier_com.h"
 #include "servers/securityaccess/security_identifier_iterator.h"
 
 namespace {
 
 std::string ClassScript(const char* name, const char* clsid) {
-  const std::string prog_id = std::string("TalvoraSecurityAccess.") + name;
-  const std::string description = std::string(name) + " Class";
-  return "HKCR\n{\n  " + prog_id + ".1 = s '" + description + "'\n  {\n    CLSID = s '" + clsid +
-         "'\n  }\n  " + prog_id + " = s '" + description + "'\n  {\n    CLSID = s '" + clsid +
-         "'\n    CurVer = s '" + prog_id + ".1'\n  }\n  NoRemove CLSID\n  {\n    ForceRemove " +
-         clsid + " = s '" + description + "'\n    {\n      ProgID = s '" + prog_id +
-         ".1'\n      VersionIndependentProgID = s '" + prog_id +
-         "'\n      InprocServer32 = s '%MODULE%'\n      {\n        val ThreadingModel = s "
-         "'Apartment'\n      }\n      'TypeLib' = s '{BE3EEFA2-7F6D-4CA3-8878-A70D9B172CF6}'\n    "
-         "}\n  }\n}";
+  return ClassRegistrationScript("TalvoraSecurityAccess", name, clsid, "Apartment",
+                                 "{BE3EEFA2-7F6D-4CA3-8878-A70D9B172CF6}");
 }
 
 std::string SecurityIdentifierCOMScript() {
