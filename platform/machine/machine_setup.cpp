@@ -10,6 +10,7 @@
 #include "platform/machine/codepage.h"
 #include "platform/machine/drive_table.h"
 #include "platform/machine/hive_text.h"
+#include "platform/machine/machine_address.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/reg_key.h"
 #include "platform/machine/time_zones.h"
@@ -24,6 +25,12 @@ class TreeWriter {
  public:
   explicit TreeWriter(FileTime time) : root_(u""), time_(time) {}
 
+  RegKey& Key(const KeyPath& path) {
+    RegKey* key = &root_;
+    for (const auto& name : path)
+      key = &key->AddSubkey(name, time_);
+    return *key;
+  }
   RegKey& Key(std::string_view path) {
     RegKey* key = &root_;
     std::size_t start = 0;
@@ -485,6 +492,8 @@ void CreateMachine(const std::filesystem::path& dir, const MachineTraits& reques
 
     TreeWriter hklm(now), hkcu(now), userdef(now);
     WriteSystemHive(hklm, traits, layout, sid);
+    const AddressPlace address = AddressPlaceOf(traits.os);
+    hklm.Key(address.key).SetValue(AddressValueOf(address, LeaseNextAddress(dir)));
     WriteUserHive(hkcu, traits, layout);
     userdef.Text("Control Panel\\International", "Locale", "00000409");
     if (layout.nt)
@@ -505,9 +514,11 @@ void CreateMachine(const std::filesystem::path& dir, const MachineTraits& reques
     std::filesystem::rename(building, dir);
   } catch (const std::filesystem::filesystem_error& e) {
     std::filesystem::remove_all(building, ec);
+    ReleaseAddress(dir);
     throw MachineError("cannot create a machine in " + dir.string() + ": " + e.what());
   } catch (...) {
     std::filesystem::remove_all(building, ec);
+    ReleaseAddress(dir);
     throw;
   }
 }

@@ -125,6 +125,9 @@ constexpr WORD LOWORD(DWORD_PTR value) {
 constexpr WORD HIWORD(DWORD_PTR value) {
   return static_cast<WORD>((value >> 16) & 0xFFFF);
 }
+constexpr WORD MAKEWORD(BYTE low, BYTE high) {
+  return static_cast<WORD>(low | (high << 8));
+}
 constexpr DWORD MAKELONG(WORD low, WORD high) {
   return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16);
 }

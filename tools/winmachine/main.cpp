@@ -24,6 +24,8 @@ constexpr Subcommand kSubcommands[] = {
      "drive DIR LETTER: [--type fixed|removable|cdrom|network|ramdisk] [--label TEXT] "
      "[--serial HEX] [--fs NAME] [--free-limit BYTES|none] [--target FOLDER]"},
     {"program", winmachine::RunProgram, "program DIR [WINDOWS-PATH HOST-EXECUTABLE]"},
+    {"address", winmachine::RunAddress,
+     "address DIR [127.X.Y.Z]   (the machine's network address; with one, changes it)"},
     {"boot", winmachine::RunBoot, "boot DIR   (pending renames, then RunOnce and Run entries)"},
     {"user", winmachine::RunUser,
      "user DIR add [DOMAIN\\]NAME [--comment TEXT] [--full-name TEXT] [--admin] | "

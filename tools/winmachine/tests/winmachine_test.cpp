@@ -191,3 +191,52 @@ TEST_F(WinmachineTest, SampleMachinesAreBuiltByTheFixtureScript) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Line(const std::string& output) {
+  return output.substr(0, output.find('\n'));
+}
+
+TEST_F(WinmachineTest, EachMachineGetsItsOwnLoopbackAddress) {
+  ASSERT_EQ(Run("create m --os xp --computer ONE").status, 0);
+  ASSERT_EQ(Run("create n --os 98 --computer TWO").status, 0);
+  std::string first = Line(Run("address m").output);
+  std::string second = Line(Run("address n").output);
+  EXPECT_THAT(first, ::testing::StartsWith("127.0."));
+  EXPECT_THAT(second, ::testing::StartsWith("127.0."));
+  EXPECT_NE(first, second);
+  // Kept where each Windows version keeps a static address.
+  EXPECT_THAT(Run("reg m query 'HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\"
+                  "Interfaces\\{5C1A7E20-3B8D-4F06-9E2A-61D4B0C7A001}' /v IPAddress")
+                  .output,
+              ::testing::HasSubstr(first));
+  EXPECT_THAT(Run("reg n query 'HKLM\\System\\CurrentControlSet\\Services\\Class\\NetTrans\\0000'"
+                  " /v IPAddress")
+                  .output,
+              ::testing::HasSubstr(second));
+
+  struct Refused {
+    std::string address;
+    const char* why;
+  } refused[] = {
+      {second, "another machine"},
+      {"10.0.0.1", "not a loopback"},
+      {"127.0.0.0", "not a loopback"},
+      {"127.0.0", "not a loopback"},
+  };
+  for (const auto& c : refused) {
+    auto result = Run("address m " + c.address);
+    EXPECT_EQ(result.status, 2) << c.address;
+    EXPECT_THAT(result.output, ::testing::HasSubstr(c.why)) << c.address;
+  }
+  EXPECT_EQ(Line(Run("address m").output), first);
+
+  // An address given up by a machine that is gone can be taken.
+  std::filesystem::remove_all(dir_ / "n");
+  auto moved = Run("address m " + second);
+  EXPECT_EQ(moved.status, 0) << moved.output;
+  EXPECT_EQ(Line(moved.output), second);
+}
+
+}  // namespace
