@@ -117,6 +117,7 @@ inline constexpr std::uint32_t ERROR_IO_DEVICE = 1117;
 inline constexpr std::uint32_t ERROR_NO_ASSOCIATION = 1155;
 inline constexpr std::uint32_t ERROR_DISK_OPERATION_FAILED = 1127;
 inline constexpr std::uint32_t ERROR_MAPPED_ALIGNMENT = 1132;
+inline constexpr std::uint32_t ERROR_GRACEFUL_DISCONNECT = 1226;
 inline constexpr std::uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr std::uint32_t ERROR_INVALID_MENU_HANDLE = 1401;
 inline constexpr std::uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;

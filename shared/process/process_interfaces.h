@@ -1,5 +1,5 @@
 // Small interfaces that other subsystems implement: notifications, states of a state machine,
-// undoable commands and receivers of network command blocks.
+// undoable commands, callbacks and receivers of network command blocks.
 #ifndef SHARED_PROCESS_PROCESS_INTERFACES_H_
 #define SHARED_PROCESS_PROCESS_INTERFACES_H_
 
@@ -36,6 +36,13 @@ class ICommand {
   virtual ~ICommand() = default;
   virtual bool Execute() = 0;
   virtual void Undo() = 0;
+};
+
+// Told of something with one pointer-sized argument.
+class ICallBack {
+ public:
+  virtual ~ICallBack() = default;
+  virtual void CallBack(win::LONG_PTR argument) = 0;
 };
 
 class ICommandBlockCallBack {

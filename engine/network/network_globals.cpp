@@ -1,0 +1,36 @@
+#include "engine/network/network_globals.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/net/async_socket.h"
+
+namespace {
+
+std::atomic<std::uint16_t> stored_version{0};
+std::atomic<std::int32_t> cached_version{0};
+
+}  // namespace
+
+void SetNetworkVersion(std::int32_t value) {
+  stored_version.store(static_cast<std::uint16_t>(value));
+  cached_version.store(0);
+}
+
+std::int32_t GetNetworkVersion() {
+  std::int32_t version = cached_version.load();
+  if (version == 0) {
+    version = stored_version.load() + kNetworkVersionBase;
+    cached_version.store(version);
+  }
+  return version;
+}
+
+bool InitializeSockets() {
+  static std::mutex mutex;
+  static win::WSADATA data;
+  std::lock_guard lock(mutex);
+  std::memset(&data, 0, sizeof data);
+  return mfc::AfxSocketInit(&data);
+}

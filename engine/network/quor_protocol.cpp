@@ -1,0 +1,214 @@
+#include "engine/network/quor_protocol.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "engine/network/administrative_command_block.h"
+#include "engine/network/command_block.h"
+#include "engine/network/command_block_factory.h"
+#include "engine/network/connection.h"
+#include "engine/network/network_globals.h"
+#include "engine/network/network_log.h"
+#include "platform/com/runtime.h"
+#include "platform/win/error.h"
+#include "platform/win/thread.h"
+
+namespace {
+
+std::atomic<ExecutorConnectionSource> executor_connection_source{nullptr};
+
+// COM for the length of a scope on the calling thread, apartment-threaded.
+class ComScope {
+ public:
+  ComScope() : initialized_(win::CoInitializeEx(nullptr, win::COINIT_APARTMENTTHREADED) >= 0) {}
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  ~ComScope() {
+    if (initialized_)
+      win::CoUninitialize();
+  }
+
+ private:
+  bool initialized_;
+};
+
+void DumpBlock(const CommandBlock& block, const std::string& heading) {
+  if (IsNetworkLogActive())
+    block.Dump(GetNetworkLog(), heading);
+}
+
+}  // namespace
+
+void SetExecutorConnectionSource(ExecutorConnectionSource source) {
+  executor_connection_source.store(source);
+}
+
+// A request answered on a thread of its own: the thread owns the copy of the block.
+void RunProtocolRequest(QuorProtocol* protocol, CommandBlock* block) {
+  std::unique_ptr<CommandBlock> request(block);
+  ComScope com;
+  InitializeSockets();
+  protocol->OnRequest(request.get());
+}
+
+void QuorProtocolCallBack::OnReceiveCommandBlock(CommandBlock* block, Connection*) {
+  QuorProtocol& protocol = *protocol_;
+  if (!protocol.serving_ && !protocol.cancelled_ && protocol.status_->IsCancelled())
+    protocol.Cancel();
+  switch (block->GetKind()) {
+    case kRequestKind:
+      protocol.OnReceiveRequest(block);
+      break;
+    case kReplyKind:
+      protocol.OnReceiveReply(block);
+      break;
+    case kNotificationKind:
+      protocol.OnReceiveNotification(block);
+      break;
+    default:
+      break;
+  }
+}
+
+QuorProtocol::QuorProtocol(const StatusPtr& status)
+    : status_(status ? status : StatusPtr(new Status(0, 100))), callback_(this) {}
+
+QuorProtocol::~QuorProtocol() = default;
+
+std::string QuorProtocol::GetLogPrefix() const {
+  return std::string(GetClassName()) + "::";
+}
+
+bool QuorProtocol::AttachConnection() {
+  ExecutorConnectionSource source = executor_connection_source.load();
+  connection_ = source ? source() : nullptr;
+  return connection_ && connection_->IsConnected();
+}
+
+bool QuorProtocol::Advertise() {
+  if (!AttachConnection()) {
+    status_->SetCancelled(true);
+    return false;
+  }
+  status_->Reset();
+  status_->SetFinished(true);
+  cancelled_ = false;
+  disconnected_ = false;
+  serving_ = true;
+  registered_address_ = connection_->Advertise(&callback_, GetBlockType());
+  return true;
+}
+
+bool QuorProtocol::Subscribe(const NetworkCommand* completion) {
+  if (!AttachConnection()) {
+    status_->SetCancelled(true);
+    return false;
+  }
+  status_->SetPosition(0);
+  status_->SetRange(0, 0);
+  status_->SetCancelled(false);
+  status_->SetFinished(false);
+  serving_ = false;
+  cancelled_ = false;
+  disconnected_ = false;
+  if (completion) {
+    completion_ = *completion;
+    registered_address_ = connection_->Subscribe(&callback_, GetBlockType(), false);
+    if (!registered_address_.IsValid())
+      return false;
+  } else {
+    status_->SetFinished(true);
+    completion_ = NetworkCommand();
+    registered_address_ = CallbackAddress();
+  }
+  reply_address_ = registered_address_;
+  return true;
+}
+
+bool QuorProtocol::SendRequest(const NetworkCommand* completion, CommandBlock& request) {
+  return Subscribe(completion) && SendCommandBlock(request);
+}
+
+bool QuorProtocol::SendCommandBlock(CommandBlock& block) {
+  if (reply_address_.IsValid())
+    block.SetReplyAddress(reply_address_);
+  DumpBlock(block, GetLogPrefix() + "sending ");
+  return connection_ && connection_->SendCommandBlock(block);
+}
+
+void QuorProtocol::Cancel() {
+  if (cancelled_)
+    return;
+  cancelled_ = true;
+  status_->SetCancelled(true);
+  if (!serving_)
+    return;
+  if (connection_)
+    connection_->CancelCallback(registered_address_);
+  while (!status_->IsFinished())
+    win::Sleep(100);
+}
+
+bool QuorProtocol::IsAsynchronousRequest(const CommandBlock&) {
+  return false;
+}
+
+void QuorProtocol::OnErrorReply(CommandBlock*) {}
+
+void QuorProtocol::OnUnexpectedRequest(CommandBlock*) {}
+
+void QuorProtocol::Complete() {
+  if (serving_) {
+    status_->Reset();
+    status_->SetFinished(true);
+    return;
+  }
+  if (connection_)
+    connection_->CancelCallback(registered_address_);
+  status_->SetFinished(true);
+  if (completion_.IsValid()) {
+    NetworkCommand completion = completion_;
+    completion.Notify(reinterpret_cast<win::LONG_PTR>(this));
+  }
+}
+
+void QuorProtocol::OnReceiveRequest(CommandBlock* block) {
+  ComScope com;
+  if (!serving_ || block->HasErrorFlag()) {
+    OnUnexpectedRequest(block);
+    return;
+  }
+  DumpBlock(*block, GetLogPrefix() + "received ");
+  if (IsAsynchronousRequest(*block)) {
+    auto copy =
+        CommandBlockFactory::Instance().CreateFromBytes(block->GetBuffer(), block->GetSize());
+    if (!copy)
+      return;
+    std::thread(RunProtocolRequest, this, copy.release()).detach();
+    return;
+  }
+  reply_address_ = block->GetAddress();
+  OnRequest(block);
+}
+
+void QuorProtocol::OnReceiveReply(CommandBlock* block) {
+  ComScope com;
+  if (serving_ || block->HasErrorFlag()) {
+    OnErrorReply(block);
+    return;
+  }
+  DumpBlock(*block, GetLogPrefix() + "received ");
+  OnReply(block);
+}
+
+void QuorProtocol::OnReceiveNotification(CommandBlock* block) {
+  AdministrativeCommandBlock notification(block->GetBuffer(), block->GetLength(), false);
+  DumpBlock(notification, GetLogPrefix() + "received ");
+  if (notification.GetNotification() != AdministrativeCommandBlock::kConnectionClosed)
+    return;
+  disconnected_ = true;
+  status_->SetErrorCode(win::ERROR_GRACEFUL_DISCONNECT);
+  Cancel();
+  Complete();
+}
