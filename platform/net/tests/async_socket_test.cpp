@@ -2,6 +2,7 @@
 // happened, through that thread's message loop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,9 +120,11 @@ class LoopThread {
 
 class AsyncSocketTest : public SocketTest {
  protected:
+  // A computer name of its own: tests running beside it make machines too.
+  static std::string Name() { return "A" + std::to_string(::getpid() % 100000000); }
   machine::MachineTraits Traits() {
     machine::MachineTraits traits;
-    traits.computer = "ASYNC-PC";
+    traits.computer = Name();
     return traits;
   }
   TestMachine machine_{Traits()};
@@ -145,7 +148,7 @@ TEST_F(AsyncSocketTest, NotificationsArriveOnTheOwningThreadInOrder) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<u_short>(port));
-  hostent* self = gethostbyname("ASYNC-PC");
+  hostent* self = gethostbyname(Name().c_str());
   ASSERT_NE(self, nullptr);
   std::memcpy(&to.sin_addr, self->h_addr_list[0], sizeof to.sin_addr);
   ASSERT_EQ(connect(client, AsAddress(&to), sizeof to), 0) << WSAGetLastError();

@@ -22,7 +22,13 @@
 namespace win::testing {
 namespace {
 
-machine::MachineTraits Traits(const char* computer) {
+// Computer names of this test process's own, since tests running beside it make machines too
+// and a host name reaches the first machine that has it.
+std::string UniqueName(const char* prefix) {
+  return prefix + std::to_string(::getpid() % 100000000);
+}
+
+machine::MachineTraits Traits(const std::string& computer) {
   machine::MachineTraits traits;
   traits.computer = computer;
   traits.user = "Ann";
@@ -37,8 +43,14 @@ std::string AddressOf(const std::filesystem::path& root) {
 // A machine for the peer process, and one for this process (created last, so it is current).
 class TwoMachinesTest : public SocketTest {
  protected:
-  TwoMachinesTest() : peer_machine_(Traits("DEST-PC")), own_machine_(Traits("SOURCE-PC")) {}
+  TwoMachinesTest()
+      : peer_name_(UniqueName("D")),
+        own_name_(UniqueName("S")),
+        peer_machine_(Traits(peer_name_)),
+        own_machine_(Traits(own_name_)) {}
 
+  std::string peer_name_;
+  std::string own_name_;
   TestMachine peer_machine_;
   TestMachine own_machine_;
 };
@@ -125,18 +137,20 @@ TEST_F(TwoMachinesTest, BroadcastReachesEveryMachineBoundToThePortButNotItsSende
 }
 
 TEST_F(TwoMachinesTest, HostNamesAreTheComputerNamesOfTheMachines) {
+  std::string lower_peer = peer_name_;
+  lower_peer[0] = 'd';
   struct Case {
-    const char* name;
+    std::string name;
     std::string address;  // empty: not found
   } cases[] = {
-      {"SOURCE-PC", AddressOf(own_machine_.root())},
-      {"dest-pc", AddressOf(peer_machine_.root())},
+      {own_name_, AddressOf(own_machine_.root())},
+      {lower_peer, AddressOf(peer_machine_.root())},
       {"localhost", "127.0.0.1"},
       {"127.0.0.9", "127.0.0.9"},
       {"NO-SUCH-PC", ""},
   };
   for (const auto& c : cases) {
-    hostent* entry = gethostbyname(c.name);
+    hostent* entry = gethostbyname(c.name.c_str());
     if (c.address.empty()) {
       EXPECT_EQ(entry, nullptr) << c.name;
       EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND) << c.name;
@@ -149,7 +163,7 @@ TEST_F(TwoMachinesTest, HostNamesAreTheComputerNamesOfTheMachines) {
   }
   char name[64];
   ASSERT_EQ(gethostname(name, sizeof name), 0);
-  EXPECT_STREQ(name, "SOURCE-PC");
+  EXPECT_EQ(name, own_name_);
 }
 
 TEST_F(TwoMachinesTest, SocketsBindOnlyToTheirMachinesAddress) {
@@ -212,7 +226,7 @@ bool WaitUntilBlocked(pid_t thread) {
 
 class BlockingCallTest : public SocketTest {
  protected:
-  TestMachine machine_{Traits("WAITER")};
+  TestMachine machine_{Traits(UniqueName("W"))};
 };
 
 TEST_F(BlockingCallTest, ClosingFromAnotherThreadEndsTheCallWithInterrupted) {
