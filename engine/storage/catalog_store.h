@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/catalog_validation.h"
 #include "engine/storage/kyv.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
@@ -424,66 +425,19 @@ class TCatalog {
     CreateRoot(entry, root.index, slot.data);
   }
 
-  // Whether a saved catalog is sound: nodes and runs tile the index file exactly, the first node
-  // is a root, every link names a node, every data offset lies in the data file and its entry
-  // reads, following next and first-child links never comes back to where it started, and
-  // links do not multiply a walk beyond a small factor of the entries.
+  // Whether a saved catalog is sound; see IsSoundCatalogIndex.
   bool Validate() const {
     AutoExclusiveAccess guard(lock_);
     const std::uint64_t length = index_.GetLength();
-    if (length < static_cast<std::uint64_t>(kNodeSize) || length > 0x7FFFFFF0 ||
-        data_.GetLength() > 0x7FFFFFFF)
+    if (length > 0x7FFFFFF0 || data_.GetLength() > 0x7FFFFFFF || length % 4 != 0)
       return false;
     std::vector<std::int32_t> words(length / 4);
-    if (length % kItemSize != 0 || !ReadWords(0, words.data(), words.size()))
+    if (!ReadWords(0, words.data(), words.size()))
       return false;
-    // Node starts, and for each word-pair offset the node that starts there.
-    std::vector<char> is_node(length / kItemSize, 0);
-    std::vector<std::int32_t> positions;  // node starts in order
-    for (std::uint64_t at = 0; at < length;) {
-      if (length - at < static_cast<std::uint64_t>(kNodeSize))
-        return false;
-      const std::int32_t* node = &words[at / 4];
-      is_node[at / kItemSize] = 1;
-      positions.push_back(static_cast<std::int32_t>(at));
-      std::uint64_t size = kNodeSize;
-      if (node[2] == -1) {
-        if (node[3] < 0 ||
-            static_cast<std::uint64_t>(node[3]) > (length - at - kNodeSize) / kItemSize)
-          return false;
-        size += static_cast<std::uint64_t>(node[3]) * kItemSize;
-      }
-      at += size;
-    }
-    auto names_node = [&](std::int32_t index) {
-      return index == -1 || (index >= 0 && static_cast<std::uint64_t>(index) < length &&
-                             index % kItemSize == 0 && is_node[index / kItemSize]);
-    };
-    auto data_ok = [&](std::int32_t data) {
+    return IsSoundCatalogIndex(words, [this](std::int32_t data) {
       EntryT entry;
       return ReadEntry(data, entry);
-    };
-    const std::int32_t* root = &words[0];
-    if (root[0] != -1 || root[1] != -1 || root[2] == -1)
-      return false;
-    for (std::int32_t at : positions) {
-      const std::int32_t* node = &words[at / 4];
-      if (!names_node(node[0]) || !names_node(node[1]))
-        return false;
-      if (at != 0 && node[0] == -1)
-        return false;
-      if (node[2] != -1) {
-        if (!names_node(node[3]) || !data_ok(node[2]))
-          return false;
-        continue;
-      }
-      for (std::int32_t i = 0; i < node[3]; ++i) {
-        const std::int32_t* item = &words[(at + kNodeSize + i * kItemSize) / 4];
-        if (!names_node(item[1]) || !data_ok(item[0]))
-          return false;
-      }
-    }
-    return IsAcyclic(words, positions);
+    });
   }
 
   // ---- the saved form: "CtI0" and "CtD0" blocks
@@ -503,10 +457,6 @@ class TCatalog {
 
  private:
   static constexpr win::UINT kCopyPiece = 2048;
-  // Links show a subtree again below each entry linked to it; a sound catalog's walks stay within
-  // a small multiple of its entries, a crafted one's could grow without end.
-  static constexpr std::uint64_t kMaxWalkFactor = 64;
-
   static std::int32_t ItemOffset(CatalogPosition position) {
     return position.index + kNodeSize + position.item * kItemSize;
   }
@@ -607,86 +557,6 @@ class TCatalog {
       }
     }
     return {};
-  }
-
-  // No position reaches itself through next and first-child links (a run's items lead to each
-  // other in order and its last item to the run's next), and no walk visits more than
-  // kMaxWalkFactor times the number of entries.
-  bool IsAcyclic(const std::vector<std::int32_t>& words,
-                 const std::vector<std::int32_t>& positions) const {
-    // Vertices: one per 8-byte slot of the index file; a plain node uses its first slot, a run
-    // item its own slot, a run header leads to its first item.
-    std::size_t slots = words.size() / 2;
-    std::vector<std::vector<std::int32_t>> edges(slots);
-    std::vector<char> is_entry(slots, 0);
-    auto slot_of = [](std::int32_t index) { return index / kItemSize; };
-    for (std::int32_t at : positions) {
-      const std::int32_t* node = &words[at / 4];
-      std::size_t vertex = static_cast<std::size_t>(slot_of(at));
-      if (node[2] != -1) {
-        is_entry[vertex] = 1;
-        if (node[1] >= 0)
-          edges[vertex].push_back(slot_of(node[1]));
-        if (node[3] >= 0)
-          edges[vertex].push_back(slot_of(node[3]));
-        continue;
-      }
-      std::int32_t count = node[3];
-      std::size_t first_item = vertex + kNodeSize / kItemSize;
-      if (count == 0) {
-        if (node[1] >= 0)
-          edges[vertex].push_back(slot_of(node[1]));
-        continue;
-      }
-      edges[vertex].push_back(static_cast<std::int32_t>(first_item));
-      for (std::int32_t i = 0; i < count; ++i) {
-        std::size_t item = first_item + i;
-        is_entry[item] = 1;
-        const std::int32_t* fields = &words[item * 2];
-        if (i + 1 < count)
-          edges[item].push_back(static_cast<std::int32_t>(item + 1));
-        else if (node[1] >= 0)
-          edges[item].push_back(slot_of(node[1]));
-        if (fields[1] >= 0)
-          edges[item].push_back(slot_of(fields[1]));
-      }
-    }
-    // Iterative depth-first search with three colours; on the way back each vertex learns how
-    // many entries a walk from it visits (saturating), which links can multiply.
-    std::uint64_t entries =
-        static_cast<std::uint64_t>(std::count(is_entry.begin(), is_entry.end(), 1));
-    const std::uint64_t limit = kMaxWalkFactor * (entries + 1);
-    std::vector<std::uint64_t> visits(slots, 0);
-    std::vector<char> colour(slots, 0);
-    std::vector<std::pair<std::size_t, std::size_t>> stack;
-    for (std::size_t start = 0; start < slots; ++start) {
-      if (colour[start] != 0)
-        continue;
-      stack.emplace_back(start, 0);
-      colour[start] = 1;
-      while (!stack.empty()) {
-        auto& [vertex, next_edge] = stack.back();
-        if (next_edge < edges[vertex].size()) {
-          std::size_t to = static_cast<std::size_t>(edges[vertex][next_edge++]);
-          if (colour[to] == 1)
-            return false;
-          if (colour[to] == 0) {
-            colour[to] = 1;
-            stack.emplace_back(to, 0);
-          }
-          continue;
-        }
-        std::uint64_t total = is_entry[vertex];
-        for (std::int32_t to : edges[vertex])
-          total = std::min(limit + 1, total + visits[static_cast<std::size_t>(to)]);
-        if (total > limit)
-          return false;
-        visits[vertex] = total;
-        colour[vertex] = 2;
-        stack.pop_back();
-      }
-    }
-    return true;
   }
 
   static void SaveFile(mfc::CArchive& archive,

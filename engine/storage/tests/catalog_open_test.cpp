@@ -74,6 +74,13 @@ TEST(CatalogOpenTest, CorruptNodesAreRefused) {
       {"parent past the end", {-1, -1, 0, 16, 96, -1, 11, -1}},
       {"ragged index length", {-1, -1, 0, 16, 0, -1, 11, -1}, 4},
       {"half a node at the end", {-1, -1, 0, -1, 0, -1}},
+      {"parent of itself", {-1, -1, 0, 16, 16, -1, 11, -1}},
+      {"parent is a sibling", {-1, -1, 0, 16, 0, 32, 11, -1, 16, -1, 11, -1}},
+      {"parents of each other", {-1, -1, 0, 16, 32, -1, 11, -1, 16, -1, 11, -1}},
+      {"parent word skips a level", {-1, -1, 0, 16, 0, -1, 11, 32, 0, -1, 11, -1}},
+      {"node in no chain", {-1, -1, 0, 16, 0, -1, 11, -1, 0, -1, 11, -1}},
+      {"two nodes share a next", {-1, -1, 0, 16, 0, 48, 11, 32, 16, 48, 11, -1, 0, -1, 11, -1}},
+      {"run names itself as parent", {-1, -1, 0, 16, 16, -1, -1, 1, 11, -1}},
   };
   for (const Case& c : cases) {
     ShareableReferenceCounterPtr<ValueCatalog> catalog(new ValueCatalog(nullptr, false));
