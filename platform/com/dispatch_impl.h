@@ -18,7 +18,9 @@
 //
 // Parameters may be LONG, ULONG, SHORT, USHORT, BYTE, LONGLONG, double, float, VARIANT_BOOL, BSTR,
 // VARIANT and interface pointers; a last parameter that is a pointer to one of these (an interface
-// pointer's pointer) is the result.
+// pointer's pointer) is the result. A member made with MethodByReference has no result: each of
+// its pointer parameters is an argument passed by reference (a VT_BYREF VARIANT of the pointed
+// type), which the method reads and writes in the caller's own storage, as in/out texts need.
 #ifndef PLATFORM_COM_DISPATCH_IMPL_H_
 #define PLATFORM_COM_DISPATCH_IMPL_H_
 
@@ -198,6 +200,36 @@ struct OutArgument<T, std::enable_if_t<kIsInterface<T>>> {
   }
 };
 
+// Whether a VT_BYREF argument of `type` may stand for a `T*` parameter (the platform's INT and
+// VARIANT_BOOL share LONG's and SHORT's types).
+template <class T>
+constexpr bool ReferenceTypeMatches(VARTYPE type) {
+  if constexpr (std::is_same_v<T, BSTR>)
+    return type == VT_BSTR;
+  else if constexpr (std::is_same_v<T, VARIANT>)
+    return type == VT_VARIANT;
+  else if constexpr (std::is_same_v<T, LONG>)
+    return type == VT_I4 || type == VT_INT;
+  else if constexpr (std::is_same_v<T, SHORT>)
+    return type == VT_I2 || type == VT_BOOL;
+  else
+    return type == VarTypeOf<T>::kType;
+}
+
+// An argument passed by reference: the method gets the caller's own storage.
+template <class T>
+struct ReferenceArgument {
+  T* pointer = nullptr;
+  HRESULT From(VARIANT* value) {
+    if (!(value->vt & VT_BYREF) ||
+        !ReferenceTypeMatches<T>(static_cast<VARTYPE>(value->vt & ~VT_BYREF)))
+      return DISP_E_TYPEMISMATCH;
+    pointer = static_cast<T*>(value->byref);
+    return S_OK;
+  }
+  T* Get() { return pointer; }
+};
+
 template <class T>
 struct IsOutParameter : std::false_type {};
 template <class T>
@@ -221,10 +253,21 @@ struct MethodTraits<HRESULT (Interface::*)(Args...)> {
   using Parameters = std::tuple<Args...>;
   static constexpr std::size_t kCount = sizeof...(Args);
   static constexpr bool kHasResult = LastIsOutParameter<Parameters, kCount>();
-  static constexpr std::size_t kInputs = kHasResult ? kCount - 1 : kCount;
 };
 
-template <auto M, std::size_t... In>
+template <bool kByReference, class P>
+using ArgumentFor = std::conditional_t<kByReference && IsOutParameter<P>::value,
+                                       ReferenceArgument<std::remove_pointer_t<P>>,
+                                       InArgument<std::remove_cv_t<P>>>;
+
+template <auto M, bool kByReference>
+constexpr bool kReturnsResult = !kByReference && MethodTraits<decltype(M)>::kHasResult;
+
+template <auto M, bool kByReference>
+constexpr std::size_t kInputCount = MethodTraits<decltype(M)>::kCount -
+                                    (kReturnsResult<M, kByReference> ? 1 : 0);
+
+template <auto M, bool kByReference, std::size_t... In>
 HRESULT Call(typename MethodTraits<decltype(M)>::Owner* self,
              DISPPARAMS* params,
              VARIANT* result,
@@ -232,9 +275,9 @@ HRESULT Call(typename MethodTraits<decltype(M)>::Owner* self,
              std::index_sequence<In...>) {
   using Traits = MethodTraits<decltype(M)>;
   using Parameters = typename Traits::Parameters;
-  if (params->cArgs != Traits::kInputs)
+  if (params->cArgs != kInputCount<M, kByReference>)
     return DISP_E_BADPARAMCOUNT;
-  std::tuple<InArgument<std::remove_cv_t<std::tuple_element_t<In, Parameters>>>...> inputs;
+  std::tuple<ArgumentFor<kByReference, std::tuple_element_t<In, Parameters>>...> inputs;
   HRESULT hr = S_OK;
   // Arguments arrive last first.
   auto convert = [&](auto& argument, std::size_t index) {
@@ -249,7 +292,7 @@ HRESULT Call(typename MethodTraits<decltype(M)>::Owner* self,
   (void)convert;  // Unused by methods without inputs.
   if (FAILED(hr))
     return hr;
-  if constexpr (Traits::kHasResult) {
+  if constexpr (kReturnsResult<M, kByReference>) {
     using ResultPointer = std::tuple_element_t<Traits::kCount - 1, Parameters>;
     OutArgument<std::remove_pointer_t<ResultPointer>> out;
     hr = (self->*M)(std::get<In>(inputs).Get()..., out.Address());
@@ -263,13 +306,13 @@ HRESULT Call(typename MethodTraits<decltype(M)>::Owner* self,
   }
 }
 
-template <auto M>
+template <auto M, bool kByReference = false>
 HRESULT Invoke(typename MethodTraits<decltype(M)>::Owner* self,
                DISPPARAMS* params,
                VARIANT* result,
                UINT* argument_error) {
-  return Call<M>(self, params, result, argument_error,
-                 std::make_index_sequence<MethodTraits<decltype(M)>::kInputs>());
+  return Call<M, kByReference>(self, params, result, argument_error,
+                               std::make_index_sequence<kInputCount<M, kByReference>>());
 }
 
 }  // namespace dispatch_internal
@@ -280,6 +323,10 @@ using OwnerOf = typename dispatch_internal::MethodTraits<decltype(M)>::Owner;
 template <auto M>
 constexpr DispatchMember<OwnerOf<M>> Method(DISPID id, const char* name) {
   return {id, name, DISPATCH_METHOD, &dispatch_internal::Invoke<M>};
+}
+template <auto M>
+constexpr DispatchMember<OwnerOf<M>> MethodByReference(DISPID id, const char* name) {
+  return {id, name, DISPATCH_METHOD, &dispatch_internal::Invoke<M, true>};
 }
 template <auto M>
 constexpr DispatchMember<OwnerOf<M>> PropertyGet(DISPID id, const char* name) {

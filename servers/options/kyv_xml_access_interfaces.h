@@ -138,6 +138,7 @@ struct IKYVOption : win::IDispatch {
         win::Method<&IKYVOption::GetDisplayName>(2, "GetDisplayName"),
         win::Method<&IKYVOption::GetGroup>(3, "GetGroup"),
         win::Method<&IKYVOption::GetValue>(4, "GetValue"),
+        win::MethodByReference<&IKYVOption::GetIntRange>(5, "GetIntRange"),
         win::Method<&IKYVOption::SetValue>(6, "SetValue"),
         win::Method<&IKYVOption::IsAdvanced>(7, "IsAdvanced"),
     };

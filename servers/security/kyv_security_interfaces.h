@@ -20,8 +20,8 @@ inline constexpr win::GUID LIBID_KYVSECURITYLib =
 inline constexpr char16_t kSecurityCallerKey[] = u"Qs4RvLx8Tn2WkP6z";
 inline constexpr char16_t kSecurityComponentKey[] = u"Hb7YcJm3Fd9GtE5a";
 
-// The methods pass their texts in and out through BSTR pointers, which late binding cannot
-// carry; the interfaces are reached through their tables only.
+// The methods pass their texts in and out through BSTR pointers: late-bound callers pass every
+// argument by reference. Dispatch ids run from 1 in the order of the methods.
 struct IScriptChecksum : win::IDispatch {
   static constexpr win::IID kIid = win::MakeGuid("28B70894-CECE-45B4-82E1-A21219F1FAF2");
 
@@ -36,7 +36,19 @@ struct IScriptChecksum : win::IDispatch {
   virtual win::HRESULT RemoveScript(win::BSTR* bstrKey) = 0;
   virtual win::HRESULT GetScript(win::BSTR* bstrScriptName, win::BSTR* bstrKey) = 0;
 
-  static std::span<const win::DispatchMember<IScriptChecksum>> DispatchMembers() { return {}; }
+  static std::span<const win::DispatchMember<IScriptChecksum>> DispatchMembers() {
+    static const win::DispatchMember<IScriptChecksum> members[] = {
+        win::MethodByReference<&IScriptChecksum::IsScriptApproved>(1, "IsScriptApproved"),
+        win::MethodByReference<&IScriptChecksum::SetScriptPath>(2, "SetScriptPath"),
+        win::MethodByReference<&IScriptChecksum::AddScript>(3, "AddScript"),
+        win::MethodByReference<&IScriptChecksum::FirstScript>(4, "FirstScript"),
+        win::MethodByReference<&IScriptChecksum::NextScript>(5, "NextScript"),
+        win::MethodByReference<&IScriptChecksum::EndOfScripts>(6, "EndOfScripts"),
+        win::MethodByReference<&IScriptChecksum::RemoveScript>(7, "RemoveScript"),
+        win::MethodByReference<&IScriptChecksum::GetScript>(8, "GetScript"),
+    };
+    return members;
+  }
 
  protected:
   ~IScriptChecksum() = default;
@@ -48,7 +60,13 @@ struct ICommandLine : win::IDispatch {
   virtual win::HRESULT GetCommandLine(win::BSTR* bstrCommandLine, win::BSTR* bstrKey) = 0;
   virtual win::HRESULT SetCommandLine(win::BSTR* bstrCommandLine, win::BSTR* bstrKey) = 0;
 
-  static std::span<const win::DispatchMember<ICommandLine>> DispatchMembers() { return {}; }
+  static std::span<const win::DispatchMember<ICommandLine>> DispatchMembers() {
+    static const win::DispatchMember<ICommandLine> members[] = {
+        win::MethodByReference<&ICommandLine::GetCommandLine>(1, "GetCommandLine"),
+        win::MethodByReference<&ICommandLine::SetCommandLine>(2, "SetCommandLine"),
+    };
+    return members;
+  }
 
  protected:
   ~ICommandLine() = default;

@@ -266,6 +266,51 @@ TEST_F(AccessorTest, FindOptionStandsOnTheOptionOrAtTheEnd) {
   EXPECT_EQ(option->SetValue(value), win::E_INVALIDARG);
 }
 
+// The range is reached by late binding too: three numbers passed by reference.
+TEST_F(AccessorTest, OptionRangeAnswersThroughLateBinding) {
+  WriteDefaults(kDefaults);
+  ComPtr<IKYVXMLAccessor2> accessor = NewAccessor();
+  ASSERT_EQ(accessor->SetMemoryFile(), win::S_OK);
+  struct Case {
+    const char* option;
+    HRESULT result;
+    win::LONG minimum, maximum, has_range;
+  } const cases[] = {
+      {"Retries", win::S_OK, 1, 10, 1},
+      {"LogFile", win::S_FALSE, -7, -7, 0},  // no range: the numbers are left as they were
+  };
+  for (const Case& c : cases) {
+    ComPtr<win::IUnknown> unknown;
+    ASSERT_EQ(accessor->FindOption(B(c.option).Get(), unknown.ReleaseAndGetAddressOf()), win::S_OK);
+    ComPtr<IKYVOptionIterator> iterator;
+    ASSERT_EQ(unknown.As(&iterator), win::S_OK);
+    ComPtr<win::IUnknown> object;
+    ASSERT_EQ(iterator->GetObject(object.ReleaseAndGetAddressOf()), win::S_OK);
+    ComPtr<win::IDispatch> option;
+    ASSERT_EQ(object.As(&option), win::S_OK);
+
+    win::LPOLESTR names[] = {const_cast<win::LPOLESTR>(u"GetIntRange")};
+    win::DISPID id = 0;
+    EXPECT_EQ(option->GetIDsOfNames(win::GUID_NULL, names, 1, 0, &id), win::S_OK);
+    EXPECT_EQ(id, 5);
+    win::LONG numbers[3] = {-7, -7, -7};
+    win::VARIANT arguments[3];
+    for (int i = 0; i < 3; ++i) {
+      win::VariantInit(&arguments[i]);
+      arguments[i].vt = win::VT_BYREF | win::VT_I4;
+      arguments[i].plVal = &numbers[2 - i];  // the last argument first
+    }
+    win::DISPPARAMS params{arguments, nullptr, 3, 0};
+    EXPECT_EQ(option->Invoke(5, win::GUID_NULL, 0, win::DISPATCH_METHOD, &params, nullptr, nullptr,
+                             nullptr),
+              c.result)
+        << c.option;
+    EXPECT_EQ(numbers[0], c.minimum) << c.option;
+    EXPECT_EQ(numbers[1], c.maximum) << c.option;
+    EXPECT_EQ(numbers[2], c.has_range) << c.option;
+  }
+}
+
 TEST_F(AccessorTest, EveryMemberAbortsBeforeADocumentIsSet) {
   ComPtr<IKYVXMLAccessor2> accessor = NewAccessor();
   win::LONG number = 0;

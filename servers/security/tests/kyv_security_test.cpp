@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
 #include "platform/win/error.h"
@@ -322,6 +325,101 @@ TEST_F(SecurityTest, CipherKeyComesFromTheMachineSetting) {
   SetCipherKey(bytes, 4);
   CommandLineText(NewCommandLine().Get(), win::E_ABORT);
   EXPECT_EQ(ReadHostFile(SettingsFile()), with_setting);
+}
+
+win::VARIANT ByReference(win::BSTR* text) {
+  win::VARIANT argument;
+  win::VariantInit(&argument);
+  argument.vt = win::VT_BYREF | win::VT_BSTR;
+  argument.pbstrVal = text;
+  return argument;
+}
+
+win::VARIANT ByReference(win::LONG* number) {
+  win::VARIANT argument;
+  win::VariantInit(&argument);
+  argument.vt = win::VT_BYREF | win::VT_I4;
+  argument.plVal = number;
+  return argument;
+}
+
+// A late-binding client: finds a member by name and calls it through IDispatch::Invoke with the
+// given arguments and the caller key last, each by reference.
+class LateBound {
+ public:
+  explicit LateBound(win::IDispatch* object) : object_(object) {}
+
+  win::DISPID Id(const char16_t* name) {
+    win::LPOLESTR names[] = {const_cast<win::LPOLESTR>(name)};
+    win::DISPID id = win::DISPID_UNKNOWN;
+    EXPECT_EQ(object_->GetIDsOfNames(win::GUID_NULL, names, 1, 0, &id), win::S_OK);
+    return id;
+  }
+
+  HRESULT Call(const char16_t* name, std::vector<win::VARIANT> arguments) {
+    Key key;
+    arguments.push_back(ByReference(key.Pass()));
+    std::reverse(arguments.begin(), arguments.end());
+    win::DISPPARAMS params{arguments.data(), nullptr, static_cast<win::UINT>(arguments.size()), 0};
+    const HRESULT hr = object_->Invoke(Id(name), win::GUID_NULL, 0, win::DISPATCH_METHOD, &params,
+                                       nullptr, nullptr, nullptr);
+    if (win::SUCCEEDED(hr)) {
+      EXPECT_TRUE(key.Answered());
+    }
+    return hr;
+  }
+
+ private:
+  win::IDispatch* object_;
+};
+
+// Both interfaces are dual: every method is reached by name, with dispatch ids from 1 in the
+// order of the methods, its texts and numbers passed in and out by reference.
+TEST_F(SecurityTest, EveryMethodAnswersThroughLateBinding) {
+  ComPtr<ICommandLine> line = NewCommandLine();
+  LateBound late_line(line.Get());
+  EXPECT_EQ(late_line.Id(u"GetCommandLine"), 1);
+  EXPECT_EQ(late_line.Id(u"SETCOMMANDLINE"), 2);
+  Argument stored("/Mode:Expert");
+  EXPECT_EQ(late_line.Call(u"SetCommandLine", {ByReference(stored.Address())}), win::S_OK);
+  Argument read("replaced");
+  EXPECT_EQ(late_line.Call(u"GetCommandLine", {ByReference(read.Address())}), win::S_OK);
+  EXPECT_EQ(read.Ansi(), "/Mode:Expert");
+
+  WriteScript("a.scr", "a");
+  ComPtr<IScriptChecksum> checksum = NewChecksum();
+  LateBound late(checksum.Get());
+  const char16_t* const names[] = {u"IsScriptApproved", u"SetScriptPath", u"AddScript",
+                                   u"FirstScript",      u"NextScript",    u"EndOfScripts",
+                                   u"RemoveScript",     u"GetScript"};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(late.Id(names[i]), i + 1);
+  Argument folder("C:\\Scripts\\");
+  EXPECT_EQ(late.Call(u"SetScriptPath", {ByReference(folder.Address())}), win::S_OK);
+  Argument script("a.scr");
+  EXPECT_EQ(late.Call(u"AddScript", {ByReference(script.Address())}), win::S_OK);
+  win::LONG code = 0;
+  EXPECT_EQ(late.Call(u"IsScriptApproved", {ByReference(script.Address()), ByReference(&code)}),
+            win::S_OK);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(late.Call(u"FirstScript", {}), win::S_OK);
+  Argument current("untouched");
+  EXPECT_EQ(late.Call(u"GetScript", {ByReference(current.Address())}), win::S_OK);
+  EXPECT_EQ(current.Ansi(), "a.scr");
+  win::LONG end = 1;
+  EXPECT_EQ(late.Call(u"EndOfScripts", {ByReference(&end)}), win::S_OK);
+  EXPECT_EQ(end, 0);
+  EXPECT_EQ(late.Call(u"RemoveScript", {}), win::S_OK);
+  EXPECT_EQ(late.Call(u"NextScript", {}), win::S_OK);
+  EXPECT_EQ(late.Call(u"EndOfScripts", {ByReference(&end)}), win::S_OK);
+  EXPECT_EQ(end, 1);
+
+  // A text passed by value cannot carry an answer back; a missing argument is no call.
+  win::ScopedVariant by_value;
+  by_value->vt = win::VT_BSTR;
+  by_value->bstrVal = win::AnsiToBstr("a.scr");
+  EXPECT_EQ(late.Call(u"AddScript", {*by_value.Get()}), win::DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(late.Call(u"AddScript", {}), win::DISP_E_BADPARAMCOUNT);
 }
 
 }  // namespace
