@@ -48,6 +48,8 @@ class KYV {
   virtual void Dump(Log* log, const std::string& prefix) const;
   // Writes or reads the archived form, by the archive's direction.
   virtual void Serialize(mfc::CArchive& archive);
+  // Takes a 16-bit word and a text; no effect in the record kinds here.
+  virtual void ReservedOperation(std::uint16_t /*word*/, const std::string& /*text*/) {}
 
   const std::string& GetName() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }

@@ -23,8 +23,9 @@ class KYVFind : public TFind<KYV> {
   // Mask bit 0x1 set and value bit 0x1 clear: keys and folders only.
   virtual bool IsContainersOnly() const;
   virtual void SetContainersOnly(bool on);
-  bool IsSelectedOnly() const;
-  void SetSelectedOnly(bool on);
+  // Mask and value bit 0x2 both set: selected entries only.
+  virtual bool IsSelectedOnly() const;
+  virtual void SetSelectedOnly(bool on);
 
   std::uint32_t GetMask() const { return mask_; }
   std::uint32_t GetValue() const { return value_; }
