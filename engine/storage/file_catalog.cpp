@@ -29,7 +29,8 @@ bool FileCatalog::Open() {
     return false;
   if (!HasSafeNames()) {
     Close();
-    mfc::AfxThrowArchiveException(mfc::CArchiveException::badIndex);
+    LogUnsound();
+    return false;
   }
   return true;
 }

@@ -21,6 +21,9 @@
 inline constexpr char kOutOfCatalogSpaceText[] =
     "Caught exception while cataloging; out of catalog space.";
 
+// Written to the catalog's log when a saved catalog is refused at opening.
+inline constexpr char kUnsoundCatalogText[] = "Catalog not opened: its index is not sound.";
+
 template <class EntryT, class PathT, class ListT>
 class TKYVCatalogImpl : public KYVCatalog {
  public:
@@ -53,12 +56,15 @@ class TKYVCatalogImpl : public KYVCatalog {
     return Rebuild();
   }
 
-  // Throws mfc::CArchiveException (bad index) for a catalog whose nodes are not sound.
+  // False when the catalog already has a root or holds nothing, and for a catalog whose nodes are
+  // not sound, which is written to the catalog's log.
   bool Open() override {
     if (store_.HasRoot() || store_.GetIndexFile().GetLength() == 0)
       return false;
-    if (!store_.OpenRoot())
-      mfc::AfxThrowArchiveException(mfc::CArchiveException::badIndex);
+    if (!store_.OpenRoot()) {
+      LogUnsound();
+      return false;
+    }
     return true;
   }
 
@@ -301,6 +307,11 @@ class TKYVCatalogImpl : public KYVCatalog {
   }
   KYVChangeIteratorPtr MakeChange(CatalogPosition position) {
     return KYVChangeIteratorPtr(new ChangeIterator(Cursor(this, position)));
+  }
+
+  void LogUnsound() {
+    if (GetLog())
+      GetLog()->Write(kUnsoundCatalogText, 0);
   }
 
   void LogOutOfSpace() {

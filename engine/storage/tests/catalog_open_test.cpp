@@ -1,5 +1,5 @@
-// A saved catalog comes from a file or a peer: Open refuses one whose nodes could loop or reach
-// outside the catalog.
+// A saved catalog comes from a file or a peer: Open answers false for one whose nodes could loop
+// or reach outside the catalog.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -84,10 +84,12 @@ TEST(CatalogOpenTest, CorruptNodesAreRefused) {
   };
   for (const Case& c : cases) {
     ShareableReferenceCounterPtr<ValueCatalog> catalog(new ValueCatalog(nullptr, false));
-    EXPECT_EQ(LoadCatalog(*catalog, SavedCatalog(c.index, c.extra)),
-              mfc::CArchiveException::badIndex)
-        << c.what;
+    RecordingLog log;
+    catalog->SetLog(&log);
+    EXPECT_EQ(LoadCatalog(*catalog, SavedCatalog(c.index, c.extra)), -1) << c.what;
     EXPECT_FALSE(catalog->IsOpen()) << c.what;
+    ASSERT_EQ(log.lines.size(), 1u) << c.what;
+    EXPECT_EQ(log.lines[0].first, kUnsoundCatalogText) << c.what;
   }
 }
 
@@ -113,7 +115,7 @@ TEST(CatalogOpenTest, LinksThatMultiplyWalksAreRefused) {
     ++visited;
   EXPECT_EQ(visited, 1 + 2 + 4 + 8);
   ShareableReferenceCounterPtr<ValueCatalog> many(new ValueCatalog(nullptr, false));
-  EXPECT_EQ(LoadCatalog(*many, SavedCatalog(DoublingLinks(24))), mfc::CArchiveException::badIndex);
+  EXPECT_EQ(LoadCatalog(*many, SavedCatalog(DoublingLinks(24))), -1);
 }
 
 }  // namespace

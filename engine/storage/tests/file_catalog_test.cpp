@@ -181,7 +181,7 @@ TEST(FileCatalogTest, OpenRefusesNamesThatLeaveTheirPlace) {
     catalog->GetStore().AddChild(catalog->FindPosition(FilePath(c.folder), 0, false, false), entry);
     ShareableReferenceCounterPtr<FileCatalog> opened(new FileCatalog(nullptr, false));
     int result = LoadCatalog(*opened, SaveCatalog(*catalog));
-    EXPECT_EQ(result, c.opens ? 0 : mfc::CArchiveException::badIndex) << c.name;
+    EXPECT_EQ(result, c.opens ? 0 : -1) << c.name;
     EXPECT_EQ(opened->IsOpen(), c.opens) << c.name;
   }
 }
