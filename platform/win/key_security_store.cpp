@@ -72,9 +72,15 @@ class Store {
     std::string file = StoreFile().string();
     struct stat info {};
     std::string stamp = file;
-    if (::stat(file.c_str(), &info) == 0)
-      stamp += ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
-               std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    if (::stat(file.c_str(), &info) == 0) {
+      // Appended piece by piece: g++ 12 at -O3 warns falsely on a chain of operator+.
+      for (auto part : {static_cast<uintmax_t>(info.st_ino), static_cast<uintmax_t>(info.st_size),
+                        static_cast<uintmax_t>(info.st_mtim.tv_sec),
+                        static_cast<uintmax_t>(info.st_mtim.tv_nsec)}) {
+        stamp += ':';
+        stamp += std::to_string(part);
+      }
+    }
     if (stamp == stamp_)
       return;
     descriptors_.clear();
