@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/com/com_module.h"
+#include "servers/registration/class_script.h"
 #include "servers/shortcutmap/shortcut_map.h"
 #include "servers/shortcutmap/shortcut_map_iterator.h"
 #include "servers/shortcutmap/shortcut_mapping.h"
@@ -12,39 +13,8 @@ namespace {
 std::string ClassScript(const std::string& name,
                         const std::string& clsid,
                         const std::string& threading) {
-  std::string script = R"(HKCR
-{
-  KYVShortcutMap.@NAME.1 = s '@NAME Class'
-  {
-    CLSID = s '@CLSID'
-  }
-  KYVShortcutMap.@NAME = s '@NAME Class'
-  {
-    CLSID = s '@CLSID'
-    CurVer = s 'KYVShortcutMap.@NAME.1'
-  }
-  NoRemove CLSID
-  {
-    ForceRemove @CLSID = s '@NAME Class'
-    {
-      ProgID = s 'KYVShortcutMap.@NAME.1'
-      VersionIndependentProgID = s 'KYVShortcutMap.@NAME'
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s '@THREADING'
-      }
-      'TypeLib' = s '{3894AB66-A79E-4F6C-A0B4-DBA9F6E3A649}'
-    }
-  }
-})";
-  for (const auto& [mark, text] : {std::pair<std::string, const std::string&>{"@NAME", name},
-                                   {"@CLSID", clsid},
-                                   {"@THREADING", threading}}) {
-    for (auto at = script.find(mark); at != std::string::npos;
-         at = script.find(mark, at + text.size()))
-      script.replace(at, mark.size(), text);
-  }
-  return script;
+  return ClassRegistrationScript("KYVShortcutMap", name, clsid, threading,
+                                 "{3894AB66-A79E-4F6C-A0B4-DBA9F6E3A649}");
 }
 
 std::string ShortcutMapScript() {
