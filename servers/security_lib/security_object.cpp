@@ -62,8 +62,8 @@ bool SecurityObject::ReadDescriptor(SecurityDescriptor& descriptor, Get&& get) {
 }
 
 bool SecurityObject::SetOwner(const SecurityIdentifier& owner) {
-  SecurityToken token;
-  if (!token.IsOpen()) {
+  Talvora::SecurityToken token;
+  if (!token.Open()) {
     last_error_ = win::GetLastError();
     return false;
   }
@@ -71,7 +71,7 @@ bool SecurityObject::SetOwner(const SecurityIdentifier& owner) {
   bool was_enabled[2] = {false, false};
   bool changed[2] = {false, false};
   for (int i = 0; i < 2; ++i)
-    changed[i] = token.EnablePrivilege(privileges[i], true, &was_enabled[i]);
+    changed[i] = token.SetPrivilege(privileges[i], true, &was_enabled[i]);
   SecurityDescriptor only_owner;
   only_owner.SetOwner(owner);
   win::DWORD kept = information_;
@@ -80,7 +80,7 @@ bool SecurityObject::SetOwner(const SecurityIdentifier& owner) {
   information_ = kept;
   for (int i = 0; i < 2; ++i) {
     if (changed[i] && !was_enabled[i])
-      token.EnablePrivilege(privileges[i], false);
+      token.SetPrivilege(privileges[i], false);
   }
   return written;
 }

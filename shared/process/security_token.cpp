@@ -6,19 +6,25 @@
 #include "platform/win/thread.h"
 #include "platform/win/token.h"
 
-SecurityToken::SecurityToken() {
-  constexpr win::DWORD kAccess = win::TOKEN_ADJUST_PRIVILEGES | win::TOKEN_QUERY;
-  if (!win::OpenThreadToken(win::GetCurrentThread(), kAccess, win::TRUE, &token_) &&
-      !win::OpenProcessToken(win::GetCurrentProcess(), kAccess, &token_))
-    token_ = nullptr;
-}
+namespace Talvora {
+
+SecurityToken::SecurityToken() = default;
 
 SecurityToken::~SecurityToken() {
-  if (token_)
-    win::CloseHandle(token_);
+  Close();
 }
 
-bool SecurityToken::EnablePrivilege(const char* name, bool enable, bool* was_enabled) {
+bool SecurityToken::Open() {
+  Close();
+  constexpr win::DWORD kAccess = win::TOKEN_ADJUST_PRIVILEGES | win::TOKEN_QUERY;
+  if (win::OpenThreadToken(win::GetCurrentThread(), kAccess, win::TRUE, &token_) ||
+      win::OpenProcessToken(win::GetCurrentProcess(), kAccess, &token_))
+    return true;
+  token_ = nullptr;
+  return false;
+}
+
+bool SecurityToken::SetPrivilege(const char* name, bool enable, bool* was_enabled) {
   if (!token_) {
     win::SetLastError(win::ERROR_INVALID_HANDLE);
     return false;
@@ -30,10 +36,11 @@ bool SecurityToken::EnablePrivilege(const char* name, bool enable, bool* was_ena
   privileges.Privileges[0].Attributes = enable ? win::SE_PRIVILEGE_ENABLED : 0;
   win::TOKEN_PRIVILEGES previous{};
   win::DWORD length = 0;
-  if (!win::AdjustTokenPrivileges(token_, win::FALSE, &privileges, sizeof(previous), &previous,
-                                  &length))
+  if (!win::AdjustTokenPrivileges(token_, win::FALSE, &privileges,
+                                  was_enabled ? sizeof(previous) : 0,
+                                  was_enabled ? &previous : nullptr, &length))
     return false;
-  // AdjustTokenPrivileges succeeds without assigning a privilege the token does not hold.
+  // The call succeeds without assigning a privilege the token does not hold.
   if (win::GetLastError() != win::ERROR_SUCCESS)
     return false;
   if (was_enabled)
@@ -41,3 +48,13 @@ bool SecurityToken::EnablePrivilege(const char* name, bool enable, bool* was_ena
                    (previous.Privileges[0].Attributes & win::SE_PRIVILEGE_ENABLED) != 0;
   return true;
 }
+
+bool SecurityToken::Close() {
+  if (!token_)
+    return false;
+  win::HANDLE token = token_;
+  token_ = nullptr;
+  return win::CloseHandle(token) != win::FALSE;
+}
+
+}  // namespace Talvora
