@@ -344,10 +344,10 @@ HRESULT AccountProfile::AssignDefaultUserProfile() {
 }
 
 HRESULT AccountProfile::Load() {
-  SecurityToken token;
-  if (!token.IsOpen())
+  Talvora::SecurityToken token;
+  if (!token.Open())
     return ActionResult(FailWithThreadError());
-  token.EnablePrivilege("SeRestorePrivilege", true);
+  token.SetPrivilege("SeRestorePrivilege", true);
   if (load_count_ >= 1) {
     ++load_count_;
     return win::S_OK;
@@ -377,10 +377,10 @@ HRESULT AccountProfile::Load() {
 }
 
 HRESULT AccountProfile::Unload() {
-  SecurityToken token;
-  if (!token.IsOpen())
+  Talvora::SecurityToken token;
+  if (!token.Open())
     return ActionResult(FailWithThreadError());
-  token.EnablePrivilege("SeRestorePrivilege", true);
+  token.SetPrivilege("SeRestorePrivilege", true);
   if (load_count_ >= 2) {
     --load_count_;
     return win::S_OK;
