@@ -8,6 +8,7 @@
 #include "platform/win/registry.h"
 #include "servers/options/option_nodes.h"
 #include "servers/options/options_iterator.h"
+#include "servers/options/xml_access_module.h"
 #include "shared/errors/string_utility.h"
 #include "shared/paths/file_path.h"
 #include "shared/xml/xml_dom_character_data.h"
@@ -18,15 +19,13 @@ namespace {
 
 using option_nodes::ToBstr;
 
-// The declared encoding of the files the server writes.
-constexpr char kEncoding[] = "LATIN1";
 constexpr char kRootName[] = "KYVOptions";
 constexpr char kAppPathsKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VarnellTan.exe";
 
 std::string TemplateText() {
-  return std::string("<?xml version=\"1.0\" encoding=\"") + kEncoding + "\"?><" + kRootName +
-         ">\n</" + kRootName + ">";
+  return "<?xml version=\"1.0\" encoding=\"" + XMLAccessString(kEncodingStringId) + "\"?><" +
+         kRootName + ">\n</" + kRootName + ">";
 }
 
 win::DWORD Attributes(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "platform/res/resource.h"
 #include "platform/win/files.h"
 #include "servers/options/kyv_xml_access_interfaces.h"
 #include "servers/options/tests/options_machine.h"
@@ -81,6 +82,17 @@ TEST_F(AccessorTest, RegistersItsClassesUnderTheirProgIds) {
     EXPECT_EQ(win::CLSIDFromProgID(prog_id, &found), win::S_OK);
     EXPECT_TRUE(found == clsid);
   }
+}
+
+TEST_F(AccessorTest, ServerTextsComeFromItsStringTable) {
+  const auto server = win::HostToWindowsPath(server_folder_ / "KYVXMLAccess.dll");
+  ASSERT_TRUE(server);
+  win::HMODULE module = win::LoadLibrary(server->c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(win::LoadStringText(module, 100), "KYVXMLAccess");
+  EXPECT_EQ(win::LoadStringText(module, 102), "KYVXMLAccessor Class");
+  EXPECT_EQ(win::LoadStringText(module, 103), "LATIN1");
+  win::FreeLibrary(module);
 }
 
 // With no options file anywhere, the file is placed at the first place that can hold it, and
