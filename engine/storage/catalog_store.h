@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/storage/catalog_saved_form.h"
 #include "engine/storage/catalog_validation.h"
 #include "engine/storage/kyv.h"
 #include "platform/mfc/archive.h"
@@ -114,40 +114,22 @@ class TCatalog {
     }
   }
 
-  // The flag word and name at the start of an entry's archived form, read without the archive;
-  // names in the wide form are read through the whole entry.
+  // The flag word and name at the start of an entry's archived form, without the rest.
   bool ReadKey(std::int32_t data_offset, std::uint32_t& flags, std::string& name) const {
-    const std::uint64_t length = data_.GetLength();
-    if (data_offset < 0 || static_cast<std::uint64_t>(data_offset) >= length)
+    AutoExclusiveAccess guard(lock_);
+    if (data_offset < 0 || static_cast<std::uint64_t>(data_offset) >= data_.GetLength())
       return false;
-    win::BYTE head[11];
-    data_.Seek(data_offset, mfc::CFile::begin);
-    win::UINT got = data_.Read(head, sizeof head);
-    if (got < 5)
+    try {
+      data_.Seek(data_offset, mfc::CFile::begin);
+      mfc::CArchive archive(&data_, mfc::CArchive::load | mfc::CArchive::bNoFlushOnDelete,
+                            kArchiveBuffer, load_buffer_);
+      win::DWORD word = 0;
+      archive >> word >> name;
+      flags = word;
+      return true;
+    } catch (const mfc::CArchiveException&) {
       return false;
-    std::memcpy(&flags, head, 4);
-    std::uint64_t name_length = head[4];
-    std::uint64_t skip = 5;
-    if (name_length == 0xFF) {
-      win::WORD medium = got >= 7 ? static_cast<win::WORD>(head[5] | head[6] << 8) : 0xFFFE;
-      if (medium == 0xFFFE || (medium == 0xFFFF && got < 11))
-        return ReadKeyThroughEntry(data_offset, flags, name);
-      name_length = medium;
-      skip = 7;
-      if (medium == 0xFFFF) {
-        std::uint32_t large = 0;
-        std::memcpy(&large, head + 7, 4);
-        if (large == 0xFFFFFFFF)
-          return ReadKeyThroughEntry(data_offset, flags, name);
-        name_length = large;
-        skip = 11;
-      }
     }
-    if (data_offset + skip + name_length > length)
-      return false;
-    name.resize(static_cast<std::size_t>(name_length));
-    data_.Seek(data_offset + static_cast<std::int64_t>(skip), mfc::CFile::begin);
-    return data_.Read(name.data(), static_cast<win::UINT>(name_length)) == name_length;
   }
 
   // The child of `parent` that is the same entry as `key`; invalid when there is none. Plain
@@ -444,19 +426,18 @@ class TCatalog {
 
   void Save(mfc::CArchive& archive, win::BYTE kind) {
     AutoExclusiveAccess guard(lock_);
-    SaveFile(archive, index_, "CtI0", kind);
-    SaveFile(archive, data_, "CtD0", kind);
+    SaveCatalogFile(archive, index_, kCatalogIndexTag, kind);
+    SaveCatalogFile(archive, data_, kCatalogDataTag, kind);
     archive.Flush();
   }
 
   void Load(mfc::CArchive& archive, win::BYTE kind) {
     AutoExclusiveAccess guard(lock_);
-    LoadFile(archive, index_, "CtI0", kind);
-    LoadFile(archive, data_, "CtD0", kind);
+    LoadCatalogFile(archive, index_, kCatalogIndexTag, kind);
+    LoadCatalogFile(archive, data_, kCatalogDataTag, kind);
   }
 
  private:
-  static constexpr win::UINT kCopyPiece = 2048;
   static std::int32_t ItemOffset(CatalogPosition position) {
     return position.index + kNodeSize + position.item * kItemSize;
   }
@@ -512,17 +493,6 @@ class TCatalog {
     archive.Flush();
   }
 
-  bool ReadKeyThroughEntry(std::int32_t data_offset,
-                           std::uint32_t& flags,
-                           std::string& name) const {
-    EntryT entry;
-    if (!ReadEntry(data_offset, entry))
-      return false;
-    flags = entry.GetFlags();
-    name = entry.GetName();
-    return true;
-  }
-
   std::uint64_t ArchivedLength(std::int32_t data_offset) const {
     EntryT entry;
     if (!ReadEntry(data_offset, entry))
@@ -557,45 +527,6 @@ class TCatalog {
       }
     }
     return {};
-  }
-
-  static void SaveFile(mfc::CArchive& archive,
-                       mfc::CMemFile& file,
-                       const char* tag,
-                       win::BYTE kind) {
-    archive.Write(tag, 4);
-    archive << kind << static_cast<win::DWORD>(file.GetLength());
-    file.SeekToBegin();
-    win::BYTE piece[kCopyPiece];
-    for (win::UINT got; (got = file.Read(piece, kCopyPiece)) > 0;)
-      archive.Write(piece, got);
-  }
-
-  static void LoadFile(mfc::CArchive& archive,
-                       mfc::CMemFile& file,
-                       const char* tag,
-                       win::BYTE kind) {
-    char read_tag[4];
-    if (archive.Read(read_tag, 4) != 4)
-      mfc::AfxThrowArchiveException(mfc::CArchiveException::endOfFile);
-    win::BYTE read_kind = 0;
-    archive >> read_kind;
-    if (std::memcmp(read_tag, tag, 4) != 0 || read_kind != kind)
-      mfc::AfxThrowArchiveException(mfc::CArchiveException::badSchema);
-    win::DWORD length = 0;
-    archive >> length;
-    // The length is only believed as far as the archive delivers: the file grows piece by piece.
-    file.SetLength(0);
-    file.SeekToBegin();
-    win::BYTE piece[kCopyPiece];
-    for (win::DWORD done = 0; done < length;) {
-      win::UINT want = static_cast<win::UINT>(std::min<win::DWORD>(length - done, kCopyPiece));
-      if (archive.Read(piece, want) != want)
-        mfc::AfxThrowArchiveException(mfc::CArchiveException::endOfFile);
-      file.Write(piece, want);
-      done += want;
-    }
-    file.SeekToBegin();
   }
 
   mutable VirtualExclusiveAccess<CriticalSection> lock_;
