@@ -246,9 +246,13 @@ std::optional<AccountRecord> StoredAccount(std::string_view name, bool domain) {
   return std::nullopt;
 }
 
-// The next free RID of this machine's or the domain's accounts.
-DWORD NextRid(bool domain) {
-  DWORD next = kFirstUserRid;
+// Takes the next RID of this machine's or the domain's accounts. A RID is never given twice, as
+// Windows gives it: the next one is kept beside the accounts, so a deleted account's RID is not
+// handed to a new account, which would inherit everything still kept under the old SID (its
+// profile entry, its place in ACLs). Stores made before the kept value count from the accounts.
+DWORD TakeNextRid(bool domain) {
+  SamKey holder(domain ? kDomain : kSam, true);
+  DWORD next = std::max(kFirstUserRid, holder.Number("NextRid").value_or(0));
   for (const char* parent : {domain ? kDomainUsers : kUsers, domain ? kDomainGroups : kGroups}) {
     SamKey key(parent, false);
     for (const auto& name : key.Subkeys()) {
@@ -256,6 +260,7 @@ DWORD NextRid(bool domain) {
         next = *rid + 1;
     }
   }
+  holder.SetNumber("NextRid", next + 1);
   return next;
 }
 
@@ -430,7 +435,7 @@ DWORD AddUser(const UserRecord& user, bool domain) {
     return NERR_UserExists;
   if (GroupName(user.name, domain))
     return NERR_GroupExists;
-  DWORD rid = NextRid(domain);
+  DWORD rid = TakeNextRid(domain);
   SamKey key(Child(domain ? kDomainUsers : kUsers, user.name), true);
   if (!key)
     return ERROR_ACCESS_DENIED;
@@ -485,7 +490,7 @@ DWORD AddGroup(const std::string& name, const std::string& comment, bool domain)
     return domain ? NERR_GroupExists : ERROR_ALIAS_EXISTS;
   if (Found(UserNames(domain), name))
     return NERR_UserExists;
-  DWORD rid = NextRid(domain);
+  DWORD rid = TakeNextRid(domain);
   SamKey key(GroupPath(name, domain), true);
   if (!key)
     return ERROR_ACCESS_DENIED;

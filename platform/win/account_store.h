@@ -1,14 +1,16 @@
 // The machine's local accounts, and the domain it is joined to, as kept under HKLM\SAM in a
 // readable layout of this system's own:
 //
-//   SAM                     MachineSid  "S-1-5-21-a-b-c", the account domain of this machine
+//   SAM                     MachineSid  "S-1-5-21-a-b-c", the account domain of this machine;
+//                           NextRid, the RID the next account or group gets (RIDs are never
+//                           reused)
 //   SAM\Users\<name>        Rid (users from 1000; Administrator 500, Guest 501), Sid (optional,
 //                           else MachineSid-Rid), Comment, FullName, Flags, PasswordExpired
 //   SAM\Groups\<name>       Members: account names, "DOMAIN\name" for accounts of a domain;
 //                           Rid for a group of this machine; the built-in aliases
 //                           (Administrators, Users, Guests, Power Users, Backup Operators,
 //                           Replicator) have their well-known SIDs under BUILTIN and need no key
-//   SAM\Domain              Name, Controller ("\\DC1"), Sid of the joined domain
+//   SAM\Domain              Name, Controller ("\\DC1"), Sid of the joined domain, NextRid
 //   SAM\Domain\Users\<n>    Rid
 //   SAM\Domain\Groups\<n>   Rid, Members (user names of the domain)
 //

@@ -207,6 +207,12 @@ TEST(AccountsTest, UsersAreAddedToUsersAndLeaveEveryGroupWhenDeleted) {
 
   EXPECT_EQ(NetUserDel(nullptr, "Bob"), NERR_Success);
   EXPECT_FALSE(LookUp("Bob"));
+  // A RID is never given again: the deleted Bob's SID may still be in profile entries and ACLs.
+  ASSERT_EQ(AddLocalUser("Cy"), NERR_Success);
+  EXPECT_EQ(LookUp("Cy")->sid, MachineSid() + "-1002");
+  ASSERT_EQ(NetUserDel(nullptr, "Cy"), NERR_Success);
+  ASSERT_EQ(AddGroup("Staff", "", false), ERROR_SUCCESS);
+  EXPECT_EQ(LookUp("Staff")->sid, MachineSid() + "-1003");
   EXPECT_EQ(NetUserDel(nullptr, "Bob"), NERR_UserNotFound);
   EXPECT_EQ(NetUserDel(nullptr, "Administrator"), ERROR_SPECIAL_ACCOUNT);
   ASSERT_EQ(NetLocalGroupGetMembers(nullptr, "Administrators", 0, &buffer, MAX_PREFERRED_LENGTH,

@@ -294,12 +294,11 @@ TEST_F(AccountProfileTest, LoadAndUnloadAreCountedAndSeenByAnotherProcess) {
   ASSERT_EQ(caller->Unload(), win::S_OK);
   EXPECT_TRUE(Flag(caller.Get(), &IAccountProfile::IsLoaded));
 
-  // No ProfileList entry: error 2. (Dee takes the number of the deleted Cyd, whose entry
-  // stays; Eve's is new.)
-  for (const char* name : {"Dee", "Eve"}) {
-    ASSERT_EQ(win::AddUser({name, "", "", win::UF_NORMAL_ACCOUNT, false}, false), 0u);
-  }
-  ComPtr<IAccountProfile3> dee = ProfileOf("Eve");
+  // No ProfileList entry: error 2. Dee, made after the deleted Cyd, gets a number of her own
+  // and so does not inherit Cyd's entry.
+  ASSERT_EQ(win::AddUser({"Dee", "", "", win::UF_NORMAL_ACCOUNT, false}, false), 0u);
+  EXPECT_NE(SidOf("Dee"), sids_["Cyd"]);
+  ComPtr<IAccountProfile3> dee = ProfileOf("Dee");
   EXPECT_EQ(dee->Load(), win::S_FALSE);
   EXPECT_EQ(Error(dee.Get()), static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND));
 }
@@ -371,7 +370,8 @@ TEST_F(AccountProfileTest, DeleteRemovesFolderThenEntryAndRefusesWhatIsNotThatPr
   fs::remove_all(Profiles() / "cyd.OLDPC.001");
   ComPtr<IAccountProfile3> cyd = MakeProfile();
   cyd->put_SID(UniqueBstr(win::AnsiToBstr(sids_["Cyd"])).Get());
-  EXPECT_EQ(cyd->Delete(0), win::S_FALSE) << "an orphan SID is not a valid resolved identifier";
+  EXPECT_EQ(cyd->Delete(0), win::S_OK) << Error(cyd.Get());
+  EXPECT_FALSE(EntryExists(sids_["Cyd"]));
 }
 
 TEST_F(AccountProfileTest, AccountsAreCreatedAndAFailedProfileRollsTheAccountBack) {
