@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/com/com_object.h"
 #include "servers/accountprofile/account_profile_interfaces.h"
 #include "shared/process/status.h"
 
 class AccountProfile;
+class RegistryKey;
 class SecurityIdentifier;
 
 // Answered only by objects of this server: Assign reaches the other object's state.
@@ -114,24 +116,71 @@ class AccountProfile : public win::ComObjectRoot,
   bool CreateProfileStep();
   bool DeleteProfileStep();
 
+  // Naming and state of the profile, the build's own.
+  bool IsDefaultUser() const;
+  std::string KeyName();
+  std::string LoadedKeyPath();
+  std::string ProfileFolder();
+  std::string ProfilesFolder() const;
+  bool Loaded();
+  bool LoggedAccount();
+  // The folder name a new profile gets before any uniqueness suffix.
+  std::string NewProfileFolderName();
+
+  // Profile folders and ProfileList entries, common to both builds (account_profile_folders.cpp).
+  class ScopedHiveLoad;
+  bool DeleteFolderTree(const std::string& folder, const StatusPtr& status);
+  // Deletes a new profile's folder tree after a failure, leaving the object's Status and last
+  // error as they were.
+  void DiscardFolderTree(const std::string& folder);
+  bool RemoveProfileListEntry(const std::string& key_name);
+  bool CreateFolderPath(const std::string& path);
+  bool CopyFolderTree(const std::string& source,
+                      const std::string& target,
+                      const std::string& pattern,
+                      const StatusPtr& status);
+  // A new, empty folder for the profile under the profiles folder; empty on failure.
+  std::string MakeUniqueProfileFolder();
+  // Whether `folder` holds the profile's hive file; the thread's error becomes the object's.
+  bool HoldsHive(const std::string& folder);
+  // Shell-folder paths of the loaded hive inside `source` are moved to `target`.
+  bool RelocateShellFolders(const std::string& source, const std::string& target);
+  // The other ProfileList entries whose profile is `folder`.
+  std::vector<std::string> StaleProfileEntries(const std::string& folder);
+  bool IsCurrentUserProfileFolder(const std::string& folder);
+
 #if !defined(VRNL_ACCOUNT_PROFILE_9X)
   // The account identifier, found anew; the object's error tells why it is not usable.
   SecurityIdentifier Identifier();
   // Identifier, with the identity completed from it (or, for an orphan SID, from its folder).
   SecurityIdentifier ResolvedIdentifier();
-  bool IsDefaultUser() const;
-  std::string KeyName();
   std::string ProfileKeyPath();
-  std::string LoadedKeyPath();
-  std::string ProfileFolder();
-  std::string ProfilesFolder() const;
   bool ExistingProfile(const SecurityIdentifier& identifier);
-  bool Loaded();
-  bool LoggedAccount();
   bool SpecialAccount();
   bool AssignWellKnown(const SecurityIdentifier& identifier);
-  bool DeleteFolderTree(const std::string& folder, const StatusPtr& status);
-  bool RemoveProfileListEntry(const std::string& key_name);
+
+  // Making NT profiles (account_profile_create_nt.cpp).
+  bool CopyProfile(const std::string& source,
+                   const std::string& target,
+                   const SecurityIdentifier& account);
+  bool TakeProfile(const std::string& folder, const SecurityIdentifier& account);
+  bool WriteProfileEntry(const std::string& folder, const SecurityIdentifier& account);
+  bool SecureProfileFolder(const std::string& folder,
+                           const SecurityIdentifier& account,
+                           const StatusPtr& status);
+  bool SecureProfileHive(const SecurityIdentifier& account, const StatusPtr& status);
+  bool FillMissingShellFolders(const std::string& folder);
+#else
+  bool MultiUserSystem();
+  bool SharedProfile();
+  bool ExistingProfile();
+  bool CreateProfileFromDefaults(const std::string& folder);
+  bool ApplyReconciliationEntry(const RegistryKey& entry,
+                                const RegistryKey& shell_folders,
+                                const RegistryKey& user_shell_folders,
+                                const std::string& profile_folder,
+                                const StatusPtr& status);
+  bool Copy9x(const std::string& source, const std::string& target);
 #endif
 
   StatusPtr status_;
@@ -140,6 +189,23 @@ class AccountProfile : public win::ComObjectRoot,
   std::string profiles_folder_;
   win::DWORD last_error_ = 0;
   win::ComPtr<win::IUnknown> marshaler_;
+};
+
+// Holds the profile's hive loaded through the object's own counted Load, and unloads it when it
+// goes, keeping the object's last error.
+class AccountProfile::ScopedHiveLoad {
+ public:
+  explicit ScopedHiveLoad(AccountProfile& profile) : profile_(profile) { profile_.Load(); }
+  ScopedHiveLoad(const ScopedHiveLoad&) = delete;
+  ScopedHiveLoad& operator=(const ScopedHiveLoad&) = delete;
+  ~ScopedHiveLoad() {
+    const win::DWORD error = profile_.last_error_;
+    profile_.Unload();
+    profile_.SetError(error);
+  }
+
+ private:
+  AccountProfile& profile_;
 };
 
 #endif  // SERVERS_ACCOUNTPROFILE_ACCOUNT_PROFILE_H_

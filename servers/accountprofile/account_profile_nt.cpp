@@ -16,7 +16,6 @@
 #include "servers/security_lib/well_known_identifiers.h"
 #include "shared/paths/account_path.h"
 #include "shared/paths/file_path.h"
-#include "shared/paths/folder_iterator.h"
 #include "shared/paths/registry_key.h"
 #include "shared/process/security_token.h"
 
@@ -63,23 +62,6 @@ void NameFromFolder(const std::string& folder, AccountIdentity& identity) {
   identity.user_name = name;
   if (identity.domain.empty())
     identity.domain = domain;
-}
-
-void ClearAttributes(const std::string& path) {
-  const win::DWORD attributes = win::GetFileAttributes(path.c_str());
-  if (attributes == win::INVALID_FILE_ATTRIBUTES)
-    return;
-  const win::DWORD kept = attributes & ~(win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN |
-                                         win::FILE_ATTRIBUTE_SYSTEM);
-  if (kept != attributes)
-    win::SetFileAttributes(path.c_str(), kept ? kept : win::FILE_ATTRIBUTE_NORMAL);
-}
-
-// A link is removed itself; what it points at is not this profile's.
-bool RemoveLink(const std::string& path, win::DWORD attributes) {
-  ClearAttributes(path);
-  return (attributes & win::FILE_ATTRIBUTE_DIRECTORY) ? win::RemoveDirectory(path.c_str())
-                                                      : win::DeleteFile(path.c_str());
 }
 
 }  // namespace
@@ -433,59 +415,6 @@ bool AccountProfile::DeleteProfileStep() {
   return RemoveProfileListEntry(key_name);
 }
 
-bool AccountProfile::RemoveProfileListEntry(const std::string& key_name) {
-  RegistryKey list{std::string(profile_list::kKeyPath)};
-  if (!list.Open(win::KEY_READ | win::DELETE)) {
-    SetError(list.GetLastError() == static_cast<LONG>(win::ERROR_ACCESS_DENIED)
-                 ? win::ERROR_ACCESS_DENIED
-                 : 0);
-    return last_error_ == 0;
-  }
-  list.DeleteSubKey(key_name);
-  SetError(static_cast<win::DWORD>(list.GetLastError()));
-  return last_error_ == 0;
-}
-
-bool AccountProfile::DeleteFolderTree(const std::string& folder, const StatusPtr& status) {
-  const win::DWORD attributes = win::GetFileAttributes(folder.c_str());
-  if (attributes == win::INVALID_FILE_ATTRIBUTES &&
-      win::GetLastError() != win::ERROR_ACCESS_DENIED) {
-    SetError(0);
-    return true;
-  }
-  if (attributes != win::INVALID_FILE_ATTRIBUTES &&
-      (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
-    return RemoveLink(folder, attributes) || FailWithThreadError();
-  std::int32_t count = 0;
-  for (FolderIterator entries{FilePath(folder)}; entries.IsValid(); ++entries)
-    ++count;
-  status->SetRange(0, count);
-  for (FolderIterator entries{FilePath(folder)}; entries.IsValid(); ++entries) {
-    const std::string path = entries->GetFilePath().GetString();
-    status->SetStatusText("-" + path);
-    const win::DWORD entry_attributes = entries->GetFindData().dwFileAttributes;
-    if (entry_attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) {
-      if (!RemoveLink(path, entry_attributes))
-        return FailWithThreadError();
-    } else if (entry_attributes & win::FILE_ATTRIBUTE_DIRECTORY) {
-      if (!DeleteFolderTree(path, status->CreateChildStatus(true)))
-        return false;
-    } else {
-      ClearAttributes(path);
-      if (!win::DeleteFile(path.c_str()))
-        return FailWithThreadError();
-    }
-    status->IncrementStatus();
-    if (status->IsCancelled())
-      return false;
-  }
-  ClearAttributes(folder);
-  if (!win::RemoveDirectory(folder.c_str()))
-    return FailWithThreadError();
-  SetError(0);
-  return !status->IsCancelled();
-}
-
 bool AccountProfile::CreateAccountStep(bool require_password_change,
                                        const std::string& password,
                                        const std::string& comment) {
@@ -531,25 +460,15 @@ bool AccountProfile::DeleteAccountStep() {
   return true;
 }
 
-// Making profiles (from the default user, by copy or by taking a folder over) is not part of
-// this build yet: the methods report ERROR_CALL_NOT_IMPLEMENTED.
-bool AccountProfile::CreateProfileStep() {
-  SetError(win::ERROR_CALL_NOT_IMPLEMENTED);
-  return false;
-}
-
-HRESULT AccountProfile::Copy(BSTR profile_folder_path) {
-  if (!profile_folder_path)
-    return win::E_POINTER;
-  SetError(win::ERROR_CALL_NOT_IMPLEMENTED);
-  return win::S_FALSE;
-}
-
-HRESULT AccountProfile::Take(BSTR profile_folder_path) {
-  if (!profile_folder_path)
-    return win::E_POINTER;
-  SetError(win::ERROR_CALL_NOT_IMPLEMENTED);
-  return win::S_FALSE;
+std::string AccountProfile::NewProfileFolderName() {
+  const std::string name = identity_.user_name.empty() ? "Unknown" : identity_.user_name;
+  std::string domain = identity_.domain;
+  if (domain.empty()) {
+    LONG local = 0;
+    IsLocalAccount(&local);
+    domain = local ? ComputerName() : "Unknown";
+  }
+  return name + "." + domain;
 }
 
 HRESULT AccountProfile::CreateShellFolder(BSTR, BSTR) {

@@ -42,6 +42,7 @@ std::string Expand(const std::string& text) {
   return expanded;
 }
 
+#if !defined(VRNL_ACCOUNT_PROFILE_9X)
 // A name kept in a ProfileList value, or its default when absent or not REG_SZ.
 std::string ReadName(const char* value, const char* default_name) {
   RegistryKey key{std::string(kKeyPath)};
@@ -52,6 +53,7 @@ std::string ReadName(const char* value, const char* default_name) {
   }
   return default_name;
 }
+#endif
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -86,6 +88,23 @@ bool Within(const std::string& inner, const std::string& outer) {
 
 }  // namespace
 
+#if defined(VRNL_ACCOUNT_PROFILE_9X)
+const std::string& AllUsersName() {
+  static const std::string name = "All Users";
+  return name;
+}
+
+const std::string& DefaultUserName() {
+  static const std::string name = ".Default";
+  return name;
+}
+
+const std::string& ProfilesFolder() {
+  static const std::string folder =
+      FilePath(FilePath::GetWindowsDirectory(), "Profiles").GetString();
+  return folder;
+}
+#else
 const std::string& AllUsersName() {
   static const std::string name = ReadName("AllUsersProfile", "All Users");
   return name;
@@ -107,6 +126,7 @@ const std::string& ProfilesFolder() {
   }();
   return folder;
 }
+#endif
 
 std::optional<std::string> ReadPathValue(win::HKEY key,
                                          const std::string& name,
@@ -131,6 +151,21 @@ std::optional<std::vector<win::BYTE>> ReadBinaryValue(win::HKEY key, const std::
   if (!found || found->first != win::REG_BINARY)
     return std::nullopt;
   return std::move(found->second);
+}
+
+std::optional<std::string> RebasePath(const std::string& path,
+                                      const std::string& from,
+                                      const std::string& to) {
+  std::string_view base = from;
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/'))
+    base.remove_suffix(1);
+  if (base.empty() || path.size() < base.size() ||
+      !win::NamesEqual(std::string_view(path).substr(0, base.size()), base))
+    return std::nullopt;
+  const std::string rest = path.substr(base.size());
+  if (!rest.empty() && rest.front() != '\\' && rest.front() != '/')
+    return std::nullopt;
+  return to + rest;
 }
 
 std::vector<std::pair<std::string, std::string>> EntryFolders() {

@@ -1,5 +1,6 @@
-// The Windows NT profile store as the account-profile server reads it: the ProfileList key, the
-// machine-wide profile names and folders, and paths kept in registry values.
+// The profile store as the account-profile server reads it: the ProfileList key, the machine-wide
+// profile names and folders, and paths kept in registry values. On the Windows NT family the
+// entries are named by SID, on Windows 9x by user name.
 #ifndef SERVERS_ACCOUNTPROFILE_PROFILE_LIST_H_
 #define SERVERS_ACCOUNTPROFILE_PROFILE_LIST_H_
 
@@ -11,10 +12,16 @@
 
 namespace profile_list {
 
+#if defined(VRNL_ACCOUNT_PROFILE_9X)
+inline constexpr char kKeyPath[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\ProfileList";
+inline constexpr char kImageFileName[] = "User.dat";
+#else
 inline constexpr char kKeyPath[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
-inline constexpr char kFolderValueName[] = "ProfileImagePath";
 inline constexpr char kImageFileName[] = "NTUser.dat";
+#endif
+inline constexpr char kFolderValueName[] = "ProfileImagePath";
 
 // Read once per process.
 const std::string& AllUsersName();
@@ -29,6 +36,13 @@ std::optional<std::string> ReadPathValue(win::HKEY key,
                                          const std::string& profile_folder);
 // The raw bytes of a REG_BINARY value.
 std::optional<std::vector<win::BYTE>> ReadBinaryValue(win::HKEY key, const std::string& name);
+
+// `path` with its leading folder `from` replaced by `to`; nothing when `path` is not `from` or
+// inside it. Whole components are compared, ignoring case: "C:\\Profiles\\Bob" is not a
+// beginning of "C:\\Profiles\\Bobby".
+std::optional<std::string> RebasePath(const std::string& path,
+                                      const std::string& from,
+                                      const std::string& to);
 
 // The profile folder of every entry, by key name.
 std::vector<std::pair<std::string, std::string>> EntryFolders();

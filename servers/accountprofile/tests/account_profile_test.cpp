@@ -1,145 +1,14 @@
-// The account-profile server on an XP machine whose logged-on user is "User", with the profiles
-// of two more accounts and of one whose account is gone, as the engine meets them.
+// The account-profile server's identity, queries, hives and removal, as the engine meets them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/com/bstr.h"
-#include "platform/com/com_ptr.h"
-#include "platform/com/runtime.h"
-#include "platform/win/account_store.h"
 #include "platform/win/error.h"
-#include "platform/win/net_accounts.h"
-#include "platform/win/registry.h"
-#include "platform/win/sid.h"
-#include "servers/accountprofile/account_profile_interfaces.h"
-#include "servers/testing/server_machine_test.h"
+#include "servers/accountprofile/tests/profile_test_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-using win::ComPtr;
-using win::UniqueBstr;
-
-constexpr char kProfileList[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
-
-std::string Text(IAccountProfile* profile, win::HRESULT (IAccountProfile::*get)(win::BSTR*)) {
-  win::BSTR text = nullptr;
-  if ((profile->*get)(&text) != win::S_OK)
-    return "<failed>";
-  UniqueBstr held(text);
-  return win::BstrToAnsi(text).value_or("?");
-}
-
-win::LONG Error(IAccountProfile* profile) {
-  win::LONG error = -1;
-  profile->get_LastError(&error);
-  return error;
-}
-
-bool Flag(IAccountProfile* profile, win::HRESULT (IAccountProfile::*query)(win::LONG*)) {
-  win::LONG flag = -1;
-  (profile->*query)(&flag);
-  return flag == 1;
-}
-
-ComPtr<IAccountProfile3> MakeProfile() {
-  ComPtr<IAccountProfile3> profile;
-  EXPECT_EQ(win::CoCreateInstance(CLSID_AccountProfile, nullptr, win::CLSCTX_INPROC_SERVER,
-                                  IAccountProfile3::kIid, profile.ReleaseAndGetVoidAddressOf()),
-            win::S_OK);
-  return profile;
-}
-
-ComPtr<IAccountProfile3> ProfileOf(const std::string& user_name) {
-  ComPtr<IAccountProfile3> profile = MakeProfile();
-  profile->put_UserName(UniqueBstr(win::AnsiToBstr(user_name)).Get());
-  return profile;
-}
-
-class AccountProfileTest : public server_testing::ServerMachineTest {
- protected:
-  AccountProfileTest() : ServerMachineTest("vrnl_acctprof_", "KYVAccountProfileNT.so") {}
-
-  void SetUp() override {
-    ServerMachineTest::SetUp();
-    user_sid_ = SidOf("User");
-    for (const char* name : {"Ann", "Bob"})
-      AddAccountWithProfile(name, name);
-    // An account deleted after its profile was made: only the folder still names it.
-    AddAccountWithProfile("Cyd", "cyd.OLDPC.001");
-    ASSERT_EQ(win::DeleteUser("Cyd", false), 0u);
-  }
-
-  fs::path Profiles() const { return dir_ / "drive_c" / "Documents and Settings"; }
-
-  static std::string SidOf(const std::string& name) {
-    auto account = win::FindAccountByName(name);
-    return account ? win::SidToText(account->sid.data()) : std::string();
-  }
-
-  // A local account, and a ProfileList entry for `folder` (a Windows path under the profiles
-  // folder unless it has a drive) with a hive that names the account.
-  void AddAccountWithProfile(const std::string& name, const std::string& folder) {
-    if (!win::FindAccountByName(name)) {
-      ASSERT_EQ(win::AddUser({name, "", "", win::UF_NORMAL_ACCOUNT, false}, false), 0u);
-    }
-    const std::string sid = SidOf(name);
-    sids_[name] = sid;
-    const bool under_profiles = folder.find(':') == std::string::npos;
-    if (under_profiles) {
-      fs::create_directories(Profiles() / folder / "Desktop");
-      std::ofstream(Profiles() / folder / "Desktop" / "note.txt") << name;
-      std::ofstream(Profiles() / folder / "NTUSER.DAT")
-          << "WINE REGISTRY Version 2\n\n[Software\\\\Sample] 0\n\"Owner\"=\"" << name << "\"\n";
-    }
-    const std::string image =
-        under_profiles ? "%SystemDrive%\\Documents and Settings\\" + folder : folder;
-    win::HKEY entry = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
-                                  (std::string(kProfileList) + "\\" + sid).c_str(), 0, nullptr, 0,
-                                  win::KEY_ALL_ACCESS, nullptr, &entry, nullptr),
-              0);
-    win::RegSetValueEx(entry, "ProfileImagePath", 0, win::REG_EXPAND_SZ,
-                       reinterpret_cast<const win::BYTE*>(image.c_str()),
-                       static_cast<win::DWORD>(image.size() + 1));
-    auto bytes = win::SidFromText(sid);
-    win::RegSetValueEx(entry, "SID", 0, win::REG_BINARY, bytes->data(),
-                       static_cast<win::DWORD>(bytes->size()));
-    win::RegCloseKey(entry);
-  }
-
-  static bool EntryExists(const std::string& sid) {
-    win::HKEY key = nullptr;
-    if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, (std::string(kProfileList) + "\\" + sid).c_str(),
-                          0, win::KEY_READ, &key) != 0)
-      return false;
-    win::RegCloseKey(key);
-    return true;
-  }
-
-  // What another process on the machine reads from a loaded hive ("" when the key is not there).
-  std::string OwnerSeenByAnotherProcess(const std::string& sid) const {
-    const std::string command = "VRNL_MACHINE='" + dir_.string() +
-                                "' '" VRNL_BINARY_DIR "/bin/winmachine' reg '" + dir_.string() +
-                                "' query 'HKU\\" + sid + "\\Software\\Sample' /v Owner 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof(buffer), pipe))
-        output += buffer;
-      ::pclose(pipe);
-    }
-    return output;
-  }
-
-  std::string user_sid_;
-  std::map<std::string, std::string> sids_;
-};
 
 TEST_F(AccountProfileTest, ClassesAreCreatedByClassIdAndProgId) {
   for (const char16_t* prog_id :
@@ -378,9 +247,11 @@ TEST_F(AccountProfileTest, AccountsAreCreatedAndAFailedProfileRollsTheAccountBac
   ComPtr<IAccountProfile3> newbie = ProfileOf("Newbie");
   UniqueBstr password(win::AnsiToBstr("pa55"));
   UniqueBstr comment(win::AnsiToBstr("migrated"));
+  // The sample machine's default user has no hive to copy: the profile cannot be made.
   EXPECT_EQ(newbie->CreateWithNewAccount(0, password.Get(), comment.Get()), win::S_FALSE);
-  EXPECT_EQ(Error(newbie.Get()), static_cast<win::LONG>(win::ERROR_CALL_NOT_IMPLEMENTED));
+  EXPECT_EQ(Error(newbie.Get()), static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(win::FindAccountByName("Newbie").has_value());
+  EXPECT_FALSE(fs::exists(Profiles() / "Newbie.WINPC"));
 
   ComPtr<IAccountProfile3> fresh = ProfileOf("Fresh");
   EXPECT_EQ(fresh->CreateAccount(0, password.Get(), comment.Get()), win::S_OK);
