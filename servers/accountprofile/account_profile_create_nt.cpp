@@ -307,9 +307,9 @@ bool AccountProfile::SecureProfileFolder(const std::string& folder,
   if (!account.IsValid())
     return false;
   // Giving the account ownership needs the restore privilege; it stays enabled, as Load leaves it.
-  SecurityToken token;
-  if (token.IsOpen())
-    token.EnablePrivilege("SeRestorePrivilege", true);
+  Talvora::SecurityToken token;
+  if (token.Open())
+    token.SetPrivilege("SeRestorePrivilege", true);
   const SecurityIdentifier caller = TokenUserSid();
   SecurityDescriptor acl =
       profile_security::ProfileAcl(account, profile_security::kFolderInheritance);
