@@ -2,11 +2,22 @@
 
 #include <cstring>
 
+#include <limits>
+
+#include "engine/accounts/path_map.h"
+#include "engine/files/document_type_list.h"
+#include "engine/request/option_names.h"
+#include "engine/request/options_manager.h"
 #include "engine/storage/engine_strings.h"
+#include "engine/storage/file_kyv.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
+#include "platform/win/error.h"
 #include "shared/errors/string_utility.h"
+#include "shared/paths/wild_card_string.h"
 #include "shared/ui/resource_helpers.h"
+#include "shared/xml/xml_archive.h"
+#include "shared/xml/xml_time.h"
 
 namespace {
 
@@ -30,6 +41,67 @@ constexpr win::UINT kSubfoldersString = 9752;
 constexpr win::UINT kExcludeString = 9753;
 
 constexpr char kSpecialFolderWord[] = "SPECIAL FOLDER";
+
+constexpr std::uint32_t kDirectoryBit = 0x10;
+constexpr std::uint32_t kHiddenBit = 0x2;
+constexpr std::uint32_t kSystemBit = 0x4;
+constexpr char kPatternSeparator = ';';
+
+// One day and one hour in 100-nanosecond units.
+constexpr std::uint64_t kDay = 864000000000ULL;
+constexpr std::uint64_t kHour = kDay / 24;
+constexpr std::uint64_t kAllBits = std::numeric_limits<std::uint64_t>::max();
+
+std::vector<std::string> SplitPatterns(const std::string& text) {
+  std::vector<std::string> tokens;
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find(kPatternSeparator, begin);
+    if (end == std::string::npos)
+      end = text.size();
+    tokens.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return tokens;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+bool IsOptionOn(const char* name) {
+  OptionsManager* options = OptionsManager::GetInstance();
+  return options && options->GetBoolOption(name);
+}
+
+// Midnight of the machine's local day that holds `time`, in UTC.
+std::uint64_t StartOfLocalDay(const Talvora::SystemTime& time) {
+  win::SYSTEMTIME fields(Talvora::SystemTime(Talvora::SystemTime::kLocal, time));
+  fields.wHour = fields.wMinute = fields.wSecond = fields.wMilliseconds = 0;
+  return Talvora::SystemTime(fields, Talvora::SystemTime::kLocal).Type(Talvora::SystemTime::kUtc);
+}
+
+// The text of an XML time holding the value's UTC calendar fields.
+XMLTime ToXMLTime(const Talvora::SystemTime& time) {
+  const Talvora::SystemTime shown = time.IsExtreme() ? Talvora::SystemTime::ClockTime() : time;
+  const win::SYSTEMTIME fields(Talvora::SystemTime(Talvora::SystemTime::kUtc, shown));
+  XMLTime xml_time;
+  xml_time.Parse(FormatString("%04u-%02u-%02uT%02u:%02u:%02u", unsigned{fields.wYear},
+                              unsigned{fields.wMonth}, unsigned{fields.wDay},
+                              unsigned{fields.wHour}, unsigned{fields.wMinute},
+                              unsigned{fields.wSecond}));
+  return xml_time;
+}
+
+Talvora::SystemTime FromXMLTime(const XMLTime& time) {
+  return Talvora::SystemTime(time.GetAsSystemTime(), Talvora::SystemTime::kUtc);
+}
+
+[[noreturn]] void RefuseXML(XMLArchive& archive, std::uint32_t error) {
+  throw XMLArchiveException(XMLArchiveException::kReadFailed, &archive, error);
+}
 
 // An empty text becomes the word; otherwise a blank and the word are added (an empty word too).
 void AppendWord(std::string& text, const std::string& word) {
@@ -194,6 +266,292 @@ void FileTreeFilter::Serialize(mfc::CArchive& archive) {
   archive >> application_ >> document_type_ >> match_ >> look_in;
   look_in_ = FilePath(look_in);
   is_prepared_ = ReadFlag(archive);
+}
+
+bool FileTreeFilter::Prepare(const ShareableReferenceCounterPtr<DocumentTypeList>& document_types,
+                             const ShareableReferenceCounterPtr<SettingsTree>& /*applications*/,
+                             const ShareableReferenceCounterPtr<PathMap>& path_map) {
+  if (is_prepared_)
+    return true;
+  const bool match_prepared = PrepareMatch(document_types.get());
+  PrepareAttributes(document_types.get());
+  PrepareDates();
+  PrepareSizes();
+  PrepareLookIn(path_map.get());
+  is_prepared_ = match_prepared;
+  return is_prepared_;
+}
+
+bool FileTreeFilter::PrepareMatch(const DocumentTypeList* document_types) {
+  std::string patterns;
+  if (!document_type_.empty() && document_types) {
+    const DocumentTypeList::Iterator type = document_types->FindDocumentType(document_type_);
+    if (!type.IsValid())
+      return false;
+    patterns = DocumentTypeList::JoinPatterns(type);
+  }
+  if (!patterns.empty()) {
+    if (match_.empty()) {
+      match_ = patterns;
+    } else {
+      std::string combined;
+      for (const std::string& pattern : SplitPatterns(patterns)) {
+        if (!combined.empty())
+          combined += kPatternSeparator;
+        combined += match_ + pattern;
+      }
+      match_ = combined;
+    }
+  }
+  ReplaceAll(match_, "*.*;", "*;");
+  if (match_.ends_with("*.*"))
+    match_.resize(match_.size() - 2);
+  return true;
+}
+
+void FileTreeFilter::PrepareAttributes(const DocumentTypeList* document_types) {
+  if (attribute_mask_ != 0) {
+    attribute_value_ &= attribute_mask_;
+    return;
+  }
+  if (document_type_.empty()) {
+    attribute_mask_ = application_.empty() ? 0 : kDirectoryBit;
+    attribute_value_ = 0;
+  } else if (document_types) {
+    const DocumentTypeList::Iterator type = document_types->FindDocumentType(document_type_);
+    const bool folders_only = type.IsValid() && DocumentTypeList::JoinPatterns(type).empty();
+    attribute_mask_ = kDirectoryBit;
+    attribute_value_ = folders_only ? kDirectoryBit : 0;
+  }
+  if (IsOptionOn(option_names::kIgnoreHiddenFiles))
+    attribute_mask_ |= kHiddenBit;
+  if (IsOptionOn(option_names::kIgnoreSystemFiles))
+    attribute_mask_ |= kSystemBit;
+}
+
+void FileTreeFilter::PrepareDates() {
+  const std::uint64_t count =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(days_or_months_));
+  const std::uint64_t end_of_today =
+      StartOfLocalDay(Talvora::SystemTime::ClockTime()) + kDay + kHour;
+  switch (date_range_) {
+    case kBetween:
+      start_ = Talvora::SystemTime(StartOfLocalDay(start_) - kHour, Talvora::SystemTime::kUtc);
+      end_ = Talvora::SystemTime(StartOfLocalDay(end_) + kDay + kHour, Talvora::SystemTime::kUtc);
+      break;
+    case kPreviousMonths:
+      end_ = Talvora::SystemTime(end_of_today, Talvora::SystemTime::kUtc);
+      start_ =
+          Talvora::SystemTime(end_of_today - (count * kDay * 365) / 12, Talvora::SystemTime::kUtc);
+      break;
+    case kPreviousDays:
+      end_ = Talvora::SystemTime(end_of_today, Talvora::SystemTime::kUtc);
+      start_ =
+          Talvora::SystemTime(end_of_today - count * kDay - 2 * kHour, Talvora::SystemTime::kUtc);
+      break;
+    default:
+      start_ = Talvora::SystemTime::MinTime();
+      end_ = Talvora::SystemTime::MaxTime();
+      break;
+  }
+}
+
+void FileTreeFilter::PrepareSizes() {
+  const std::uint64_t size =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(kilobytes_) * 1024);
+  switch (size_range_) {
+    case kApproximately:
+      min_size_ = max_size_ = size;
+      break;
+    case kAtLeast:
+      // No upper bound: a 32-bit bound would refuse every file of 4 GiB or more.
+      min_size_ = size;
+      max_size_ = kAllBits;
+      break;
+    case kAtMost:
+      min_size_ = 0;
+      max_size_ = size;
+      break;
+    default:
+      min_size_ = 0;
+      max_size_ = kAllBits;
+      break;
+  }
+  const std::uint64_t tolerance = std::max<std::uint64_t>(min_size_ / 100, 64);
+  min_size_ = min_size_ < tolerance ? 0 : min_size_ - tolerance;
+  max_size_ = max_size_ > kAllBits - tolerance ? kAllBits : max_size_ + tolerance;
+}
+
+void FileTreeFilter::PrepareLookIn(PathMap* path_map) {
+  if (path_map && mid_look_in_ != 0) {
+    const PathMap::Iterator mapping = path_map->Find(mid_look_in_);
+    if (mapping.IsValid())
+      look_in_ = mapping.GetMapping()->GetSourcePath();
+  }
+  look_in_key_ = StringUtility::ToLower(look_in_.GetString());
+  if (look_in_key_.ends_with('\\'))
+    look_in_key_.pop_back();
+}
+
+bool FileTreeFilter::Matches(const FilePath& folder, const FileKYV& record) const {
+  if ((attribute_value_ & attribute_mask_ & kDirectoryBit) && !look_in_key_.empty()) {
+    const std::string path = StringUtility::ToLower(folder.GetString());
+    if (path.size() > look_in_key_.size() + 1 && path.starts_with(look_in_key_ + '\\')) {
+      // Everything below a subfolder of the look-in folder goes with that subfolder's name.
+      const std::string rest = path.substr(look_in_key_.size() + 1);
+      const FileKYV subfolder(rest.substr(0, rest.find('\\')), KYV::kPresent, FileKYV::kFolder,
+                              FileKYV::kDirectoryAttribute);
+      return NameMatches(subfolder);
+    }
+  }
+  return AttributesMatch(record) && SizeMatches(record) && LookInMatches(folder) &&
+         DateMatches(record) && NameMatches(record);
+}
+
+bool FileTreeFilter::AttributesMatch(const FileKYV& record) const {
+  return attribute_value_ == (record.GetAttributes() & attribute_mask_);
+}
+
+bool FileTreeFilter::SizeMatches(const FileKYV& record) const {
+  if (size_range_ == kNoSize)
+    return true;
+  return record.HasFlags(KYV::kValue | KYV::kHasSize) && min_size_ <= record.GetSize() &&
+         record.GetSize() <= max_size_;
+}
+
+bool FileTreeFilter::LookInMatches(const FilePath& folder) const {
+  if (look_in_key_.empty())
+    return true;
+  std::string path = StringUtility::ToLower(folder.GetString());
+  if (path.ends_with('\\'))
+    path.pop_back();
+  if (path == look_in_key_)
+    return true;
+  return include_subfolders_ && path.size() > look_in_key_.size() &&
+         path[look_in_key_.size()] == '\\' &&
+         path.compare(0, look_in_key_.size(), look_in_key_) == 0;
+}
+
+bool FileTreeFilter::DateMatches(const FileKYV& record) const {
+  if (date_range_ == kNoDateRange)
+    return true;
+  if (!record.HasFlags(KYV::kValue | KYV::kHasTimes))
+    return false;
+  const std::uint64_t value =
+      date_type_ >= kModified && date_type_ <= kLastAccessed ? record.GetTime(date_type_ - 1) : 0;
+  const Talvora::SystemTime time(value, Talvora::SystemTime::kUtc);
+  return start_ <= time && time <= end_;
+}
+
+bool FileTreeFilter::NameMatches(const FileKYV& record) const {
+  if (match_.empty())
+    return true;
+  for (const std::string& pattern : SplitPatterns(match_)) {
+    if (!pattern.empty() && WildCardString(pattern).Matches(record.GetName(), false))
+      return true;
+  }
+  return false;
+}
+
+void FileTreeFilter::SerializeXML(XMLArchive& archive) {
+  if (archive.IsLoading())
+    ReadXML(archive);
+  else
+    WriteXML(archive);
+}
+
+void FileTreeFilter::WriteXML(XMLArchive& archive) {
+  using Tag = XMLArchive::Tag;
+  archive << Tag("Name") << GetDescription();
+  archive << Tag("Selected") << selected_;
+  archive << Tag("Exclusive") << exclusive_;
+  archive << Tag("DateType") << int{date_type_} << Tag("DateRange") << int{date_range_};
+  archive << Tag("SizeRange") << int{size_range_} << Tag("MidLookIn") << int{mid_look_in_};
+  archive << Tag("DaysOrMonths") << int{days_or_months_} << Tag("Kilobytes") << int{kilobytes_};
+  archive << Tag("UseParentFolder") << use_parent_folder_;
+  archive << Tag("IncludeSubfolders") << include_subfolders_;
+  archive << Tag("Application") << application_ << Tag("DocumentType") << document_type_;
+  archive << Tag("Match") << match_ << Tag("LookIn") << look_in_.GetString();
+  XMLTime end = ToXMLTime(end_);
+  XMLTime start = ToXMLTime(start_);
+  archive << Tag("End") << end << Tag("Start") << start;
+}
+
+void FileTreeFilter::ReadXML(XMLArchive& archive) {
+  std::string ignored_text;
+  bool ignored_flag = false;
+  archive >> XMLArchive::Tag("Name") >> ignored_text;
+  XMLArchive::OptionalReader reader(archive);
+  std::string look_in;
+  XMLTime end(0);
+  XMLTime start(0);
+  bool end_read = false;
+  bool start_read = false;
+  reader = "Title";
+  reader >> ignored_text;
+  reader = "Selected";
+  reader >> selected_;
+  reader = "Enabled";
+  reader >> ignored_flag;
+  reader = "Icon";
+  reader >> ignored_text;
+  reader = "Exclusive";
+  reader >> exclusive_;
+  reader = "DateType";
+  reader >> date_type_;
+  reader = "DateRange";
+  reader >> date_range_;
+  reader = "SizeRange";
+  reader >> size_range_;
+  reader = "MidLookIn";
+  reader >> mid_look_in_;
+  reader = "DaysOrMonths";
+  reader >> days_or_months_;
+  reader = "Kilobytes";
+  reader >> kilobytes_;
+  reader = "UseParentFolder";
+  reader >> use_parent_folder_;
+  reader = "IncludeSubfolders";
+  reader >> include_subfolders_;
+  reader = "Application";
+  reader >> application_;
+  reader = "DocumentType";
+  reader >> document_type_;
+  reader = "Match";
+  reader >> match_;
+  reader = "LookIn";
+  if (reader.IsAt()) {
+    reader >> look_in;
+    look_in_ = FilePath(look_in);
+  }
+  reader = "End";
+  if ((end_read = reader.IsAt()))
+    reader >> end;
+  reader = "Start";
+  if ((start_read = reader.IsAt()))
+    reader >> start;
+  if (end_read)
+    end_ = FromXMLTime(end);
+  if (start_read)
+    start_ = FromXMLTime(start);
+
+  if (!application_.empty() && !document_type_.empty())
+    application_.clear();
+  if (date_range_ < kBetween || date_range_ > kPreviousDays || date_type_ < kModified ||
+      date_type_ > kLastAccessed) {
+    date_range_ = kNoDateRange;
+    date_type_ = kNoDate;
+    start_ = end_ = Talvora::SystemTime();
+    days_or_months_ = 0;
+  }
+  if (size_range_ < kApproximately || size_range_ > kAtMost) {
+    size_range_ = kNoSize;
+    kilobytes_ = 0;
+  }
+  if (!archive.CurrentName().empty())
+    RefuseXML(archive, win::ERROR_INVALID_PARAMETER);
+  if (!IsActive())
+    RefuseXML(archive, win::ERROR_INVALID_DATA);
 }
 
 bool FileTreeFilter::Precedes(const FileTreeFilter& a, const FileTreeFilter& b) {

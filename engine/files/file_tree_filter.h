@@ -12,6 +12,11 @@
 #include "shared/paths/file_path.h"
 #include "shared/time/system_time.h"
 
+class DocumentTypeList;
+class FileKYV;
+class PathMap;
+class SettingsTree;
+class XMLArchive;
 namespace mfc {
 class CArchive;
 }
@@ -37,14 +42,35 @@ class FileTreeFilter : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
   // The display text (the XML "Name"): the conditions in words, from the engine's texts.
   std::string GetDescription() const;
 
+  // Once: turns the document type into name patterns and sets the attribute test, the date
+  // window, the size bounds and the look-in folder (from the path map's mapping of MidLookIn).
+  // False, leaving the filter unprepared, when the list lacks the document type.
+  bool Prepare(const ShareableReferenceCounterPtr<DocumentTypeList>& document_types,
+               const ShareableReferenceCounterPtr<SettingsTree>& applications,
+               const ShareableReferenceCounterPtr<PathMap>& path_map);
+  // The record found in `folder` is selected. Folders never pass a size or date test.
+  bool Matches(const FilePath& folder, const FileKYV& record) const;
+
   // "FTF1" and the fields; reading another tag throws CArchiveException badSchema.
   void Serialize(mfc::CArchive& archive);
+  // The elements of one filter. Reading requires "Name" (its text is not kept), takes the others
+  // when present and throws XMLArchiveException code 9 with error 87 for a further element, with
+  // error 13 for a filter that is not active afterwards.
+  void SerializeXML(XMLArchive& archive);
 
   // The order of a group in the search: exclusive filters first, then parent-of filters, then
   // by description bytewise.
   static bool Precedes(const FileTreeFilter& a, const FileTreeFilter& b);
   // The same object, or descriptions equal without regard to case.
   static bool IsSameAs(const FileTreeFilter& a, const FileTreeFilter& b);
+  static bool Precedes(const ShareableReferenceCounterPtr<FileTreeFilter>& a,
+                       const ShareableReferenceCounterPtr<FileTreeFilter>& b) {
+    return Precedes(*a, *b);
+  }
+  static bool IsSameAs(const ShareableReferenceCounterPtr<FileTreeFilter>& a,
+                       const ShareableReferenceCounterPtr<FileTreeFilter>& b) {
+    return IsSameAs(*a, *b);
+  }
 
   std::uint64_t GetMaxSize() const { return max_size_; }
   std::uint64_t GetMinSize() const { return min_size_; }
@@ -90,6 +116,19 @@ class FileTreeFilter : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
   bool IsPrepared() const { return is_prepared_; }
 
  private:
+  bool PrepareMatch(const DocumentTypeList* document_types);
+  void PrepareAttributes(const DocumentTypeList* document_types);
+  void PrepareDates();
+  void PrepareSizes();
+  void PrepareLookIn(PathMap* path_map);
+  bool AttributesMatch(const FileKYV& record) const;
+  bool SizeMatches(const FileKYV& record) const;
+  bool LookInMatches(const FilePath& folder) const;
+  bool DateMatches(const FileKYV& record) const;
+  bool NameMatches(const FileKYV& record) const;
+  void ReadXML(XMLArchive& archive);
+  void WriteXML(XMLArchive& archive);
+
   std::uint64_t max_size_ = 0;
   std::uint64_t min_size_ = 0;
   std::uint32_t attribute_value_ = 0;
