@@ -119,6 +119,7 @@ class AccountProfile : public win::ComObjectRoot,
   // Naming and state of the profile, the build's own.
   bool IsDefaultUser() const;
   std::string KeyName();
+  std::string ProfileKeyPath();
   std::string LoadedKeyPath();
   std::string ProfileFolder();
   std::string ProfilesFolder() const;
@@ -154,7 +155,6 @@ class AccountProfile : public win::ComObjectRoot,
   SecurityIdentifier Identifier();
   // Identifier, with the identity completed from it (or, for an orphan SID, from its folder).
   SecurityIdentifier ResolvedIdentifier();
-  std::string ProfileKeyPath();
   bool ExistingProfile(const SecurityIdentifier& identifier);
   bool SpecialAccount();
   bool AssignWellKnown(const SecurityIdentifier& identifier);
@@ -171,9 +171,12 @@ class AccountProfile : public win::ComObjectRoot,
   bool SecureProfileHive(const SecurityIdentifier& account, const StatusPtr& status);
   bool FillMissingShellFolders(const std::string& folder);
 #else
+  // Windows 9x profiles (account_profile_9x.cpp, profile_9x_create.cpp).
+  void Resolve9x();
   bool MultiUserSystem();
   bool SharedProfile();
   bool ExistingProfile();
+  bool WriteProfileFolder(const std::string& folder);
   bool CreateProfileFromDefaults(const std::string& folder);
   bool ApplyReconciliationEntry(const RegistryKey& entry,
                                 const RegistryKey& shell_folders,

@@ -1,14 +1,33 @@
-// The Windows 9x build of the account-profile object. Its answers that do not depend on the 9x
-// profile store are here; the methods that read or change that store report E_NOTIMPL.
+// The Windows 9x build of the account-profile object: no accounts and no SIDs, a profile known by
+// its user name, profiles switched on or off for the machine, and a user without a profile of
+// their own sharing the Windows folder.
+#include <optional>
+
 #include "platform/com/bstr.h"
 #include "platform/win/error.h"
+#include "platform/win/file_name.h"
+#include "platform/win/files.h"
+#include "platform/win/registry.h"
+#include "platform/win/system_info.h"
 #include "servers/accountprofile/account_profile.h"
+#include "servers/accountprofile/profile_list.h"
+#include "shared/paths/file_path.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_key_iterator.h"
+#include "shared/paths/registry_value.h"
 
 using win::BSTR;
 using win::HRESULT;
 using win::LONG;
 
 namespace {
+
+HRESULT TextResult(const std::string& text, BSTR* out) {
+  if (!out)
+    return win::E_POINTER;
+  *out = win::AnsiToBstr(text);
+  return *out ? win::S_OK : win::E_OUTOFMEMORY;
+}
 
 HRESULT FlagResult(bool value, LONG* out) {
   if (!out)
@@ -17,28 +36,123 @@ HRESULT FlagResult(bool value, LONG* out) {
   return value ? win::S_OK : win::S_FALSE;
 }
 
+HRESULT ActionResult(bool succeeded) {
+  return succeeded ? win::S_OK : win::S_FALSE;
+}
+
+// The logged-on user's name; nothing when nobody is logged on.
+std::optional<std::string> LoggedOnUserName() {
+  char name[257];
+  win::DWORD size = sizeof(name);
+  if (!win::GetUserName(name, &size))
+    return std::nullopt;
+  return std::string(name);
+}
+
 }  // namespace
 
-bool AccountProfile::CreateAccountStep(bool, const std::string&, const std::string&) {
-  return false;
-}
-bool AccountProfile::DeleteAccountStep() {
-  return false;
-}
-bool AccountProfile::CreateProfileStep() {
-  SetError(win::ERROR_CALL_NOT_IMPLEMENTED);
-  return false;
-}
-bool AccountProfile::DeleteProfileStep() {
-  SetError(win::ERROR_CALL_NOT_IMPLEMENTED);
-  return false;
+bool AccountProfile::IsDefaultUser() const {
+  return win::NamesEqual(identity_.user_name, profile_list::DefaultUserName());
 }
 
+std::string AccountProfile::KeyName() {
+  if (!identity_.user_name.empty())
+    return identity_.user_name;
+  return LoggedOnUserName().value_or("");
+}
+
+std::string AccountProfile::ProfileKeyPath() {
+  return std::string(profile_list::kKeyPath) + "\\" + KeyName();
+}
+
+std::string AccountProfile::LoadedKeyPath() {
+  return "HKEY_USERS\\" + (SharedProfile() ? profile_list::DefaultUserName() : KeyName());
+}
+
+std::string AccountProfile::ProfilesFolder() const {
+  return profiles_folder_.empty() ? profile_list::ProfilesFolder() : profiles_folder_;
+}
+
+std::string AccountProfile::ProfileFolder() {
+  RegistryKey entry(ProfileKeyPath());
+  if (entry.Open(win::KEY_READ)) {
+    if (auto folder =
+            profile_list::ReadPathValue(entry.GetKey(), profile_list::kFolderValueName, ""))
+      return *folder;
+  }
+  return FilePath::GetWindowsDirectory().GetString();
+}
+
+std::string AccountProfile::NewProfileFolderName() {
+  return identity_.user_name.empty() ? "Unknown" : identity_.user_name;
+}
+
+void AccountProfile::Resolve9x() {
+  identity_.domain.clear();
+  identity_.sid_text.clear();
+  identity_.user_name = KeyName();
+  SetError(0);
+}
+
+bool AccountProfile::SharedProfile() {
+  return FilePath(ProfileFolder()) == FilePath::GetWindowsDirectory();
+}
+
+bool AccountProfile::ExistingProfile() {
+  RegistryKey entry(ProfileKeyPath());
+  if (!entry.Open(win::KEY_READ))
+    return IsDefaultUser();
+  return win::GetFileAttributes(ProfileFolder().c_str()) != win::INVALID_FILE_ATTRIBUTES;
+}
+
+bool AccountProfile::MultiUserSystem() {
+  if (!LoggedOnUserName())
+    return false;
+  RegistryKey logon(std::string("HKEY_LOCAL_MACHINE\\Network\\Logon"));
+  if (!logon.Open(win::KEY_READ))
+    return false;
+  auto value = logon.FindValue("UserProfiles");
+  return value.IsValid() && value->GetType() == win::REG_DWORD && value->GetBool();
+}
+
+bool AccountProfile::Loaded() {
+  RegistryKey key(LoadedKeyPath());
+  return key.Open(win::KEY_READ);
+}
+
+bool AccountProfile::LoggedAccount() {
+  return win::NamesEqual(KeyName(), LoggedOnUserName().value_or(""));
+}
+
+HRESULT AccountProfile::GetAllUsersName(BSTR* name) {
+  return TextResult(profile_list::AllUsersName(), name);
+}
+HRESULT AccountProfile::GetDefaultUserName(BSTR* name) {
+  return TextResult(profile_list::DefaultUserName(), name);
+}
+HRESULT AccountProfile::GetLoadedProfileKeyPath(BSTR* path) {
+  return path ? TextResult(LoadedKeyPath(), path) : win::E_POINTER;
+}
+HRESULT AccountProfile::GetProfileFolderValueName(BSTR* name) {
+  return TextResult(profile_list::kFolderValueName, name);
+}
+HRESULT AccountProfile::GetProfilesFolderPath(BSTR* path) {
+  return TextResult(ProfilesFolder(), path);
+}
+HRESULT AccountProfile::GetProfileKeyPath(BSTR* path) {
+  return path ? TextResult(ProfileKeyPath(), path) : win::E_POINTER;
+}
+HRESULT AccountProfile::GetProfileKeyName(BSTR* name) {
+  return name ? TextResult(KeyName(), name) : win::E_POINTER;
+}
+HRESULT AccountProfile::GetProfileListKeyPath(BSTR* path) {
+  return TextResult(profile_list::kKeyPath, path);
+}
 HRESULT AccountProfile::GetProfileImageFileName(BSTR* name) {
-  if (!name)
-    return win::E_POINTER;
-  *name = win::AnsiToBstr("User.dat");
-  return *name ? win::S_OK : win::E_OUTOFMEMORY;
+  return TextResult(profile_list::kImageFileName, name);
+}
+HRESULT AccountProfile::GetProfileFolderPath(BSTR* path) {
+  return path ? TextResult(ProfileFolder(), path) : win::E_POINTER;
 }
 
 HRESULT AccountProfile::IsAdministratorAccount(LONG* flag) {
@@ -56,82 +170,140 @@ HRESULT AccountProfile::IsSystemAccount(LONG* flag) {
 HRESULT AccountProfile::IsBuiltInAccount(LONG* flag) {
   return FlagResult(false, flag);
 }
+HRESULT AccountProfile::IsDefaultUserProfile(LONG* flag) {
+  return FlagResult(IsDefaultUser(), flag);
+}
+HRESULT AccountProfile::IsSpecialAccountProfile(LONG* flag) {
+  return FlagResult(IsDefaultUser(), flag);
+}
+HRESULT AccountProfile::IsExistingProfile(LONG* flag) {
+  return flag ? FlagResult(ExistingProfile(), flag) : win::E_POINTER;
+}
+HRESULT AccountProfile::IsLoaded(LONG* flag) {
+  return flag ? FlagResult(Loaded(), flag) : win::E_POINTER;
+}
+HRESULT AccountProfile::IsLoggedAccount(LONG* flag) {
+  return flag ? FlagResult(LoggedAccount(), flag) : win::E_POINTER;
+}
+HRESULT AccountProfile::IsSharedProfile(LONG* flag) {
+  return flag ? FlagResult(SharedProfile(), flag) : win::E_POINTER;
+}
+HRESULT AccountProfile::IsMultiUserSystem(LONG* flag) {
+  return flag ? FlagResult(MultiUserSystem(), flag) : win::E_POINTER;
+}
+
+HRESULT AccountProfile::Equals(win::IUnknown* other, LONG* equal) {
+  win::ComPtr<IAccountProfileObject> object;
+  if (!other || win::FAILED(other->QueryInterface(IAccountProfileObject::kIid,
+                                                  object.ReleaseAndGetVoidAddressOf())))
+    return win::E_POINTER;
+  if (!equal)
+    return win::E_POINTER;
+  AccountProfile* source = object->Object();
+  return FlagResult(source == this || win::NamesEqual(KeyName(), source->KeyName()), equal);
+}
+
+HRESULT AccountProfile::Resolve() {
+  Resolve9x();
+  return win::S_OK;
+}
+
+HRESULT AccountProfile::AssignAdministratorAccount() {
+  identity_ = AccountIdentity();
+  load_count_ = 0;
+  return Resolve();
+}
+
+HRESULT AccountProfile::AssignDefaultUserProfile() {
+  identity_ = AccountIdentity{"", "", profile_list::DefaultUserName()};
+  load_count_ = 0;
+  return win::S_OK;
+}
+
 HRESULT AccountProfile::AssignSystemAccount() {
   return AssignDefaultUserProfile();
 }
 
-HRESULT AccountProfile::GetAllUsersName(BSTR*) {
-  return win::E_NOTIMPL;
+bool AccountProfile::CreateAccountStep(bool, const std::string&, const std::string&) {
+  return false;
 }
-HRESULT AccountProfile::GetDefaultUserName(BSTR*) {
-  return win::E_NOTIMPL;
+
+bool AccountProfile::DeleteAccountStep() {
+  return false;
 }
-HRESULT AccountProfile::GetLoadedProfileKeyPath(BSTR*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::GetProfileFolderValueName(BSTR*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::GetProfilesFolderPath(BSTR*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::GetProfileKeyPath(BSTR*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::GetProfileKeyName(BSTR*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::GetProfileListKeyPath(BSTR*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::GetProfileFolderPath(BSTR*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::IsDefaultUserProfile(LONG*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::IsExistingProfile(LONG*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::IsLoaded(LONG*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::IsLoggedAccount(LONG*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::IsSharedProfile(LONG*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::IsMultiUserSystem(LONG*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::IsSpecialAccountProfile(LONG*) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::Equals(win::IUnknown*, LONG*) {
-  return win::E_NOTIMPL;
-}
+
 HRESULT AccountProfile::Load() {
-  return win::E_NOTIMPL;
+  if (load_count_ >= 1) {
+    ++load_count_;
+    return win::S_OK;
+  }
+  Resolve9x();
+  if (!ExistingProfile()) {
+    SetError(win::ERROR_FILE_NOT_FOUND);
+    return win::S_FALSE;
+  }
+  if (SharedProfile() || Loaded()) {
+    load_count_ = -1;
+    SetError(0);
+    return win::S_OK;
+  }
+  const std::string hive =
+      FilePath(FilePath(ProfileFolder()), profile_list::kImageFileName).GetString();
+  if (win::GetFileAttributes(hive.c_str()) == win::INVALID_FILE_ATTRIBUTES)
+    return ActionResult(FailWithThreadError());
+  RegistryKey key(RegistryKey(win::HKEY_USERS), KeyName());
+  if (!key.LoadHive(hive)) {
+    SetError(static_cast<win::DWORD>(key.GetLastError()));
+    return win::S_FALSE;
+  }
+  load_count_ = 1;
+  SetError(0);
+  return win::S_OK;
 }
+
 HRESULT AccountProfile::Unload() {
-  return win::E_NOTIMPL;
+  if (load_count_ >= 2) {
+    --load_count_;
+    return win::S_OK;
+  }
+  Resolve9x();
+  if (LoggedAccount() || SharedProfile()) {
+    load_count_ = -1;
+    SetError(0);
+    return win::S_OK;
+  }
+  if (load_count_ == 1) {
+    RegistryKey key(RegistryKey(win::HKEY_USERS), KeyName());
+    if (!key.UnloadHive()) {
+      SetError(static_cast<win::DWORD>(key.GetLastError()));
+      return win::S_FALSE;
+    }
+  }
+  load_count_ = 0;
+  SetError(0);
+  return win::S_OK;
 }
-HRESULT AccountProfile::Resolve() {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::AssignAdministratorAccount() {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::AssignDefaultUserProfile() {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::Copy(BSTR) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::Take(BSTR) {
-  return win::E_NOTIMPL;
-}
-HRESULT AccountProfile::CreateShellFolder(BSTR, BSTR) {
-  return win::E_NOTIMPL;
+
+bool AccountProfile::DeleteProfileStep() {
+  Resolve9x();
+  if (LoggedAccount()) {
+    SetError(win::ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const std::string key_name = KeyName();
+  // The Windows folder of a shared profile is never deleted.
+  if (!ExistingProfile() || SharedProfile())
+    return RemoveProfileListEntry(key_name);
+  if (Loaded()) {
+    SetError(win::ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const std::string folder = ProfileFolder();
+  if (profile_list::FolderIsGuarded(folder, key_name)) {
+    SetError(win::ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (!DeleteFolderTree(folder, status_))
+    return false;
+  return RemoveProfileListEntry(key_name);
 }

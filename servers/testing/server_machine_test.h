@@ -19,17 +19,21 @@ namespace server_testing {
 
 class ServerMachineTest : public ::testing::Test {
  protected:
-  // The machine is made in a temporary folder named from `folder_prefix` and the test; `server`
-  // is the file name of the server in the build's Components folder.
-  ServerMachineTest(std::string folder_prefix, std::string server)
-      : folder_prefix_(std::move(folder_prefix)), server_(std::move(server)) {}
+  // The machine, of `traits`, is made in a temporary folder named from `folder_prefix` and the
+  // test; `server` is the file name of the server in the build's Components folder.
+  ServerMachineTest(std::string folder_prefix,
+                    std::string server,
+                    machine::MachineTraits traits = machine::MachineTraits{})
+      : folder_prefix_(std::move(folder_prefix)),
+        server_(std::move(server)),
+        traits_(std::move(traits)) {}
 
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            (folder_prefix_ + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, machine::MachineTraits{});
+    machine::CreateMachine(dir_, traits_);
     machine::SetCurrentRoot(dir_);
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
     RegisterServer(server_);
@@ -55,6 +59,7 @@ class ServerMachineTest : public ::testing::Test {
  private:
   std::string folder_prefix_;
   std::string server_;
+  machine::MachineTraits traits_;
 };
 
 }  // namespace server_testing
