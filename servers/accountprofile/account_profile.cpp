@@ -7,7 +7,11 @@
 #include "platform/com/runtime.h"
 #include "platform/win/error.h"
 #include "platform/win/file_name.h"
+#include "servers/accountprofile/account_profile_results.h"
+#include "servers/accountprofile/profile_list.h"
 
+using account_profile::FlagResult;
+using account_profile::TextResult;
 using win::BSTR;
 using win::HRESULT;
 using win::LONG;
@@ -46,17 +50,6 @@ bool AccountProfile::FailWithThreadError() {
   return false;
 }
 
-namespace {
-
-HRESULT CopyText(const std::string& text, BSTR* out) {
-  if (!out)
-    return win::E_POINTER;
-  *out = win::AnsiToBstr(text);
-  return *out ? win::S_OK : win::E_OUTOFMEMORY;
-}
-
-}  // namespace
-
 HRESULT AccountProfile::PutIdentityText(BSTR text, std::string& field, bool ignore_case) {
   if (!text)
     return win::E_POINTER;
@@ -72,19 +65,19 @@ HRESULT AccountProfile::PutIdentityText(BSTR text, std::string& field, bool igno
 }
 
 HRESULT AccountProfile::get_Domain(BSTR* domain) {
-  return CopyText(identity_.domain, domain);
+  return TextResult(identity_.domain, domain);
 }
 HRESULT AccountProfile::put_Domain(BSTR domain) {
   return PutIdentityText(domain, identity_.domain, true);
 }
 HRESULT AccountProfile::get_SID(BSTR* sid) {
-  return CopyText(identity_.sid_text, sid);
+  return TextResult(identity_.sid_text, sid);
 }
 HRESULT AccountProfile::put_SID(BSTR sid) {
   return PutIdentityText(sid, identity_.sid_text, false);
 }
 HRESULT AccountProfile::get_UserName(BSTR* user_name) {
-  return CopyText(identity_.user_name, user_name);
+  return TextResult(identity_.user_name, user_name);
 }
 HRESULT AccountProfile::put_UserName(BSTR user_name) {
   return PutIdentityText(user_name, identity_.user_name, true);
@@ -140,10 +133,7 @@ HRESULT AccountProfile::Assign(win::IUnknown* other) {
 }
 
 HRESULT AccountProfile::IsValid(LONG* flag) {
-  if (!flag)
-    return win::E_POINTER;
-  *flag = 1;
-  return win::S_OK;
+  return FlagResult(true, flag);
 }
 
 HRESULT AccountProfile::SetProfilesFolderPath(BSTR path) {
@@ -192,4 +182,64 @@ HRESULT AccountProfile::CreateAccount(LONG require_password_change, BSTR passwor
 
 HRESULT AccountProfile::DeleteAccount() {
   return DeleteAccountStep() ? win::S_OK : win::S_FALSE;
+}
+
+bool AccountProfile::IsDefaultUser() const {
+  return win::NamesEqual(identity_.user_name, profile_list::DefaultUserName());
+}
+
+std::string AccountProfile::ProfilesFolder() const {
+  return profiles_folder_.empty() ? profile_list::ProfilesFolder() : profiles_folder_;
+}
+
+HRESULT AccountProfile::GetAllUsersName(BSTR* name) {
+  return TextResult(profile_list::AllUsersName(), name);
+}
+
+HRESULT AccountProfile::GetDefaultUserName(BSTR* name) {
+  return TextResult(profile_list::DefaultUserName(), name);
+}
+
+HRESULT AccountProfile::GetLoadedProfileKeyPath(BSTR* path) {
+  return path ? TextResult(LoadedKeyPath(), path) : win::E_POINTER;
+}
+
+HRESULT AccountProfile::GetProfileFolderValueName(BSTR* name) {
+  return TextResult(profile_list::kFolderValueName, name);
+}
+
+HRESULT AccountProfile::GetProfilesFolderPath(BSTR* path) {
+  return TextResult(ProfilesFolder(), path);
+}
+
+HRESULT AccountProfile::GetProfileKeyPath(BSTR* path) {
+  return path ? TextResult(ProfileKeyPath(), path) : win::E_POINTER;
+}
+
+HRESULT AccountProfile::GetProfileKeyName(BSTR* name) {
+  return name ? TextResult(KeyName(), name) : win::E_POINTER;
+}
+
+HRESULT AccountProfile::GetProfileListKeyPath(BSTR* path) {
+  return TextResult(profile_list::kKeyPath, path);
+}
+
+HRESULT AccountProfile::GetProfileImageFileName(BSTR* name) {
+  return TextResult(profile_list::kImageFileName, name);
+}
+
+HRESULT AccountProfile::GetProfileFolderPath(BSTR* path) {
+  return path ? TextResult(ProfileFolder(), path) : win::E_POINTER;
+}
+
+HRESULT AccountProfile::IsDefaultUserProfile(LONG* flag) {
+  return FlagResult(IsDefaultUser(), flag);
+}
+
+HRESULT AccountProfile::IsLoaded(LONG* flag) {
+  return flag ? FlagResult(Loaded(), flag) : win::E_POINTER;
+}
+
+HRESULT AccountProfile::IsLoggedAccount(LONG* flag) {
+  return flag ? FlagResult(LoggedAccount(), flag) : win::E_POINTER;
 }

@@ -135,6 +135,7 @@ class AccountProfile : public win::ComObjectRoot,
   // error as they were.
   void DiscardFolderTree(const std::string& folder);
   bool RemoveProfileListEntry(const std::string& key_name);
+  bool RemoveProfileListEntries(const std::vector<std::string>& key_names);
   bool CreateFolderPath(const std::string& path);
   bool CopyFolderTree(const std::string& source,
                       const std::string& target,

@@ -10,35 +10,21 @@
 #include "platform/win/registry.h"
 #include "platform/win/system_info.h"
 #include "servers/accountprofile/account_profile.h"
+#include "servers/accountprofile/account_profile_results.h"
 #include "servers/accountprofile/profile_list.h"
 #include "shared/paths/file_path.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_value.h"
 
+using account_profile::ActionResult;
+using account_profile::FlagResult;
+using account_profile::TextResult;
 using win::BSTR;
 using win::HRESULT;
 using win::LONG;
 
 namespace {
-
-HRESULT TextResult(const std::string& text, BSTR* out) {
-  if (!out)
-    return win::E_POINTER;
-  *out = win::AnsiToBstr(text);
-  return *out ? win::S_OK : win::E_OUTOFMEMORY;
-}
-
-HRESULT FlagResult(bool value, LONG* out) {
-  if (!out)
-    return win::E_POINTER;
-  *out = value ? 1 : 0;
-  return value ? win::S_OK : win::S_FALSE;
-}
-
-HRESULT ActionResult(bool succeeded) {
-  return succeeded ? win::S_OK : win::S_FALSE;
-}
 
 // The logged-on user's name; nothing when nobody is logged on.
 std::optional<std::string> LoggedOnUserName() {
@@ -50,10 +36,6 @@ std::optional<std::string> LoggedOnUserName() {
 }
 
 }  // namespace
-
-bool AccountProfile::IsDefaultUser() const {
-  return win::NamesEqual(identity_.user_name, profile_list::DefaultUserName());
-}
 
 std::string AccountProfile::KeyName() {
   if (!identity_.user_name.empty())
@@ -67,10 +49,6 @@ std::string AccountProfile::ProfileKeyPath() {
 
 std::string AccountProfile::LoadedKeyPath() {
   return "HKEY_USERS\\" + (SharedProfile() ? profile_list::DefaultUserName() : KeyName());
-}
-
-std::string AccountProfile::ProfilesFolder() const {
-  return profiles_folder_.empty() ? profile_list::ProfilesFolder() : profiles_folder_;
 }
 
 std::string AccountProfile::ProfileFolder() {
@@ -124,37 +102,6 @@ bool AccountProfile::LoggedAccount() {
   return win::NamesEqual(KeyName(), LoggedOnUserName().value_or(""));
 }
 
-HRESULT AccountProfile::GetAllUsersName(BSTR* name) {
-  return TextResult(profile_list::AllUsersName(), name);
-}
-HRESULT AccountProfile::GetDefaultUserName(BSTR* name) {
-  return TextResult(profile_list::DefaultUserName(), name);
-}
-HRESULT AccountProfile::GetLoadedProfileKeyPath(BSTR* path) {
-  return path ? TextResult(LoadedKeyPath(), path) : win::E_POINTER;
-}
-HRESULT AccountProfile::GetProfileFolderValueName(BSTR* name) {
-  return TextResult(profile_list::kFolderValueName, name);
-}
-HRESULT AccountProfile::GetProfilesFolderPath(BSTR* path) {
-  return TextResult(ProfilesFolder(), path);
-}
-HRESULT AccountProfile::GetProfileKeyPath(BSTR* path) {
-  return path ? TextResult(ProfileKeyPath(), path) : win::E_POINTER;
-}
-HRESULT AccountProfile::GetProfileKeyName(BSTR* name) {
-  return name ? TextResult(KeyName(), name) : win::E_POINTER;
-}
-HRESULT AccountProfile::GetProfileListKeyPath(BSTR* path) {
-  return TextResult(profile_list::kKeyPath, path);
-}
-HRESULT AccountProfile::GetProfileImageFileName(BSTR* name) {
-  return TextResult(profile_list::kImageFileName, name);
-}
-HRESULT AccountProfile::GetProfileFolderPath(BSTR* path) {
-  return path ? TextResult(ProfileFolder(), path) : win::E_POINTER;
-}
-
 HRESULT AccountProfile::IsAdministratorAccount(LONG* flag) {
   return FlagResult(true, flag);
 }
@@ -170,20 +117,11 @@ HRESULT AccountProfile::IsSystemAccount(LONG* flag) {
 HRESULT AccountProfile::IsBuiltInAccount(LONG* flag) {
   return FlagResult(false, flag);
 }
-HRESULT AccountProfile::IsDefaultUserProfile(LONG* flag) {
-  return FlagResult(IsDefaultUser(), flag);
-}
 HRESULT AccountProfile::IsSpecialAccountProfile(LONG* flag) {
   return FlagResult(IsDefaultUser(), flag);
 }
 HRESULT AccountProfile::IsExistingProfile(LONG* flag) {
   return flag ? FlagResult(ExistingProfile(), flag) : win::E_POINTER;
-}
-HRESULT AccountProfile::IsLoaded(LONG* flag) {
-  return flag ? FlagResult(Loaded(), flag) : win::E_POINTER;
-}
-HRESULT AccountProfile::IsLoggedAccount(LONG* flag) {
-  return flag ? FlagResult(LoggedAccount(), flag) : win::E_POINTER;
 }
 HRESULT AccountProfile::IsSharedProfile(LONG* flag) {
   return flag ? FlagResult(SharedProfile(), flag) : win::E_POINTER;

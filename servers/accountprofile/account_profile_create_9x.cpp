@@ -121,11 +121,7 @@ HRESULT AccountProfile::Take(BSTR profile_folder_path) {
                                              : StaleProfileEntries(folder);
   if (!WriteProfileFolder(folder))
     return win::S_FALSE;
-  for (const std::string& key_name : stale) {
-    if (!RemoveProfileListEntry(key_name))
-      return win::S_FALSE;
-  }
-  return win::S_OK;
+  return RemoveProfileListEntries(stale) ? win::S_OK : win::S_FALSE;
 }
 
 bool AccountProfile::WriteProfileFolder(const std::string& folder) {

@@ -212,11 +212,7 @@ HRESULT AccountProfile::Take(BSTR profile_folder_path) {
   const std::vector<std::string> stale = StaleProfileEntries(folder);
   if (!TakeProfile(folder, account))
     return win::S_FALSE;
-  for (const std::string& key_name : stale) {
-    if (!RemoveProfileListEntry(key_name))
-      return win::S_FALSE;
-  }
-  return win::S_OK;
+  return RemoveProfileListEntries(stale) ? win::S_OK : win::S_FALSE;
 }
 
 bool AccountProfile::CopyProfile(const std::string& source,

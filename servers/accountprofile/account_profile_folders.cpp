@@ -58,6 +58,14 @@ bool AccountProfile::RemoveProfileListEntry(const std::string& key_name) {
   return last_error_ == 0;
 }
 
+bool AccountProfile::RemoveProfileListEntries(const std::vector<std::string>& key_names) {
+  for (const std::string& key_name : key_names) {
+    if (!RemoveProfileListEntry(key_name))
+      return false;
+  }
+  return true;
+}
+
 bool AccountProfile::DeleteFolderTree(const std::string& folder, const StatusPtr& status) {
   const win::DWORD attributes = win::GetFileAttributes(folder.c_str());
   if (attributes == win::INVALID_FILE_ATTRIBUTES &&

@@ -9,6 +9,7 @@
 #include "platform/win/net_accounts.h"
 #include "platform/win/registry.h"
 #include "servers/accountprofile/account_profile.h"
+#include "servers/accountprofile/account_profile_results.h"
 #include "servers/accountprofile/profile_list.h"
 #include "servers/security_lib/account_server.h"
 #include "servers/security_lib/security_identifier.h"
@@ -19,29 +20,14 @@
 #include "shared/paths/registry_key.h"
 #include "shared/process/security_token.h"
 
+using account_profile::ActionResult;
+using account_profile::FlagResult;
+using account_profile::TextResult;
 using win::BSTR;
 using win::HRESULT;
 using win::LONG;
 
 namespace {
-
-HRESULT TextResult(const std::string& text, BSTR* out) {
-  if (!out)
-    return win::E_POINTER;
-  *out = win::AnsiToBstr(text);
-  return *out ? win::S_OK : win::E_OUTOFMEMORY;
-}
-
-HRESULT FlagResult(bool value, LONG* out) {
-  if (!out)
-    return win::E_POINTER;
-  *out = value ? 1 : 0;
-  return value ? win::S_OK : win::S_FALSE;
-}
-
-HRESULT ActionResult(bool succeeded) {
-  return succeeded ? win::S_OK : win::S_FALSE;
-}
 
 // An orphan profile's folder names its account: "name.DOMAIN", with a uniqueness suffix
 // ("name.DOMAIN.001") passed over.
@@ -105,10 +91,6 @@ SecurityIdentifier AccountProfile::ResolvedIdentifier() {
   return identifier;
 }
 
-bool AccountProfile::IsDefaultUser() const {
-  return win::NamesEqual(identity_.user_name, profile_list::DefaultUserName());
-}
-
 std::string AccountProfile::KeyName() {
   if (IsDefaultUser())
     return profile_list::DefaultUserName();
@@ -124,10 +106,6 @@ std::string AccountProfile::ProfileKeyPath() {
 
 std::string AccountProfile::LoadedKeyPath() {
   return "HKEY_USERS\\" + KeyName();
-}
-
-std::string AccountProfile::ProfilesFolder() const {
-  return profiles_folder_.empty() ? profile_list::ProfilesFolder() : profiles_folder_;
 }
 
 std::string AccountProfile::ProfileFolder() {
@@ -193,37 +171,6 @@ bool AccountProfile::AssignWellKnown(const SecurityIdentifier& identifier) {
   return resolved.IsValid() && last_error_ == 0;
 }
 
-HRESULT AccountProfile::GetAllUsersName(BSTR* name) {
-  return TextResult(profile_list::AllUsersName(), name);
-}
-HRESULT AccountProfile::GetDefaultUserName(BSTR* name) {
-  return TextResult(profile_list::DefaultUserName(), name);
-}
-HRESULT AccountProfile::GetLoadedProfileKeyPath(BSTR* path) {
-  return path ? TextResult(LoadedKeyPath(), path) : win::E_POINTER;
-}
-HRESULT AccountProfile::GetProfileFolderValueName(BSTR* name) {
-  return TextResult(profile_list::kFolderValueName, name);
-}
-HRESULT AccountProfile::GetProfilesFolderPath(BSTR* path) {
-  return TextResult(ProfilesFolder(), path);
-}
-HRESULT AccountProfile::GetProfileKeyPath(BSTR* path) {
-  return path ? TextResult(ProfileKeyPath(), path) : win::E_POINTER;
-}
-HRESULT AccountProfile::GetProfileKeyName(BSTR* name) {
-  return name ? TextResult(KeyName(), name) : win::E_POINTER;
-}
-HRESULT AccountProfile::GetProfileListKeyPath(BSTR* path) {
-  return TextResult(profile_list::kKeyPath, path);
-}
-HRESULT AccountProfile::GetProfileImageFileName(BSTR* name) {
-  return TextResult(profile_list::kImageFileName, name);
-}
-HRESULT AccountProfile::GetProfileFolderPath(BSTR* path) {
-  return path ? TextResult(ProfileFolder(), path) : win::E_POINTER;
-}
-
 HRESULT AccountProfile::IsAdministratorAccount(LONG* flag) {
   if (!flag)
     return win::E_POINTER;
@@ -232,9 +179,6 @@ HRESULT AccountProfile::IsAdministratorAccount(LONG* flag) {
       identifier.IsValid() && (identifier.IsMemberOf(AdministratorsGroupSid(), false) ||
                                InteractiveSid().IsMemberOf(AdministratorsGroupSid(), true)),
       flag);
-}
-HRESULT AccountProfile::IsDefaultUserProfile(LONG* flag) {
-  return FlagResult(IsDefaultUser(), flag);
 }
 HRESULT AccountProfile::IsExistingAccount(LONG* flag) {
   if (!flag)
@@ -247,9 +191,6 @@ HRESULT AccountProfile::IsExistingProfile(LONG* flag) {
     return win::E_POINTER;
   return FlagResult(ExistingProfile(Identifier()), flag);
 }
-HRESULT AccountProfile::IsLoaded(LONG* flag) {
-  return flag ? FlagResult(Loaded(), flag) : win::E_POINTER;
-}
 HRESULT AccountProfile::IsLocalAccount(LONG* flag) {
   if (!flag)
     return win::E_POINTER;
@@ -257,9 +198,6 @@ HRESULT AccountProfile::IsLocalAccount(LONG* flag) {
   if (identifier.IsValid())
     return FlagResult(identifier.IsLocal(), flag);
   return FlagResult(identity_.sid_text.empty() && IsThisComputer(identity_.domain), flag);
-}
-HRESULT AccountProfile::IsLoggedAccount(LONG* flag) {
-  return flag ? FlagResult(LoggedAccount(), flag) : win::E_POINTER;
 }
 HRESULT AccountProfile::IsSharedProfile(LONG* flag) {
   return FlagResult(false, flag);

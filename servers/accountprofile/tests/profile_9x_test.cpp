@@ -22,19 +22,6 @@ machine::MachineTraits Win98() {
   return traits;
 }
 
-// A value of a registry key as "type:text" ("" when missing).
-std::string ValueOf(const std::string& key_path, const std::string& name) {
-  RegistryKey key(key_path);
-  if (!key.Open(win::KEY_READ))
-    return "";
-  auto value = key.FindValue(name);
-  if (!value.IsValid())
-    return "";
-  return std::to_string(value->GetType()) + ":" +
-         (value->GetType() == win::REG_DWORD ? std::to_string(value->GetBool())
-                                             : value->GetString());
-}
-
 void SetText(const std::string& key_path, const std::string& name, const std::string& text) {
   RegistryKey key(key_path);
   ASSERT_TRUE(key.Create(0, RegistryKey::kFullAccess)) << key_path;

@@ -59,17 +59,6 @@ std::string Expected(const std::string& owner, bool top, int flags) {
          " S-1-5-32-544" + f + " " + owner + f;
 }
 
-// A value of a registry key as "type:text" ("" when missing).
-std::string ValueOf(const std::string& key_path, const std::string& name) {
-  RegistryKey key(key_path);
-  if (!key.Open(win::KEY_READ))
-    return "";
-  auto value = key.FindValue(name);
-  if (!value.IsValid())
-    return "";
-  return std::to_string(value->GetType()) + ":" + value->GetString();
-}
-
 class ProfileCreateTest : public AccountProfileTest {
  protected:
   void SetUp() override {

@@ -21,6 +21,9 @@
 #include "platform/win/sid.h"
 #include "servers/accountprofile/account_profile_interfaces.h"
 #include "servers/testing/server_machine_test.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_key_iterator.h"
+#include "shared/paths/registry_value.h"
 
 namespace {
 
@@ -61,6 +64,19 @@ inline ComPtr<IAccountProfile3> ProfileOf(const std::string& user_name) {
   ComPtr<IAccountProfile3> profile = MakeProfile();
   profile->put_UserName(UniqueBstr(win::AnsiToBstr(user_name)).Get());
   return profile;
+}
+
+// A value of a registry key as "type:text" ("" when missing).
+inline std::string ValueOf(const std::string& key_path, const std::string& name) {
+  RegistryKey key(key_path);
+  if (!key.Open(win::KEY_READ))
+    return "";
+  auto value = key.FindValue(name);
+  if (!value.IsValid())
+    return "";
+  return std::to_string(value->GetType()) + ":" +
+         (value->GetType() == win::REG_DWORD ? std::to_string(value->GetBool())
+                                             : value->GetString());
 }
 
 inline UniqueBstr Bstr(const std::string& text) {
