@@ -231,14 +231,15 @@ bool AccountProfile::CopyProfile(const std::string& source,
   };
   if (!HoldsHive(source))
     return undo();
-  // The folder is secured once the copy is in it: new files here do not take their folder's
-  // inheritable entries, so securing the empty folder first would leave the copy unsecured.
+  // The folder is secured once everything the profile gets is in it: new files and folders here
+  // do not take their folder's inheritable entries, so securing the empty folder first would
+  // leave the copy and the filled shell folders unsecured.
   const std::function<bool()> steps[] = {
       [&] { return CopyFolderTree(source, target, "*.*", status_->CreateChildStatus(true)); },
-      [&] { return SecureProfileFolder(target, account, status_->CreateChildStatus(true)); },
       [&] { return WriteProfileEntry(target, account); },
       [&] { return FillMissingShellFolders(target); },
       [&] { return RelocateShellFolders(source, target); },
+      [&] { return SecureProfileFolder(target, account, status_->CreateChildStatus(true)); },
       [&] { return SecureProfileHive(account, status_->CreateChildStatus(true)); },
   };
   status_->SetRange(0, 7);

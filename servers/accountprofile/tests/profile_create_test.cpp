@@ -125,6 +125,8 @@ TEST_F(ProfileCreateTest, CreateCopiesTheDefaultUserAndGivesFolderAndHiveToTheAc
   EXPECT_EQ(FileDescription(folder), Expected(sid, true, 3));
   EXPECT_EQ(FileDescription(folder + "\\Desktop"), Expected(sid, false, 3));
   EXPECT_EQ(FileDescription(folder + "\\Start Menu\\Programs\\tour.lnk"), Expected(sid, false, 3));
+  EXPECT_EQ(FileDescription(folder + "\\Favorites"), Expected(sid, false, 3))
+      << "a shell folder the profile was given";
 
   ASSERT_EQ(newbie->Load(), win::S_OK);
   const std::string hive = "HKEY_USERS\\" + sid;
