@@ -130,6 +130,13 @@ class AccountProfile : public win::ComObjectRoot,
 
   // Profile folders and ProfileList entries, common to both builds (account_profile_folders.cpp).
   class ScopedHiveLoad;
+  // The profile's hive file loaded under its key name (load count 1), or the load count's own
+  // hive unloaded (load count 0).
+  bool LoadHiveFile();
+  bool UnloadOwnHive();
+  // The folder of an existing profile, then its ProfileList entry; refused for a loaded hive or a
+  // folder that reaches beyond the profile.
+  bool DeleteProfileFolder(const std::string& key_name);
   bool DeleteFolderTree(const std::string& folder, const StatusPtr& status);
   // Deletes a new profile's folder tree after a failure, leaving the object's Status and last
   // error as they were.

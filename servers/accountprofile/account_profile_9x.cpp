@@ -185,18 +185,7 @@ HRESULT AccountProfile::Load() {
     SetError(0);
     return win::S_OK;
   }
-  const std::string hive =
-      FilePath(FilePath(ProfileFolder()), profile_list::kImageFileName).GetString();
-  if (win::GetFileAttributes(hive.c_str()) == win::INVALID_FILE_ATTRIBUTES)
-    return ActionResult(FailWithThreadError());
-  RegistryKey key(RegistryKey(win::HKEY_USERS), KeyName());
-  if (!key.LoadHive(hive)) {
-    SetError(static_cast<win::DWORD>(key.GetLastError()));
-    return win::S_FALSE;
-  }
-  load_count_ = 1;
-  SetError(0);
-  return win::S_OK;
+  return ActionResult(LoadHiveFile());
 }
 
 HRESULT AccountProfile::Unload() {
@@ -210,16 +199,7 @@ HRESULT AccountProfile::Unload() {
     SetError(0);
     return win::S_OK;
   }
-  if (load_count_ == 1) {
-    RegistryKey key(RegistryKey(win::HKEY_USERS), KeyName());
-    if (!key.UnloadHive()) {
-      SetError(static_cast<win::DWORD>(key.GetLastError()));
-      return win::S_FALSE;
-    }
-  }
-  load_count_ = 0;
-  SetError(0);
-  return win::S_OK;
+  return ActionResult(UnloadOwnHive());
 }
 
 bool AccountProfile::DeleteProfileStep() {
@@ -232,16 +212,5 @@ bool AccountProfile::DeleteProfileStep() {
   // The Windows folder of a shared profile is never deleted.
   if (!ExistingProfile() || SharedProfile())
     return RemoveProfileListEntry(key_name);
-  if (Loaded()) {
-    SetError(win::ERROR_ACCESS_DENIED);
-    return false;
-  }
-  const std::string folder = ProfileFolder();
-  if (profile_list::FolderIsGuarded(folder, key_name)) {
-    SetError(win::ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (!DeleteFolderTree(folder, status_))
-    return false;
-  return RemoveProfileListEntry(key_name);
+  return DeleteProfileFolder(key_name);
 }

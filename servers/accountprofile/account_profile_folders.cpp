@@ -58,6 +58,50 @@ bool AccountProfile::RemoveProfileListEntry(const std::string& key_name) {
   return last_error_ == 0;
 }
 
+bool AccountProfile::LoadHiveFile() {
+  const std::string hive =
+      FilePath(FilePath(ProfileFolder()), profile_list::kImageFileName).GetString();
+  if (win::GetFileAttributes(hive.c_str()) == win::INVALID_FILE_ATTRIBUTES)
+    return FailWithThreadError();
+  RegistryKey key(RegistryKey(win::HKEY_USERS), KeyName());
+  if (!key.LoadHive(hive)) {
+    SetError(static_cast<win::DWORD>(key.GetLastError()));
+    return false;
+  }
+  load_count_ = 1;
+  SetError(0);
+  return true;
+}
+
+bool AccountProfile::UnloadOwnHive() {
+  if (load_count_ == 1) {
+    RegistryKey key(RegistryKey(win::HKEY_USERS), KeyName());
+    if (!key.UnloadHive()) {
+      SetError(static_cast<win::DWORD>(key.GetLastError()));
+      return false;
+    }
+  }
+  load_count_ = 0;
+  SetError(0);
+  return true;
+}
+
+bool AccountProfile::DeleteProfileFolder(const std::string& key_name) {
+  if (Loaded()) {
+    SetError(win::ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // The entry names the folder; one that reaches beyond this profile is not wiped.
+  const std::string folder = ProfileFolder();
+  if (profile_list::FolderIsGuarded(folder, key_name)) {
+    SetError(win::ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (!DeleteFolderTree(folder, status_))
+    return false;
+  return RemoveProfileListEntry(key_name);
+}
+
 bool AccountProfile::RemoveProfileListEntries(const std::vector<std::string>& key_names) {
   for (const std::string& key_name : key_names) {
     if (!RemoveProfileListEntry(key_name))
