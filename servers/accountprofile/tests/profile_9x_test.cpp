@@ -188,4 +188,26 @@ TEST_F(Profile9xTest, TakeMovesAProfileFolderToAnotherUser) {
   EXPECT_TRUE(Flag(newbie.Get(), &IAccountProfile::IsSharedProfile));
 }
 
+TEST_F(Profile9xTest, CopyMakesANewProfileWithItsShellFoldersMoved) {
+  ComPtr<IAccountProfile3> newbie = ProfileOf("Newbie");
+  ASSERT_EQ(newbie->Create(), win::S_OK) << Error(newbie.Get());
+  ComPtr<IAccountProfile3> second = ProfileOf("Second");
+  ASSERT_EQ(second->Copy(Bstr(std::string(kWindows) + "\\Profiles\\Newbie").Get()), win::S_OK)
+      << Error(second.Get());
+  const std::string folder = std::string(kWindows) + "\\Profiles\\Second";
+  EXPECT_TRUE(fs::exists(Profiles() / "Second" / "Desktop" / "readme.txt"));
+  ASSERT_EQ(second->Load(), win::S_OK);
+  EXPECT_EQ(
+      ValueOf(std::string("HKEY_USERS\\Second\\") + kCurrentVersion + "\\Explorer\\Shell Folders",
+              "Desktop"),
+      std::to_string(win::REG_SZ) + ":" + folder + "\\Desktop");
+  second->Unload();
+
+  // A folder without a hive is no profile: nothing is left of the attempt.
+  fs::create_directories(Profiles() / "Empty");
+  ComPtr<IAccountProfile3> third = ProfileOf("Third");
+  EXPECT_EQ(third->Copy(Bstr(std::string(kWindows) + "\\Profiles\\Empty").Get()), win::S_FALSE);
+  EXPECT_FALSE(fs::exists(Profiles() / "Third"));
+}
+
 }  // namespace
