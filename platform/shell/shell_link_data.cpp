@@ -347,7 +347,7 @@ std::vector<std::uint8_t> SerializeShellLink(const ShellLinkData& link) {
   Put(out, static_cast<std::uint32_t>(link.icon_index), 4);
   Put(out, link.show_command, 4);
   Put(out, link.hot_key, 2);
-  Put(out, 0, 10);
+  out.insert(out.end(), 10, 0);  // reserved
   if (link.id_list) {
     std::vector<std::uint8_t> list;
     for (const auto& item : *link.id_list) {
