@@ -28,27 +28,10 @@ std::string LowerExtension(const std::string& path) {
 bool CreateFolderPath(const std::string& path) {
   if (path.size() == 2 && path[1] == ':')
     return true;
-  if (path.size() == 3 && path[1] == ':' && path[2] == '\\')
-    return true;
-  if (win::CreateDirectory(path.c_str(), nullptr))
-    return true;
-  win::DWORD error = win::GetLastError();
-  if (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND) {
-    FilePath file_path(path);
-    if (!file_path.HasRemainder())
-      return false;
-    FilePath parent = file_path.GetParent();
-    if (parent.GetString() == path)
-      return false;
-    CreateFolderPath(parent.GetString());
-    return win::CreateDirectory(path.c_str(), nullptr) != 0;
-  }
-  if (error == win::ERROR_ALREADY_EXISTS) {
-    win::DWORD attributes = win::GetFileAttributes(path.c_str());
-    return attributes != win::INVALID_FILE_ATTRIBUTES &&
-           (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
-  }
-  return false;
+  FilePath folder(path);
+  if (folder.GetKind() != FilePath::kUNC)
+    folder.SetKind(FilePath::kDriveAbsolute);
+  return folder.CreateDirectory();
 }
 
 bool PathExists(const std::string& path) {

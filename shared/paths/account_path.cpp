@@ -9,7 +9,7 @@
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_value.h"
-#include "shared/paths/windows_platform.h"
+#include "shared/time/system_information.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ AccountPath AccountPath::CurrentUser() {
   std::string name =
       ReadName([](char* buffer, win::DWORD* size) { return win::GetUserName(buffer, size); });
   std::string domain =
-      IsWindowsNTPlatform()
+      SystemInformation::Instance().IsWindowsNT()
           ? ReadDomain("Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                        "DefaultDomainName")
           : ReadDomain("System\\CurrentControlSet\\Services\\MSNP32\\NetworkProvider",
@@ -65,7 +65,7 @@ AccountPath AccountPath::CurrentComputer() {
   std::string name =
       ReadName([](char* buffer, win::DWORD* size) { return win::GetComputerName(buffer, size); });
   std::string domain =
-      IsWindowsNTPlatform()
+      SystemInformation::Instance().IsWindowsNT()
           ? ReadDomain("Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                        "CachePrimaryDomain")
           : ReadDomain("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "Workgroup");

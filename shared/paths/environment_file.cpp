@@ -1,6 +1,7 @@
 #include "shared/paths/environment_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/win/error.h"
 #include "platform/win/files.h"
@@ -43,35 +44,52 @@ std::string LeadingBlanks(const std::string& line) {
   return line.substr(0, line.find_first_not_of(" \t"));
 }
 
-// Replaces each %NAME% by the index's value of NAME (nothing when unknown); "%%" stays.
-std::string Expand(const std::string& value,
-                   const EnvironmentFile::Index& index,
-                   const std::string& self,
-                   bool* refers_to_self) {
+// The size of a "NAME=value" entry in the environment, its terminator included.
+std::size_t EntrySize(const std::string& name, const std::string& value) {
+  return name.size() + value.size() + 2;
+}
+
+// Replaces each %NAME% by the index's value of NAME (nothing when unknown); "%%" stays. Nothing
+// when the result would grow past `limit` characters: expansion stops there.
+std::optional<std::string> Expand(const std::string& value,
+                                  const EnvironmentFile::Index& index,
+                                  const std::string& self,
+                                  std::size_t limit,
+                                  bool* refers_to_self) {
   std::string result;
   std::size_t position = 0;
+  auto append = [&](const std::string& text, std::size_t from, std::size_t count) {
+    count = std::min(count, text.size() - std::min(from, text.size()));
+    if (result.size() + count > limit)
+      return false;
+    result.append(text, from, count);
+    return true;
+  };
   while (position < value.size()) {
     auto open = value.find('%', position);
     if (open == std::string::npos)
       break;
     if (open + 1 < value.size() && value[open + 1] == '%') {
-      result.append(value, position, open + 2 - position);
+      if (!append(value, position, open + 2 - position))
+        return std::nullopt;
       position = open + 2;
       continue;
     }
     auto close = value.find('%', open + 1);
     if (close == std::string::npos)
       break;
-    result.append(value, position, open - position);
+    if (!append(value, position, open - position))
+      return std::nullopt;
     std::string name = StringUtility::ToUpper(value.substr(open + 1, close - open - 1));
     if (name == self)
       *refers_to_self = true;
     auto found = index.find(name);
-    if (found != index.end())
-      result += found->second.value;
+    if (found != index.end() && !append(found->second.value, 0, found->second.value.size()))
+      return std::nullopt;
     position = close + 1;
   }
-  result.append(value, std::min(position, value.size()));
+  if (position < value.size() && !append(value, position, value.size() - position))
+    return std::nullopt;
   return result;
 }
 
@@ -198,25 +216,47 @@ void EnvironmentFile::EraseLine(int position) {
   lines_.erase(lines_.begin() + position);
 }
 
+// A line whose variable would not fit in what is left of the environment is refused, as DOS
+// refuses it: the variable keeps its value and the file is marked out of environment space. So
+// values that feed on themselves (SET P=%P%%P%) stop growing at the limit.
 void EnvironmentFile::BuildIndex() {
   index_.clear();
+  out_of_space_ = false;
+  std::size_t used = 0;
   for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
     std::string name;
     std::string value;
     if (!ParseSetLine(lines_[i], &name, &value))
       continue;
     name = StringUtility::ToUpper(name);
-    bool refers_to_self = false;
-    std::string expanded = Expand(value, index_, name, &refers_to_self);
     auto known = index_.find(name);
+    const std::size_t freed = known == index_.end() ? 0 : EntrySize(name, known->second.value);
+    const std::size_t room = kEnvironmentSize - (used - freed);
+    bool refers_to_self = false;
+    auto expanded =
+        room < EntrySize(name, std::string())
+            ? std::nullopt
+            : Expand(value, index_, name, room - EntrySize(name, std::string()), &refers_to_self);
+    if (!expanded) {
+      out_of_space_ = true;
+      continue;
+    }
+    used = used - freed + EntrySize(name, *expanded);
     if (refers_to_self && known != index_.end()) {
       ++known->second.count;
-      known->second.value = expanded;
+      known->second.value = std::move(*expanded);
     } else {
-      index_[name] = Entry{1, i, expanded};
+      index_[name] = Entry{1, i, std::move(*expanded)};
     }
   }
   index_valid_ = true;
+  if (out_of_space_)
+    win::SetLastError(win::ERROR_NOT_ENOUGH_MEMORY);
+}
+
+bool EnvironmentFile::IsOutOfSpace() {
+  GetIndex();
+  return out_of_space_;
 }
 
 const EnvironmentFile::Index& EnvironmentFile::GetIndex() {

@@ -21,6 +21,9 @@ class EnvironmentFile {
   // By upper-cased name.
   using Index = std::map<std::string, Entry>;
 
+  // The most DOS gives the environment: every "NAME=value" entry with its terminator.
+  static constexpr std::size_t kEnvironmentSize = 32768;
+
   explicit EnvironmentFile(const FilePath& path) : path_(path) {}
   EnvironmentFile(const EnvironmentFile&) = delete;
   EnvironmentFile& operator=(const EnvironmentFile&) = delete;
@@ -51,6 +54,9 @@ class EnvironmentFile {
   bool SetValue(const std::string& name, const std::string& value);
   bool DeleteValue(const std::string& name);
   const Index& GetIndex();
+  // True when a line was refused because its variable did not fit in the environment (the
+  // thread's last error is then ERROR_NOT_ENOUGH_MEMORY after the index is built).
+  bool IsOutOfSpace();
   const Entry* FindEntry(const std::string& name);
 
  private:
@@ -68,6 +74,7 @@ class EnvironmentFile {
   std::vector<std::string> lines_;
   Index index_;
   bool index_valid_ = false;
+  bool out_of_space_ = false;
 };
 
 #endif  // SHARED_PATHS_ENVIRONMENT_FILE_H_

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "shared/errors/string_utility.h"
-#include "shared/paths/windows_platform.h"
+#include "shared/time/system_information.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ int EnvironmentPath::GetRootKind() const {
 
 int EnvironmentPath::GetEffectiveRootKind() const {
   int kind = GetRootKind();
-  if ((kind == kCommonRoot || kind == kUserRoot) && !IsWindowsNTPlatform())
+  if ((kind == kCommonRoot || kind == kUserRoot) && !SystemInformation::Instance().IsWindowsNT())
     return kAutoexecRoot;
   return kind;
 }

@@ -16,6 +16,7 @@
 #include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_value.h"
 #include "shared/time/operating_system_info.h"
+#include "shared/time/system_information.h"
 
 namespace {
 
@@ -43,11 +44,9 @@ std::string UserName() {
 }
 
 std::string CompanyName() {
-  win::OSVERSIONINFO version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  bool nt = win::GetVersionEx(&version) && version.dwPlatformId == win::VER_PLATFORM_WIN32_NT;
-  RegistryKey key(nt ? "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
-                     : "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+  RegistryKey key(SystemInformation::Instance().IsWindowsNT()
+                      ? "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
+                      : "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
   if (!key.Open(win::KEY_READ))
     return std::string();
   auto value = key.FindValue("RegisteredOrganization");

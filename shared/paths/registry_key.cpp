@@ -1,13 +1,16 @@
 #include "shared/paths/registry_key.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
+#include "shared/errors/string_utility.h"
 #include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_path.h"
 #include "shared/paths/registry_value.h"
-#include "shared/paths/windows_platform.h"
+#include "shared/time/system_information.h"
 
 namespace {
 
@@ -18,6 +21,32 @@ constexpr int kMaxDepth = 512;
 bool IsPredefined(win::HKEY key) {
   auto value = reinterpret_cast<win::ULONG_PTR>(key);
   return value >= 0x80000000u && value <= 0x80000006u;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = std::min(path.find('\\', start), path.size());
+    if (end > start)
+      parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// True when the key at `inner` is the key at `outer` or lies below it; false when either path is
+// not known.
+bool IsWithin(const std::string& inner, const std::string& outer) {
+  auto outer_parts = Components(outer);
+  auto inner_parts = Components(inner);
+  if (outer_parts.empty() || inner_parts.size() < outer_parts.size())
+    return false;
+  for (std::size_t i = 0; i < outer_parts.size(); ++i) {
+    if (StringUtility::CompareNoCase(outer_parts[i], inner_parts[i]) != 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -31,6 +60,7 @@ RegistryKey::RegistryKey(win::HKEY key, win::REGSAM access)
     : parent_(new KeyHandle), own_(new KeyHandle) {
   if (!key || IsPredefined(key)) {
     own_->key = key;
+    own_->path = RegistryPath::LongRootName(key);
     return;
   }
   win::HKEY reopened = nullptr;
@@ -46,6 +76,7 @@ RegistryKey::RegistryKey(const RegistryKey& parent, const std::string& name)
 RegistryKey::RegistryKey(const std::string& path) : own_(new KeyHandle) {
   RegistryPath registry_path(path);
   parent_ = new KeyHandle(registry_path.GetRootKey());
+  parent_->path = RegistryPath::LongRootName(parent_->key);
   name_ = registry_path.GetRemainder();
 }
 
@@ -70,6 +101,13 @@ win::HKEY RegistryKey::BaseKey() const {
   return parent_->key ? parent_->key : own_->key;
 }
 
+void RegistryKey::Hold(win::HKEY opened) {
+  const std::string& base = parent_->key ? parent_->path : own_->path;
+  own_->path = base.empty() || name_.empty() ? base : base + "\\" + name_;
+  own_->key = opened;
+  own_->open = true;
+}
+
 bool RegistryKey::Record(win::LONG result) {
   last_error_ = result;
   return result == win::ERROR_SUCCESS;
@@ -90,8 +128,7 @@ bool RegistryKey::Open(win::REGSAM access) {
   win::HKEY opened = nullptr;
   if (!Record(win::RegOpenKeyEx(BaseKey(), name_.c_str(), 0, access, &opened)))
     return false;
-  own_->key = opened;
-  own_->open = true;
+  Hold(opened);
   return true;
 }
 
@@ -100,6 +137,7 @@ void RegistryKey::Close() {
     Record(win::RegCloseKey(own_->key));
   own_->key = nullptr;
   own_->open = false;
+  own_->path.clear();
 }
 
 bool RegistryKey::Create(win::DWORD options, win::REGSAM access) {
@@ -110,8 +148,7 @@ bool RegistryKey::Create(win::DWORD options, win::REGSAM access) {
   if (!Record(win::RegCreateKeyEx(BaseKey(), name_.c_str(), 0, "key", options, access, nullptr,
                                   &created, &disposition)))
     return false;
-  own_->key = created;
-  own_->open = true;
+  Hold(created);
   return true;
 }
 
@@ -152,6 +189,11 @@ bool RegistryKey::CopyInto(RegistryKey& target, int depth) {
 bool RegistryKey::MoveTo(RegistryKey& new_parent) {
   if (*this == new_parent || !IsOpen() || !new_parent.IsOpen())
     return false;
+  // A copy inside the source would be copied again and again until the registry's depth ends it.
+  if (IsWithin(new_parent.own_->path, own_->path)) {
+    last_error_ = static_cast<win::LONG>(win::ERROR_INVALID_PARAMETER);
+    return false;
+  }
   Path name(name_);
   std::string leaf = name.HasRemainder() ? name.GetLastComponent() : name.GetRoot();
   if (leaf.empty()) {
@@ -182,7 +224,7 @@ bool RegistryKey::MoveTo(RegistryKey& new_parent) {
 bool RegistryKey::DeleteSubKey(const std::string& name) {
   if (!IsOpen())
     return false;
-  if (IsWindowsNTPlatform()) {
+  if (SystemInformation::Instance().IsWindowsNT()) {
     RegistryKey sub_key(*this, name);
     if (!sub_key.Open(kFullAccess)) {
       last_error_ = sub_key.last_error_;

@@ -20,11 +20,15 @@ class RegistryKey {
   class KeyHandle : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
    public:
     explicit KeyHandle(win::HKEY key = nullptr, bool open = false) : key(key), open(open) {}
-    KeyHandle(const KeyHandle& other) : ReferenceCounter(other), key(other.key), open(other.open) {}
+    KeyHandle(const KeyHandle& other)
+        : ReferenceCounter(other), key(other.key), open(other.open), path(other.path) {}
     ~KeyHandle() override;
 
     win::HKEY key;
     bool open;
+    // The key's full path ("HKEY_CURRENT_USER\Software\X"); empty when the key was handed in
+    // as a handle and its name is not known.
+    std::string path;
   };
 
   class SubKeyIterator;
@@ -52,7 +56,8 @@ class RegistryKey {
   void Close();
   bool Create(win::DWORD options = 0, win::REGSAM access = kFullAccess);
   // Copies this key with all its values and subkeys under `new_parent`, then deletes it. A key
-  // that could not be copied whole is kept and the answer is false.
+  // that could not be copied whole is kept and the answer is false. A new parent that is this key
+  // or lies below it is refused (ERROR_INVALID_PARAMETER) before anything is copied.
   bool MoveTo(RegistryKey& new_parent);
   // Deletes a subkey; on Windows NT its subkeys first.
   bool DeleteSubKey(const std::string& name);
@@ -81,6 +86,8 @@ class RegistryKey {
 
   // The key names are opened under: the parent's, or this key's own when the parent has none.
   win::HKEY BaseKey() const;
+  // Opens or creates the own handle as `opened`, noting the key's full path.
+  void Hold(win::HKEY opened);
   bool Record(win::LONG result);
   bool CopyInto(RegistryKey& target, int depth);
 

@@ -13,7 +13,7 @@
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_value.h"
-#include "shared/paths/windows_platform.h"
+#include "shared/time/system_information.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ bool Resolve(int csidl,
   if (result->IsEmpty())
     return false;
   const FolderRow& row = kFolders[in_effect];
-  if (!IsWindowsNTPlatform() && in_effect != 25 && row.fallback >= 0) {
+  if (!SystemInformation::Instance().IsWindowsNT() && in_effect != 25 && row.fallback >= 0) {
     // Windows 9x without profiles keeps common folders above the user's own: the shallower wins.
     FilePath own;
     if (Resolve(row.fallback, root, profile_folder, create, &own) &&

@@ -3,23 +3,18 @@
 #include <cstring>
 
 #include "platform/win/display.h"
+#include "platform/win/system_info.h"
 
 SystemInformation& SystemInformation::Instance() {
   static SystemInformation instance;
   return instance;
 }
 
-SystemInformation::SystemInformation() {
-  std::memset(&version_, 0, sizeof version_);
-}
-
 bool SystemInformation::IsWindowsNT() {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (version_.dwOSVersionInfoSize == 0) {
-    version_.dwOSVersionInfoSize = sizeof version_;
-    win::GetVersionEx(&version_);
-  }
-  return version_.dwPlatformId == win::VER_PLATFORM_WIN32_NT;
+  win::OSVERSIONINFOA version;
+  std::memset(&version, 0, sizeof version);
+  version.dwOSVersionInfoSize = sizeof version;
+  return win::GetVersionEx(&version) && version.dwPlatformId == win::VER_PLATFORM_WIN32_NT;
 }
 
 win::DWORD SystemInformation::GetVersionWord() {

@@ -2,9 +2,7 @@
 #ifndef SHARED_TIME_SYSTEM_INFORMATION_H_
 #define SHARED_TIME_SYSTEM_INFORMATION_H_
 
-#include <mutex>
-
-#include "platform/win/system_info.h"
+#include "platform/win/types.h"
 
 class SystemInformation {
  public:
@@ -15,7 +13,9 @@ class SystemInformation {
   SystemInformation& operator=(const SystemInformation&) = delete;
   virtual ~SystemInformation() = default;
 
-  // The version record is read the first time and kept.
+  // The one answer to "is this Windows NT?" for the whole library: the platform identifier of
+  // the running version is VER_PLATFORM_WIN32_NT; false when the version cannot be read. Read
+  // afresh, so a process pointed at another machine gets that machine's answer.
   virtual bool IsWindowsNT();
   // The primary screen: (0, 0, width, height).
   virtual win::RECT GetScreenRect();
@@ -28,10 +28,7 @@ class SystemInformation {
   virtual win::DWORD GetVersionWord();
 
  private:
-  SystemInformation();
-
-  std::mutex mutex_;
-  win::OSVERSIONINFOA version_;
+  SystemInformation() = default;
 };
 
 #endif  // SHARED_TIME_SYSTEM_INFORMATION_H_

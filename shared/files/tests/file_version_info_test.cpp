@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/files.h"
+#include "platform/win/paths.h"
 #include "platform/win/tests/test_machine.h"
 #include "shared/files/file_helpers.h"
 #include "shared/files/tests/version_file.h"
@@ -65,6 +66,10 @@ TEST_F(FileVersionInfoTest, FolderChainsAndExtensions) {
   EXPECT_TRUE(CreateFolderPath("C:\\a\\b\\c"));
   EXPECT_TRUE(std::filesystem::is_directory(machine_.c() / "a" / "b" / "c"));
   EXPECT_TRUE(CreateFolderPath("C:\\a\\b"));
+  // A relative chain is made in the current folder.
+  ASSERT_TRUE(win::SetCurrentDirectory("C:\\a"));
+  EXPECT_TRUE(CreateFolderPath("r\\s"));
+  EXPECT_TRUE(std::filesystem::is_directory(machine_.c() / "a" / "r" / "s"));
   machine_.WriteFile(machine_.c() / "file.txt", "x");
   EXPECT_FALSE(CreateFolderPath("C:\\file.txt"));
   EXPECT_TRUE(PathExists("C:\\file.txt"));

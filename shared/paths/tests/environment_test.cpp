@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +13,7 @@
 
 #include "platform/machine/machine_setup.h"
 #include "platform/win/environment.h"
+#include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/registry.h"
@@ -36,6 +41,16 @@ std::string ReadHostFile(const std::filesystem::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Lets the process use at most `bytes` more address space than it has now.
+void LimitAddressSpace(std::size_t bytes) {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + bytes;
+  setrlimit(RLIMIT_AS, &limit);
 }
 
 // A machine of one family whose start-up batch file the process finds afresh.
@@ -105,6 +120,7 @@ TEST(EnvironmentFileTest, PathChainAppendRevertRewrite) {
   file.AddLine("SET D");
   EXPECT_EQ(file.GetValue("A"), "x");
   EXPECT_EQ(file.GetValue("b"), "%%literal");
+  EXPECT_FALSE(file.IsOutOfSpace());
   EXPECT_EQ(file.FindEntry("C"), nullptr);
   EXPECT_EQ(file.FindEntry("D"), nullptr);
   // The PATH command form starts a chain of its own.
@@ -154,6 +170,38 @@ TEST(EnvironmentFileTest, LoadSplitsEveryLineEnd) {
   EnvironmentFile missing(FilePath("C:\\missing.bat"));
   EXPECT_FALSE(missing.Load());
   EXPECT_FALSE(missing.IsLoaded());
+}
+
+// A 485-byte AUTOEXEC.BAT that doubles a value 34 times would need 16 GB: on 9x any read of a
+// machine or user variable builds its index. The doubling stops where DOS's environment ends.
+TEST(EnvironmentFileTest, SelfDoublingValueStopsAtTheEnvironmentLimit) {
+  EnvironmentMachine machine(machine::OsVersion::kWin98);
+  std::string text = "SET P=x\r\n";
+  for (int i = 0; i < 34; ++i)
+    text += "SET P=%P%%P%\r\n";
+  ASSERT_EQ(text.size(), 485u);
+  machine.machine().WriteFile(machine.machine().c() / "AUTOEXEC.BAT", text);
+  EXPECT_EXIT(
+      {
+        LimitAddressSpace(64u << 20);
+        win::SetLastError(0);
+        std::string value = EnvironmentValue("HKEC\\P").GetString();
+        bool refused = win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY;
+        std::_Exit(value == std::string(16384, 'x') && refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  // "P=", the value and its terminator fit in 32 KB; the next doubling is refused, and so is a
+  // second copy of it, while a small variable still fits beside it.
+  EnvironmentFile file(FilePath("C:\\AUTOEXEC.BAT"));
+  ASSERT_TRUE(file.Load());
+  file.AddLine("SET Q=%P%");
+  file.AddLine("SET R=small");
+  EXPECT_EQ(file.GetValue("P").size(), 16384u);
+  EXPECT_EQ(file.FindEntry("P")->count, 15);
+  EXPECT_EQ(file.FindEntry("Q"), nullptr);
+  EXPECT_EQ(file.GetValue("R"), "small");
+  EXPECT_TRUE(file.IsOutOfSpace());
 }
 
 // On 9x the machine's and the user's environment are AUTOEXEC.BAT.

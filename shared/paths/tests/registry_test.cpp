@@ -196,6 +196,35 @@ TEST_P(RegistryKeyTest, MoveToCarriesValuesAndSubkeys) {
   EXPECT_FALSE(unopened.MoveTo(target));
 }
 
+// A new parent that is the key itself or lies below it is refused before anything is copied; a
+// sibling whose name only begins like the key's is not below it.
+TEST_P(RegistryKeyTest, MoveToRefusesANewParentInsideTheKey) {
+  win::testing::TestMachine machine(TraitsOf(GetParam()));
+  RegistryKey source("HKCU\\Software\\From\\Item");
+  ASSERT_TRUE(source.Create());
+  ASSERT_TRUE(source.SetValue(RegistryValue("v", "Text", win::REG_SZ)));
+  ASSERT_TRUE(RegistryKey(source, "Child\\Grand").Create());
+
+  RegistryKey child(source, "Child");
+  RegistryKey same_by_path("HKEY_CURRENT_USER\\software\\FROM\\item");
+  RegistryKey grand_by_path("HKCU\\Software\\From\\Item\\Child\\Grand");
+  for (RegistryKey* inside : {&child, &same_by_path, &grand_by_path})
+    ASSERT_TRUE(inside->Open(RegistryKey::kFullAccess));
+  for (RegistryKey* inside : {&child, &same_by_path, &grand_by_path}) {
+    EXPECT_FALSE(source.MoveTo(*inside));
+    EXPECT_EQ(source.GetLastError(), static_cast<win::LONG>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(SubKeyNames(source), std::vector<std::string>{"Child"});
+    EXPECT_EQ(SubKeyNames(child), std::vector<std::string>{"Grand"});
+    EXPECT_TRUE(SubKeyNames(grand_by_path).empty());
+  }
+
+  RegistryKey sibling("HKCU\\Software\\From\\ItemX");
+  ASSERT_TRUE(sibling.Create());
+  ASSERT_TRUE(source.MoveTo(sibling));
+  EXPECT_TRUE(RegistryKey("HKCU\\Software\\From\\ItemX\\Item\\Child\\Grand").Exists());
+  EXPECT_FALSE(RegistryKey("HKCU\\Software\\From\\Item").Exists());
+}
+
 // Unknown roots, empty components and names longer than the registry allows fail cleanly.
 TEST(RegistryBadInputTest, BadPathsFailWithAnError) {
   win::testing::TestMachine machine(machine::MachineTraits{});
