@@ -12,6 +12,7 @@
 #include "platform/machine/hive_text.h"
 #include "platform/machine/machine_address.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/performance_counters.h"
 #include "platform/machine/reg_key.h"
 #include "platform/machine/time_zones.h"
 
@@ -290,6 +291,10 @@ void WriteSystemHive(TreeWriter& hklm,
     hklm.Text(nt_cv + "\\Winlogon", "DefaultUserName", traits.user);
     hklm.Text(nt_cv + "\\Winlogon", "DefaultDomainName", traits.computer);
     hklm.Text(nt_cv + "\\Winlogon", "Shell", "Explorer.exe");
+    std::string counters;
+    for (const auto& counter : kCounterNames)
+      counters += std::to_string(counter.index) + '\0' + counter.name + '\0';
+    hklm.Text(nt_cv + "\\Perflib\\009", "Counters", counters, 7);
     const std::string profile_list = nt_cv + "\\ProfileList";
     const std::string profile_image = traits.os == OsVersion::kNt4
                                           ? "%SystemRoot%\\Profiles\\" + traits.user

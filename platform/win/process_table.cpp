@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/win/library.h"
+#include "platform/win/sync_lock.h"
 
 namespace win {
 namespace {
@@ -98,6 +100,11 @@ std::vector<SharedProcess> LiveProcesses() {
       live.push_back(entry);
   }
   return live;
+}
+
+std::vector<SharedProcess> RunningProcesses() {
+  std::lock_guard lock(SyncMutex());
+  return LiveProcesses();
 }
 
 }  // namespace win

@@ -26,6 +26,8 @@ std::optional<SharedProcess> FindProcess(const ProcessKey& key, MachineNamespace
 std::optional<SharedProcess> FindProcessById(std::int32_t pid);
 // The entries of processes still running.
 std::vector<SharedProcess> LiveProcesses();
+// The same, taking the sync lock itself.
+std::vector<SharedProcess> RunningProcesses();
 
 class Waitable;
 // The object behind GetCurrentProcess().

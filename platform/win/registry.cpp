@@ -13,8 +13,10 @@
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/key_security_store.h"
+#include "platform/win/machine_info.h"
 #include "platform/win/object_security.h"
 #include "platform/win/path_resolver.h"
+#include "platform/win/performance_data.h"
 
 namespace win {
 namespace {
@@ -239,6 +241,25 @@ std::optional<std::filesystem::path> HiveFile(const char* file, LONG* status) {
   return resolved->host;
 }
 
+// Performance data exist on NT only. They are made afresh for each query and never report
+// their size: a buffer too small gets ERROR_MORE_DATA, and the caller tries a larger one.
+LONG QueryPerformanceData(const char* value_name, DWORD* type, BYTE* data, DWORD* data_length) {
+  if (!MachineRoot())
+    return Fail(ERROR_NOT_READY);
+  if (!ReadMachineVersion().nt)
+    return Fail(ERROR_INVALID_HANDLE);
+  if (!data_length)
+    return Fail(ERROR_INVALID_PARAMETER);
+  auto block = PerformanceDataBlock(value_name ? value_name : "Global");
+  if (type)
+    *type = REG_BINARY;
+  if (!data || *data_length < block.size())
+    return Fail(ERROR_MORE_DATA);
+  std::memcpy(data, block.data(), block.size());
+  *data_length = static_cast<DWORD>(block.size());
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LONG RegOpenKeyEx(HKEY key, const char* sub_key, DWORD, REGSAM desired, HKEY* result) {
@@ -440,6 +461,8 @@ LONG RegQueryValueEx(HKEY key,
                      DWORD* data_length) {
   if (data && !data_length)
     return Fail(ERROR_INVALID_PARAMETER);
+  if (key == HKEY_PERFORMANCE_DATA)
+    return QueryPerformanceData(value_name, type, data, data_length);
   std::u16string name = value_name ? AnsiToWide(value_name) : std::u16string();
   return WithOpenedKey(
       key, KEY_QUERY_VALUE, [&](Registry& registry, const OpenKey& opened) -> LONG {

@@ -7,7 +7,6 @@
 #include "platform/win/handle_table.h"
 #include "platform/win/library.h"
 #include "platform/win/process_table.h"
-#include "platform/win/sync_lock.h"
 
 namespace win {
 namespace {
@@ -53,12 +52,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
     return INVALID_HANDLE_VALUE;
   }
   auto snapshot = std::make_shared<Snapshot>();
-  std::vector<SharedProcess> processes;
-  {
-    std::lock_guard lock(SyncMutex());
-    processes = LiveProcesses();
-  }
-  for (const auto& process : processes) {
+  for (const auto& process : RunningProcesses()) {
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     entry.th32ProcessID = static_cast<DWORD>(process.process.pid);

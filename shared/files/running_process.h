@@ -36,6 +36,10 @@ class RunningProcess {
  private:
   void Open(win::DWORD process_id);
   void FindByName(std::string name);
+  void FindThroughToolHelp(const std::string& name);
+  void FindThroughPerformanceData(const std::string& name, bool old_nt);
+  // Takes the process of a matching entry; an id of 0 (the idle process) is found, not opened.
+  void Found(win::DWORD process_id);
   void CollectWindows();
 
   std::int32_t process_id_ = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/machine_setup.h"
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/process.h"
@@ -20,24 +21,40 @@ namespace {
 const std::string kHelperHost = VRNL_BINARY_DIR "/tests/win_test_helper";
 const std::string kHelper = "C:\\Programs\\VrnlHelper.exe";
 
+machine::MachineTraits TraitsOf(machine::OsVersion os) {
+  machine::MachineTraits traits;
+  traits.os = os;
+  return traits;
+}
+
+// Starts `program` (the helper under a Windows name) showing a window titled `title` that answers
+// `answer` to the end of the session.
+void StartWindow(const std::string& program, const std::string& title, int answer) {
+  ASSERT_TRUE(win::SetProgramMapping(program, kHelperHost));
+  std::string event = "vrnl-ready-" + title;
+  win::HANDLE ready = win::CreateEvent(nullptr, win::TRUE, win::FALSE, event.c_str());
+  ShellAccess started(FilePath(program),
+                      "window " + title + " " + event + " " + std::to_string(answer));
+  EXPECT_TRUE(started.Execute());
+  EXPECT_EQ(win::WaitForSingleObject(ready, 10000), win::WAIT_OBJECT_0);
+  win::CloseHandle(ready);
+}
+
+void WaitUntilEnded(RunningProcess& process) {
+  for (int i = 0; i < 100 && process.IsRunning(); ++i)
+    win::Sleep(50);
+  EXPECT_FALSE(process.IsRunning());
+}
+
 class RunningProgramsTest : public ::testing::Test {
  protected:
+  RunningProgramsTest() : machine_(TraitsOf(machine::OsVersion::kWinXp)) {}
   void SetUp() override {
     std::filesystem::create_directories(machine_.c() / "Programs");
     ASSERT_TRUE(win::SetProgramMapping(kHelper, kHelperHost));
   }
 
-  // Starts the helper showing a window titled `title` that answers `answer` to the end of the
-  // session.
-  void StartWindow(const std::string& title, int answer) {
-    std::string event = "vrnl-ready-" + title;
-    win::HANDLE ready = win::CreateEvent(nullptr, win::TRUE, win::FALSE, event.c_str());
-    ShellAccess program(FilePath(kHelper),
-                        "window " + title + " " + event + " " + std::to_string(answer));
-    EXPECT_TRUE(program.Execute());
-    EXPECT_EQ(win::WaitForSingleObject(ready, 10000), win::WAIT_OBJECT_0);
-    win::CloseHandle(ready);
-  }
+  void StartWindow(const std::string& title, int answer) { ::StartWindow(kHelper, title, answer); }
 
   win::testing::TestMachine machine_;
 };
@@ -80,9 +97,7 @@ TEST_F(RunningProgramsTest, RunningProcessFindsByNameAndClosesItsWindows) {
       RunningProcess::kLogOff | RunningProcess::kCloseAfterEnd,
       [&](win::HWND, win::LRESULT answer, bool asked) { calls.emplace_back(answer, asked); }));
   EXPECT_EQ(calls, (std::vector<std::pair<win::LRESULT, bool>>{{0, false}, {1, true}}));
-  for (int i = 0; i < 100 && process.IsRunning(); ++i)
-    win::Sleep(50);
-  EXPECT_FALSE(process.IsRunning());
+  WaitUntilEnded(process);
 
   RunningProcess nothing("nothing.exe");
   EXPECT_FALSE(nothing.IsFound());
@@ -99,9 +114,42 @@ TEST_F(RunningProgramsTest, ARefusedSessionEndIsBusyUnlessToldToGoOn) {
   EXPECT_TRUE(process.IsRunning());
   EXPECT_TRUE(process.CloseWindows(RunningProcess::kContinueOnRefusal));
   EXPECT_TRUE(process.Close(RunningProcess::kContinueOnRefusal));
-  for (int i = 0; i < 100 && process.IsRunning(); ++i)
-    win::Sleep(50);
-  EXPECT_FALSE(process.IsRunning());
+  WaitUntilEnded(process);
+}
+
+// NT finds programs through the performance data, whose "Process" object also lists the idle
+// process (id 0, found but not opened); 9x walks the tool-help snapshot, which does not list it.
+// NT 4 and Windows 2000 keep 15 characters of a long name, so it is searched by those.
+TEST(RunningProcessSearchTest, EachPlatformFindsProgramsThroughItsOwnTable) {
+  const std::string kLong = "C:\\Programs\\VrnlLongHelperName.exe";  // 22 characters
+  const struct {
+    machine::OsVersion os;
+    const std::string& program;
+    bool lists_idle;
+  } cases[] = {
+      {machine::OsVersion::kWinXp, kHelper, true}, {machine::OsVersion::kWinXp, kLong, true},
+      {machine::OsVersion::kNt4, kHelper, true},   {machine::OsVersion::kNt4, kLong, true},
+      {machine::OsVersion::kWin2000, kLong, true}, {machine::OsVersion::kWin98, kLong, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " on " + std::string(machine::OsShortName(c.os)));
+    win::testing::TestMachine machine(TraitsOf(c.os));
+    std::filesystem::create_directories(machine.c() / "Programs");
+    StartWindow(c.program, "Search", 1);
+    RunningProcess process(FilePath(c.program).GetLastComponent());
+    ASSERT_TRUE(process.IsFound());
+    EXPECT_GT(process.GetProcessId(), 0);
+    EXPECT_TRUE(process.IsRunning());
+    EXPECT_EQ(process.GetWindows().size(), 1u);
+
+    RunningProcess idle("IDLE.exe");
+    EXPECT_EQ(idle.IsFound(), c.lists_idle);
+    EXPECT_EQ(idle.GetProcessId(), c.lists_idle ? -2 : 0);
+    EXPECT_FALSE(idle.IsRunning());
+
+    EXPECT_TRUE(process.Close(RunningProcess::kContinueOnRefusal));
+    WaitUntilEnded(process);
+  }
 }
 
 }  // namespace
