@@ -8,6 +8,7 @@
 #include "engine/network/tests/recording_log.h"
 #include "platform/win/environment.h"
 #include "platform/win/tests/test_machine.h"
+#include "shared/files/tests/sample_volumes.h"
 
 namespace {
 
@@ -283,6 +284,30 @@ TEST_F(PathMapTest, QuickSearchOrder) {
   // ... but one mapping for FindByFilter.
   map_->Add(files_a);
   EXPECT_EQ(map_->FindByFilter(files_b->GetFilter()).GetMapping().get(), files_a.get());
+}
+
+TEST_F(PathMapTest, TitlesFromVolumesAndPaths) {
+  sample_volumes::AddDrive(machine_, 'E', machine::DriveType::kFixed, "BACKUP", "NTFS");
+  // A source root is titled from its volume only when asked to check it.
+  PathMappingPtr drive = Mapping(PathMapping::kDrive, 5, "E:\\", "Q:\\");
+  drive->RefreshTitles(true);
+  EXPECT_EQ(drive->GetSourceTitle(), "Backup (E:)");
+  EXPECT_EQ(drive->GetSourceVolumeType(), PathMapping::kFixedVolume);
+  // A missing destination volume: its two characters and a fixed type.
+  EXPECT_EQ(drive->GetDestinationTitle(), "Q:");
+  EXPECT_EQ(drive->GetDestinationVolumeType(), PathMapping::kFixedVolume);
+
+  PathMappingPtr unchecked = Mapping(PathMapping::kDrive, 5, "E:\\", "E:\\Old");
+  unchecked->RefreshTitles(false);
+  EXPECT_EQ(unchecked->GetSourceTitle(), "E:\\");
+  EXPECT_EQ(unchecked->GetDestinationTitle(), "E:\\Old");
+
+  PathMappingPtr script = ScriptMapping("C:\\Scripts\\Word Processor.kys", "", "C:\\Apps");
+  script->RefreshTitles(true);
+  EXPECT_EQ(script->GetSourceTitle(), "Word Processor");
+  PathMappingPtr nameless = Mapping(PathMapping::kFileDestination, 1030, "");
+  nameless->RefreshTitles(true);
+  EXPECT_EQ(nameless->GetSourceTitle(), "#1030");
 }
 
 }  // namespace
