@@ -13,7 +13,7 @@
 #include "engine/network/command_block_factory.h"
 #include "engine/network/command_block_reader.h"
 #include "engine/network/serial_command_block.h"
-#include "engine/network/tests/recording_log.h"
+#include "engine/testing/recording_log.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 

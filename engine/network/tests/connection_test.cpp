@@ -12,7 +12,7 @@
 #include "engine/network/connection.h"
 #include "engine/network/network_log.h"
 #include "engine/network/serial_command_block.h"
-#include "engine/network/tests/recording_log.h"
+#include "engine/testing/recording_log.h"
 
 namespace {
 

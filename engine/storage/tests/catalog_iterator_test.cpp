@@ -177,8 +177,8 @@ TEST(CatalogIteratorTest, DumpShowsOwnedChildrenAndLinks) {
   RecordingLog log;
   catalog->Dump(&log, "");
   auto has = [&](const std::string& line) {
-    return std::find_if(log.lines.begin(), log.lines.end(),
-                        [&](auto& l) { return l.first == line; }) != log.lines.end();
+    const std::vector<std::string> lines = log.lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
   EXPECT_TRUE(has("\"HKEY_DYN_DATA\" (0x00000020)"));
   EXPECT_TRUE(has("\t\"Security\" (0x00000020)"));

@@ -88,8 +88,8 @@ TEST(CatalogOpenTest, CorruptNodesAreRefused) {
     catalog->SetLog(&log);
     EXPECT_EQ(LoadCatalog(*catalog, SavedCatalog(c.index, c.extra)), -1) << c.what;
     EXPECT_FALSE(catalog->IsOpen()) << c.what;
-    ASSERT_EQ(log.lines.size(), 1u) << c.what;
-    EXPECT_EQ(log.lines[0].first, kUnsoundCatalogText) << c.what;
+    ASSERT_EQ(log.lines().size(), 1u) << c.what;
+    EXPECT_EQ(log.lines()[0], kUnsoundCatalogText) << c.what;
   }
 }
 

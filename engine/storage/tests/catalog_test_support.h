@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/storage/value_catalog.h"
+#include "engine/testing/recording_log.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/mem_file.h"
 #include "shared/errors/string_utility.h"
@@ -56,11 +57,6 @@ class TScriptedList : public ListT {
 };
 
 using ScriptedValueList = TScriptedList<ValueList>;
-
-struct RecordingLog : Log {
-  void Write(const std::string& text, int level) override { lines.push_back({text, level}); }
-  std::vector<std::pair<std::string, int>> lines;
-};
 
 inline ShareableReferenceCounterPtr<ValueCatalog> MakeCatalog(
     std::shared_ptr<ScriptedValueList::Script> script = nullptr,

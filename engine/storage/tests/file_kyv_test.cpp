@@ -307,10 +307,10 @@ TEST_F(FileKYVXmlTest, ReadingKeepsOnlyNameAndSelection) {
 TEST(FileKYVTest, DumpAddsTypeAttributesAndTitle) {
   RecordingLog log;
   FileKYV("C:", KYV::kPresent, FileKYV::kFixedDrive, 0x10, "System (C:)").Dump(&log, "\t");
-  ASSERT_EQ(log.lines.size(), 2u);
-  EXPECT_EQ(log.lines[0].first, "\t\"C:\" (0x00010020)");
-  EXPECT_EQ(log.lines[1], (std::pair<std::string, int>{
-                              "\t{type=2, attribs=00000010, title=\"System (C:)\"}", 3}));
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0], "\t\"C:\" (0x00010020)");
+  EXPECT_EQ(log.entries()[1], (std::pair<std::string, int>{
+                                  "\t{type=2, attribs=00000010, title=\"System (C:)\"}", 3}));
 }
 
 }  // namespace

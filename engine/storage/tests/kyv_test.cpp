@@ -142,23 +142,23 @@ TEST(KYVTest, ApplicabilityEqualityAndOrder) {
 TEST(KYVTest, DumpLines) {
   RecordingLog log;
   ValueKYV("Run", 0x21).Dump(&log, "\t");
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].first, "\t\"Run\" (0x00000021)");
-  EXPECT_EQ(log.lines[0].second, 2);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "\t\"Run\" (0x00000021)");
+  EXPECT_EQ(log.levels()[0], 2);
 
-  log.lines.clear();
+  log.Clear();
   ValueKYV full("v", 0x0F010021, ";");
   full.SetDataLocation(0x100000002ull);
   full.SetSize(3);
   full.SetTime(0x20, 0);
   full.SetCounter(5);
   full.Dump(&log, "");
-  ASSERT_EQ(log.lines.size(), 2u);
-  EXPECT_EQ(log.lines[0].first,
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0],
             "\"v\" (0x0f010021) at 0x0000000100000002, size=0x0000000000000003, "
             "date=0x0000000000000020 <0x0005>");
-  EXPECT_EQ(log.lines[1].first, "{delimiters=\";\"}");
-  EXPECT_EQ(log.lines[1].second, 3);
+  EXPECT_EQ(log.lines()[1], "{delimiters=\";\"}");
+  EXPECT_EQ(log.levels()[1], 3);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST(ValueCatalogTest, SavedCatalogRoundTripsTreeAndLinks) {
   RecordingLog copy_dump;
   catalog->Dump(&original_dump, "");
   copy->Dump(&copy_dump, "");
-  EXPECT_EQ(original_dump.lines, copy_dump.lines);
+  EXPECT_EQ(original_dump.entries(), copy_dump.entries());
   EXPECT_FALSE(copy->Open());  // already open
 
   // A wrong tag or kind is a bad schema; a short block the end of the file.

@@ -1,9 +1,10 @@
-// A log that keeps its lines, for tests of what the network layer writes.
-#ifndef ENGINE_NETWORK_TESTS_RECORDING_LOG_H_
-#define ENGINE_NETWORK_TESTS_RECORDING_LOG_H_
+// A log that keeps the lines written to it, with their levels, for tests of what is logged.
+#ifndef ENGINE_TESTING_RECORDING_LOG_H_
+#define ENGINE_TESTING_RECORDING_LOG_H_
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/logs/log.h"
@@ -29,6 +30,19 @@ class RecordingLog : public Log {
     std::lock_guard lock(mutex_);
     return levels_;
   }
+  // Each line with its level.
+  std::vector<std::pair<std::string, int>> entries() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, int>> result;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      result.emplace_back(lines_[i], levels_[i]);
+    return result;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+    levels_.clear();
+  }
 
  private:
   int level_;
@@ -37,4 +51,4 @@ class RecordingLog : public Log {
   std::vector<int> levels_;
 };
 
-#endif  // ENGINE_NETWORK_TESTS_RECORDING_LOG_H_
+#endif  // ENGINE_TESTING_RECORDING_LOG_H_
