@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/storage/cached_storage.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage_factory.h"
 #include "engine/storage/value_catalog.h"
@@ -82,6 +83,10 @@ bool MemoryStorage::Create() {
   data_.clear();
   position_ = 0;
   objects_ = {};
+  cache_block_.reset();
+  cache_.reset();
+  if (cached_)
+    cache_ = std::make_unique<CachedStorage>(*this);
   MakeCatalogs();
   GetFileCatalog()->Create(FileKYV("<root>",
                                    kFileRootFlags | (HasCapability6() ? FileKYV::kHasVersion : 0),
@@ -101,6 +106,7 @@ bool MemoryStorage::Open() {
 
 bool MemoryStorage::Reopen() {
   FinishObject();
+  SaveCache();
   mfc::CMemFile file;
   {
     mfc::CArchive archive(&file, mfc::CArchive::store);
@@ -118,6 +124,7 @@ bool MemoryStorage::Reopen() {
 
 bool MemoryStorage::Save(const std::string& path) {
   FinishObject();
+  SaveCache();
   try {
     mfc::CFile file(path, mfc::CFile::modeCreate | mfc::CFile::modeWrite);
     mfc::CArchive archive(&file, mfc::CArchive::store);
@@ -151,6 +158,7 @@ void MemoryStorage::SerializeState(mfc::CArchive& archive) {
     GetValueCatalog()->Serialize(archive);
     GetFileCatalog()->Serialize(archive);
     WriteBytes(archive, data_);
+    archive << static_cast<win::BYTE>(cache_block_.has_value()) << cache_block_.value_or(0);
     for (const auto& object : objects_) {
       archive << static_cast<win::BYTE>(object.has_value());
       if (object)
@@ -168,6 +176,9 @@ void MemoryStorage::SerializeState(mfc::CArchive& archive) {
   GetValueCatalog()->Serialize(archive);
   GetFileCatalog()->Serialize(archive);
   data_ = ReadBytes(archive);
+  win::BYTE has_cache = 0;
+  std::uint64_t cache_block = 0;
+  archive >> has_cache >> cache_block;
   for (auto& object : objects_) {
     win::BYTE present = 0;
     archive >> present;
@@ -181,6 +192,27 @@ void MemoryStorage::SerializeState(mfc::CArchive& archive) {
   reading_ = true;
   open_ = GetValueCatalog()->Open() && GetFileCatalog()->Open();
   CreateRecords();
+  cache_block_.reset();
+  cache_.reset();
+  if (has_cache && cache_block <= data_.size()) {
+    cache_block_ = cache_block;
+    cache_ = std::make_unique<CachedStorage>(*this);
+    position_ = cache_block;
+    open_ = open_ && cache_->Load();
+    position_ = 0;
+  }
+}
+
+void MemoryStorage::SaveCache() {
+  if (!cache_ || reading_ || cache_block_)
+    return;
+  cache_block_ = data_.size();
+  position_ = data_.size();
+  cache_->Save();
+}
+
+Storage* MemoryStorage::GetCache() {
+  return cache_.get();
 }
 
 void MemoryStorage::MakeCatalogs() {

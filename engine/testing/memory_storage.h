@@ -16,6 +16,8 @@
 #include "engine/storage/storage.h"
 #include "engine/storage/storage_parameters.h"
 
+class CachedStorage;
+
 namespace mfc {
 class CArchive;
 class CMemFile;
@@ -78,12 +80,17 @@ class MemoryStorage : public Storage {
   KYVChangeIteratorPtr AddIndex(int kind, const Path& container, const KYV& entry) override;
   bool SeekRecord(const KYVConstIteratorPtr& entry) override;
   std::int64_t SeekTo(std::int64_t distance) override;
+  // The cached storage over this one, when the storage was created with a cache.
+  Storage* GetCache() override;
   mfc::CArchive* OpenObjectForReading(int index) override;
   mfc::CArchive* OpenObjectForWriting(int index) override;
   std::uint32_t Read(void* buffer, std::uint32_t count) override;
   bool Write(const void* buffer, std::uint32_t count) override;
 
   void SetCapabilities(const Capabilities& capabilities) { capabilities_ = capabilities; }
+  // Create makes a cached storage over this one; its block goes behind the data when writing
+  // ends and is loaded again when the storage is opened.
+  void SetCached(bool cached) { cached_ = cached; }
   // Writes fail, putting `error` on the status (0: none), once `after` more bytes were written;
   // nullopt heals.
   void FailWrites(std::optional<win::DWORD> error, std::uint64_t after = 0) {
@@ -107,9 +114,12 @@ class MemoryStorage : public Storage {
   // Ends the object being written and keeps its bytes.
   void FinishObject();
   void SerializeState(mfc::CArchive& archive);
+  // Writes the cache block behind the data, once, when writing ends.
+  void SaveCache();
   bool Fail(win::DWORD error);
 
   Capabilities capabilities_;
+  bool cached_ = false;
   std::string file_;
   bool open_ = false;
   bool reading_ = false;
@@ -122,6 +132,9 @@ class MemoryStorage : public Storage {
   std::optional<win::DWORD> write_fault_;
   std::uint64_t write_budget_ = 0;
   std::optional<win::DWORD> read_fault_;
+  // Where the cache block begins in the data; none without a cache.
+  std::optional<std::uint64_t> cache_block_;
+  std::unique_ptr<CachedStorage> cache_;
 };
 
 #endif  // ENGINE_TESTING_MEMORY_STORAGE_H_

@@ -10,10 +10,15 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage_factory.h"
 #include "engine/storage/value_catalog.h"
+#include "engine/storage/value_record.h"
 #include "engine/testing/engine_machine_test.h"
 #include "engine/testing/memory_storage.h"
 #include "engine/testing/recording_log.h"
+#include "platform/mfc/archive.h"
 #include "platform/win/error.h"
+#include "platform/win/registry.h"
+#include "platform/win/tests/test_machine.h"
+#include "shared/paths/registry_value.h"
 
 namespace {
 
@@ -180,6 +185,44 @@ TEST(StorageTest, ParametersCarryTheLog) {
   EXPECT_EQ(copy.GetLog(), &log);
   EXPECT_TRUE(storage.SetParameters(nullptr));
   EXPECT_EQ(storage.GetLog(), nullptr);
+}
+
+// What another process finds in the saved file: flags, catalogs, objects and the values kept in
+// the cache block.
+TEST(MemoryStorageTest, SavedFileHoldsEverything) {
+  win::testing::TestMachine machine;
+  const RegistryValue value("C:\\Tools", "Home", win::REG_SZ);
+  {
+    MemoryStorage storage;
+    storage.SetCached(true);
+    ASSERT_TRUE(storage.Create());
+    storage.SetHeaderFlag1(true);
+    Storage& cache = *storage.GetCache();
+    cache.AddIndex(0, ValuePath("HKCU\\Software"), ValueKYV("Home", KYV::kValue));
+    ValueRecord(cache).StoreRegistryValue(*cache.GetStatus(), value, false, "");
+    *storage.OpenObjectForWriting(5) << win::DWORD{77};
+    EXPECT_FALSE(storage.OpenObjectForWriting(5));
+    ASSERT_TRUE(storage.Save("C:\\saved.bin"));
+  }
+  const MemoryStorageParameters parameters("C:\\saved.bin");
+  MemoryStorage loaded(&parameters);
+  ASSERT_TRUE(loaded.Open());
+  EXPECT_TRUE(loaded.IsOpenForReading());
+  EXPECT_TRUE(loaded.GetHeaderFlag1());
+  EXPECT_FALSE(loaded.OpenObjectForReading(4));
+  mfc::CArchive* object = loaded.OpenObjectForReading(5);
+  ASSERT_TRUE(object);
+  win::DWORD number = 0;
+  *object >> number;
+  EXPECT_EQ(number, 77u);
+
+  Storage& cache = *loaded.GetCache();
+  KYVConstIteratorPtr entry =
+      loaded.GetValueCatalog()->FindValue(ValuePath("HKCU\\Software"), "Home", false, false);
+  ASSERT_TRUE(cache.SeekRecord(entry));
+  RegistryValue read(win::REG_NONE, nullptr, 0, "Home");
+  ASSERT_TRUE(ValueRecord(cache).Read(*cache.GetStatus(), read, false, nullptr, ""));
+  EXPECT_EQ(read, value);
 }
 
 // Parameters only the factory tests' kinds accept.
