@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/network/tests/recording_log.h"
+#include "engine/testing/recording_log.h"
 #include "platform/win/environment.h"
 #include "platform/win/tests/test_machine.h"
 #include "shared/files/tests/sample_volumes.h"
