@@ -232,11 +232,14 @@ TEST_F(WinmachineTest, EachMachineGetsItsOwnLoopbackAddress) {
   }
   EXPECT_EQ(Line(Run("address m").output), first);
 
-  // An address given up by a machine that is gone can be taken.
+  // An address given up by a machine that is gone can be taken. It is one far from those new
+  // machines are given, so that machines of tests running beside this one do not take it first.
+  const std::string spare = "127.0.200.17";
+  ASSERT_EQ(Run("address n " + spare).status, 0);
   std::filesystem::remove_all(dir_ / "n");
-  auto moved = Run("address m " + second);
+  auto moved = Run("address m " + spare);
   EXPECT_EQ(moved.status, 0) << moved.output;
-  EXPECT_EQ(Line(moved.output), second);
+  EXPECT_EQ(Line(moved.output), spare);
 }
 
 }  // namespace
