@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/win/codepage.h"
@@ -20,7 +21,11 @@ constexpr std::uint32_t kStringFlags[] = {kHasName, kHasRelativePath, kHasWorkin
                                           kHasIconLocation};
 constexpr std::uint32_t kDerivedFlags = kHasLinkTargetIDList | kHasLinkInfo | kHasName |
                                         kHasRelativePath | kHasWorkingDir | kHasArguments |
-                                        kHasIconLocation | kIsUnicode | kForceNoLinkInfo;
+                                        kHasIconLocation | kIsUnicode;
+// The environment-variable and icon environment blocks: size, signature, a target of 260 ANSI
+// characters and the same target in 260 UTF-16 characters.
+constexpr std::uint32_t kTargetBlockSize = 0x314;
+constexpr std::size_t kTargetCharacters = 260;
 constexpr std::uint32_t kVolumeIDAndLocalBasePath = 0x1;
 constexpr std::uint32_t kCommonNetworkRelativeLink = 0x2;
 constexpr std::uint32_t kValidDevice = 0x1;
@@ -142,25 +147,26 @@ std::optional<ShellLinkInfo> ParseLinkInfo(std::span<const std::uint8_t> block) 
   return info;
 }
 
-std::optional<std::string> ReadStringData(Reader& reader, bool unicode) {
+// UTF-16 characters; those the ANSI code page lacks come out as '?', as the ANSI interfaces give
+// them.
+std::string WideBytesToAnsi(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text += WideCharToAnsi(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))).value_or('?');
+  return text;
+}
+
+std::optional<ShellLinkReadPart<std::string>> ReadStringData(Reader& reader,
+                                                             std::span<const std::uint8_t> bytes,
+                                                             bool unicode) {
+  const std::size_t start = reader.position();
   std::uint16_t count = reader.U16();
-  if (!unicode) {
-    auto part = reader.Take(count);
-    if (!reader.ok())
-      return std::nullopt;
-    return std::string(part.begin(), part.end());
-  }
-  auto part = reader.Take(std::size_t{count} * 2);
+  auto part = reader.Take(unicode ? std::size_t{count} * 2 : count);
   if (!reader.ok())
     return std::nullopt;
-  std::u16string wide(count, u'\0');
-  for (std::size_t i = 0; i < count; ++i)
-    wide[i] = static_cast<char16_t>(part[2 * i] | (part[2 * i + 1] << 8));
-  // Characters the ANSI code page lacks come out as '?', as the ANSI interfaces give them.
-  std::string text;
-  for (char16_t c : wide)
-    text += WideCharToAnsi(c).value_or('?');
-  return text;
+  std::string text = unicode ? WideBytesToAnsi(part) : std::string(part.begin(), part.end());
+  return ShellLinkReadPart<std::string>{std::move(text),
+                                        {bytes.begin() + start, bytes.begin() + reader.position()}};
 }
 
 void Put(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t size) {
@@ -219,13 +225,46 @@ std::vector<std::uint8_t> SerializeLinkInfo(const ShellLinkInfo& info) {
   return out;
 }
 
-void PutStringData(std::vector<std::uint8_t>& out, const std::string& text) {
+void PutStringData(std::vector<std::uint8_t>& out, const std::string& text, bool unicode) {
+  if (!unicode) {
+    std::size_t count = std::min<std::size_t>(text.size(), 0xFFFF);
+    Put(out, count, 2);
+    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count));
+    return;
+  }
   std::u16string wide = AnsiToWide(text);
   if (wide.size() > 0xFFFF)
     wide.resize(0xFFFF);
   Put(out, wide.size(), 2);
   for (char16_t c : wide)
     Put(out, c, 2);
+}
+
+// Calls `visit(offset, size, signature)` for every whole block of the extra data.
+template <class Visit>
+void ForEachBlock(std::span<const std::uint8_t> extra, Visit visit) {
+  std::size_t at = 0;
+  while (extra.size() - at >= 8) {
+    std::uint32_t size = ReadU32At(extra, at);
+    if (size < 8 || size > extra.size() - at)
+      return;
+    visit(at, size, ReadU32At(extra, at + 4));
+    at += size;
+  }
+}
+
+// Removes the blocks whose signature `drop` accepts.
+template <class Drop>
+void RemoveBlocks(ShellLinkData& link, Drop drop) {
+  std::vector<std::uint8_t> kept;
+  std::size_t end = 0;
+  ForEachBlock(link.extra_data, [&](std::size_t at, std::uint32_t size, std::uint32_t signature) {
+    if (!drop(signature))
+      kept.insert(kept.end(), link.extra_data.begin() + at, link.extra_data.begin() + at + size);
+    end = at + size;
+  });
+  kept.insert(kept.end(), link.extra_data.begin() + end, link.extra_data.end());
+  link.extra_data = std::move(kept);
 }
 
 bool IsDriveAbsolute(const std::string& path) {
@@ -245,6 +284,7 @@ std::optional<ShellLinkData> ParseShellLink(std::span<const std::uint8_t> bytes)
   ShellLinkData link;
   std::uint32_t flags = reader.U32();
   link.flags = flags & ~kDerivedFlags;
+  link.unicode = (flags & kIsUnicode) != 0;
   link.file_attributes = reader.U32();
   link.creation_time = reader.Number(8);
   link.access_time = reader.Number(8);
@@ -253,9 +293,10 @@ std::optional<ShellLinkData> ParseShellLink(std::span<const std::uint8_t> bytes)
   link.icon_index = static_cast<std::int32_t>(reader.U32());
   link.show_command = reader.U32();
   link.hot_key = reader.U16();
-  reader.Take(10);
+  auto reserved = reader.Take(link.reserved.size());
   if (!reader.ok())
     return std::nullopt;
+  std::copy(reserved.begin(), reserved.end(), link.reserved.begin());
 
   if (flags & kHasLinkTargetIDList) {
     Reader list(reader.Take(reader.U16()));
@@ -292,16 +333,18 @@ std::optional<ShellLinkData> ParseShellLink(std::span<const std::uint8_t> bytes)
     if (!info)
       return std::nullopt;
     if (!(flags & kForceNoLinkInfo))
-      link.link_info = std::move(*info);
+      link.link_info = *info;
+    link.link_info_read = {std::move(*info), {block.begin(), block.end()}};
   }
   std::optional<std::string>* strings[] = {&link.name, &link.relative_path, &link.working_dir,
                                            &link.arguments, &link.icon_location};
   for (std::size_t i = 0; i < std::size(kStringFlags); ++i) {
     if (!(flags & kStringFlags[i]))
       continue;
-    *strings[i] = ReadStringData(reader, flags & kIsUnicode);
-    if (!*strings[i])
+    link.strings_read[i] = ReadStringData(reader, bytes, link.unicode);
+    if (!link.strings_read[i])
       return std::nullopt;
+    *strings[i] = link.strings_read[i]->value;
   }
   std::size_t extra_start = reader.position();
   while (reader.remaining() > 0) {
@@ -323,10 +366,18 @@ std::optional<ShellLinkData> ParseShellLink(std::span<const std::uint8_t> bytes)
 }
 
 std::vector<std::uint8_t> SerializeShellLink(const ShellLinkData& link) {
-  std::uint32_t flags = (link.flags & ~kDerivedFlags) | kIsUnicode;
+  std::uint32_t flags = (link.flags & ~kDerivedFlags) | (link.unicode ? kIsUnicode : 0);
   if (link.id_list)
     flags |= kHasLinkTargetIDList;
-  if (link.link_info)
+  std::optional<std::vector<std::uint8_t>> info;
+  if (link.link_info) {
+    info = link.link_info_read && link.link_info_read->value == *link.link_info
+               ? link.link_info_read->bytes
+               : SerializeLinkInfo(*link.link_info);
+  } else if (link.link_info_read && (link.flags & kForceNoLinkInfo)) {
+    info = link.link_info_read->bytes;
+  }
+  if (info)
     flags |= kHasLinkInfo;
   const std::optional<std::string>* strings[] = {&link.name, &link.relative_path, &link.working_dir,
                                                  &link.arguments, &link.icon_location};
@@ -347,7 +398,7 @@ std::vector<std::uint8_t> SerializeShellLink(const ShellLinkData& link) {
   Put(out, static_cast<std::uint32_t>(link.icon_index), 4);
   Put(out, link.show_command, 4);
   Put(out, link.hot_key, 2);
-  out.insert(out.end(), 10, 0);  // reserved
+  out.insert(out.end(), link.reserved.begin(), link.reserved.end());
   if (link.id_list) {
     std::vector<std::uint8_t> list;
     for (const auto& item : *link.id_list) {
@@ -358,13 +409,16 @@ std::vector<std::uint8_t> SerializeShellLink(const ShellLinkData& link) {
     Put(out, list.size(), 2);
     out.insert(out.end(), list.begin(), list.end());
   }
-  if (link.link_info) {
-    auto info = SerializeLinkInfo(*link.link_info);
-    out.insert(out.end(), info.begin(), info.end());
-  }
-  for (const auto* text : strings) {
-    if (*text)
-      PutStringData(out, **text);
+  if (info)
+    out.insert(out.end(), info->begin(), info->end());
+  for (std::size_t i = 0; i < std::size(strings); ++i) {
+    if (!*strings[i])
+      continue;
+    const auto& read = link.strings_read[i];
+    if (read && read->value == **strings[i])
+      out.insert(out.end(), read->bytes.begin(), read->bytes.end());
+    else
+      PutStringData(out, **strings[i], link.unicode);
   }
   out.insert(out.end(), link.extra_data.begin(), link.extra_data.end());
   Put(out, 0, 4);
@@ -450,7 +504,67 @@ std::string ShellLinkTargetPath(const ShellLinkData& link) {
   return {};
 }
 
+void ForgetTargetDescriptions(ShellLinkData& link) {
+  link.link_info_read.reset();
+  RemoveBlocks(link, [](std::uint32_t signature) {
+    return signature == kEnvironmentVariableBlock || signature == kTrackerBlock ||
+           signature == kSpecialFolderBlock || signature == kKnownFolderBlock ||
+           signature == kVistaIDListBlock;
+  });
+  link.flags &= ~kHasExpString;
+}
+
+std::optional<std::string> ExtraDataTarget(const ShellLinkData& link, std::uint32_t signature) {
+  std::optional<std::string> target;
+  std::span<const std::uint8_t> extra(link.extra_data);
+  ForEachBlock(extra, [&](std::size_t at, std::uint32_t size, std::uint32_t found) {
+    if (target || found != signature || size < kTargetBlockSize)
+      return;
+    auto ansi = extra.subspan(at + 8, kTargetCharacters);
+    auto wide_bytes = extra.subspan(at + 8 + kTargetCharacters, kTargetCharacters * 2);
+    std::u16string wide;
+    for (std::size_t i = 0; i + 1 < wide_bytes.size(); i += 2) {
+      char16_t c = static_cast<char16_t>(wide_bytes[i] | (wide_bytes[i + 1] << 8));
+      if (c == 0)
+        break;
+      wide.push_back(c);
+    }
+    auto from_wide = WideToAnsi(wide);
+    if (!wide.empty() && from_wide)
+      target = std::move(*from_wide);
+    else
+      target = std::string(ansi.begin(), std::find(ansi.begin(), ansi.end(), 0));
+  });
+  if (target && target->empty())
+    return std::nullopt;
+  return target;
+}
+
+void SetExtraDataTarget(ShellLinkData& link,
+                        std::uint32_t signature,
+                        std::uint32_t flag,
+                        const std::string& target) {
+  RemoveBlocks(link, [&](std::uint32_t found) { return found == signature; });
+  if (target.empty()) {
+    link.flags &= ~flag;
+    return;
+  }
+  std::vector<std::uint8_t> block;
+  Put(block, kTargetBlockSize, 4);
+  Put(block, signature, 4);
+  std::string ansi = target.substr(0, kTargetCharacters - 1);
+  block.insert(block.end(), ansi.begin(), ansi.end());
+  block.resize(8 + kTargetCharacters, 0);
+  std::u16string wide = AnsiToWide(target).substr(0, kTargetCharacters - 1);
+  for (char16_t c : wide)
+    Put(block, c, 2);
+  block.resize(kTargetBlockSize, 0);
+  link.extra_data.insert(link.extra_data.end(), block.begin(), block.end());
+  link.flags |= flag;
+}
+
 void SetShellLinkTargetPath(ShellLinkData& link, const std::string& path) {
+  ForgetTargetDescriptions(link);
   link.flags &= ~kForceNoLinkInfo;
   link.id_list = PathIDList(path);
   link.link_info.reset();

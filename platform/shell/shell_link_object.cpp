@@ -10,6 +10,7 @@
 #include "platform/shell/shell_link.h"
 #include "platform/shell/shell_link_data.h"
 #include "platform/win/codepage.h"
+#include "platform/win/environment.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/find_file.h"
@@ -80,6 +81,24 @@ std::string JoinRelative(const std::string& file, const std::string& relative) {
   return path;
 }
 
+// `text` with its %VARIABLES% replaced from the environment; unchanged when that fails.
+std::string ExpandVariables(const std::string& text) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    DWORD needed =
+        ExpandEnvironmentStrings(text.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (needed == 0)
+      return text;
+    if (needed <= buffer.size())
+      return buffer.data();
+    buffer.resize(needed);
+  }
+}
+
+bool HasVariables(const std::string& text) {
+  return text.find('%') != std::string::npos;
+}
+
 bool FileExists(const std::string& path) {
   return !path.empty() && GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -96,9 +115,15 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
   }
 
   // IShellLinkA
-  HRESULT GetPath(char* file, int size, WIN32_FIND_DATA* find_data, DWORD) override {
+  // A link whose target is only in its environment-variable block answers that target, expanded
+  // unless the raw path is asked for.
+  HRESULT GetPath(char* file, int size, WIN32_FIND_DATA* find_data, DWORD flags) override {
     std::lock_guard lock(mutex_);
     std::string target = ShellLinkTargetPath(link_);
+    if (target.empty() && (link_.flags & kHasExpString)) {
+      if (auto raw = ExtraDataTarget(link_, kEnvironmentVariableBlock))
+        target = (flags & SLGP_RAWPATH) ? *raw : ExpandVariables(*raw);
+    }
     if (find_data) {
       std::memset(find_data, 0, sizeof(*find_data));
       find_data->dwFileAttributes = link_.file_attributes;
@@ -149,6 +174,7 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
       SetShellLinkTargetPath(link_, *path);
     } else {
       link_.link_info.reset();
+      ForgetTargetDescriptions(link_);
     }
     link_.id_list = std::move(items);
     dirty_ = true;
@@ -195,12 +221,17 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
     *icon_index = link_.icon_index;
     return CopyText(link_.icon_location.value_or(""), icon_path, size);
   }
+  // An icon path with %VARIABLES% is also kept in the icon environment block; any other icon
+  // drops that block, which would otherwise still name the old icon.
   HRESULT SetIconLocation(const char* icon_path, int icon_index) override {
     std::lock_guard lock(mutex_);
-    if (icon_path && *icon_path)
-      link_.icon_location = icon_path;
+    const std::string icon = icon_path ? icon_path : "";
+    if (!icon.empty())
+      link_.icon_location = icon;
     else
       link_.icon_location.reset();
+    SetExtraDataTarget(link_, kIconEnvironmentBlock, kHasExpIcon,
+                       HasVariables(icon) ? icon : std::string());
     link_.icon_index = icon_index;
     dirty_ = true;
     return S_OK;
@@ -237,13 +268,19 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
       return S_OK;
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }
+  // A path with %VARIABLES% is kept as given in the environment-variable block, and the target
+  // is made from its expansion; any other path drops that block, so no reader finds the old target.
   HRESULT SetPath(const char* file) override {
     if (!file)
       return E_INVALIDARG;
     std::lock_guard lock(mutex_);
     link_.relative_path.reset();
-    SetShellLinkTargetPath(link_, file);
-    DWORD attributes = GetFileAttributes(file);
+    const std::string path = file;
+    const std::string target = HasVariables(path) ? ExpandVariables(path) : path;
+    SetShellLinkTargetPath(link_, target);
+    if (HasVariables(path))
+      SetExtraDataTarget(link_, kEnvironmentVariableBlock, kHasExpString, path);
+    DWORD attributes = GetFileAttributes(target.c_str());
     link_.file_attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
     dirty_ = true;
     return S_OK;

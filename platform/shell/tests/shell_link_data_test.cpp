@@ -2,15 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace win {
 namespace {
 
-std::vector<std::uint8_t> GoldenBytes() {
-  std::ifstream in(VRNL_SOURCE_DIR "/platform/shell/tests/data/golden.lnk", std::ios::binary);
+std::vector<std::uint8_t> DataBytes(const std::string& name) {
+  std::ifstream in(VRNL_SOURCE_DIR "/platform/shell/tests/data/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> GoldenBytes() {
+  return DataBytes("golden.lnk");
+}
+
+bool Contains(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& part) {
+  return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+std::vector<std::uint8_t> Utf16(std::u16string_view text) {
+  std::vector<std::uint8_t> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  return bytes;
+}
+
+// The signatures of the extra data blocks, in file order.
+std::vector<std::uint32_t> BlockSignatures(const ShellLinkData& link) {
+  std::vector<std::uint32_t> signatures;
+  const auto& extra = link.extra_data;
+  for (std::size_t at = 0; at + 8 <= extra.size();) {
+    auto u32 = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(extra[i] | extra[i + 1] << 8 | extra[i + 2] << 16 |
+                                        extra[i + 3] << 24);
+    };
+    signatures.push_back(u32(at + 4));
+    at += u32(at);
+  }
+  return signatures;
 }
 
 TEST(ShellLinkDataTest, GoldenFileLoadsEveryField) {
@@ -51,6 +86,59 @@ TEST(ShellLinkDataTest, WrittenFileReadsBackWithExtraDataKept) {
   EXPECT_EQ(again->extra_data, link->extra_data);
   EXPECT_EQ(ShellLinkTargetPath(*again), "C:\\Tools\\tool.exe");
   EXPECT_EQ(SerializeShellLink(*again), bytes);
+}
+
+// Files written by another writer (ANSI strings; Unicode strings with characters the ANSI code
+// page lacks and link info with Unicode paths; a target only in the environment block) come back
+// byte for byte when nothing was changed.
+TEST(ShellLinkDataTest, UnchangedLinksWriteBackByteForByte) {
+  for (const char* name : {"golden.lnk", "unicode.lnk", "env_only.lnk"}) {
+    auto bytes = DataBytes(name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    auto link = ParseShellLink(bytes);
+    ASSERT_TRUE(link) << name;
+    EXPECT_EQ(SerializeShellLink(*link), bytes) << name;
+  }
+  auto link = ParseShellLink(DataBytes("unicode.lnk"));
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->name, "Caf\xE9 ?");
+  EXPECT_EQ(ShellLinkTargetPath(*link), "C:\\Tools\\Caf\xE9 ?.exe");
+  EXPECT_EQ(ExtraDataTarget(*link, kEnvironmentVariableBlock), "%SystemDrive%\\Tools\\old.exe");
+  EXPECT_EQ(ExtraDataTarget(*link, kIconEnvironmentBlock), "%SystemRoot%\\system32\\shell32.dll");
+  EXPECT_EQ(ExtraDataTarget(*link, 0xA0000004), std::nullopt);
+}
+
+// A changed string is written anew while the others keep their bytes; a new target drops the
+// link info as read and the environment-variable target with its flag, and keeps unrelated
+// blocks.
+TEST(ShellLinkDataTest, ChangesRewriteOnlyWhatChanged) {
+  auto link = ParseShellLink(DataBytes("unicode.lnk"));
+  ASSERT_TRUE(link);
+  link->arguments = "/new";
+  auto bytes = SerializeShellLink(*link);
+  EXPECT_TRUE(Contains(bytes, Utf16(u"Caf\u00E9 \u4E2D")));
+  EXPECT_TRUE(Contains(bytes, Utf16(u"C:\\Tools\\Caf\u00E9 \u4E2D.exe")));  // link info
+  EXPECT_EQ(ParseShellLink(bytes)->arguments, "/new");
+
+  SetShellLinkTargetPath(*link, "C:\\New\\app.exe");
+  bytes = SerializeShellLink(*link);
+  auto again = ParseShellLink(bytes);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(ShellLinkTargetPath(*again), "C:\\New\\app.exe");
+  EXPECT_FALSE(Contains(bytes, Utf16(u"\u4E2D.exe")));
+  EXPECT_FALSE(Contains(bytes, Utf16(u"old.exe")));
+  EXPECT_EQ(again->flags & kHasExpString, 0u);
+  EXPECT_EQ(BlockSignatures(*again),
+            (std::vector<std::uint32_t>{kIconEnvironmentBlock, 0xA0000004}));
+  EXPECT_TRUE(Contains(bytes, Utf16(u"Caf\u00E9 \u4E2D")));
+
+  SetExtraDataTarget(*again, kIconEnvironmentBlock, kHasExpIcon, "%WINDIR%\\a.ico");
+  EXPECT_EQ(ExtraDataTarget(*again, kIconEnvironmentBlock), "%WINDIR%\\a.ico");
+  EXPECT_NE(again->flags & kHasExpIcon, 0u);
+  SetExtraDataTarget(*again, kIconEnvironmentBlock, kHasExpIcon, "");
+  EXPECT_EQ(ExtraDataTarget(*again, kIconEnvironmentBlock), std::nullopt);
+  EXPECT_EQ(again->flags & kHasExpIcon, 0u);
+  EXPECT_EQ(BlockSignatures(*again), std::vector<std::uint32_t>{0xA0000004});
 }
 
 TEST(ShellLinkDataTest, TargetPathsOfEachKind) {

@@ -7,8 +7,10 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/shell_link.h"
+#include "platform/shell/shell_link_data.h"
 #include "platform/shell/tests/shell_registration.h"
 #include "platform/win/codepage.h"
+#include "platform/win/environment.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
@@ -29,6 +31,38 @@ class ShortcutObjectsTest : public ::testing::Test {
                                object.ReleaseAndGetVoidAddressOf()),
               S_OK);
     return object;
+  }
+
+  std::string ReadHost(const std::string& name) {
+    std::stringstream text;
+    text << std::ifstream(Host(name), std::ios::binary).rdbuf();
+    return text.str();
+  }
+
+  // A shell link loaded from `file` for reading and writing; null when it does not load.
+  ComPtr<IShellLinkA> Load(const std::string& file) {
+    auto link = Create<IShellLinkA>(CLSID_ShellLink);
+    ComPtr<IPersistFile> persist;
+    if (!link || link->QueryInterface(persist.ReleaseAndGetAddressOf()) != S_OK ||
+        persist->Load(AnsiToWide(file).c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE) != S_OK)
+      return {};
+    return link;
+  }
+
+  HRESULT SaveAs(IShellLinkA* link, const std::string& file) {
+    ComPtr<IPersistFile> persist;
+    HRESULT result = link->QueryInterface(persist.ReleaseAndGetAddressOf());
+    return FAILED(result) ? result : persist->Save(AnsiToWide(file).c_str(), FALSE);
+  }
+
+  // The UTF-16 bytes of an ANSI text, as a link file holds them.
+  static std::string Utf16Text(const std::string& text) {
+    std::string bytes;
+    for (char16_t c : AnsiToWide(text)) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
   }
 
   static std::string GetText(HRESULT (IShellLinkA::*get)(char*, int), IShellLinkA* link) {
@@ -106,6 +140,67 @@ TEST_F(ShortcutObjectsTest, GoldenLinkLoadsThroughTheObject) {
   EXPECT_EQ(show, 7);
   // The target does not exist on this machine.
   EXPECT_LT(link->Resolve(nullptr, SLR_NO_UI), 0);
+}
+
+// What a migration does to a link: load it, re-point it, save it. The saved bytes are read back.
+TEST_F(ShortcutObjectsTest, ShellLinkKeepsWhatItReadAndDropsTheOldTarget) {
+  std::filesystem::copy_file(VRNL_SOURCE_DIR "/platform/shell/tests/data/unicode.lnk",
+                             Host("unicode.lnk"));
+  const std::string original = ReadHost("unicode.lnk");
+  auto link = Load("C:\\unicode.lnk");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(GetText(&IShellLinkA::GetDescription, link.Get()), "Caf\xE9 ?");
+  ASSERT_EQ(SaveAs(link.Get(), "C:\\same.lnk"), S_OK);
+  EXPECT_EQ(ReadHost("same.lnk"), original);
+
+  EXPECT_EQ(link->SetPath("C:\\New\\app.exe"), S_OK);
+  EXPECT_EQ(link->SetIconLocation("C:\\New\\app.exe", 0), S_OK);
+  ASSERT_EQ(SaveAs(link.Get(), "C:\\moved.lnk"), S_OK);
+  const std::string moved = ReadHost("moved.lnk");
+  for (const char* old : {"old.exe", "shell32.dll"}) {
+    EXPECT_EQ(moved.find(old), std::string::npos) << old;
+    EXPECT_EQ(moved.find(Utf16Text(old)), std::string::npos) << old;
+  }
+  EXPECT_NE(moved.find(Utf16Text("Caf\xE9 ")), std::string::npos);
+  auto data = ParseShellLink(std::vector<std::uint8_t>(moved.begin(), moved.end()));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->flags & (kHasExpString | kHasExpIcon), 0u);
+  EXPECT_EQ(ExtraDataTarget(*data, kEnvironmentVariableBlock), std::nullopt);
+  EXPECT_EQ(ExtraDataTarget(*data, kIconEnvironmentBlock), std::nullopt);
+  EXPECT_EQ(data->name, "Caf\xE9 ?");
+  auto again = Load("C:\\moved.lnk");
+  char path[260] = {};
+  EXPECT_EQ(again->GetPath(path, 260, nullptr, 0), S_OK);
+  EXPECT_STREQ(path, "C:\\New\\app.exe");
+
+  // A path with variables is kept as given beside its expansion.
+  ASSERT_TRUE(SetEnvironmentVariable("VRNLAPPS", "C:\\Apps"));
+  EXPECT_EQ(again->SetPath("%VRNLAPPS%\\tool.exe"), S_OK);
+  EXPECT_EQ(again->SetIconLocation("%VRNLAPPS%\\tool.ico", 1), S_OK);
+  ASSERT_EQ(SaveAs(again.Get(), "C:\\variables.lnk"), S_OK);
+  const std::string saved = ReadHost("variables.lnk");
+  data = ParseShellLink(std::vector<std::uint8_t>(saved.begin(), saved.end()));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(ShellLinkTargetPath(*data), "C:\\Apps\\tool.exe");
+  EXPECT_EQ(ExtraDataTarget(*data, kEnvironmentVariableBlock), "%VRNLAPPS%\\tool.exe");
+  EXPECT_EQ(ExtraDataTarget(*data, kIconEnvironmentBlock), "%VRNLAPPS%\\tool.ico");
+  EXPECT_EQ(data->flags & (kHasExpString | kHasExpIcon), kHasExpString | kHasExpIcon);
+}
+
+// A link whose target is only in its environment-variable block answers it, expanded unless the
+// raw path is asked for.
+TEST_F(ShortcutObjectsTest, TargetOnlyInTheEnvironmentBlockIsAnswered) {
+  std::filesystem::copy_file(VRNL_SOURCE_DIR "/platform/shell/tests/data/env_only.lnk",
+                             Host("env_only.lnk"));
+  auto link = Load("C:\\env_only.lnk");
+  ASSERT_TRUE(link);
+  char path[260] = {};
+  EXPECT_EQ(link->GetPath(path, 260, nullptr, 0), S_OK);
+  EXPECT_STREQ(path, "C:\\WINDOWS\\notepad.exe");
+  EXPECT_EQ(link->GetPath(path, 260, nullptr, SLGP_RAWPATH), S_OK);
+  EXPECT_STREQ(path, "%SystemRoot%\\notepad.exe");
+  ASSERT_EQ(SaveAs(link.Get(), "C:\\copy.lnk"), S_OK);
+  EXPECT_EQ(ReadHost("copy.lnk"), ReadHost("env_only.lnk"));
 }
 
 TEST_F(ShortcutObjectsTest, ShellLinkRefusesMissingAndDamagedFiles) {
