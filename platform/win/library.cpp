@@ -221,7 +221,11 @@ Module* Load(std::string_view requested, DWORD* error) {
   }
   if (!resolved || !resolved->parent_exists)
     return nullptr;
-  auto found = FindInFolder(resolved->host.parent_path(), BaseName(name), error);
+  // A file that exists is looked for by its host name, so that its 8.3 name reaches it too.
+  const std::string base = resolved->exists && !resolved->is_directory
+                               ? resolved->host.filename().string()
+                               : std::string(BaseName(name));
+  auto found = FindInFolder(resolved->host.parent_path(), base, error);
   if (!found)
     return nullptr;
   return LoadHost(*found, ReplaceExtension(resolved->windows.Text(), ".dll"), error);

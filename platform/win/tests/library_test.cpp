@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/win/error.h"
+#include "platform/win/paths.h"
 #include "platform/win/tests/test_machine.h"
 
 namespace win {
@@ -58,6 +60,19 @@ TEST_F(LibraryTest, WindowsPathLeadsToTheLibraryBesideIt) {
   EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
   EXPECT_EQ(LoadLibrary("C:\\Tools\\Other.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(LibraryTest, ShortNameOfALibraryLoadsIt) {
+  std::filesystem::create_directories(machine_.c() / "Program Tools");
+  std::filesystem::copy_file(VRNL_BINARY_DIR "/tests/TestExt.so",
+                             machine_.c() / "Program Tools" / "Text Extension.so");
+  char short_path[MAX_PATH];
+  ASSERT_GT(GetShortPathName("C:\\Program Tools\\Text Extension.so", short_path, MAX_PATH), 0u);
+  ASSERT_NE(std::string(short_path).find('~'), std::string::npos) << short_path;
+  HMODULE module = LoadLibrary(short_path);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_NE(GetProcAddress(module, "TextLength"), nullptr);
+  FreeLibrary(module);
 }
 
 TEST_F(LibraryTest, ShortBufferGetsTheNameCut) {
