@@ -128,6 +128,7 @@ inline constexpr std::uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
 inline constexpr std::uint32_t ERROR_CLASS_DOES_NOT_EXIST = 1411;
 inline constexpr std::uint32_t ERROR_INVALID_THREAD_ID = 1444;
 inline constexpr std::uint32_t ERROR_TIMEOUT = 1460;
+inline constexpr std::uint32_t ERROR_UNKNOWN_COMPONENT = 1607;
 inline constexpr std::uint32_t ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 inline constexpr std::uint32_t ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 inline constexpr std::uint32_t ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
