@@ -1,5 +1,6 @@
 #include "shared/process/win_thread_helper.h"
 
+#include "platform/mfc/ui_thread.h"
 #include "platform/win/error.h"
 #include "platform/win/thread.h"
 #include "platform/win/waitable.h"
@@ -31,9 +32,26 @@ bool WinThreadHelper::Start(Routine routine,
                             win::SECURITY_ATTRIBUTES* attributes) {
   if (IsRunning())
     return false;
-  // Made suspended, so that the thread cannot end and delete itself before it is told not to.
-  thread_.reset(mfc::AfxBeginThread(routine, argument, priority, stack_size,
-                                    flags | win::CREATE_SUSPENDED, attributes));
+  return Hold(mfc::AfxBeginThread(routine, argument, priority, stack_size,
+                                  flags | win::CREATE_SUSPENDED, attributes),
+              flags);
+}
+
+bool WinThreadHelper::StartUIThread(const mfc::CRuntimeClass* thread_class,
+                                    int priority,
+                                    win::UINT stack_size,
+                                    win::DWORD flags,
+                                    win::SECURITY_ATTRIBUTES* attributes) {
+  if (IsRunning())
+    return false;
+  return Hold(mfc::AfxBeginThread(thread_class, priority, stack_size, flags | win::CREATE_SUSPENDED,
+                                  attributes),
+              flags);
+}
+
+// Made suspended, so that the thread cannot end and delete itself before it is told not to.
+bool WinThreadHelper::Hold(mfc::CWinThread* thread, win::DWORD flags) {
+  thread_.reset(thread);
   if (!thread_)
     return false;
   thread_->m_bAutoDelete = win::FALSE;

@@ -8,8 +8,9 @@
 #include "platform/win/types.h"
 
 namespace mfc {
+struct CRuntimeClass;
 class CWinThread;
-}
+}  // namespace mfc
 
 namespace Talvora {
 
@@ -33,12 +34,22 @@ class WinThreadHelper {
              win::UINT stack_size = 0,
              win::DWORD flags = 0,
              win::SECURITY_ATTRIBUTES* attributes = nullptr);
+  // The same for a thread with a message loop, made from its run-time class (a class derived
+  // from CWinThread and CObject).
+  bool StartUIThread(const mfc::CRuntimeClass* thread_class,
+                     int priority,
+                     win::UINT stack_size = 0,
+                     win::DWORD flags = 0,
+                     win::SECURITY_ATTRIBUTES* attributes = nullptr);
   // Polls until the thread has ended, keeps the calling thread's last error and deletes the
   // thread object.
   void Wait();
   win::DWORD GetLastError() const { return last_error_; }
 
  private:
+  // Keeps a thread made suspended and resumes it unless `flags` asked for a suspended start.
+  bool Hold(mfc::CWinThread* thread, win::DWORD flags);
+
   std::unique_ptr<mfc::CWinThread> thread_;
   win::DWORD last_error_ = 0;
 };

@@ -4,11 +4,13 @@
 
 #include <atomic>
 
+#include "platform/mfc/object.h"
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
 #include "platform/win/thread.h"
 #include "platform/win/waitable.h"
+#include "platform/win/win_thread.h"
 
 namespace {
 
@@ -64,6 +66,44 @@ TEST(WinThreadHelperTest, DestructorWaitsForTheThread) {
     ASSERT_TRUE(helper.Start(busy, &finished, win::THREAD_PRIORITY_NORMAL));
   }
   EXPECT_TRUE(finished);
+}
+
+// A thread with a message loop, made from its run-time class.
+class LoopThread : public mfc::CWinThread, public mfc::CObject {
+  DECLARE_DYNCREATE(LoopThread)
+
+ public:
+  win::BOOL InitInstance() override {
+    ++started;
+    win::PostQuitMessage(7);
+    return win::TRUE;
+  }
+  int ExitInstance() override {
+    exit_code = CWinThread::ExitInstance();
+    return exit_code;
+  }
+
+  static std::atomic<int> started;
+  static std::atomic<int> exit_code;
+};
+IMPLEMENT_DYNCREATE(LoopThread, mfc::CObject)
+std::atomic<int> LoopThread::started{0};
+std::atomic<int> LoopThread::exit_code{0};
+
+// Creatable by name, but no thread.
+class NotAThread : public mfc::CObject {
+  DECLARE_DYNCREATE(NotAThread)
+};
+IMPLEMENT_DYNCREATE(NotAThread, mfc::CObject)
+
+TEST(WinThreadHelperTest, UserInterfaceThreadRunsItsLoopUntilItQuits) {
+  WinThreadHelper helper;
+  ASSERT_TRUE(helper.StartUIThread(RUNTIME_CLASS(LoopThread), win::THREAD_PRIORITY_NORMAL));
+  helper.Wait();
+  EXPECT_EQ(LoopThread::started, 1);
+  EXPECT_EQ(LoopThread::exit_code, 7);
+  EXPECT_FALSE(helper.StartUIThread(RUNTIME_CLASS(NotAThread), win::THREAD_PRIORITY_NORMAL));
+  EXPECT_FALSE(helper.IsRunning());
 }
 
 }  // namespace
