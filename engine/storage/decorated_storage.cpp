@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/accounts/path_map.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/key_record.h"
 #include "engine/storage/value_catalog.h"
@@ -158,6 +159,14 @@ Log* DecoratedStorage::GetLog() {
 
 void DecoratedStorage::SetLog(Log* log) {
   inner_.SetLog(log);
+}
+
+PathMapPtr DecoratedStorage::GetPathMap() {
+  return inner_.GetPathMap();
+}
+
+void DecoratedStorage::SetPathMap(const PathMapPtr& map) {
+  inner_.SetPathMap(map);
 }
 
 bool DecoratedStorage::GetParameters(StorageParameters* parameters) {

@@ -1,6 +1,7 @@
-// A storage that wraps another and hands every operation to it, so that a subclass can change
-// how the data bytes travel while catalogs, records and life cycle stay the inner storage's. The
-// inner storage is not owned and outlives the decorator.
+// A storage that wraps another and hands every operation to it (but PropagatePathMap, which works
+// on what the inner storage answers), so that a subclass can change how the data bytes travel
+// while catalogs, records and life cycle stay the inner storage's. The inner storage is not owned
+// and outlives the decorator.
 #ifndef ENGINE_STORAGE_DECORATED_STORAGE_H_
 #define ENGINE_STORAGE_DECORATED_STORAGE_H_
 
@@ -50,6 +51,8 @@ class DecoratedStorage : public Storage {
   bool StoreFileInPlace(const FilePath& path) override;
   Log* GetLog() override;
   void SetLog(Log* log) override;
+  PathMapPtr GetPathMap() override;
+  void SetPathMap(const PathMapPtr& map) override;
   bool GetParameters(StorageParameters* parameters) override;
   bool SetParameters(const StorageParameters* parameters) override;
   KYVCatalogPtr GetCatalog(int kind) override;

@@ -1,5 +1,6 @@
 #include "engine/storage/kyv_record.h"
 
+#include "engine/accounts/path_map.h"
 #include "engine/storage/storage.h"
 #include "platform/win/error.h"
 #include "shared/errors/system_error.h"
@@ -11,6 +12,22 @@ namespace {
 constexpr win::DWORD kNotSent = 0xFFFFFFFF;
 
 }  // namespace
+
+KYVRecord::KYVRecord(Storage& storage) : storage_(storage) {}
+
+KYVRecord::~KYVRecord() = default;
+
+void KYVRecord::SetApplyPathMap(const PathMapPtr& map) {
+  apply_map_ = map;
+}
+
+void KYVRecord::SetReadPathMap(const PathMapPtr& map) {
+  read_map_ = map;
+}
+
+void KYVRecord::SetStorePathMap(const PathMapPtr& map) {
+  store_map_ = map;
+}
 
 bool KYVRecord::Verify(Status& /*status*/, bool /*check_checksum*/) {
   return true;

@@ -7,22 +7,36 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/memory/reference_counter.h"
+
 class Log;
+class PathMap;
 class Status;
 class Storage;
+
+using PathMapPtr = ShareableReferenceCounterPtr<PathMap>;
 
 class KYVRecord {
  public:
   enum class Side { kStore, kApply };
 
-  explicit KYVRecord(Storage& storage) : storage_(storage) {}
+  explicit KYVRecord(Storage& storage);
   KYVRecord(const KYVRecord&) = delete;
   KYVRecord& operator=(const KYVRecord&) = delete;
-  virtual ~KYVRecord() = default;
+  virtual ~KYVRecord();
 
   virtual bool Verify(Status& status, bool check_checksum);
 
   Storage& GetStorage() const { return storage_; }
+
+  // The maps a value goes through when it is applied, read with mapping, and stored; none until
+  // the storage hands its map over.
+  const PathMapPtr& GetApplyPathMap() const { return apply_map_; }
+  const PathMapPtr& GetReadPathMap() const { return read_map_; }
+  const PathMapPtr& GetStorePathMap() const { return store_map_; }
+  void SetApplyPathMap(const PathMapPtr& map);
+  void SetReadPathMap(const PathMapPtr& map);
+  void SetStorePathMap(const PathMapPtr& map);
   // Whether the last store put the item's data into the storage. A store can succeed without it
   // (the live machine, an oversized value, a failure the store rule cleared); the caller must not
   // mark data as written then.
@@ -46,6 +60,9 @@ class KYVRecord {
 
  private:
   Storage& storage_;
+  PathMapPtr apply_map_;
+  PathMapPtr read_map_;
+  PathMapPtr store_map_;
   bool written_ = false;
 };
 

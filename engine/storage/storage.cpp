@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/accounts/path_map.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/file_catalog.h"
@@ -163,6 +164,29 @@ Log* Storage::GetLog() {
 
 void Storage::SetLog(Log* log) {
   log_ = log;
+}
+
+PathMapPtr Storage::GetPathMap() {
+  return path_map_;
+}
+
+void Storage::SetPathMap(const PathMapPtr& map) {
+  if (map.get() != path_map_.get())
+    path_map_ = map;
+  PropagatePathMap();
+}
+
+void Storage::PropagatePathMap() {
+  const PathMapPtr map = GetPathMap();
+  if (KYVRecord* file_record = GetFileRecord()) {
+    file_record->SetApplyPathMap(map);
+    file_record->SetStorePathMap(map);
+  }
+  if (ValueRecord* value_record = GetValueRecord()) {
+    value_record->SetApplyPathMap(map);
+    value_record->SetReadPathMap(map);
+    value_record->SetStorePathMap(map);
+  }
 }
 
 bool Storage::GetParameters(StorageParameters* parameters) {

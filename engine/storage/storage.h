@@ -19,6 +19,7 @@ class FilePath;
 class KYVRecord;
 class KeyRecord;
 class Log;
+class PathMap;
 class RegistryValue;
 class StorageParameters;
 class ValueCatalog;
@@ -30,6 +31,7 @@ class CArchive;
 using FileCatalogPtr = ShareableReferenceCounterPtr<FileCatalog>;
 using ValueCatalogPtr = ShareableReferenceCounterPtr<ValueCatalog>;
 using ExecStatusProcessPtr = std::shared_ptr<ExecStatusProcess>;
+using PathMapPtr = ShareableReferenceCounterPtr<PathMap>;
 
 class ValueRecord;
 
@@ -114,6 +116,10 @@ class Storage {
   virtual bool StoreFileInPlace(const FilePath& path);
   virtual Log* GetLog();
   virtual void SetLog(Log* log);
+  virtual PathMapPtr GetPathMap();
+  // Takes the map when it is another one, then hands the storage's map to the records in every
+  // case.
+  virtual void SetPathMap(const PathMapPtr& map);
   // False without a parameters object; else writes the log into it.
   virtual bool GetParameters(StorageParameters* parameters);
   virtual bool SetParameters(const StorageParameters* parameters);
@@ -133,6 +139,9 @@ class Storage {
   virtual std::uint8_t* GetIOBuffer();
   // The cached storage over this one; null when there is none.
   virtual Storage* GetCache();
+  // The path map to the file record (applying and storing) and the value record (all three);
+  // the key record maps nothing.
+  virtual void PropagatePathMap();
   // Writes "Catalog = %d" and the dump of each catalog to the log at level 3.
   virtual void DumpCatalogs();
 
@@ -173,6 +182,7 @@ class Storage {
 
  private:
   StatusPtr status_;
+  PathMapPtr path_map_;
   FileCatalogPtr file_catalog_;
   ValueCatalogPtr value_catalog_;
   Log* log_ = nullptr;

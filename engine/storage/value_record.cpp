@@ -4,8 +4,10 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/accounts/path_map.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/storage/mappable_value.h"
 #include "engine/storage/storage.h"
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
@@ -26,6 +28,15 @@ std::optional<std::uint64_t> size_limit;
 
 bool IsText(std::uint32_t type) {
   return type == win::REG_SZ || type == win::REG_EXPAND_SZ;
+}
+
+// The value with every drive path in its data mapped; unchanged without a map.
+RegistryValue Mapped(const RegistryValue& value,
+                     const PathMapPtr& map,
+                     const std::string& delimiters) {
+  if (!map || !value.HasData())
+    return value;
+  return MappableValue::Create(value, *map, delimiters, false)->ToRegistryValue();
 }
 
 }  // namespace
@@ -97,9 +108,9 @@ bool ValueRecord::Verify(Status& status, bool check_checksum) {
 
 bool ValueRecord::Read(Status& status,
                        RegistryValue& value,
-                       bool /*map*/,
+                       bool map,
                        Log* log,
-                       const std::string& /*delimiters*/) {
+                       const std::string& delimiters) {
   if (GetStorage().CanEnumerateRegistry())
     return GetStorage().ReadRecordValue(value) && !status.HasError();
   std::uint32_t type = 0;
@@ -120,19 +131,21 @@ bool ValueRecord::Read(Status& status,
     data.push_back('\0');
   value = RegistryValue(type, reinterpret_cast<const win::BYTE*>(data.data()),
                         static_cast<win::DWORD>(data.size()), value.GetName());
+  if (map)
+    value = Mapped(value, GetReadPathMap(), delimiters);
   return !status.HasError();
 }
 
 bool ValueRecord::StoreRegistryValue(Status& status,
                                      const RegistryValue& value,
-                                     bool /*map*/,
-                                     const std::string& /*delimiters*/) {
+                                     bool map,
+                                     const std::string& delimiters) {
   SetWritten(false);
   if (IsOverLimit(value.GetSize())) {
     status.SetErrorCode(win::ERROR_INVALID_DATA);
     return ApplyErrorRule(status, Side::kStore, value.GetName(), GetStorage().GetLog());
   }
-  const RegistryValue stored(value);
+  const RegistryValue stored = map ? Mapped(value, GetStorePathMap(), delimiters) : value;
   if (GetStorage().CanEnumerateRegistry())
     return !status.HasError();
   if (!WriteWord(stored.GetType()) || !WriteWord(stored.GetSize()) ||
@@ -168,12 +181,20 @@ bool ValueRecord::ApplyRegistryValue(Status& status,
                                      RegistryKey& key,
                                      const std::string& stored_name,
                                      const std::optional<std::string>& name_override,
-                                     bool /*map*/,
+                                     bool map,
                                      Log* log,
                                      const std::string& delimiters) {
   RegistryValue value(win::REG_NONE, nullptr, 0, stored_name);
   if (!Read(status, value, false, log, delimiters))
     return false;
+  if (map) {
+    value = Mapped(value, GetApplyPathMap(), delimiters);
+    if (!name_override && GetApplyPathMap()) {
+      std::string name = value.GetName();
+      MappableValue::MapText(name, *GetApplyPathMap(), delimiters, false);
+      value.SetName(name);
+    }
+  }
   if (name_override)
     value.SetName(*name_override);
   if (!value.HasData())
@@ -187,7 +208,7 @@ bool ValueRecord::ApplyRegistryValue(Status& status,
 
 bool ValueRecord::ApplyIniValue(Status& status,
                                 IniValue& value,
-                                bool /*map*/,
+                                bool map,
                                 Log* log,
                                 const std::string& delimiters) {
   RegistryValue stored(win::REG_NONE, nullptr, 0, value.GetKey());
@@ -195,6 +216,8 @@ bool ValueRecord::ApplyIniValue(Status& status,
     return false;
   if (stored.GetType() != win::REG_SZ)
     return false;
+  if (map)
+    stored = Mapped(stored, GetApplyPathMap(), delimiters);
   if (!stored.HasData())
     return !status.HasError();
   value.SetString(stored.GetString());
@@ -203,7 +226,7 @@ bool ValueRecord::ApplyIniValue(Status& status,
 
 bool ValueRecord::ApplyEnvironmentValue(Status& status,
                                         EnvironmentValue& value,
-                                        bool /*map*/,
+                                        bool map,
                                         Log* log,
                                         const std::string& delimiters) {
   RegistryValue stored(win::REG_NONE, nullptr, 0, value.GetName());
@@ -211,6 +234,8 @@ bool ValueRecord::ApplyEnvironmentValue(Status& status,
     return false;
   if (!IsText(stored.GetType()))
     return false;
+  if (map)
+    stored = Mapped(stored, GetApplyPathMap(), delimiters);
   if (!stored.HasData())
     return !status.HasError();
   if (!value.SetString(stored.GetString())) {

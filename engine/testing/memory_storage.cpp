@@ -93,6 +93,7 @@ bool MemoryStorage::Create() {
                                    FileKYV::kFolder, FileKYV::kDirectoryAttribute));
   GetValueCatalog()->Create(ValueKYV("<root>", kValueRootFlags));
   CreateRecords();
+  PropagatePathMap();
   reading_ = false;
   open_ = true;
   return true;
@@ -192,6 +193,7 @@ void MemoryStorage::SerializeState(mfc::CArchive& archive) {
   reading_ = true;
   open_ = GetValueCatalog()->Open() && GetFileCatalog()->Open();
   CreateRecords();
+  PropagatePathMap();
   cache_block_.reset();
   cache_.reset();
   if (has_cache && cache_block <= data_.size()) {

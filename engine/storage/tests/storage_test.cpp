@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/accounts/path_map.h"
 #include "engine/request/option_names.h"
+#include "engine/storage/cached_storage.h"
 #include "engine/storage/file_catalog.h"
+#include "engine/storage/key_record.h"
 #include "engine/storage/storage_factory.h"
 #include "engine/storage/value_catalog.h"
 #include "engine/storage/value_record.h"
@@ -54,6 +57,26 @@ TEST(StorageTest, CatalogByKind) {
   // A catalog of the other class empties the slot.
   storage.SetCatalog(1, KYVCatalogPtr(storage.GetValueCatalog().get()));
   EXPECT_FALSE(storage.GetFileCatalog());
+}
+
+TEST(StorageTest, SetPathMapWithTheHeldMapStillReachesNewRecords) {
+  MemoryStorage storage;
+  ASSERT_TRUE(storage.Create());
+  PathMapPtr map(new PathMap);
+  storage.SetPathMap(map);
+  storage.SetValueRecord(std::make_unique<ValueRecord>(storage));
+  EXPECT_FALSE(storage.GetValueRecord()->GetApplyPathMap());
+  storage.SetPathMap(map);
+  const ValueRecord& record = *storage.GetValueRecord();
+  EXPECT_EQ(record.GetApplyPathMap().get(), map.get());
+  EXPECT_EQ(record.GetReadPathMap().get(), map.get());
+  EXPECT_EQ(record.GetStorePathMap().get(), map.get());
+  EXPECT_FALSE(storage.GetKeyRecord()->GetStorePathMap());
+
+  // A decorator reaches the inner storage's map and records.
+  CachedStorage cache(storage);
+  EXPECT_EQ(cache.GetPathMap().get(), map.get());
+  EXPECT_EQ(cache.GetValueRecord(), storage.GetValueRecord());
 }
 
 TEST(StorageTest, StatusIsReplacedOrRenewed) {

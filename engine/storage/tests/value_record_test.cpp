@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/accounts/tests/table_path_map.h"
 #include "engine/request/option_names.h"
 #include "engine/storage/key_record.h"
 #include "engine/testing/engine_machine_test.h"
@@ -196,6 +197,24 @@ TEST_F(RecordTest, AFailedTailIsClearedButNotWritten) {
   EXPECT_FALSE(Values().StoreRegistryValue(Own(), RegistryValue(win::DWORD{1}, "One"), false, ""));
 }
 
+// Stored through the storing map, read back through the reading map when asked.
+TEST_F(RecordTest, MappedValuesGoThroughTheRecordsMaps) {
+  PathMapPtr map(new TablePathMap);
+  static_cast<TablePathMap&>(*map).AddRow("C:\\Data", "E:\\Data");
+  storage_.SetPathMap(map);
+  ASSERT_TRUE(
+      Values().StoreRegistryValue(Own(), RegistryValue("C:\\Data\\a", "A", win::REG_SZ), true, ""));
+  ASSERT_TRUE(Values().StoreRegistryValue(Own(), RegistryValue("C:\\Data\\b", "B", win::REG_SZ),
+                                          false, ""));
+  ASSERT_TRUE(storage_.Reopen());
+  for (const auto& [mapped, expected] :
+       {std::pair{false, "E:\\Data\\a"}, std::pair{true, "E:\\Data\\b"}}) {
+    RegistryValue read(win::REG_NONE, nullptr, 0, "Value");
+    ASSERT_TRUE(Values().Read(Own(), read, mapped, nullptr, ""));
+    EXPECT_EQ(read.GetString(), expected);
+  }
+}
+
 class RecordMachineTest : public engine_testing::EngineMachineTest {
  protected:
   void SetUp() override {
@@ -264,6 +283,31 @@ TEST_F(RecordMachineTest, IniAndEnvironmentValuesReachTheMachine) {
   EXPECT_EQ(IniValue(ini, "Other", "Folder").GetString(), "C:\\Data");
   EXPECT_FALSE(IniValue(ini, "Main", "Number").Exists());
   EXPECT_EQ(EnvironmentValue("HKEU\\EDITOR").GetString(), "notepad.exe");
+}
+
+// Applied mapped: the data and, without an override, the name (a value named by a path).
+TEST_F(RecordMachineTest, AppliedMappedValueMapsDataAndName) {
+  PathMapPtr map(new TablePathMap);
+  static_cast<TablePathMap&>(*map).AddRow("C:\\Data", "E:\\Data");
+  ValueRecord& record = *storage_.GetValueRecord();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(record.StoreRegistryValue(
+        *storage_.GetStatus(), RegistryValue("C:\\Data\\x.dll", "", win::REG_SZ), false, ""));
+  }
+  ASSERT_TRUE(storage_.Reopen());
+  storage_.SetPathMap(map);
+  RegistryKey key("HKLM\\Software\\SharedDLLs");
+  ASSERT_TRUE(key.Create());
+  ValueRecord& reader = *storage_.GetValueRecord();
+  ASSERT_TRUE(reader.ApplyRegistryValue(*storage_.GetStatus(), key, "C:\\Data\\x.dll", std::nullopt,
+                                        true, nullptr, ""));
+  ASSERT_TRUE(reader.ApplyRegistryValue(*storage_.GetStatus(), key, "C:\\Data\\y.dll",
+                                        std::string("Kept"), true, nullptr, ""));
+  for (const char* name : {"E:\\Data\\x.dll", "Kept"}) {
+    auto found = key.FindValue(name);
+    ASSERT_TRUE(found != key.EndValues()) << name;
+    EXPECT_EQ(found->GetString(), "E:\\Data\\x.dll") << name;
+  }
 }
 
 TEST_F(RecordMachineTest, RegistryValueAppliedUnderItsNameOrTheOverride) {

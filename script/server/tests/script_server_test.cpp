@@ -23,7 +23,7 @@
 #include "platform/win/library.h"
 #include "platform/win/registry.h"
 #include "script/server/executor_interface.h"
-#include "script/server/tests/recording_com_executor.h"
+#include "script/testing/recording_executor.h"
 
 namespace kyvscript {
 namespace {
@@ -368,9 +368,8 @@ TEST_F(ScriptServerTest, CancelFromAnotherThreadEndsTheRun) {
 }
 
 TEST_F(ScriptServerTest, AnInstalledExecutorTakesTheRequestsInsteadOfTheSinks) {
-  win::ComObject<RecordingComExecutor>* recording = nullptr;
-  ASSERT_EQ(win::ComObject<RecordingComExecutor>::CreateInstance(&recording), S_OK);
-  ComPtr<win::IUnknown> executor(static_cast<IExecutor*>(recording));
+  ComPtr<win::IUnknown> executor;
+  RecordingExecutor* recording = RecordingExecutor::Create(executor);
   EXPECT_EQ(script_->SetExecutor(sink_.Get()), win::E_NOINTERFACE);
   ASSERT_EQ(script_->SetExecutor(executor.Get()), S_OK);
   ComPtr<win::IUnknown> installed;
@@ -378,7 +377,9 @@ TEST_F(ScriptServerTest, AnInstalledExecutorTakesTheRequestsInsteadOfTheSinks) {
   EXPECT_EQ(installed.Get(), executor.Get());
 
   EXPECT_EQ(Run(&IScriptEvaluator::Store, u"StoreOutlook"), S_OK);
-  EXPECT_EQ(recording->calls, (std::vector<std::string>{"StoreKey", "StoreValue"}));
+  EXPECT_EQ(recording->calls, (std::vector<RecordingExecutor::Call>{
+                                  {"StoreKey", {"HKCU\\Software\\Mail"}},
+                                  {"StoreValue", {"HKCU\\Software\\Mail", "Profile"}}}));
   EXPECT_TRUE(sink().events.empty());
 
   ASSERT_EQ(script_->SetExecutor(nullptr), S_OK);
