@@ -160,6 +160,15 @@ std::vector<std::string> MappableValue::AnsiTexts() const {
   return texts;
 }
 
+void MappableValue::MapAnsiTexts(PathMap& map, const std::string& delimiters, bool short_path) {
+  const std::vector<std::string> texts = AnsiTexts();
+  Clear();
+  for (std::string text : texts) {
+    MapText(text, map, delimiters, short_path);
+    Append(text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
+  }
+}
+
 bool StringValue::HasMappablePaths() {
   const std::vector<std::string> texts = AnsiTexts();
   return !texts.empty() && HoldsDrivePath(texts.front());
@@ -184,12 +193,7 @@ bool MultiStringValue::HasMappablePaths() {
 void MultiStringValue::MapPaths(PathMap& map, const std::string& delimiters, bool short_path) {
   if (!HasMappablePaths())
     return;
-  const std::vector<std::string> texts = AnsiTexts();
-  Clear();
-  for (std::string text : texts) {
-    MapText(text, map, delimiters, short_path);
-    Append(text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
-  }
+  MapAnsiTexts(map, delimiters, short_path);
 }
 
 std::vector<std::u16string> BinaryValue::WideTexts() const {
@@ -232,14 +236,9 @@ void BinaryValue::MapPaths(PathMap& map, const std::string& delimiters, bool sho
   if (!HasMappablePaths())
     return;
   if (!wide_) {
-    const std::vector<std::string> texts = AnsiTexts();
     const std::uint32_t size = GetSize();
     const bool terminated = size > 0 && GetData()[size - 1] == 0;
-    Clear();
-    for (std::string text : texts) {
-      MapText(text, map, delimiters, short_path);
-      Append(text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
-    }
+    MapAnsiTexts(map, delimiters, short_path);
     if (!terminated)
       SetData(GetData(), GetSize() - 1);
     return;

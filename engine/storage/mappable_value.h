@@ -60,6 +60,8 @@ class MappableValue {
  protected:
   // The texts of the data, each ended by its zero (or the end of the data).
   std::vector<std::string> AnsiTexts() const;
+  // Every text mapped and written back with its zero.
+  void MapAnsiTexts(PathMap& map, const std::string& delimiters, bool short_path);
 
  private:
   std::vector<std::uint8_t> data_;
