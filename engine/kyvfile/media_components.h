@@ -84,8 +84,6 @@ class IMediaCtrlUI : public MediaControlComponent {
   virtual void SetBasePath(std::string_view path) = 0;
   virtual win::UINT GetMode() const = 0;
   virtual void SetMode(win::UINT open_flags) = 0;
-  // Whether the access may ask for another medium when the current one is full.
-  virtual bool CanChangeMediumOnDiskFull() = 0;
 };
 
 // The layout of the stream over the media.

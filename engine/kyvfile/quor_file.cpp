@@ -72,9 +72,16 @@ win::ULONGLONG QuorFile::GetLength() const {
 win::ULONGLONG QuorFile::GetFreeSpace(SystemError* reason,
                                       win::ULONGLONG size_limit,
                                       win::DWORD margin_kb) {
-  const win::ULONGLONG position = Seek64(0, current);
+  return RoomOnVolume(GetFilePath(), Seek64(0, current), reason, size_limit, margin_kb);
+}
+
+win::ULONGLONG QuorFile::RoomOnVolume(const std::string& path,
+                                      win::ULONGLONG position,
+                                      SystemError* reason,
+                                      win::ULONGLONG size_limit,
+                                      win::DWORD margin_kb) {
   win::ULONGLONG reserve = static_cast<win::ULONGLONG>(margin_kb) * 1024 + position / 100;
-  VolumeAccess volume(GetFilePath());
+  VolumeAccess volume(path);
   win::ULONGLONG free_bytes = 0;
   win::ULONGLONG total_bytes = 0;
   volume.GetSpace(&free_bytes, &total_bytes);

@@ -26,6 +26,13 @@ class QuorFile : public TalvoraFile {
                               win::ULONGLONG size_limit,
                               win::DWORD margin_kb) override;
 
+  // The same for a file of `path` now at `position`.
+  static win::ULONGLONG RoomOnVolume(const std::string& path,
+                                     win::ULONGLONG position,
+                                     SystemError* reason,
+                                     win::ULONGLONG size_limit,
+                                     win::DWORD margin_kb);
+
   win::DWORD GetLastWriteCount() const { return last_write_count_; }
   win::DWORD GetLastReadCount() const { return last_read_count_; }
 

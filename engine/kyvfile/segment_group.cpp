@@ -289,6 +289,10 @@ void SegmentGroup::OpenMedium(std::uint32_t n) {
   }
 }
 
+bool SegmentGroup::AllLengthsKnown() const {
+  return media_count_ != 0 && sizes_.Count() >= media_count_ && sizes_.AllKnown();
+}
+
 void SegmentGroup::NoteGrowth() {
   if (media_count_ != 0 && current_ >= media_count_)
     media_count_ = 0;
@@ -386,7 +390,8 @@ win::LONGLONG SegmentGroup::Seek(win::ULONGLONG offset, win::UINT whence) {
     ThrowMediumError(current_, -1);
   const win::ULONGLONG target = whence == mfc::CFile::current ? StreamOffset() + offset : offset;
   std::uint64_t total = sizes_.Total();
-  while (target >= total && next_ != 0) {
+  // Media are walked only while the lengths of the whole set are not known.
+  while (target >= total && next_ != 0 && !AllLengthsKnown()) {
     if (media_count_ != 0 && target >= total + sizes_.Get(current_)) {
       if (!ReadMediaSizeTable())
         return -1;

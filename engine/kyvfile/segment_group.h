@@ -71,6 +71,8 @@ class SegmentGroup : public IMediaFormat {
   bool Finish();
   bool WriteMediaSizeTable(std::uint32_t m);
   bool ReadMediaSizeTable();
+  // The set is finished and the data length of each of its media is at hand.
+  bool AllLengthsKnown() const;
   // Written data changed the length of the current medium.
   void NoteGrowth();
 

@@ -20,6 +20,7 @@ namespace {
 struct BoxRule {
   std::string text_part;
   int answer;
+  std::function<void()> before;
 };
 
 struct DialogRule {
@@ -79,8 +80,12 @@ Responder& Responder::Instance() {
 }
 
 void Responder::AnswerNextBox(std::string text_part, int answer) {
+  AnswerNextBox(std::move(text_part), answer, {});
+}
+
+void Responder::AnswerNextBox(std::string text_part, int answer, std::function<void()> before) {
   std::lock_guard guard(state_->lock);
-  state_->box_rules.push_back({std::move(text_part), answer});
+  state_->box_rules.push_back({std::move(text_part), answer, std::move(before)});
 }
 
 void Responder::OnNextDialog(std::string caption_part, std::function<void(win::HWND)> action) {
@@ -124,6 +129,7 @@ void Responder::Consider(win::HWND window) {
   CollectControls(window, &shown);
 
   std::optional<int> answer;
+  std::function<void()> before;
   std::optional<std::function<void(win::HWND)>> action;
   std::filesystem::path folder;
   {
@@ -135,6 +141,7 @@ void Responder::Consider(win::HWND window) {
           [&](const BoxRule& r) { return shown.text.find(r.text_part) != std::string::npos; });
       if (rule != state_->box_rules.end()) {
         answer = rule->answer;
+        before = std::move(rule->before);
         state_->box_rules.erase(rule);
       }
     } else {
@@ -159,6 +166,8 @@ void Responder::Consider(win::HWND window) {
       state->widget->grab().save(QString::fromStdString(shown.screenshot.string()), "PNG");
     }
   }
+  if (before)
+    before();
   if (!answer && !action && IsUnattended())
     answer = box ? box->default_id : win::IDCANCEL;
   if (action) {

@@ -31,6 +31,9 @@ class Responder {
 
   // Each rule is used once, by the first window it fits, in the order the rules were given.
   void AnswerNextBox(std::string text_part, int answer);
+  // As above, running `before` first, while the box is on the screen (as a person would act on
+  // what it says before answering it).
+  void AnswerNextBox(std::string text_part, int answer, std::function<void()> before);
   // `action` runs on the dialog once it is shown (it may set controls and press a button with
   // PressButton); an empty action leaves the dialog to the code that runs it.
   void OnNextDialog(std::string caption_part, std::function<void(win::HWND)> action);
