@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "engine/kyvfile/kyv_file_exception.h"
+#include "engine/kyvfile/tests/store_bytes.h"
 #include "platform/win/tests/test_machine.h"
 #include "shared/crypto/check_sum.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using kyvfile_testing::Bytes;
 
 // As the KYV file storage creates its files: the checksum at close reads the data back.
 constexpr win::UINT kCreate =
@@ -25,16 +26,8 @@ class QuorVersionFileTest : public ::testing::Test {
  protected:
   std::filesystem::path Host() const { return machine_.c() / "set.kyv"; }
 
-  Bytes ReadHost() const {
-    std::ifstream file(Host(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-  }
-
-  void WriteHost(const Bytes& bytes) const {
-    std::ofstream(Host(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
+  Bytes ReadHost() const { return kyvfile_testing::ReadHostFile(Host()); }
+  void WriteHost(const Bytes& bytes) const { kyvfile_testing::WriteHostFile(Host(), bytes); }
 
   // A file written with the given flags and `data` behind the header.
   void WriteKyv(std::uint32_t flags, const std::string& data) {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "engine/kyvfile/segment_block.h"
 #include "engine/kyvfile/segment_group.h"
 #include "engine/kyvfile/segment_header.h"
+#include "engine/kyvfile/tests/store_bytes.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
 #include "platform/win/tests/test_machine.h"
@@ -20,7 +18,10 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using kyvfile_testing::Bytes;
+using kyvfile_testing::Long;
+using kyvfile_testing::Pattern;
+using kyvfile_testing::Word;
 
 constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 constexpr std::size_t kPrefix = 128;
@@ -30,25 +31,6 @@ constexpr std::size_t kBlockHeader = 174;
 constexpr std::size_t kBlockData = SegmentBlock::kMaxExtent - kBlockHeader;
 constexpr win::UINT kCreate = mfc::CFile::modeCreate | mfc::CFile::modeReadWrite;
 
-std::uint32_t Word(const Bytes& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
-
-std::uint64_t Long(const Bytes& bytes, std::size_t at) {
-  std::uint64_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 8);
-  return value;
-}
-
-Bytes Pattern(std::size_t size, unsigned seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<unsigned char>((i * 131 + seed) >> 3);
-  return bytes;
-}
-
 // A segment store in C:\set.kyv behind a 128-byte prefix, as a KYV file has it, written and read
 // through the spanning access.
 class SegmentStoreTest : public ::testing::Test {
@@ -57,16 +39,8 @@ class SegmentStoreTest : public ::testing::Test {
 
   std::filesystem::path Host() const { return machine_.c() / "set.kyv"; }
 
-  Bytes ReadHost() const {
-    std::ifstream file(Host(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-  }
-
-  void WriteHost(const Bytes& bytes) const {
-    std::ofstream(Host(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
+  Bytes ReadHost() const { return kyvfile_testing::ReadHostFile(Host()); }
+  void WriteHost(const Bytes& bytes) const { kyvfile_testing::WriteHostFile(Host(), bytes); }
 
   // Opens the group behind the prefix: a new file for writing, else the file as it stands.
   bool Open(win::UINT flags, bool checksum_on = false, std::uint64_t limit = kNoLimit) {

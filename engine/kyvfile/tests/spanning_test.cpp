@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "engine/kyvfile/quor_file_spanning.h"
 #include "engine/kyvfile/quor_version_file.h"
 #include "engine/kyvfile/segment_group.h"
+#include "engine/kyvfile/tests/store_bytes.h"
 #include "engine/kyvfile/vrnl_spanning_ui.h"
 #include "platform/win/volumes.h"
 #include "shared/files/volume_access.h"
@@ -21,7 +20,11 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using kyvfile_testing::Bytes;
+using kyvfile_testing::Long;
+using kyvfile_testing::Pattern;
+using kyvfile_testing::ReadHostFile;
+using kyvfile_testing::Word;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
@@ -33,30 +36,6 @@ constexpr std::size_t kMedium1Data = kDiskSize - 1024 - kPrefix - 191 - 166 - 17
 constexpr std::size_t kMedium2Data = kDiskSize - 1024 - 191 - 166 - 174;
 constexpr std::size_t kSetData = 90000;
 constexpr std::size_t kSetStream = kSetData + 3 * 8;
-
-std::uint32_t Word(const Bytes& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
-
-std::uint64_t Long(const Bytes& bytes, std::size_t at) {
-  std::uint64_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 8);
-  return value;
-}
-
-Bytes Pattern(std::size_t size, unsigned seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<unsigned char>((i * 167 + seed) >> 2);
-  return bytes;
-}
-
-Bytes ReadHost(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), {});
-}
 
 // A sample machine whose removable drive E: takes disks of 40000 bytes, kept in the folders
 // disk1, disk2 ... of the machine; the test swaps them when the medium prompts ask for them.
@@ -129,9 +108,9 @@ TEST_F(SpanningTest, ThreeMediaSetIsNamedNumberedAndReadAcross) {
                                "Insert disk: 3 (minimum free space required: 5 Kb)",
                                "Insert spanned disk: 1",
                            }));
-  const Bytes m1 = ReadHost(Disk(1) / "set.kyv");
-  const Bytes m2 = ReadHost(Disk(2) / "set.kyv002.skyv");
-  const Bytes m3 = ReadHost(Disk(3) / "set.kyv003.skyv");
+  const Bytes m1 = ReadHostFile(Disk(1) / "set.kyv");
+  const Bytes m2 = ReadHostFile(Disk(2) / "set.kyv002.skyv");
+  const Bytes m3 = ReadHostFile(Disk(3) / "set.kyv003.skyv");
   ASSERT_EQ(m1.size(), kDiskSize - 1024);
   ASSERT_EQ(m2.size(), kDiskSize - 1024);
   const std::size_t g1 = kPrefix;
@@ -195,7 +174,7 @@ TEST_F(SpanningTest, SeekToLengthAndRewritingLastMediumFinishesSetAgain) {
     control.Write(patch.data(), static_cast<win::UINT>(patch.size()));
     control.Close();
   }
-  const Bytes m3 = ReadHost(Disk(3) / "set.kyv003.skyv");
+  const Bytes m3 = ReadHostFile(Disk(3) / "set.kyv003.skyv");
   const std::uint64_t m3_data = kSetData + patch.size() + 24 - kMedium1Data - kMedium2Data;
   EXPECT_EQ(Long(m3, 32), m3_data);
   EXPECT_EQ(Long(m3, 40), m3_data - 24);
