@@ -237,6 +237,27 @@ bool DatabaseAccessClient::RegQueryValue(win::HKEY key,
   return false;
 }
 
+bool DatabaseAccessClient::TakeName(win::HRESULT result,
+                                    win::DWORD error,
+                                    win::BSTR answer,
+                                    win::DWORD server_length,
+                                    char* name,
+                                    win::DWORD* length) {
+  const win::UniqueBstr owned(answer);
+  if (!Succeeded(result) || error != 0) {
+    if (length)
+      *length = server_length;
+    return false;
+  }
+  win::DWORD fitted = name && length ? *length : 0;
+  if (!name || !CopyName(owned, name, &fitted)) {
+    access_->SetLastError(win::ERROR_MORE_DATA);
+    return false;
+  }
+  *length = fitted;
+  return true;
+}
+
 bool DatabaseAccessClient::RegEnumKey(win::HKEY key,
                                       win::DWORD index,
                                       char* name,
@@ -244,26 +265,15 @@ bool DatabaseAccessClient::RegEnumKey(win::HKEY key,
                                       win::FILETIME* last_write) {
   if (!access_)
     return false;
-  const win::DWORD capacity = name && length ? *length : kDefaultBufferSize;
-  win::BSTR buffer = NameBuffer(capacity);
-  win::DWORD server_length = capacity;
+  win::DWORD server_length = name && length ? *length : kDefaultBufferSize;
+  win::BSTR buffer = NameBuffer(server_length);
   win::DWORD time_low = 0;
   win::DWORD time_high = 0;
   win::DWORD error = 0;
   const win::HRESULT result =
       access_->RegEnumKey(key, index, &buffer, &server_length, &time_low, &time_high, &error);
-  const win::UniqueBstr answer(buffer);
-  if (!Succeeded(result) || error != 0) {
-    if (length)
-      *length = server_length;
+  if (!TakeName(result, error, buffer, server_length, name, length))
     return false;
-  }
-  win::DWORD fitted = capacity;
-  if (!name || !CopyName(answer, name, &fitted)) {
-    access_->SetLastError(win::ERROR_MORE_DATA);
-    return false;
-  }
-  *length = fitted;
   if (last_write)
     *last_write = win::FILETIME{time_low, time_high};
   return true;
@@ -276,25 +286,14 @@ bool DatabaseAccessClient::RegEnumValue(win::HKEY key,
                                         win::DWORD* type) {
   if (!access_)
     return false;
-  const win::DWORD capacity = name && length ? *length : kDefaultBufferSize;
-  win::BSTR buffer = NameBuffer(capacity);
-  win::DWORD server_length = capacity;
+  win::DWORD server_length = name && length ? *length : kDefaultBufferSize;
+  win::BSTR buffer = NameBuffer(server_length);
   win::DWORD value_type = 0;
   win::DWORD error = 0;
   const win::HRESULT result =
       access_->RegEnumValue(key, index, &buffer, &server_length, &value_type, &error);
-  const win::UniqueBstr answer(buffer);
-  if (!Succeeded(result) || error != 0) {
-    if (length)
-      *length = server_length;
+  if (!TakeName(result, error, buffer, server_length, name, length))
     return false;
-  }
-  win::DWORD fitted = capacity;
-  if (!name || !CopyName(answer, name, &fitted)) {
-    access_->SetLastError(win::ERROR_MORE_DATA);
-    return false;
-  }
-  *length = fitted;
   if (type)
     *type = value_type;
   return true;

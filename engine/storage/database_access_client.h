@@ -113,6 +113,14 @@ class DatabaseAccessClient {
   // Copies the first `size` bytes of the transfer array to `target`.
   void CopyOut(void* target, std::size_t size);
   bool Succeeded(win::HRESULT result);
+  // Ends an enumeration call: takes `answer` over and copies the name when it fits the caller's
+  // capacity; a name that does not fit sets the server's last error to ERROR_MORE_DATA.
+  bool TakeName(win::HRESULT result,
+                win::DWORD error,
+                win::BSTR answer,
+                win::DWORD server_length,
+                char* name,
+                win::DWORD* length);
 
   win::ComPtr<IDatabaseAccess> access_;
   std::unique_ptr<win::SAFEARRAY, ArrayDeleter> transfer_;
