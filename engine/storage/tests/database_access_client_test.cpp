@@ -12,6 +12,7 @@
 #include "engine/request/options_manager.h"
 #include "engine/storage/tests/database_access_fixture.h"
 #include "platform/com/hresult.h"
+#include "platform/res/version.h"
 #include "platform/win/error.h"
 #include "platform/win/find_file.h"
 #include "platform/win/tests/test_machine.h"
@@ -206,6 +207,21 @@ TEST_F(DatabaseAccessClientTest, ProfileStringsFollowThePrivateProfileConvention
   EXPECT_EQ(small[5], '\0');
   EXPECT_EQ(client.GetDriveType("C:\\"), 3u);
   EXPECT_EQ(client.ResolvePath("C:\\app.ini"), "C:\\app.ini");
+}
+
+TEST_F(DatabaseAccessClientTest, FilesAreCopiedAndTheirVersionsRead) {
+  std::ofstream(dir_ / "drive_c" / "one.txt") << "1";
+  DatabaseAccessClient client;
+  EXPECT_TRUE(client.CopyFile("C:\\one.txt", "C:\\two.txt", true));
+  EXPECT_FALSE(client.CopyFile("C:\\one.txt", "C:\\two.txt", true));
+  EXPECT_EQ(client.GetLastError().GetError(), win::ERROR_FILE_EXISTS);
+
+  win::VS_FIXEDFILEINFO version{};
+  ASSERT_TRUE(client.GetFileVersion("Z:" VRNL_COMPONENTS_DIR "/KYVEngineResource.dll", &version));
+  EXPECT_EQ(version.dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(version.dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(version.dwFileVersionLS, 0x00000001u);
+  EXPECT_FALSE(client.GetFileVersion("C:\\one.txt", &version));
 }
 
 }  // namespace
