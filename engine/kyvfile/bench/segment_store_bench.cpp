@@ -1,6 +1,7 @@
 // Writes 1 GB through the segment store (with and without block checksums) and reads it back,
-// next to a plain CFile writing and reading the same data in the same run. The files live on a
-// sample machine in the temporary folder; set VRNL_BENCH_DIR to put them elsewhere.
+// next to a plain CFile writing and reading the same data in the same run. Rates are by the
+// wall clock, as a user waits for them. The files live on a sample machine in the temporary
+// folder; set VRNL_BENCH_DIR to put them elsewhere.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -111,9 +112,19 @@ void BM_PlainFileRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotal));
 }
 
-BENCHMARK(BM_PlainFileWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SegmentStoreWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SegmentStoreRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainFileWrite)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SegmentStoreWrite)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SegmentStoreRead)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 }  // namespace
