@@ -1,29 +1,23 @@
 #include "engine/network/network_log.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "shared/logs/log.h"
+#include "shared/logs/log_manager.h"
 
 namespace {
 
-std::atomic<Log*> network_log{nullptr};
-
 Log* ActiveLog() {
-  Log* log = network_log.load();
+  Log* log = GetNetworkLog();
   return log && log->IsActive() ? log : nullptr;
 }
 
 }  // namespace
 
-void SetNetworkLog(Log* log) {
-  network_log.store(log);
-}
-
 Log* GetNetworkLog() {
-  return network_log.load();
+  LogManager* manager = LogManager::GetInstance();
+  return manager ? &manager->GetNetworkLog() : nullptr;
 }
 
 bool IsNetworkLogActive() {
@@ -37,7 +31,7 @@ int GetNetworkLogLevel() {
 
 void NetworkLog(int level, const char* format, ...) {
   Log* log = ActiveLog();
-  if (!log || level > log->GetLevel())
+  if (!log || !log->IsLevelEnabled(level))
     return;
   va_list arguments;
   va_start(arguments, format);
@@ -52,7 +46,6 @@ void NetworkLog(int level, const char* format, ...) {
 }
 
 void NetworkLogHex(const void* bytes, std::size_t length, int level) {
-  Log* log = ActiveLog();
-  if (log && level <= log->GetLevel())
+  if (Log* log = ActiveLog())
     log->WriteHex(bytes, length, level);
 }

@@ -1,5 +1,5 @@
-// The network log: where every line of the network layer goes. The engine's log manager installs
-// its network log here; with none installed nothing is written.
+// The network log: where every line of the network layer goes, the log manager's network log.
+// While there is no log manager nothing is written.
 #ifndef ENGINE_NETWORK_NETWORK_LOG_H_
 #define ENGINE_NETWORK_NETWORK_LOG_H_
 
@@ -8,7 +8,7 @@
 
 class Log;
 
-void SetNetworkLog(Log* log);
+// The log manager's network log; null while there is no log manager.
 Log* GetNetworkLog();
 
 // True when there is a network log and it is active.

@@ -11,16 +11,14 @@
 
 class RecordingLog : public Log {
  public:
-  explicit RecordingLog(int level = 3) : level_(level) {}
+  explicit RecordingLog(int level = 3) { SetLevel(level); }
 
-  void Write(const std::string& text, int level) override {
-    if (level > level_)
-      return;
+  bool WriteLine(const std::string& text) override {
     std::lock_guard lock(mutex_);
     lines_.push_back(text);
-    levels_.push_back(level);
+    levels_.push_back(GetIndent());
+    return true;
   }
-  int GetLevel() const override { return level_; }
 
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
@@ -45,7 +43,6 @@ class RecordingLog : public Log {
   }
 
  private:
-  int level_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
   std::vector<int> levels_;

@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/network/administrative_command_block.h"
 #include "engine/network/callback_address.h"
 #include "engine/network/connection.h"
-#include "engine/network/network_log.h"
 #include "engine/network/serial_command_block.h"
-#include "engine/testing/recording_log.h"
+#include "platform/win/tests/test_machine.h"
+#include "shared/logs/log_manager.h"
 
 namespace {
 
@@ -46,8 +48,9 @@ TEST(CallbackAddressTest, TheFirstSubscriberIdOfAProcessIsOne) {
 }
 
 TEST(ConnectionTest, AOneShotSubscriptionLastsUntilTheLastReply) {
-  RecordingLog log;
-  SetNetworkLog(&log);
+  win::testing::TestMachine machine;
+  LogManager::Initialize();
+  LogManager::GetInstance()->GetNetworkLog().SetPath("C:\\Logs\\network.log");
   RoutingConnection connection;
   RecordingCallBack callback;
   CallbackAddress address = connection.Subscribe(&callback, kShortcutMapBlock, false);
@@ -59,8 +62,11 @@ TEST(ConnectionTest, AOneShotSubscriptionLastsUntilTheLastReply) {
     connection.OnReceiveCommandBlock(&reply);
   }
   EXPECT_EQ(callback.received.size(), 3u);
-  EXPECT_EQ(log.lines().back(), "\tunrecognized command");
-  SetNetworkLog(nullptr);
+  LogManager::GetInstance()->CloseLogs();
+  LogManager::Terminate();
+  std::ifstream file(machine.c() / "Logs" / "network.log", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(text.find("\r\n\t\t\t\tunrecognized command\r\n"), std::string::npos) << text;
 }
 
 TEST(ConnectionTest, RequestsReachTheAdvertiserOfTheirType) {

@@ -14,10 +14,6 @@
 
 namespace {
 
-struct NullLog : Log {
-  void Write(const std::string&, int) override {}
-};
-
 // A container path and a name the catalog kind knows.
 template <class CatalogT>
 void Exercise(std::vector<win::BYTE> bytes, const char* container, const char* name) {
@@ -33,7 +29,7 @@ void Exercise(std::vector<win::BYTE> bytes, const char* container, const char* n
   } catch (const mfc::CException&) {
     return;
   }
-  NullLog log;
+  Log log;
   catalog->Dump(&log, "");
   int visited = 0;
   for (KYVWalkIteratorPtr walk = catalog->GetRootIterator()->GetWalkIterator(KYVFindPtr());
