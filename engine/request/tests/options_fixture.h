@@ -31,6 +31,18 @@ inline constexpr char kDefaults[] =
     "  </Logs>\n"
     "</KYVOptions>\n";
 
+// The value text the options file holds for `name`; "" when the file or the option is missing.
+inline std::string OptionsFileValueOf(const std::string& name) {
+  const std::string file = options_testing::ReadHostFile(
+      options_testing::HostOf(std::string(options_testing::kProgramFolder) + "\\VRNLOptions.xml"));
+  const std::size_t option = file.find("Name=\"" + name + "\"");
+  const std::size_t begin = file.find("<Value>", option);
+  if (option == std::string::npos || begin == std::string::npos)
+    return std::string();
+  const std::size_t end = file.find("</Value>", begin);
+  return file.substr(begin + 7, end - begin - 7);
+}
+
 class OptionsManagerTest : public options_testing::OptionsMachineTest {
  protected:
   void SetUp() override {
@@ -49,17 +61,7 @@ class OptionsManagerTest : public options_testing::OptionsMachineTest {
 
   static OptionsManager& Manager() { return *OptionsManager::GetInstance(); }
 
-  // The value text the options file holds for `name`; "" when the file or the option is missing.
-  static std::string FileValueOf(const std::string& name) {
-    const std::string file = options_testing::ReadHostFile(options_testing::HostOf(
-        std::string(options_testing::kProgramFolder) + "\\VRNLOptions.xml"));
-    const std::size_t option = file.find("Name=\"" + name + "\"");
-    const std::size_t begin = file.find("<Value>", option);
-    if (option == std::string::npos || begin == std::string::npos)
-      return std::string();
-    const std::size_t end = file.find("</Value>", begin);
-    return file.substr(begin + 7, end - begin - 7);
-  }
+  static std::string FileValueOf(const std::string& name) { return OptionsFileValueOf(name); }
 };
 
 }  // namespace request_testing
