@@ -8,12 +8,13 @@
 #include "platform/win/sync.h"
 #include "platform/win/waitable.h"
 #include "shared/files/default_file_names.h"
+#include "shared/logs/secret_mask.h"
 
 Log::Log() = default;
 
 Log::Log(const Log& other)
     : suspend_count_(other.suspend_count_),
-      level_(other.level_),
+      level_(other.GetLevel()),
       indent_(other.indent_),
       enabled_(other.IsActive()),
       path_(other.GetFilePath()) {}
@@ -100,7 +101,8 @@ void Log::SetEnabled(bool enabled) {
 }
 
 bool Log::IsLevelEnabled(int level) const {
-  return level_ >= level || level_ == 2;
+  const int own = GetLevel();
+  return own >= level || own == 2;
 }
 
 bool Log::Write(const std::string& text, int level) {
@@ -108,7 +110,7 @@ bool Log::Write(const std::string& text, int level) {
   if (!IsActive() || !IsLevelEnabled(level))
     return true;
   indent_ = level;
-  return WriteLine(text);
+  return WriteLine(MaskSecrets(text));
 }
 
 bool Log::Write(win::UINT string_id, int level) {

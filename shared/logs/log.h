@@ -5,6 +5,7 @@
 #ifndef SHARED_LOGS_LOG_H_
 #define SHARED_LOGS_LOG_H_
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -42,14 +43,14 @@ class Log {
   void SetEnabled(bool enabled);
   // The log's level is at least `level`, or is 2, which takes entries of every level.
   bool IsLevelEnabled(int level) const;
-  int GetLevel() const { return level_; }
-  void SetLevel(int level) { level_ = level; }
+  int GetLevel() const { return level_.load(); }
+  void SetLevel(int level) { level_.store(level); }
   int GetIndent() const { return indent_; }
-  bool GetTrace() const { return trace_; }
-  void SetTrace(bool trace) { trace_ = trace; }
+  bool GetTrace() const { return trace_.load(); }
+  void SetTrace(bool trace) { trace_.store(trace); }
 
-  // When active and the level passes: indent := level and the line is written. The write's
-  // result, or true when nothing was written.
+  // When active and the level passes: indent := level and the line is written, its password
+  // values masked (MaskSecrets). The write's result, or true when nothing was written.
   bool Write(const std::string& text, int level);
   // The same with the engine's string `string_id`.
   bool Write(win::UINT string_id, int level);
@@ -91,10 +92,11 @@ class Log {
   mutable int depth_ = 0;
   mutable win::HANDLE held_mutex_ = nullptr;
   int suspend_count_ = 0;
-  int level_ = 3;
+  // Changed by the options on any thread while others write.
+  std::atomic<int> level_{3};
   int indent_ = 0;
   bool enabled_ = true;
-  bool trace_ = true;
+  std::atomic<bool> trace_{true};
   FilePath path_;
 };
 
