@@ -22,13 +22,16 @@ constexpr win::UINT kChunk = 64 * 1024;
 constexpr char kPath[] = "C:\\bench.kyv";
 constexpr win::UINT kCreate = mfc::CFile::modeCreate | mfc::CFile::modeReadWrite;
 
+// Removed with its 1 GB file when the program ends.
 win::testing::TestMachine& Machine() {
-  static auto* machine = [] {
+  static const bool placed = [] {
     if (const char* dir = std::getenv("VRNL_BENCH_DIR"))
       setenv("TMPDIR", dir, 1);
-    return new win::testing::TestMachine;
+    return true;
   }();
-  return *machine;
+  static win::testing::TestMachine machine;
+  static_cast<void>(placed);
+  return machine;
 }
 
 const std::vector<unsigned char>& Chunk() {
