@@ -1,0 +1,221 @@
+#include "engine/executor/event_sink_map.h"
+
+#include "engine/executor/executor_command.h"
+#include "engine/executor/executor_logs.h"
+#include "engine/executor/executor_script_state.h"
+#include "engine/executor/executor_thread.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "shared/paths/file_path.h"
+#include "shared/time/operating_system_info.h"
+#include "shared/ui/quor_message_box.h"
+
+namespace {
+
+using kyvscript::ISymbol;
+
+constexpr win::VARTYPE B = win::VT_BSTR;
+constexpr win::VARTYPE I = win::VT_I4;
+constexpr win::VARTYPE D = win::VT_DISPATCH;
+
+EventResult HandleLanguages(ExecutorEventHandler&, const EventArguments&) {
+  return EventResult::Number(0);
+}
+
+// Nothing in a counting pass; else the text in the engine's box, then in the debug log.
+EventResult HandleMessage(ExecutorEventHandler&, const EventArguments& arguments) {
+  if (ExecutorCommand::IsCounting())
+    return EventResult::Number(0);
+  const std::string text = arguments.Text(0);
+  if (!text.empty()) {
+    QuorMessageBox box(text, win::MB_OK);
+    ExecutorLogs::WriteDebug(text, 0);
+  }
+  return EventResult::Number(0);
+}
+
+// The platform number of the executor's machine (flags set) or of this machine.
+EventResult HandleGetPlatform(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  const int type = arguments.Flag(0) && sink.GetExecutor()
+                       ? sink.GetExecutor()->GetOperatingSystemInfo().GetOSType()
+                       : OperatingSystemInfo().GetOSType();
+  const bool listed =
+      type >= OperatingSystemInfo::kWindows95 && type <= OperatingSystemInfo::kWindowsXP;
+  return EventResult::Number(listed ? type : OperatingSystemInfo::kUnsupportedPlatform);
+}
+
+// While validating, the tree log takes the text as well.
+EventResult HandlePrint(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  const std::string text = arguments.Text(0);
+  if (text.empty())
+    return EventResult::Number(0);
+  const int level = arguments.Number(1);
+  if (sink.GetExecutor() && sink.GetExecutor()->GetScriptState().IsValidating())
+    ExecutorLogs::WriteTree(text, level);
+  ExecutorLogs::WriteDebug(text, level);
+  return EventResult::Number(0);
+}
+
+EventResult HandlePrintException(ExecutorEventHandler&, const EventArguments& arguments) {
+  ExecutorLogs::WriteEvent(arguments.Text(0), 1);
+  return EventResult::Number(0);
+}
+
+EventResult HandleSyntaxError(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  if (sink.GetExecutor()) {
+    sink.GetExecutor()->GetScriptState().RecordSyntaxError(arguments.Number(0), arguments.Text(2),
+                                                           arguments.Number(1));
+  }
+  return EventResult::Number(0);
+}
+
+EventResult HandleRunTimeError(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  if (sink.GetExecutor()) {
+    sink.GetExecutor()->GetScriptState().RecordRunTimeError(arguments.Number(0), arguments.Text(1));
+  }
+  return EventResult::Number(0);
+}
+
+EventResult HandleNewWindowsPath(ExecutorEventHandler&, const EventArguments&) {
+  std::string folder = FilePath::GetWindowsDirectory().GetString();
+  if (!folder.empty() && folder.back() == '\\')
+    folder.pop_back();
+  return EventResult::Text(folder);
+}
+
+constexpr EventCallDescription Call(win::VARTYPE result,
+                                    std::initializer_list<win::VARTYPE> arguments) {
+  EventCallDescription description{result, static_cast<int>(arguments.size()), {}};
+  int i = 0;
+  for (win::VARTYPE type : arguments)
+    description.arguments[i++] = type;
+  return description;
+}
+
+EventSinkEntry Row(win::DISPID id, EventHandlerFunction handler, EventCallDescription call) {
+  return {id, &kyvscript::IScriptEvents::kIid, handler, call};
+}
+
+// The first row, which needs nothing built at run time.
+const EventSinkEntry kFirstRow = {1, &kyvscript::IScriptEvents::kIid, nullptr, Call(I, {B})};
+
+std::array<EventSinkEntry, 52> BuildSinkMap() {
+  return {
+      kFirstRow,
+      Row(2, nullptr, Call(I, {B, B})),
+      Row(3, nullptr, Call(I, {B, B, B, B})),
+      Row(4, nullptr, Call(I, {B, B})),
+      Row(5, nullptr, Call(I, {B, B, B})),
+      Row(6, nullptr, Call(I, {B})),
+      Row(7, nullptr, Call(I, {B})),
+      Row(8, nullptr, Call(I, {B})),
+      Row(9, nullptr, Call(B, {B, B, I})),
+      Row(10, nullptr, Call(I, {B, B})),
+      Row(11, nullptr, Call(I, {B, B, B, B})),
+      Row(12, nullptr, Call(I, {B, B, B, B, I, B})),
+      Row(13, nullptr, Call(I, {B, B})),
+      Row(14, nullptr, Call(I, {B, B, I})),
+      Row(15, nullptr, Call(I, {B, B, I})),
+      Row(16, nullptr, Call(I, {B, B})),
+      Row(17, nullptr, Call(B, {B, B})),
+      Row(18, HandleLanguages, Call(I, {B})),
+      Row(19, nullptr, Call(B, {})),
+      Row(20, HandleMessage, Call(I, {B})),
+      Row(21, nullptr, Call(I, {B})),
+      Row(22, nullptr, Call(I, {B, B, B, I})),
+      Row(23, nullptr, Call(I, {B, I})),
+      Row(24, nullptr, Call(I, {B, B, I})),
+      Row(25, nullptr, Call(I, {B, I})),
+      Row(26, nullptr, Call(I, {B, I})),
+      Row(27, HandleGetPlatform, Call(I, {I})),
+      Row(28, nullptr, Call(I, {D, B, I})),
+      Row(29, nullptr, Call(I, {D})),
+      Row(30, nullptr, Call(I, {D})),
+      Row(31, nullptr, Call(I, {D})),
+      Row(32, nullptr, Call(I, {D})),
+      Row(33, nullptr, Call(I, {B, B, I})),
+      Row(34, nullptr, Call(I, {B})),
+      Row(35, nullptr, Call(I, {B, B})),
+      Row(36, nullptr, Call(I, {B, B})),
+      Row(37, nullptr, Call(I, {B})),
+      Row(38, HandlePrint, Call(I, {B, I})),
+      Row(39, HandlePrintException, Call(I, {B, I})),
+      Row(40, HandleSyntaxError, Call(I, {I, I, B})),
+      Row(41, HandleRunTimeError, Call(I, {I, B})),
+      Row(42, nullptr, Call(B, {})),
+      Row(43, nullptr, Call(B, {})),
+      Row(44, nullptr, Call(B, {})),
+      Row(45, nullptr, Call(B, {})),
+      Row(46, nullptr, Call(B, {})),
+      Row(47, HandleNewWindowsPath, Call(B, {})),
+      Row(48, nullptr, Call(I, {B, B, I, B})),
+      Row(49, nullptr, Call(I, {B, B, I, B})),
+      Row(50, nullptr, Call(I, {B, B})),
+      Row(51, nullptr, Call(I, {B, B})),
+      EventSinkEntry{},
+  };
+}
+
+}  // namespace
+
+const win::VARIANT* EventArguments::At(int index) const {
+  if (index < 0 || static_cast<win::UINT>(index) >= params_->cArgs)
+    return nullptr;
+  // The arguments come last first.
+  const win::VARIANT* argument = &params_->rgvarg[params_->cArgs - 1 - index];
+  if (argument->vt == (win::VT_BYREF | win::VT_VARIANT))
+    return argument->pvarVal;
+  return argument;
+}
+
+std::string EventArguments::Text(int index) const {
+  const win::VARIANT* argument = At(index);
+  if (!argument || argument->vt != win::VT_BSTR)
+    return std::string();
+  return win::BstrToAnsi(argument->bstrVal).value_or(std::string());
+}
+
+std::int32_t EventArguments::Number(int index) const {
+  const win::VARIANT* argument = At(index);
+  if (!argument)
+    return 0;
+  if (argument->vt == win::VT_I4 || argument->vt == win::VT_INT)
+    return argument->lVal;
+  if (argument->vt == win::VT_I2)
+    return argument->iVal;
+  if (argument->vt == win::VT_BOOL)
+    return argument->boolVal ? 1 : 0;
+  return 0;
+}
+
+win::IDispatch* EventArguments::Dispatch(int index) const {
+  const win::VARIANT* argument = At(index);
+  if (!argument || (argument->vt != win::VT_DISPATCH && argument->vt != win::VT_UNKNOWN))
+    return nullptr;
+  return static_cast<win::IDispatch*>(argument->pdispVal);
+}
+
+const EventSinkEntry* GetEventSinkMap() {
+  static const std::array<EventSinkEntry, 52> map = BuildSinkMap();
+  return map.data();
+}
+
+ISymbol* QuerySymbol(win::IDispatch* argument) {
+  ISymbol* symbol = nullptr;
+  if (!argument ||
+      argument->QueryInterface(ISymbol::kIid, reinterpret_cast<void**>(&symbol)) != win::S_OK)
+    return nullptr;
+  return symbol;
+}
+
+std::string SymbolKey(ISymbol* symbol) {
+  win::UniqueBstr name;
+  if (symbol->GetFullName(name.ReleaseAndGetAddressOf()) != win::S_OK || !name.Get())
+    return "<unnamed symbol?>";
+  return win::BstrToAnsi(name.Get()).value_or("<unnamed symbol?>");
+}
+
+void SetSymbolText(ISymbol* symbol, const std::string& text) {
+  win::UniqueBstr value(win::AnsiToBstr(text));
+  symbol->SetStringValue(value.Get());
+}

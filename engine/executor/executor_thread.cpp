@@ -1,0 +1,64 @@
+#include "engine/executor/executor_thread.h"
+
+#include <atomic>
+
+#include "engine/executor/executor_command.h"
+#include "engine/executor/executor_script_state.h"
+#include "engine/storage/file_catalog.h"
+#include "engine/storage/storage.h"
+#include "engine/storage/value_catalog.h"
+
+namespace {
+
+constexpr std::int32_t kFirstNumberCounter = 1000;
+std::atomic<std::int32_t> g_number_counter{kFirstNumberCounter};
+
+}  // namespace
+
+ExecutorThread::ExecutorThread(std::int32_t number)
+    : script_state_(std::make_unique<ExecutorScriptState>(this)), number_(number) {
+  flags_[kNetworkDrive] = true;
+}
+
+ExecutorThread::~ExecutorThread() {
+  storage_.reset();
+}
+
+bool ExecutorThread::IsConnected() const {
+  return false;
+}
+
+void ExecutorThread::SetStorage(std::unique_ptr<Storage> storage) {
+  if (storage.get() == storage_.get()) {
+    storage.release();
+    return;
+  }
+  storage_ = std::move(storage);
+  file_catalog_ = storage_ ? storage_->GetFileCatalog() : nullptr;
+  value_catalog_ = storage_ ? storage_->GetValueCatalog() : nullptr;
+  exclusion_lists_read_ = false;
+}
+
+bool ExecutorThread::ExecuteWithUndo(ExecutorCommand& command) {
+  return command.Execute();
+}
+
+bool ExecutorThread::IsMigratable() const {
+  return IsConnected() ||
+         (flags_[kLocalStorage] && (flags_[kDestinationSide] || flags_[kSourceSide]));
+}
+
+std::int32_t ExecutorThread::NextNumber() {
+  std::int32_t current = g_number_counter.load();
+  std::int32_t next;
+  do {
+    next = static_cast<std::int32_t>(static_cast<std::uint32_t>(current) + 1);
+    if (next == 0)
+      next = kFirstNumberCounter;
+  } while (!g_number_counter.compare_exchange_weak(current, next));
+  return next;
+}
+
+void ExecutorThread::SetNumberCounter(std::int32_t value) {
+  g_number_counter.store(value);
+}

@@ -1,0 +1,94 @@
+// ExecutorThread: one migration on one machine. It binds the storage the migration reads or
+// writes with its catalogs, the machine's operating-system information, the side flags the
+// request policies read, and the script bookkeeping; commands reach all of it through their
+// executor.
+#ifndef ENGINE_EXECUTOR_EXECUTOR_THREAD_H_
+#define ENGINE_EXECUTOR_EXECUTOR_THREAD_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shared/memory/reference_counter.h"
+#include "shared/time/operating_system_info.h"
+
+class ExecutorCommand;
+class ExecutorScriptState;
+class FileCatalog;
+class Storage;
+class ValueCatalog;
+
+class ExecutorThread {
+ public:
+  // The executor's flags, each false at construction except kNetworkDrive.
+  enum Flag {
+    kDestinationSide = 0,  // reads captured data to write the machine
+    kSourceSide,           // reads the machine to capture data
+    kLocalStorage,         // the storage is on this machine
+    kReadableLocal,        // the storage is open for reading and local
+    kNetworkDrive,         // applying connects the captured network drives
+    kUndoCapture,          // the prior state of changed items is being captured
+    kMigrating,            // a storing or applying migration runs
+    kFlagCount
+  };
+
+  explicit ExecutorThread(std::int32_t number);
+  ExecutorThread(const ExecutorThread&) = delete;
+  ExecutorThread& operator=(const ExecutorThread&) = delete;
+  virtual ~ExecutorThread();
+
+  // True when a peer machine is connected; an executor without a peer is never connected.
+  virtual bool IsConnected() const;
+
+  // Takes the storage (null: none). A different storage replaces and deletes the current one,
+  // its catalogs are taken and the exclusion lists count as unread again.
+  void SetStorage(std::unique_ptr<Storage> storage);
+  Storage* GetStorage() const { return storage_.get(); }
+  const ShareableReferenceCounterPtr<FileCatalog>& GetFileCatalog() const { return file_catalog_; }
+  const ShareableReferenceCounterPtr<ValueCatalog>& GetValueCatalog() const {
+    return value_catalog_;
+  }
+
+  // Runs an option command; the undo recorder, once present, records it.
+  bool ExecuteWithUndo(ExecutorCommand& command);
+
+  // Connected, or a local storage on a destination or source side.
+  bool IsMigratable() const;
+
+  bool GetFlag(Flag flag) const { return flags_[flag]; }
+  void SetFlag(Flag flag, bool on) { flags_[flag] = on; }
+
+  std::int32_t GetNumber() const { return number_; }
+  // The local machine's, or the peer machine's once a peer is set.
+  const OperatingSystemInfo& GetOperatingSystemInfo() const { return os_info_; }
+  void SetOperatingSystemInfo(const OperatingSystemInfo& info) { os_info_ = info; }
+  ExecutorScriptState& GetScriptState() { return *script_state_; }
+
+  bool IsMultiUser() const { return multi_user_; }
+  void SetMultiUser(bool multi_user) { multi_user_ = multi_user; }
+  bool AreExclusionListsRead() const { return exclusion_lists_read_; }
+  void SetExclusionListsRead(bool read) { exclusion_lists_read_ = read; }
+  const std::string& GetUndoLogPath() const { return undo_log_path_; }
+  void SetUndoLogPath(const std::string& path) { undo_log_path_ = path; }
+
+  // The next number of the process's executors: 1001 first; a counter that wraps to 0 starts
+  // again at 1000.
+  static std::int32_t NextNumber();
+  // Sets the counter that NextNumber increments (tests of the wrap).
+  static void SetNumberCounter(std::int32_t value);
+
+ private:
+  ShareableReferenceCounterPtr<FileCatalog> file_catalog_;
+  ShareableReferenceCounterPtr<ValueCatalog> value_catalog_;
+  std::unique_ptr<Storage> storage_;
+  std::unique_ptr<ExecutorScriptState> script_state_;
+  std::array<bool, kFlagCount> flags_{};
+  OperatingSystemInfo os_info_;
+  std::string undo_log_path_;
+  std::int32_t number_;
+  bool multi_user_ = false;
+  bool exclusion_lists_read_ = false;
+};
+
+#endif  // ENGINE_EXECUTOR_EXECUTOR_THREAD_H_
