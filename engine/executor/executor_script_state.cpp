@@ -2,15 +2,22 @@
 
 #include <algorithm>
 
+#include "engine/executor/executor_command.h"
+#include "engine/executor/executor_event_handler.h"
 #include "engine/executor/executor_logs.h"
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/kyv_security_clients.h"
 #include "engine/executor/script_strings.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/engine_strings.h"
+#include "platform/com/bstr.h"
+#include "platform/com/runtime.h"
 #include "platform/win/files.h"
 #include "platform/win/paths.h"
 #include "platform/win/types.h"
 #include "shared/paths/file_path.h"
+#include "shared/paths/folder_iterator.h"
 #include "shared/paths/install_path.h"
 #include "shared/ui/quor_message_box.h"
 
@@ -32,6 +39,41 @@ bool BoolOption(const char* name) {
 void WriteBothLogs(const std::string& text, int level) {
   ExecutorLogs::WriteEvent(text, level);
   ExecutorLogs::WriteDebug(text, level);
+}
+
+// The text `id` with its "%s" filled.
+std::string FormatString(win::UINT id, const std::string& argument) {
+  std::string text = LoadEngineString(id);
+  if (const auto at = text.find("%s"); at != std::string::npos)
+    text.replace(at, 2, argument);
+  return text;
+}
+
+bool FileExists(const std::string& path) {
+  return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+}
+
+// The names of the folder's files with that extension, in the order the folder lists them.
+std::vector<std::string> FilesWithExtension(const FilePath& folder, const std::string& extension) {
+  std::vector<std::string> names;
+  for (FolderIterator it(FilePath(folder, "*." + extension), false); it.IsValid(); ++it) {
+    if (!(it->GetFindData().dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY))
+      names.push_back(it->GetFileName());
+  }
+  return names;
+}
+
+std::string WithExtension(const std::string& name, const std::string& extension) {
+  FilePath path(name);
+  path.SetExtension(extension);
+  return path.GetString();
+}
+
+bool SetText(const win::ComPtr<kyvscript::IScript>& script,
+             win::HRESULT (kyvscript::IScript::*setter)(win::BSTR),
+             const std::string& text) {
+  win::UniqueBstr value(win::AnsiToBstr(text));
+  return (script.Get()->*setter)(value.Get()) == win::S_OK;
 }
 
 }  // namespace
@@ -69,6 +111,121 @@ std::string ExecutorScriptState::GetCompilerFolder(const std::string& script_pat
   const FilePath chosen(base, folder.GetLastComponent());
   chosen.CreateDirectory();
   return chosen.GetString();
+}
+
+void ExecutorScriptState::CollectApprovedScripts(const std::string& folder,
+                                                 std::list<std::string>& scripts) const {
+  FilePath path(folder);
+  if (path.GetKind() == FilePath::kRelative)
+    path = FilePath(FilePath(GetScriptsRoot()), folder);
+  SecurityScriptChecksum checksum;
+  const auto approved = [&](const std::string& name) {
+    return checksum.IsApproved(path.GetString(), name) ||
+           checksum.IsApproved(path.GetString(), WithExtension(name, kCompiledScriptExtension));
+  };
+  const auto listed = [&](const std::string& full) {
+    return std::any_of(scripts.begin(), scripts.end(), [&](const std::string& script) {
+      return FilePath(script) == FilePath(full);
+    });
+  };
+  for (const std::string& name : FilesWithExtension(path, kScriptExtension)) {
+    if (status_ && status_->IsCancelled())
+      return;
+    if (approved(name))
+      scripts.push_back(FilePath(path, name).GetString());
+  }
+  for (const std::string& compiled : FilesWithExtension(path, kCompiledScriptExtension)) {
+    if (status_ && status_->IsCancelled())
+      return;
+    const std::string source = WithExtension(compiled, kScriptExtension);
+    const std::string full = FilePath(path, source).GetString();
+    if (!listed(full) && approved(source))
+      scripts.push_back(full);
+  }
+}
+
+int ExecutorScriptState::CountApprovedScripts(const std::string& folder) const {
+  std::list<std::string> scripts;
+  CollectApprovedScripts(folder, scripts);
+  return static_cast<int>(scripts.size());
+}
+
+void ExecutorScriptState::BeginRun(const StatusPtr& status) {
+  status_ = status ? status : StatusPtr(new Status(0, 100));
+  status_->RemoveChildStatus();
+  current_script_.clear();
+  MarkScript(false, std::string());
+}
+
+void ExecutorScriptState::RunDetection(const StatusPtr& status, const std::string& folder) {
+  BeginRun(status);
+  status_->SetStatusLabelText(FormatString(kDetectingString, folder));
+  std::list<std::string> scripts;
+  CollectApprovedScripts(folder, scripts);
+  for (const std::string& script : scripts) {
+    if (status_->IsCancelled())
+      break;
+    const FilePath path(script);
+    current_script_ = path.GetLastComponent();
+    status_->SetStatusText(FormatString(kDetectingString, script));
+    if (executor_->GetFlag(ExecutorThread::kSourceSide) && !failed_) {
+      StatusPtr child = status_->CreateChildStatus(true);
+      child->SetRange(0, 5);
+      CommandCountingScope scope(child, true, executor_->GetStorage());
+      RunDetectionScript(child, script);
+    }
+    MarkScript(false, std::string());
+    status_->IncrementStatus();
+  }
+}
+
+void ExecutorScriptState::RunDetectionScript(const StatusPtr& /*status*/,
+                                             const std::string& script_path) {
+  compiled_script_path_.clear();
+  FilePath path(script_path);
+  if (path.GetKind() == FilePath::kRelative) {
+    current_script_ = script_path;
+    path = FilePath(FilePath(GetScriptsRoot()), script_path);
+  }
+  const std::string full = path.GetString();
+  if (!FileExists(full) && !FileExists(WithExtension(full, kCompiledScriptExtension))) {
+    WriteBothLogs(FormatString(kScriptNotFoundString, full), 3);
+    return;
+  }
+  win::ComPtr<kyvscript::IScript> script;
+  if (win::CoCreateInstance(kyvscript::kScriptClsid, nullptr, win::CLSCTX_INPROC_SERVER,
+                            kyvscript::IScript::kIid,
+                            script.ReleaseAndGetVoidAddressOf()) != win::S_OK) {
+    WriteBothLogs(LoadEngineString(kScriptComponentMissingString), 0);
+    if (!component_message_shown_) {
+      component_message_shown_ = true;
+      QuorMessageBox box(LoadEngineString(kScriptComponentMissingString),
+                         win::MB_OK | win::MB_ICONERROR);
+    }
+    return;
+  }
+  const std::string compiler_folder = GetCompilerFolder(full, true);
+  win::UniqueBstr compiled_name;
+  const bool prepared =
+      SetText(script, &kyvscript::IScript::SetScriptFolder, path.GetParent().GetString()) &&
+      SetText(script, &kyvscript::IScript::SetScriptName, full) &&
+      SetText(script, &kyvscript::IScript::SetCompilerFolder, compiler_folder) &&
+      script->GetCompiledName(compiled_name.ReleaseAndGetAddressOf()) == win::S_OK;
+  if (!prepared)
+    return;
+  compiled_script_path_ =
+      compiler_folder + "\\" + win::BstrToAnsi(compiled_name.Get()).value_or(std::string());
+  win::HRESULT result = win::E_FAIL;
+  {
+    ExecutorEventHandler handler(executor_);
+    EventSinkAdviseScope scope(handler, script.Get());
+    win::ComPtr<kyvscript::IScriptEvaluator2> evaluator;
+    if (script->QueryInterface(kyvscript::IScriptEvaluator2::kIid,
+                               evaluator.ReleaseAndGetVoidAddressOf()) == win::S_OK)
+      result = evaluator->Detect();
+  }
+  if (result != win::S_OK)
+    WriteBothLogs(FormatString(kDetectionErrorString, full), 3);
 }
 
 void ExecutorScriptState::RecordSyntaxError(std::int32_t code,

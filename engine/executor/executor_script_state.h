@@ -1,5 +1,6 @@
 // The bookkeeping of the scripts that run on one executor: where scripts and their compiled
-// files live, and the syntax and run-time errors the script engine reports.
+// files live, which scripts are approved, the detection runs, and the syntax and run-time errors
+// the script engine reports.
 #ifndef ENGINE_EXECUTOR_EXECUTOR_SCRIPT_STATE_H_
 #define ENGINE_EXECUTOR_EXECUTOR_SCRIPT_STATE_H_
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/process/status.h"
 class ExecutorThread;
 
 class ExecutorScriptState {
@@ -31,6 +33,18 @@ class ExecutorScriptState {
   // that component below the temporary folder. The folder is created when missing.
   std::string GetCompilerFolder(const std::string& script_path, bool prefer_root) const;
 
+  // The scripts of the folder (below the scripts root unless absolute) that KYVSecurity approves:
+  // each approved source file, then the source of each compiled file whose source is not listed
+  // yet and whose source or compiled file is approved.
+  void CollectApprovedScripts(const std::string& folder, std::list<std::string>& scripts) const;
+  int CountApprovedScripts(const std::string& folder) const;
+
+  // Runs the detection function of every approved script of the folder, until the status is
+  // cancelled.
+  void RunDetection(const StatusPtr& status, const std::string& folder);
+  // Runs the detection function of one script (relative paths below the scripts root).
+  void RunDetectionScript(const StatusPtr& status, const std::string& script_path);
+
   // The error text of the code followed by the line part, to the event and debug logs.
   void RecordSyntaxError(std::int32_t code, const std::string& script_path, std::int32_t line);
   // The error text followed by the information; shown once per state when the option asks.
@@ -44,16 +58,25 @@ class ExecutorScriptState {
   void SetValidating(bool validating) { validating_ = validating; }
   const std::string& GetCurrentScript() const { return current_script_; }
   void SetCurrentScript(const std::string& script) { current_script_ = script; }
+  const std::string& GetCompiledScriptPath() const { return compiled_script_path_; }
+  StatusPtr GetStatus() const { return status_; }
 
   // The text of a script error code.
   static std::string GetErrorText(std::int32_t code);
 
  private:
+  // Makes the status the state's status without its child, forgets the current script and
+  // clears the failure flag.
+  void BeginRun(const StatusPtr& status);
+
+  StatusPtr status_;
   bool failed_ = false;
   bool validating_ = false;
+  bool component_message_shown_ = false;
   bool run_time_message_shown_ = false;
   std::string current_script_;
   std::list<std::string> failed_scripts_;
+  std::string compiled_script_path_;
   ExecutorThread* executor_;
 };
 

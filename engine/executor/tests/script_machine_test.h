@@ -17,6 +17,8 @@ class ScriptMachineTest : public EngineUiTest {
  protected:
   void SetUp() override {
     EngineUiTest::SetUp();
+    // KYVSecurity keeps its approvals beside the program.
+    std::filesystem::create_directories(HostPath("Program Files\\Varnell Tan"));
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
     for (const char* server : {"VrnlXmlParser.dll", "KYVScript.dll", "KYVSecurity.dll"}) {
       const std::string path = std::string("Z:") + VRNL_COMPONENTS_DIR + "/" + server;
