@@ -1,0 +1,145 @@
+#include "engine/executor/create_executor_thread_process.h"
+
+#include "engine/executor/executor_logs.h"
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
+#include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/storage/engine_strings.h"
+#include "engine/storage/storage.h"
+#include "engine/storage/storage_factory.h"
+#include "shared/errors/system_error.h"
+#include "shared/files/default_file_names.h"
+
+namespace {
+
+// The worker mode of the process runner.
+constexpr int kWorkerMode = 4;
+constexpr win::UINT kStorageFailedString = 9704;
+constexpr win::DWORD kInvalidParameter = 87;
+
+// The open modes of a KYV file's parameters.
+constexpr int kCreateMode = 0;
+
+}  // namespace
+
+CreateExecutorThreadProcess::CreateExecutorThreadProcess(const StatusPtr& status,
+                                                         ExecutorThread** slot,
+                                                         int kind,
+                                                         const EncryptedString& password)
+    : ExecStatusProcess(kWorkerMode, status), slot_(slot), kind_(kind), password_(password) {}
+
+CreateExecutorThreadProcess::CreateExecutorThreadProcess(const StatusPtr& status,
+                                                         ExecutorThread** slot,
+                                                         int kind,
+                                                         const std::string& kyv_path,
+                                                         const EncryptedString& password)
+    : ExecStatusProcess(kWorkerMode, status),
+      slot_(slot),
+      kind_(kind),
+      kyv_path_(kyv_path),
+      password_(password) {}
+
+CreateExecutorThreadProcess::CreateExecutorThreadProcess(const StatusPtr& status,
+                                                         ExecutorThread** slot,
+                                                         const StorageParameters* parameters,
+                                                         const EncryptedString& password)
+    : ExecStatusProcess(kWorkerMode, status),
+      slot_(slot),
+      parameters_(parameters),
+      kind_(kParameters),
+      password_(password) {}
+
+CreateExecutorThreadProcess::~CreateExecutorThreadProcess() = default;
+
+bool CreateExecutorThreadProcess::Initialize() {
+  succeeded_ = ExecTalvoraProcess::Initialize();
+  return succeeded_;
+}
+
+void CreateExecutorThreadProcess::Finish() {
+  succeeded_ = false;
+  ExecTalvoraProcess::Finish();
+}
+
+bool CreateExecutorThreadProcess::Execute() {
+  ExecTalvoraProcess::Execute();
+  bool made = true;
+  switch (kind_) {
+    case kPlain:
+      *slot_ = new ExecutorThread(ExecutorThread::NextNumber());
+      break;
+    case kClient:
+      // Without a peer machine: an executor without storage on the destination side.
+      *slot_ = new ExecutorThread(ExecutorThread::NextNumber());
+      (*slot_)->SetFlag(ExecutorThread::kLocalStorage, false);
+      (*slot_)->SetFlag(ExecutorThread::kDestinationSide, true);
+      (*slot_)->SetFlag(ExecutorThread::kSourceSide, false);
+      break;
+    case kReadKYVFile:
+    case kCreateKYVFile:
+    case kCreateSpannedFile:
+    case kCreatePlainFile: {
+      const bool reading = kind_ == kReadKYVFile;
+      const int media_kind = kind_ == kCreateSpannedFile
+                                 ? LocalStorageParameters::kSegmentedAndSpanned
+                             : kind_ == kCreatePlainFile ? LocalStorageParameters::kPlain
+                                                         : LocalStorageParameters::kSegmented;
+      made = MakeExecutor(*KYVFileParameters(
+          reading ? LocalStorageParameters::kReadMode : kCreateMode, media_kind));
+      if (made) {
+        (*slot_)->SetFlag(ExecutorThread::kDestinationSide, reading);
+        (*slot_)->SetFlag(ExecutorThread::kSourceSide, !reading);
+      }
+      break;
+    }
+    case kParameters:
+      made = parameters_ && MakeExecutor(*parameters_);
+      if (made) {
+        const bool reading = (*slot_)->GetStorage()->IsOpenForReading();
+        (*slot_)->SetFlag(ExecutorThread::kDestinationSide, reading);
+        (*slot_)->SetFlag(ExecutorThread::kSourceSide, !reading);
+      }
+      break;
+    default:
+      break;
+  }
+  if (!made)
+    return false;
+  ExecutorThreadManager::GetInstance().SetExecutorThread(*slot_);
+  if (*slot_ && (*slot_)->GetStorage()) {
+    Storage* storage = (*slot_)->GetStorage();
+    (*slot_)->SetFlag(ExecutorThread::kReadableLocal,
+                      storage->IsOpenForReading() && storage->IsLocal());
+  }
+  const bool succeeded = !GetStatus()->IsCancelled();
+  GetStatus()->SetFinished(true);
+  return succeeded;
+}
+
+std::unique_ptr<StorageParameters> CreateExecutorThreadProcess::KYVFileParameters(
+    int mode,
+    int media_kind) const {
+  const std::string path = DefaultFileNames::GetInstance().MakeKYVFilePath(kyv_path_, true, false);
+  return std::make_unique<LocalStorageParameters>(
+      path, mode, ExecutorLogs::GetLog(ExecutorLogs::kDebugLog), media_kind, password_,
+      std::string(), std::string());
+}
+
+bool CreateExecutorThreadProcess::MakeExecutor(const StorageParameters& parameters) {
+  std::unique_ptr<Storage> storage = StorageFactory::GetInstance().Create(parameters);
+  if (!storage || !storage->IsReady()) {
+    const win::DWORD error = storage ? storage->GetStatus()->GetErrorCode() : kInvalidParameter;
+    const std::string message =
+        LoadEngineString(kStorageFailedString) + "\"" + SystemError(error).Message() + "\"";
+    ExecutorLogs::WriteEvent(message, 0);
+    ExecutorLogs::WriteDebug(message, 0);
+    GetStatus()->SetCancelled(true);
+    GetStatus()->SetErrorCode(error);
+    return false;
+  }
+  const bool local = storage->IsLocal();
+  *slot_ = new ExecutorThread(ExecutorThread::NextNumber());
+  (*slot_)->SetStorage(std::move(storage));
+  (*slot_)->SetFlag(ExecutorThread::kLocalStorage, local);
+  return true;
+}
