@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "shared/logs/log.h"
+#include "shared/logs/log_manager.h"
 
 namespace {
 
@@ -17,13 +18,26 @@ void ExecutorLogs::SetLog(Kind kind, Log* log) {
 }
 
 Log* ExecutorLogs::GetLog(Kind kind) {
-  return g_logs[kind].load();
+  if (Log* log = g_logs[kind].load())
+    return log;
+  LogManager* manager = LogManager::GetInstance();
+  if (!manager)
+    return nullptr;
+  switch (kind) {
+    case kDebugLog:
+      return &manager->GetDebugLog();
+    case kTreeLog:
+      return &manager->GetTreeLog();
+    case kEventLog:
+      return &manager->GetEventLog();
+  }
+  return nullptr;
 }
 
 void ExecutorLogs::Write(Kind kind, const std::string& text, int level) {
   if (t_suspended > 0)
     return;
-  if (Log* log = g_logs[kind].load())
+  if (Log* log = GetLog(kind))
     log->Write(text, level);
 }
 

@@ -13,8 +13,9 @@ class ExecutorLogs {
  public:
   enum Kind { kDebugLog = 0, kTreeLog = 1, kEventLog = 2 };
 
-  // The log of that kind for the process (not owned); null writes nowhere.
+  // The log of that kind for the process (not owned); null gives back the log manager's log.
   static void SetLog(Kind kind, Log* log);
+  // The log set, else the log manager's log of that kind; null without either.
   static Log* GetLog(Kind kind);
 
   // One line, unless the calling thread's logs are suspended.
