@@ -9,6 +9,8 @@
 #include "platform/win/environment.h"
 #include "platform/win/tests/test_machine.h"
 #include "shared/files/tests/sample_volumes.h"
+#include "shared/logs/file_log.h"
+#include "shared/logs/tests/log_test_support.h"
 
 namespace {
 
@@ -262,6 +264,25 @@ TEST_F(PathMapTest, LogsAddedMergedAndRemovedMappings) {
   };
   EXPECT_EQ(log.lines(), expected);
   EXPECT_EQ(log.levels(), (std::vector<int>{2, 3, 2, 3}));
+}
+
+using PathMapDebugLogTest = LogTest;
+
+TEST_F(PathMapDebugLogTest, MappingsGoToTheDebugLogFile) {
+  FileLog log;
+  log.SetLevel(2);
+  log.SetPath("C:\\Logs\\debug.log");
+  PathMapPtr map(new PathMap(&log));
+  map->Add(Mapping(PathMapping::kDrive, 0, "C:\\", "D:\\Data"));
+  log.SetEnabled(false);
+  map->Add(Mapping(PathMapping::kDrive, 0, "E:\\", "F:\\"));
+  ASSERT_TRUE(log.Close());
+  // Indented by level; nothing while the log is off.
+  EXPECT_EQ(WithoutTimes(Read("debug.log")),
+            "<time>\r\n\r\n"
+            "\t\tPathMap::Added path mapping: 3, \"C:\\\" -> \"D:\\Data\"\r\n"
+            "\t\t\t1: \"\" (6) -> \"\" (6); \"\":\"\"; \"\"\r\n"
+            "<time>\r\n");
 }
 
 TEST_F(PathMapTest, QuickSearchOrder) {
