@@ -74,6 +74,15 @@ HICON LoadIcon(HINSTANCE instance, const char* name) {
 }
 
 HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
+  if (!instance && IS_INTRESOURCE(name)) {
+    ImageCache& cache = Cache();
+    std::lock_guard guard(cache.lock);
+    auto& slot =
+        cache.images[{nullptr, IMAGE_CURSOR, reinterpret_cast<HRSRC>(const_cast<char*>(name))}];
+    if (!slot)
+      slot = std::make_unique<Image>(Image{IMAGE_CURSOR, {}});
+    return static_cast<HCURSOR>(static_cast<HANDLE>(slot.get()));
+  }
   return static_cast<HCURSOR>(Load(instance, name, IMAGE_CURSOR));
 }
 

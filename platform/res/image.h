@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "platform/res/resource.h"
 #include "platform/win/types.h"
 
 namespace win {
@@ -17,6 +18,10 @@ inline constexpr UINT IMAGE_CURSOR = 2;
 inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
 inline constexpr UINT LR_SHARED = 0x8000;
+
+// The standard cursors (LoadCursor with a null instance): handles without pictures.
+inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
+inline const char* const IDC_WAIT = MAKEINTRESOURCE(32514);
 
 // Null with the last error of FindResource when the module has no such image.
 HBITMAP LoadBitmap(HINSTANCE instance, const char* name);

@@ -239,4 +239,53 @@ win::COLORREF CDC::GetPixel(int x, int y) const {
   return win::GetPixel(m_hDC, x, y);
 }
 
+win::HGDIOBJ CDC::SelectObject(CPen* pen) {
+  return win::SelectObject(m_hDC, pen ? pen->m_hObject : nullptr);
+}
+
+win::HGDIOBJ CDC::SelectObject(CFont* font) {
+  return win::SelectObject(m_hDC, font ? font->m_hObject : nullptr);
+}
+
+win::HGDIOBJ CDC::SelectStockObject(int index) {
+  return win::SelectObject(m_hDC, win::GetStockObject(index));
+}
+
+int CDC::SetBkMode(int mode) {
+  return win::SetBkMode(m_hDC, mode);
+}
+
+bool CDC::GetTextMetrics(win::TEXTMETRIC* metrics) const {
+  return win::GetTextMetrics(m_hDC, metrics) != 0;
+}
+
+int CDC::DrawText(const std::string& text, win::RECT* rect, win::UINT format) {
+  return win::DrawText(m_hDC, text.c_str(), static_cast<int>(text.size()), rect, format);
+}
+
+win::POINT CDC::MoveTo(int x, int y) {
+  win::POINT previous{};
+  win::MoveToEx(m_hDC, x, y, &previous);
+  return previous;
+}
+
+bool CDC::LineTo(int x, int y) {
+  return win::LineTo(m_hDC, x, y) != 0;
+}
+
+bool CDC::DrawFrameControl(win::RECT* rect, win::UINT type, win::UINT state) {
+  return win::DrawFrameControl(m_hDC, rect, type, state) != 0;
+}
+
+IMPLEMENT_DYNAMIC(CPen, CGdiObject)
+IMPLEMENT_DYNAMIC(CFont, CGdiObject)
+
+bool CPen::CreatePen(int style, int width, win::COLORREF color) {
+  return Attach(win::CreatePen(style, width, color));
+}
+
+bool CPen::CreatePen(win::DWORD style, int width, const win::LOGBRUSH* brush) {
+  return Attach(win::ExtCreatePen(style, static_cast<win::DWORD>(width), brush, 0, nullptr));
+}
+
 }  // namespace mfc

@@ -2,8 +2,11 @@
 #ifndef PLATFORM_UI_DC_H_
 #define PLATFORM_UI_DC_H_
 
+#include <string>
 #include "platform/mfc/object.h"
+
 #include "platform/ui/gdi.h"
+#include "platform/ui/gdi_draw.h"
 
 namespace mfc {
 
@@ -58,6 +61,23 @@ class CBrush : public CGdiObject {
   operator win::HBRUSH() const { return static_cast<win::HBRUSH>(m_hObject); }
 };
 
+class CPen : public CGdiObject {
+  DECLARE_DYNAMIC(CPen)
+
+ public:
+  bool CreatePen(int style, int width, win::COLORREF color);
+  // ExtCreatePen with a solid brush of the colour (cosmetic pens, PS_ALTERNATE among them).
+  bool CreatePen(win::DWORD style, int width, const win::LOGBRUSH* brush);
+  operator win::HPEN() const { return static_cast<win::HPEN>(m_hObject); }
+};
+
+class CFont : public CGdiObject {
+  DECLARE_DYNAMIC(CFont)
+
+ public:
+  operator win::HFONT() const { return static_cast<win::HFONT>(m_hObject); }
+};
+
 class CDC : public CObject {
   DECLARE_DYNAMIC(CDC)
 
@@ -108,6 +128,16 @@ class CDC : public CObject {
                     win::UINT usage,
                     win::DWORD rop);
   void FillSolidRect(const win::RECT& rect, win::COLORREF color);
+  // The previously selected object's handle.
+  win::HGDIOBJ SelectObject(CPen* pen);
+  win::HGDIOBJ SelectObject(CFont* font);
+  win::HGDIOBJ SelectStockObject(int index);
+  int SetBkMode(int mode);
+  bool GetTextMetrics(win::TEXTMETRIC* metrics) const;
+  int DrawText(const std::string& text, win::RECT* rect, win::UINT format);
+  win::POINT MoveTo(int x, int y);
+  bool LineTo(int x, int y);
+  bool DrawFrameControl(win::RECT* rect, win::UINT type, win::UINT state);
   int ExcludeClipRect(const win::RECT& rect);
   win::COLORREF GetPixel(int x, int y) const;
 

@@ -16,69 +16,6 @@
 namespace ui {
 namespace {
 
-struct PaletteObject {
-  std::vector<win::PALETTEENTRY> entries;
-};
-
-struct BrushObject {
-  win::COLORREF color;
-};
-
-struct DcObject {
-  BitmapObject* bitmap = nullptr;
-  win::HBITMAP default_bitmap = nullptr;
-  PaletteObject* palette = nullptr;
-  win::COLORREF text = 0x000000;
-  win::COLORREF background = 0xFFFFFF;
-  QRegion clip;  // empty: none
-  bool clipped = false;
-};
-
-using GdiObject = std::variant<BitmapObject, PaletteObject, BrushObject, DcObject>;
-
-struct GdiStore {
-  std::recursive_mutex lock;
-  std::map<const void*, std::unique_ptr<GdiObject>> objects;
-};
-
-GdiStore& Store() {
-  static auto* store = new GdiStore;
-  return *store;
-}
-
-template <class T>
-T* Find(const void* handle) {
-  auto found = Store().objects.find(handle);
-  return found == Store().objects.end() ? nullptr : std::get_if<T>(found->second.get());
-}
-
-template <class H, class T>
-H Add(T object) {
-  auto holder = std::make_unique<GdiObject>(std::move(object));
-  void* handle = holder.get();
-  Store().objects[handle] = std::move(holder);
-  return static_cast<H>(handle);
-}
-
-win::HDC ScreenDc() {
-  static win::HDC screen = win::GetDC(nullptr);
-  return screen;
-}
-
-QRgb ToRgb(win::COLORREF color) {
-  return qRgb(win::GetRValue(color), win::GetGValue(color), win::GetBValue(color));
-}
-
-win::COLORREF ToColorRef(QRgb rgb) {
-  return win::RGB(static_cast<win::BYTE>(qRed(rgb)), static_cast<win::BYTE>(qGreen(rgb)),
-                  static_cast<win::BYTE>(qBlue(rgb)));
-}
-
-// A colour as a monochrome bitmap holds it: white where it equals `background`, else black.
-QRgb Monochrome(QRgb pixel, QRgb background = qRgb(255, 255, 255)) {
-  return (pixel & 0xFFFFFF) == (background & 0xFFFFFF) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-}
-
 // New bitmaps are black.
 QImage NewBitmapImage(int width, int height) {
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
@@ -244,8 +181,8 @@ QImage DecodeDib(const win::BITMAPINFO* info, const void* bits) {
 }  // namespace
 
 bool DrawOnDc(win::HDC dc, const std::function<void(QImage&, const QRegion&)>& draw) {
-  std::lock_guard guard(Store().lock);
-  DcObject* object = Find<DcObject>(dc);
+  std::lock_guard guard(GdiObjects().lock);
+  DcObject* object = FindGdi<DcObject>(dc);
   if (!object || !object->bitmap)
     return false;
   draw(object->bitmap->image, object->clipped ? object->clip : QRegion());
@@ -271,40 +208,40 @@ using ui::DcObject;
 using ui::PaletteObject;
 
 HDC CreateCompatibleDC(HDC dc) {
-  std::lock_guard guard(ui::Store().lock);
-  if (dc && dc != ui::ScreenDc() && !ui::Find<DcObject>(dc)) {
+  std::lock_guard guard(ui::GdiObjects().lock);
+  if (dc && dc != ui::ScreenDc() && !ui::FindGdi<DcObject>(dc)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
   DcObject object;
-  object.default_bitmap = ui::Add<HBITMAP>(BitmapObject{ui::NewBitmapImage(1, 1), true, true});
-  object.bitmap = ui::Find<BitmapObject>(object.default_bitmap);
-  return ui::Add<HDC>(std::move(object));
+  object.default_bitmap = ui::AddGdi<HBITMAP>(BitmapObject{ui::NewBitmapImage(1, 1), true, true});
+  object.bitmap = ui::FindGdi<BitmapObject>(object.default_bitmap);
+  return ui::AddGdi<HDC>(std::move(object));
 }
 
 BOOL DeleteDC(HDC dc) {
-  std::lock_guard guard(ui::Store().lock);
-  DcObject* object = ui::Find<DcObject>(dc);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  DcObject* object = ui::FindGdi<DcObject>(dc);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   if (object->bitmap)
     object->bitmap->selected = false;
-  ui::Store().objects.erase(object->default_bitmap);
-  ui::Store().objects.erase(dc);
+  ui::GdiObjects().objects.erase(object->default_bitmap);
+  ui::GdiObjects().objects.erase(dc);
   return TRUE;
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
-  std::lock_guard guard(ui::Store().lock);
-  DcObject* object = ui::Find<DcObject>(dc);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  DcObject* object = ui::FindGdi<DcObject>(dc);
   if ((!object && dc != ui::ScreenDc()) || width < 0 || height < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   bool monochrome = object && object->bitmap && object->bitmap->monochrome;
-  return ui::Add<HBITMAP>(BitmapObject{ui::NewBitmapImage(width, height), monochrome});
+  return ui::AddGdi<HBITMAP>(BitmapObject{ui::NewBitmapImage(width, height), monochrome});
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT, UINT bits_per_pixel, const void* bits) {
@@ -323,24 +260,24 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bits_per_pixel, const voi
             x, y,
             (data[y * stride + x / 8] >> (7 - x % 8)) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
   }
-  std::lock_guard guard(ui::Store().lock);
-  return ui::Add<HBITMAP>(BitmapObject{std::move(image), monochrome});
+  std::lock_guard guard(ui::GdiObjects().lock);
+  return ui::AddGdi<HBITMAP>(BitmapObject{std::move(image), monochrome});
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  std::lock_guard guard(ui::Store().lock);
-  DcObject* target = ui::Find<DcObject>(dc);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  DcObject* target = ui::FindGdi<DcObject>(dc);
   if (!target) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (BitmapObject* bitmap = ui::Find<BitmapObject>(object)) {
+  if (BitmapObject* bitmap = ui::FindGdi<BitmapObject>(object)) {
     if (bitmap->selected && bitmap != target->bitmap) {
       SetLastError(ERROR_INVALID_PARAMETER);  // a bitmap is selected into one DC at a time
       return nullptr;
     }
     HGDIOBJ previous = nullptr;
-    for (const auto& [handle, held] : ui::Store().objects) {
+    for (const auto& [handle, held] : ui::GdiObjects().objects) {
       if (std::get_if<BitmapObject>(held.get()) == target->bitmap)
         previous = const_cast<void*>(handle);
     }
@@ -350,34 +287,40 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     bitmap->selected = true;
     return previous;
   }
-  if (ui::Find<BrushObject>(object))
+  if (ui::FindGdi<BrushObject>(object))
     return object;
+  if (ui::FindGdi<ui::PenObject>(object))
+    return ui::StockObjectOr(std::exchange(target->pen, object), true);
+  if (ui::FindGdi<ui::FontObject>(object))
+    return ui::StockObjectOr(std::exchange(target->font, object), false);
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  std::lock_guard guard(ui::Store().lock);
-  auto found = ui::Store().objects.find(object);
-  if (found == ui::Store().objects.end() || std::get_if<DcObject>(found->second.get())) {
+  if (ui::IsStockObject(object))
+    return TRUE;
+  std::lock_guard guard(ui::GdiObjects().lock);
+  auto found = ui::GdiObjects().objects.find(object);
+  if (found == ui::GdiObjects().objects.end() || std::get_if<DcObject>(found->second.get())) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   if (auto* bitmap = std::get_if<BitmapObject>(found->second.get()); bitmap && bitmap->selected)
     return FALSE;  // still selected into a DC
   if (auto* palette = std::get_if<PaletteObject>(found->second.get())) {
-    for (auto& [handle, held] : ui::Store().objects) {
+    for (auto& [handle, held] : ui::GdiObjects().objects) {
       if (auto* dc = std::get_if<DcObject>(held.get()); dc && dc->palette == palette)
         dc->palette = nullptr;
     }
   }
-  ui::Store().objects.erase(found);
+  ui::GdiObjects().objects.erase(found);
   return TRUE;
 }
 
 int GetObject(HGDIOBJ object, int size, void* buffer) {
-  std::lock_guard guard(ui::Store().lock);
-  if (BitmapObject* bitmap = ui::Find<BitmapObject>(object)) {
+  std::lock_guard guard(ui::GdiObjects().lock);
+  if (BitmapObject* bitmap = ui::FindGdi<BitmapObject>(object)) {
     if (!buffer)
       return sizeof(BITMAP);
     if (size < static_cast<int>(sizeof(BITMAP)))
@@ -392,7 +335,7 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
     std::memcpy(buffer, &description, sizeof description);
     return sizeof(BITMAP);
   }
-  if (PaletteObject* palette = ui::Find<PaletteObject>(object)) {
+  if (PaletteObject* palette = ui::FindGdi<PaletteObject>(object)) {
     if (!buffer || size < static_cast<int>(sizeof(WORD)))
       return buffer ? 0 : sizeof(WORD);
     auto count = static_cast<WORD>(palette->entries.size());
@@ -403,43 +346,28 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
   return 0;
 }
 
-namespace {
-
-template <class F>
-auto WithDc(HDC dc, F&& work, decltype(work(std::declval<DcObject&>())) failed) {
-  std::lock_guard guard(ui::Store().lock);
-  DcObject* object = ui::Find<DcObject>(dc);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return failed;
-  }
-  return work(*object);
-}
-
-}  // namespace
-
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-  return WithDc(
+  return ui::WithDc(
       dc, [&](DcObject& object) { return std::exchange(object.text, color); }, CLR_INVALID);
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-  return WithDc(
+  return ui::WithDc(
       dc, [&](DcObject& object) { return std::exchange(object.background, color); }, CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC dc) {
-  return WithDc(
+  return ui::WithDc(
       dc, [](DcObject& object) { return object.text; }, CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC dc) {
-  return WithDc(
+  return ui::WithDc(
       dc, [](DcObject& object) { return object.background; }, CLR_INVALID);
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  return WithDc(
+  return ui::WithDc(
       dc,
       [&](DcObject& object) {
         if (!object.bitmap || !object.bitmap->image.valid(x, y))
@@ -450,7 +378,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-  return WithDc(
+  return ui::WithDc(
       dc,
       [&](DcObject& object) {
         if (!object.bitmap || !object.bitmap->image.valid(x, y))
@@ -464,14 +392,14 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-  std::lock_guard guard(ui::Store().lock);
-  return ui::Add<HBRUSH>(BrushObject{color});
+  std::lock_guard guard(ui::GdiObjects().lock);
+  return ui::AddGdi<HBRUSH>(BrushObject{color});
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-  std::lock_guard guard(ui::Store().lock);
-  BrushObject* fill = ui::Find<BrushObject>(brush);
-  DcObject* object = ui::Find<DcObject>(dc);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  BrushObject* fill = ui::FindGdi<BrushObject>(brush);
+  DcObject* object = ui::FindGdi<DcObject>(dc);
   if (!fill || !object || !rect)
     return 0;
   QImage area(std::max(rect->right - rect->left, 0), std::max(rect->bottom - rect->top, 0),
@@ -491,8 +419,8 @@ BOOL StretchBlt(HDC target,
                 int width_source,
                 int height_source,
                 DWORD rop) {
-  std::lock_guard guard(ui::Store().lock);
-  DcObject* to = ui::Find<DcObject>(target);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  DcObject* to = ui::FindGdi<DcObject>(target);
   if (target == ui::ScreenDc())
     return TRUE;  // nothing shows the screen's own pixels
   if (!to) {
@@ -503,7 +431,7 @@ BOOL StretchBlt(HDC target,
     QImage area(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
     return ui::Combine(*to, x, y, area, rop, nullptr) ? TRUE : FALSE;
   }
-  DcObject* from = ui::Find<DcObject>(source);
+  DcObject* from = ui::FindGdi<DcObject>(source);
   if (!from || !from->bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -557,8 +485,8 @@ int StretchDIBits(HDC dc,
                   .scaled(std::abs(width), std::abs(height), Qt::IgnoreAspectRatio,
                           Qt::FastTransformation)
                   .mirrored(width < 0, height < 0);
-  std::lock_guard guard(ui::Store().lock);
-  DcObject* object = ui::Find<DcObject>(dc);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  DcObject* object = ui::FindGdi<DcObject>(dc);
   if (!object)
     return dc == ui::ScreenDc() ? height_source : 0;
   return ui::Combine(*object, x, y, picture.convertToFormat(QImage::Format_RGB32), rop, nullptr)
@@ -574,8 +502,8 @@ int SetDIBits(HDC,
               const BITMAPINFO* info,
               UINT) {
   QImage dib = ui::DecodeDib(info, bits);
-  std::lock_guard guard(ui::Store().lock);
-  BitmapObject* object = ui::Find<BitmapObject>(bitmap);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  BitmapObject* object = ui::FindGdi<BitmapObject>(bitmap);
   if (dib.isNull() || !object)
     return 0;
   int copied = 0;
@@ -592,8 +520,8 @@ int SetDIBits(HDC,
 }
 
 int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT) {
-  std::lock_guard guard(ui::Store().lock);
-  BitmapObject* object = ui::Find<BitmapObject>(bitmap);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  BitmapObject* object = ui::FindGdi<BitmapObject>(bitmap);
   if (!object || !info || info->bmiHeader.biSize < 40) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -660,14 +588,14 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
   }
   PaletteObject object;
   object.entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-  std::lock_guard guard(ui::Store().lock);
-  return ui::Add<HPALETTE>(std::move(object));
+  std::lock_guard guard(ui::GdiObjects().lock);
+  return ui::AddGdi<HPALETTE>(std::move(object));
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
-  std::lock_guard guard(ui::Store().lock);
-  DcObject* object = ui::Find<DcObject>(dc);
-  PaletteObject* chosen = ui::Find<PaletteObject>(palette);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  DcObject* object = ui::FindGdi<DcObject>(dc);
+  PaletteObject* chosen = ui::FindGdi<PaletteObject>(palette);
   if (!object || !chosen)
     return nullptr;
   PaletteObject* previous = std::exchange(object->palette, chosen);
@@ -679,8 +607,8 @@ UINT RealizePalette(HDC) {
 }
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
-  std::lock_guard guard(ui::Store().lock);
-  PaletteObject* object = ui::Find<PaletteObject>(palette);
+  std::lock_guard guard(ui::GdiObjects().lock);
+  PaletteObject* object = ui::FindGdi<PaletteObject>(palette);
   if (!object)
     return 0;
   if (!entries)
@@ -692,7 +620,7 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 }
 
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
-  return WithDc(
+  return ui::WithDc(
       dc,
       [&](DcObject& object) {
         if (!object.clipped) {
@@ -709,7 +637,7 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
 }
 
 int GetClipBox(HDC dc, RECT* rect) {
-  return WithDc(
+  return ui::WithDc(
       dc,
       [&](DcObject& object) {
         QRect box = object.clipped  ? object.clip.boundingRect()

@@ -337,4 +337,13 @@ bool CImageList::Read(CArchive* archive) {
   return Attach(list);
 }
 
+CImageList* TemporaryImageList(win::HIMAGELIST list) {
+  if (!list)
+    return nullptr;
+  static thread_local auto* temporary = new CImageList;
+  temporary->Detach();
+  temporary->Attach(list);
+  return temporary;
+}
+
 }  // namespace mfc

@@ -90,6 +90,10 @@ class CImageList : public CObject {
   win::HIMAGELIST m_hImageList = nullptr;
 };
 
+// A CImageList over a list handle that the caller does not own, valid until the next call on the
+// same thread (as MFC's temporary objects); null for a null handle.
+CImageList* TemporaryImageList(win::HIMAGELIST list);
+
 }  // namespace mfc
 
 #endif  // PLATFORM_UI_IMAGE_LIST_H_

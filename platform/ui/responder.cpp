@@ -160,12 +160,8 @@ void Responder::Consider(win::HWND window) {
     state_->open[window] = state_->shown.size();
     state_->shown.push_back(shown);
   }
-  if (!folder.empty()) {
-    if (WindowState* state = FindWindowState(window); state && state->widget) {
-      std::filesystem::create_directories(folder);
-      state->widget->grab().save(QString::fromStdString(shown.screenshot.string()), "PNG");
-    }
-  }
+  if (!folder.empty())
+    SaveScreenshot(window, shown.screenshot);
   if (before)
     before();
   if (!answer && !action && IsUnattended())
@@ -202,6 +198,19 @@ bool PressButton(win::HWND dialog, int id) {
     return false;
   win::SendMessage(button, win::BM_CLICK, 0, 0);
   return true;
+}
+
+bool SaveScreenshot(win::HWND window, const std::filesystem::path& file) {
+  bool saved = false;
+  RunOnGuiThread([&] {
+    WindowState* state = FindWindowState(window);
+    if (!state || !state->widget)
+      return;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    saved = state->widget->grab().save(QString::fromStdString(file.string()), "PNG");
+  });
+  return saved;
 }
 
 }  // namespace ui

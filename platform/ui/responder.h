@@ -58,6 +58,10 @@ class Responder {
   std::unique_ptr<State> state_;
 };
 
+// Saves a PNG of the window as it shows now (with its children) into `file`, making the folder;
+// false when there is no such window or the file cannot be written.
+bool SaveScreenshot(win::HWND window, const std::filesystem::path& file);
+
 // Presses a button of a dialog as a person would; false (nothing done) when the dialog has no
 // such button or it is disabled or hidden.
 bool PressButton(win::HWND dialog, int id);

@@ -17,6 +17,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/icon_image.h"
+#include "platform/ui/native_control.h"
 #include "platform/win/error.h"
 #include "platform/win/file_name.h"
 #include "platform/win/thread.h"
@@ -269,30 +270,45 @@ win::LRESULT DialogDefaults(WindowState& state, win::UINT message, win::WPARAM w
   }
 }
 
+// Runs the creation hook and keeps the new window's state and widget (made here unless given).
+void Adopt(win::HWND hwnd,
+           const win::CREATESTRUCT& create,
+           WindowKind kind,
+           std::unique_ptr<NativeControl> control) {
+  if (auto hook = std::exchange(creation_hook, nullptr))
+    hook(hwnd);
+  auto state = std::make_unique<WindowState>();
+  state->hwnd = hwnd;
+  state->kind = kind;
+  if (kind == WindowKind::kControl) {
+    WindowState* parent = FindWindowState(create.hwndParent);
+    state->widget = new ControlWidget(hwnd, parent ? parent->widget.data() : nullptr);
+    state->widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
+  } else {
+    state->widget = MakeWidget(*state, create);
+  }
+  state->control = std::move(control);
+  {
+    std::lock_guard guard(StatesLock());
+    WidgetWindows()[state->widget.data()] = hwnd;
+    if (WindowState* parent = FindWindowState(create.hwndParent))
+      parent->children.push_back(hwnd);
+    else if (!create.hwndParent)
+      TopLevelWindows().insert(TopLevelWindows().begin(), hwnd);
+    States()[hwnd] = std::move(state);
+  }
+  ApplyStyle(*FindWindowState(hwnd), static_cast<win::DWORD>(create.style));
+}
+
 win::LRESULT ControlProc(win::HWND hwnd,
                          win::UINT message,
                          win::WPARAM wparam,
                          win::LPARAM lparam) {
   if (message == win::WM_NCCREATE) {
-    if (auto hook = std::exchange(creation_hook, nullptr))
-      hook(hwnd);
     const auto& create = *reinterpret_cast<const win::CREATESTRUCT*>(lparam);
     char class_name[64] = {};
     win::GetClassName(hwnd, class_name, sizeof class_name);
-    auto state = std::make_unique<WindowState>();
-    state->hwnd = hwnd;
-    state->kind = KindOfClass(class_name);
-    state->widget = MakeWidget(*state, create);
-    {
-      std::lock_guard guard(StatesLock());
-      WidgetWindows()[state->widget.data()] = hwnd;
-      if (WindowState* parent = FindWindowState(create.hwndParent))
-        parent->children.push_back(hwnd);
-      else if (!create.hwndParent)
-        TopLevelWindows().insert(TopLevelWindows().begin(), hwnd);
-      States()[hwnd] = std::move(state);
-    }
-    ApplyStyle(*FindWindowState(hwnd), static_cast<win::DWORD>(create.style));
+    Adopt(hwnd, create, KindOfClass(class_name), nullptr);
     return win::DefWindowProc(hwnd, message, wparam, lparam);
   }
   WindowState* state = FindWindowState(hwnd);
@@ -348,9 +364,22 @@ win::LRESULT ControlProc(win::HWND hwnd,
 
 }  // namespace
 
+void AdoptControlWindow(win::HWND hwnd,
+                        const win::CREATESTRUCT& create,
+                        std::unique_ptr<NativeControl> control) {
+  Adopt(hwnd, create, WindowKind::kControl, std::move(control));
+}
+
+void ForgetControlWindow(win::HWND hwnd) {
+  Forget(hwnd);
+}
+
 void RegisterWindowClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
+    RegisterTreeViewClass();
+    RegisterListViewClass();
+    RegisterHeaderClass();
     for (const char* name : {"#32770", "Button", "Static", "Edit", kPlainWindowClass}) {
       win::WNDCLASSEX window_class{};
       window_class.cbSize = sizeof window_class;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/dialog_box.h"
@@ -14,7 +15,9 @@
 
 namespace ui {
 
-enum class WindowKind { kWindow, kDialog, kButton, kStatic, kEdit };
+class NativeControl;
+
+enum class WindowKind { kWindow, kDialog, kButton, kStatic, kEdit, kControl };
 
 struct WindowState {
   win::HWND hwnd = nullptr;
@@ -31,6 +34,9 @@ struct WindowState {
   win::INT_PTR modal_result = 0;
   double unit_x = 1.5;  // pixels per dialog unit
   double unit_y = 1.625;
+  std::unique_ptr<NativeControl> control;  // a common control's data
+  int scroll_pos[2] = {};                  // SB_HORZ, SB_VERT
+  bool scroll_bar_shown[2] = {true, true};
 };
 
 // The GUI window classes ("#32770", "Button", "Static", "Edit" and the plain window class).

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/mfc/exception.h"
+#include "platform/ui/common_controls.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/input.h"
 #include "platform/ui/window_host.h"
 #include "platform/win/display.h"
 
@@ -344,6 +346,12 @@ win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM
     case win::WM_TIMER:
       OnTimer(wparam);
       return 0;
+    case win::WM_NOTIFY: {
+      win::LRESULT result = 0;
+      if (lparam && OnNotify(wparam, lparam, &result))
+        return result;
+      break;
+    }
     case win::WM_DESTROY:
       OnDestroy();
       break;
@@ -361,6 +369,53 @@ win::LRESULT CWnd::DefWindowProc(win::UINT message, win::WPARAM wparam, win::LPA
 
 bool CWnd::OnCommand(win::WPARAM, win::LPARAM) {
   return false;
+}
+
+bool CWnd::OnNotify(win::WPARAM wparam, win::LPARAM lparam, win::LRESULT* result) {
+  const auto* header = reinterpret_cast<const win::NMHDR*>(lparam);
+  if (CWnd* child = FromHandlePermanent(header->hwndFrom);
+      child && child != this && child->OnChildNotify(win::WM_NOTIFY, wparam, lparam, result))
+    return true;
+  return OnCmdMsg(static_cast<win::UINT>(header->idFrom),
+                  static_cast<int>(win::MAKEWPARAM(static_cast<win::WORD>(header->code),
+                                                   static_cast<win::WORD>(win::WM_NOTIFY))),
+                  const_cast<win::NMHDR*>(header));
+}
+
+bool CWnd::OnChildNotify(win::UINT, win::WPARAM, win::LPARAM, win::LRESULT*) {
+  return false;
+}
+
+bool CWnd::OnCmdMsg(win::UINT, int, void*) {
+  return false;
+}
+
+void CWnd::SetRedraw(bool redraw) {
+  SendMessage(win::WM_SETREDRAW, redraw ? 1 : 0, 0);
+}
+
+CWnd* CWnd::SetCapture() {
+  return FromHandle(win::SetCapture(m_hWnd));
+}
+
+int CWnd::GetScrollPos(int bar) const {
+  return win::GetScrollPos(m_hWnd, bar);
+}
+
+int CWnd::SetScrollPos(int bar, int position, bool redraw) {
+  return win::SetScrollPos(m_hWnd, bar, position, redraw);
+}
+
+void CWnd::ShowScrollBar(win::UINT bar, bool show) {
+  win::ShowScrollBar(m_hWnd, static_cast<int>(bar), show);
+}
+
+void CWnd::BeginWaitCursor() {
+  ui::BeginWaitCursor();
+}
+
+void CWnd::EndWaitCursor() {
+  ui::EndWaitCursor();
 }
 
 void CWnd::OnWindowPosChanging(win::WINDOWPOS*) {}

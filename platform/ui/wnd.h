@@ -84,6 +84,19 @@ class CWnd : public CObject {
   void UpdateWindow();
   win::UINT_PTR SetTimer(win::UINT_PTR id, win::UINT elapse);
   bool KillTimer(win::UINT_PTR id);
+  // WM_SETREDRAW.
+  void SetRedraw(bool redraw = true);
+  CWnd* SetCapture();
+  int GetScrollPos(int bar) const;
+  int SetScrollPos(int bar, int position, bool redraw = true);
+  void ShowScrollBar(win::UINT bar, bool show = true);
+  // MFC's wait cursor (counted, for the whole GUI thread).
+  void BeginWaitCursor();
+  void EndWaitCursor();
+
+  // Command routing of a command or notification (`code` holds the notification code and, for
+  // WM_NOTIFY, WM_NOTIFY in its high word): true when a handler took it. None here.
+  virtual bool OnCmdMsg(win::UINT id, int code, void* extra);
 
   // Dialog data exchange: controls to members (false) or members from controls (true).
   bool UpdateData(bool save_and_validate = true);
@@ -97,6 +110,19 @@ class CWnd : public CObject {
   virtual win::LRESULT DefWindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
   // True when the command was handled.
   virtual bool OnCommand(win::WPARAM wparam, win::LPARAM lparam);
+  // WM_NOTIFY from a child: first reflected to the child's object (OnChildNotify, as MFC
+  // reflects notifications), then offered here; true (with *result) when handled.
+  virtual bool OnNotify(win::WPARAM wparam, win::LPARAM lparam, win::LRESULT* result);
+  // A notification of this window's own, reflected by its parent; true when handled (the parent
+  // then does not see it).
+  virtual bool OnChildNotify(win::UINT message,
+                             win::WPARAM wparam,
+                             win::LPARAM lparam,
+                             win::LRESULT* result);
+  // The current message's default processing.
+  win::LRESULT Default(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+    return DefWindowProc(message, wparam, lparam);
+  }
   virtual void OnWindowPosChanging(win::WINDOWPOS* position);
   virtual void OnTimer(win::UINT_PTR id);
   virtual void OnDestroy();

@@ -140,3 +140,56 @@ TEST_F(GdiTest, ObjectsDescribeThemselvesAndTheScreenHasNoPalette) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(GdiTest, TextMeasuresWithTheFixedFontMetricsAndPensDrawTheirPatterns) {
+  Canvas canvas(40, 20);
+  canvas.dc.FillSolidRect(win::RECT{0, 0, 40, 20}, kWhite);
+  canvas.dc.SelectStockObject(win::DEFAULT_GUI_FONT);
+  win::TEXTMETRIC metrics{};
+  ASSERT_TRUE(canvas.dc.GetTextMetrics(&metrics));
+  EXPECT_EQ(metrics.tmAveCharWidth, 6);
+  win::RECT rect{3, 4, 0x7FFF, 0x7FFF};
+  EXPECT_EQ(canvas.dc.DrawText("Empty", &rect, win::DT_CALCRECT | win::DT_SINGLELINE), 13);
+  EXPECT_EQ(rect.right, 3 + 30);
+  EXPECT_EQ(rect.bottom, 4 + 13);
+
+  win::LOGBRUSH brush{win::BS_SOLID, kBlack, 0};
+  mfc::CPen alternate;
+  ASSERT_TRUE(alternate.CreatePen(win::PS_COSMETIC | win::PS_ALTERNATE, 1, &brush));
+  canvas.dc.SelectObject(&alternate);
+  canvas.dc.MoveTo(2, 18);
+  canvas.dc.LineTo(8, 18);
+  std::vector<win::COLORREF> row;
+  for (int x = 1; x <= 8; ++x)
+    row.push_back(canvas.dc.GetPixel(x, 18));
+  EXPECT_EQ(row, (std::vector<win::COLORREF>{kWhite, kBlack, kWhite, kBlack, kWhite, kBlack, kWhite,
+                                             kWhite}));
+  canvas.dc.SelectStockObject(win::BLACK_PEN);
+}
+
+TEST_F(GdiTest, CheckBoxFrameControlShowsItsStates) {
+  struct Case {
+    win::UINT state;
+    win::COLORREF field, mark;
+  } cases[] = {
+      {win::DFCS_BUTTONCHECK, kWhite, kWhite},
+      {win::DFCS_CHECKED, kWhite, kBlack},
+      {win::DFCS_CHECKED | win::DFCS_INACTIVE, win::GetSysColor(win::COLOR_BTNFACE),
+       win::GetSysColor(win::COLOR_BTNSHADOW)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    Canvas canvas(16, 16);
+    win::RECT box{1, 2, 14, 15};
+    ASSERT_TRUE(canvas.dc.DrawFrameControl(&box, win::DFC_BUTTON, c.state));
+    EXPECT_EQ(canvas.dc.GetPixel(1, 2), win::GetSysColor(win::COLOR_BTNSHADOW));
+    EXPECT_EQ(canvas.dc.GetPixel(11, 5), c.field);
+    EXPECT_EQ(canvas.dc.GetPixel(1 + 3, 2 + 6), c.mark);
+  }
+}
+
+}  // namespace
+}  // namespace ui

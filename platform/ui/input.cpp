@@ -1,0 +1,204 @@
+#include "platform/ui/input.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "platform/ui/gui.h"
+#include "platform/ui/native_control.h"
+#include "platform/ui/user.h"
+#include "platform/ui/window_host.h"
+#include "platform/win/window.h"
+
+namespace ui {
+namespace {
+
+// GUI-thread state.
+win::HWND capture = nullptr;
+win::HCURSOR cursor = nullptr;
+int wait_cursor_count = 0;
+
+QWidget* WidgetOf(win::HWND hwnd) {
+  WindowState* state = FindWindowState(hwnd);
+  return state ? state->widget.data() : nullptr;
+}
+
+void SendMouseEvent(win::HWND hwnd, QEvent::Type type, int x, int y, Qt::MouseButtons held) {
+  QWidget* widget = WidgetOf(hwnd);
+  if (!widget)
+    return;
+  QPointF local(x, y);
+  QMouseEvent event(type, local, widget->mapToGlobal(local),
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// The Qt key of a virtual key, with the keypad flag for the keypad's operators.
+std::pair<int, Qt::KeyboardModifiers> QtKeyOf(int virtual_key) {
+  if ((virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9'))
+    return {virtual_key, Qt::NoModifier};
+  if (virtual_key >= 0x70 && virtual_key <= 0x7B)
+    return {Qt::Key_F1 + (virtual_key - 0x70), Qt::NoModifier};
+  switch (virtual_key) {
+    case win::VK_SPACE:
+      return {Qt::Key_Space, Qt::NoModifier};
+    case win::VK_DELETE:
+      return {Qt::Key_Delete, Qt::NoModifier};
+    case win::VK_UP:
+      return {Qt::Key_Up, Qt::NoModifier};
+    case win::VK_DOWN:
+      return {Qt::Key_Down, Qt::NoModifier};
+    case win::VK_LEFT:
+      return {Qt::Key_Left, Qt::NoModifier};
+    case win::VK_RIGHT:
+      return {Qt::Key_Right, Qt::NoModifier};
+    case win::VK_HOME:
+      return {Qt::Key_Home, Qt::NoModifier};
+    case win::VK_END:
+      return {Qt::Key_End, Qt::NoModifier};
+    case win::VK_RETURN:
+      return {Qt::Key_Return, Qt::NoModifier};
+    case win::VK_ESCAPE:
+      return {Qt::Key_Escape, Qt::NoModifier};
+    case win::VK_MULTIPLY:
+      return {Qt::Key_Asterisk, Qt::KeypadModifier};
+    case win::VK_ADD:
+      return {Qt::Key_Plus, Qt::KeypadModifier};
+    case win::VK_SUBTRACT:
+      return {Qt::Key_Minus, Qt::KeypadModifier};
+    default:
+      return {0, Qt::NoModifier};
+  }
+}
+
+}  // namespace
+
+void BeginWaitCursor() {
+  RunOnGuiThread([] { ++wait_cursor_count; });
+}
+
+void EndWaitCursor() {
+  RunOnGuiThread([] {
+    if (wait_cursor_count > 0)
+      --wait_cursor_count;
+  });
+}
+
+void ClickAt(win::HWND hwnd, int x, int y) {
+  RunOnGuiThread([=] {
+    SendMouseEvent(hwnd, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+    SendMouseEvent(hwnd, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  });
+}
+
+void DoubleClickAt(win::HWND hwnd, int x, int y) {
+  RunOnGuiThread([=] {
+    SendMouseEvent(hwnd, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+    SendMouseEvent(hwnd, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+    SendMouseEvent(hwnd, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton);
+    SendMouseEvent(hwnd, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  });
+}
+
+void DragMouse(win::HWND hwnd, int from_x, int from_y, int to_x, int to_y) {
+  RunOnGuiThread([=] {
+    SendMouseEvent(hwnd, QEvent::MouseButtonPress, from_x, from_y, Qt::LeftButton);
+    SendMouseEvent(hwnd, QEvent::MouseMove, (from_x + to_x) / 2, (from_y + to_y) / 2,
+                   Qt::LeftButton);
+    SendMouseEvent(hwnd, QEvent::MouseMove, to_x, to_y, Qt::LeftButton);
+    SendMouseEvent(hwnd, QEvent::MouseButtonRelease, to_x, to_y, Qt::NoButton);
+  });
+}
+
+void PressKey(win::HWND hwnd, int virtual_key) {
+  RunOnGuiThread([=] {
+    QWidget* widget = WidgetOf(hwnd);
+    auto [key, modifiers] = QtKeyOf(virtual_key);
+    if (!widget || !key)
+      return;
+    QString text = virtual_key == win::VK_SPACE ? QStringLiteral(" ") : QString();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+  });
+}
+
+}  // namespace ui
+
+namespace win {
+
+HWND SetCapture(HWND hwnd) {
+  HWND previous = nullptr;
+  ui::RunOnGuiThread([&] { previous = std::exchange(ui::capture, hwnd); });
+  if (previous && previous != hwnd && IsWindow(previous))
+    SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  HWND previous = nullptr;
+  ui::RunOnGuiThread([&] { previous = std::exchange(ui::capture, nullptr); });
+  if (previous && IsWindow(previous))
+    SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  HWND current = nullptr;
+  ui::RunOnGuiThread([&] {
+    if (ui::capture && !IsWindow(ui::capture))
+      ui::capture = nullptr;
+    current = ui::capture;
+  });
+  return current;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous = nullptr;
+  ui::RunOnGuiThread([&] { previous = std::exchange(ui::cursor, cursor); });
+  return previous;
+}
+
+HCURSOR GetCursor() {
+  HCURSOR current = nullptr;
+  bool waiting = false;
+  ui::RunOnGuiThread([&] {
+    current = ui::cursor;
+    waiting = ui::wait_cursor_count > 0;
+  });
+  return waiting ? LoadCursor(nullptr, IDC_WAIT) : current;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+  return static_cast<int>(ui::OnWindowThread(hwnd, [=]() -> LRESULT {
+    ui::WindowState* state = ui::FindWindowState(hwnd);
+    return state && (bar == SB_HORZ || bar == SB_VERT) ? state->scroll_pos[bar] : 0;
+  }));
+}
+
+int SetScrollPos(HWND hwnd, int bar, int position, BOOL) {
+  return static_cast<int>(ui::OnWindowThread(hwnd, [=]() -> LRESULT {
+    ui::WindowState* state = ui::FindWindowState(hwnd);
+    if (!state || (bar != SB_HORZ && bar != SB_VERT))
+      return 0;
+    return std::exchange(state->scroll_pos[bar], position);
+  }));
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+  return static_cast<BOOL>(ui::OnWindowThread(hwnd, [=]() -> LRESULT {
+    ui::WindowState* state = ui::FindWindowState(hwnd);
+    if (!state)
+      return FALSE;
+    if (bar == SB_HORZ || bar == SB_BOTH)
+      state->scroll_bar_shown[SB_HORZ] = show;
+    if (bar == SB_VERT || bar == SB_BOTH)
+      state->scroll_bar_shown[SB_VERT] = show;
+    return TRUE;
+  }));
+}
+
+}  // namespace win

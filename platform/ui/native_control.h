@@ -1,0 +1,91 @@
+// The common controls' side of the GUI layer: the state a control window keeps, the widget that
+// paints it and turns a person's input into the window's messages, and the helpers the control
+// procedures share. Internal to platform/ui; used on the GUI thread.
+#ifndef PLATFORM_UI_NATIVE_CONTROL_H_
+#define PLATFORM_UI_NATIVE_CONTROL_H_
+
+#include <QWidget>
+
+#include "platform/ui/common_controls.h"
+#include "platform/ui/window_host.h"
+
+namespace ui {
+
+// The data of one control window, kept in its WindowState.
+class NativeControl {
+ public:
+  explicit NativeControl(win::HWND hwnd) : hwnd_(hwnd) {}
+  virtual ~NativeControl() = default;
+  NativeControl(const NativeControl&) = delete;
+  NativeControl& operator=(const NativeControl&) = delete;
+
+  // Paints the control's content over the erased background.
+  virtual void Paint(win::HDC dc) = 0;
+
+  win::HWND hwnd() const { return hwnd_; }
+  bool redraw() const { return redraw_; }
+  // WM_SETREDRAW: while off, the window keeps its last picture.
+  void SetRedraw(bool on);
+  // Asks for a repaint unless redrawing is off.
+  void Repaint();
+  win::DWORD Style() const;
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+ private:
+  win::HWND hwnd_;
+  bool redraw_ = true;
+};
+
+// Paints its window through WM_ERASEBKGND and NativeControl::Paint into a memory DC, and turns
+// mouse and key events into messages (WM_SETCURSOR first for mouse buttons, as Windows does).
+class ControlWidget : public QWidget {
+ public:
+  ControlWidget(win::HWND hwnd, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  win::HWND hwnd_;
+};
+
+// At WM_NCCREATE of a control window: runs the creation hook, makes its widget and state and
+// keeps `control` in it. At WM_NCDESTROY ForgetControlWindow drops them.
+void AdoptControlWindow(win::HWND hwnd,
+                        const win::CREATESTRUCT& create,
+                        std::unique_ptr<NativeControl> control);
+void ForgetControlWindow(win::HWND hwnd);
+// The control data of a control window, or null.
+template <class T>
+T* ControlOf(win::HWND hwnd) {
+  WindowState* state = FindWindowState(hwnd);
+  return state ? dynamic_cast<T*>(state->control.get()) : nullptr;
+}
+
+// Sends a notification to the window's parent (WM_NOTIFY, wParam the control id) and returns
+// its answer; the header's window and id are filled in.
+win::LRESULT SendNotify(win::HWND from, win::NMHDR* header, win::UINT code);
+
+// What every control window does with the messages its own procedure leaves: WM_ERASEBKGND
+// fills the client area with the window colour, WM_SETREDRAW, scroll positions, the defaults.
+win::LRESULT ControlDefaults(win::HWND hwnd,
+                             win::UINT message,
+                             win::WPARAM wparam,
+                             win::LPARAM lparam);
+
+// Register "SysTreeView32", "SysListView32" and "SysHeader32".
+void RegisterTreeViewClass();
+void RegisterListViewClass();
+void RegisterHeaderClass();
+
+}  // namespace ui
+
+#endif  // PLATFORM_UI_NATIVE_CONTROL_H_
