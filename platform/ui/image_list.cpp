@@ -60,6 +60,12 @@ QImage Fit(const QImage& image, const ImageListObject& list) {
 
 // The picture of a bitmap (through a DC of its own).
 QImage BitmapPicture(win::HBITMAP bitmap) {
+  {
+    // A bitmap still selected into a drawing DC is read as it stands.
+    std::lock_guard guard(GdiObjects().lock);
+    if (BitmapObject* object = FindGdi<BitmapObject>(bitmap); object && object->selected)
+      return object->image;
+  }
   QImage picture;
   win::HDC dc = win::CreateCompatibleDC(nullptr);
   win::HGDIOBJ previous = win::SelectObject(dc, bitmap);
