@@ -212,9 +212,11 @@ void TalvoraListControl::OnDeleteNextRow() {
   int row = GetFirstSelectedRow();
   if (row < 0)
     return;
-  if (GetNextItem(row, win::LVNI_SELECTED) < 0 && GetItemCount() > 1)
+  // The row highlighted after the last one is not one to delete.
+  bool more = GetNextItem(row, win::LVNI_SELECTED) >= 0;
+  if (!more && GetItemCount() > 1)
     HighlightRow(row == GetItemCount() - 1 ? row - 1 : row + 1);
-  if (DeleteItem(row) && GetFirstSelectedRow() >= 0)
+  if (DeleteItem(row) && more)
     PostMessage(talvora_message::kDeleteNextRow);
 }
 

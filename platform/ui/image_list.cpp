@@ -146,7 +146,8 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon) {
 }
 
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
-  QImage picture = ui::BitmapPicture(image);
+  // Transparent pixels need an alpha channel: RGB32 would keep them opaque.
+  QImage picture = ui::BitmapPicture(image).convertToFormat(QImage::Format_ARGB32);
   if (mask) {
     QImage holes = ui::BitmapPicture(mask);
     for (int y = 0; y < std::min(picture.height(), holes.height()); ++y)
