@@ -1,6 +1,7 @@
 #include "controls/window/empty_text.h"
 
 #include "platform/ui/dc.h"
+#include "platform/ui/wnd.h"
 #include "platform/win/display.h"
 
 void DrawEmptyText(mfc::CDC* dc,
@@ -34,4 +35,11 @@ void DrawEmptyText(mfc::CDC* dc,
   dc->SetBkMode(old_mode);
   dc->SetTextColor(old_color);
   dc->SelectObject(old_font);
+}
+
+void InvalidateEmptyText(mfc::CWnd* window, const win::RECT& rect) {
+  if (!rect.left && !rect.top && !rect.right && !rect.bottom)
+    window->Invalidate();
+  else
+    window->InvalidateRect(&rect);
 }

@@ -8,7 +8,8 @@
 
 namespace mfc {
 class CDC;
-}
+class CWnd;
+}  // namespace mfc
 
 // Draws `text` single-line in the default GUI font and the window text colour on a transparent
 // background. An all-zero `rect` is measured first: it starts half an average character width
@@ -20,5 +21,8 @@ void DrawEmptyText(mfc::CDC* dc,
                    int scroll_x,
                    int top,
                    bool underline);
+
+// Invalidates where the text was drawn (the whole window while it is still unmeasured).
+void InvalidateEmptyText(mfc::CWnd* window, const win::RECT& rect);
 
 #endif  // CONTROLS_WINDOW_EMPTY_TEXT_H_

@@ -1,8 +1,8 @@
 #include "controls/window/talvora_list_control.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "controls/window/busy_state.h"
 #include "controls/window/control_messages.h"
 #include "controls/window/empty_text.h"
 #include "controls/window/list_item.h"
@@ -11,14 +11,9 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/input.h"
+#include "shared/errors/string_utility.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 int CompareThroughList(win::LPARAM a, win::LPARAM b, win::LPARAM list) {
   return reinterpret_cast<TalvoraListControl*>(list)->CompareItems(a, b);
@@ -114,9 +109,9 @@ std::string TalvoraListControl::GetItemText(int index) {
 }
 
 int TalvoraListControl::FindItem(const std::string& text) {
-  std::string wanted = Lower(text);
+  std::string wanted = StringUtility::ToLower(text);
   for (int i = 0; i < GetItemCount(); ++i) {
-    if (Lower(GetItemText(i)) == wanted)
+    if (StringUtility::ToLower(GetItemText(i)) == wanted)
       return i;
   }
   return -1;
@@ -184,17 +179,13 @@ void TalvoraListControl::SetEmptyText(const std::string& text) {
 TalvoraListControl::BusyGuard::BusyGuard(TalvoraListControl* list) : list_(list) {
   if (list_->busy_.Increment() != 1)
     return;
-  list_->BeginWaitCursor();
-  list_->SetCapture();
-  list_->SetRedraw(false);
+  EnterBusyState(list_);
 }
 
 TalvoraListControl::BusyGuard::~BusyGuard() {
   if (list_->busy_.Decrement() != 0)
     return;
-  list_->SetRedraw(true);
-  win::ReleaseCapture();
-  list_->EndWaitCursor();
+  LeaveBusyState(list_);
   list_->SetPendingOperation(kNone);
   if (list_->ShowsEmptyText())
     list_->Invalidate();
@@ -266,11 +257,7 @@ void TalvoraListControl::OnSize(int width) {
 void TalvoraListControl::OnFocusChange() {
   if (!(style_flags_ & talvora_style::kUnderlineEmptyText) || !ShowsEmptyText())
     return;
-  const win::RECT& rect = empty_text_rect_;
-  if (!rect.left && !rect.top && !rect.right && !rect.bottom)
-    Invalidate();
-  else
-    InvalidateRect(&rect);
+  InvalidateEmptyText(this, empty_text_rect_);
 }
 
 win::LRESULT TalvoraListControl::WindowProc(win::UINT message,

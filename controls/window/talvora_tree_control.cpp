@@ -1,8 +1,8 @@
 #include "controls/window/talvora_tree_control.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "controls/window/busy_state.h"
 #include "controls/window/control_messages.h"
 #include "controls/window/empty_text.h"
 #include "controls/window/tree_item.h"
@@ -12,20 +12,9 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/input.h"
+#include "shared/errors/string_utility.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 int CompareThroughTree(win::LPARAM a, win::LPARAM b, win::LPARAM tree) {
   return reinterpret_cast<TalvoraTreeControl*>(tree)->CompareItems(a, b);
@@ -231,9 +220,9 @@ win::HTREEITEM TalvoraTreeControl::FindItemByPath(const std::string& path, win::
 }
 
 win::HTREEITEM TalvoraTreeControl::FindChild(win::HTREEITEM parent, const std::string& name) {
-  std::string wanted = Lower(name);
+  std::string wanted = StringUtility::ToLower(name);
   for (win::HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
-    if (Lower(GetItemText(child)) == wanted)
+    if (StringUtility::ToLower(GetItemText(child)) == wanted)
       return child;
   }
   return nullptr;
@@ -382,8 +371,9 @@ bool TalvoraTreeControl::IsOnSavedPath(win::HTREEITEM item) {
   std::string separator = GetSeparator();
   const std::string& saved = saved_selection_path_;
   return saved.size() > path.size() + separator.size() &&
-         Upper(saved.substr(path.size(), separator.size())) == Upper(separator) &&
-         Upper(saved.substr(0, path.size())) == Upper(path);
+         StringUtility::ToUpper(saved.substr(path.size(), separator.size())) ==
+             StringUtility::ToUpper(separator) &&
+         StringUtility::ToUpper(saved.substr(0, path.size())) == StringUtility::ToUpper(path);
 }
 
 bool TalvoraTreeControl::ShowsEmptyText() const {
@@ -411,17 +401,13 @@ void TalvoraTreeControl::ExpandItem(win::HTREEITEM item) {
 TalvoraTreeControl::BusyGuard::BusyGuard(TalvoraTreeControl* tree) : tree_(tree) {
   if (tree_->busy_depth_.Increment() != 1)
     return;
-  tree_->BeginWaitCursor();
-  tree_->SetCapture();
-  tree_->SetRedraw(false);
+  EnterBusyState(tree_);
 }
 
 TalvoraTreeControl::BusyGuard::~BusyGuard() {
   if (tree_->busy_depth_.Decrement() != 0)
     return;
-  tree_->SetRedraw(true);
-  win::ReleaseCapture();
-  tree_->EndWaitCursor();
+  LeaveBusyState(tree_);
   int operation = tree_->pending_operation_;
   if ((operation == kExpand || operation == kExpandAll || operation == kRefresh) &&
       (tree_->style_flags_ & talvora_style::kRemembersExpansion))
@@ -526,11 +512,7 @@ bool TalvoraTreeControl::OnEraseBackground(win::HDC dc) {
 void TalvoraTreeControl::OnFocusChange() {
   if (!(style_flags_ & talvora_style::kUnderlineEmptyText) || !ShowsEmptyText())
     return;
-  const win::RECT& rect = empty_text_rect_;
-  if (!rect.left && !rect.top && !rect.right && !rect.bottom)
-    Invalidate();
-  else
-    InvalidateRect(&rect);
+  InvalidateEmptyText(this, empty_text_rect_);
 }
 
 void TalvoraTreeControl::OnItemDeleted(win::LPARAM data) {

@@ -207,6 +207,14 @@ win::LRESULT SendNotify(win::HWND from, win::NMHDR* header, win::UINT code) {
                 : 0;
 }
 
+void RegisterControlClass(const char* name, win::WNDPROC procedure) {
+  win::WNDCLASSEX window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.lpszClassName = name;
+  win::RegisterClassEx(&window_class);
+}
+
 win::LRESULT ControlDefaults(win::HWND hwnd,
                              win::UINT message,
                              win::WPARAM wparam,

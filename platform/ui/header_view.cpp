@@ -230,25 +230,10 @@ win::LRESULT HeaderView::Handle(win::UINT message, win::WPARAM wparam, win::LPAR
   }
 }
 
-win::LRESULT HeaderProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
-  if (message == win::WM_NCCREATE) {
-    AdoptControlWindow(hwnd, *reinterpret_cast<const win::CREATESTRUCT*>(lparam),
-                       std::make_unique<HeaderView>(hwnd));
-    return win::DefWindowProc(hwnd, message, wparam, lparam);
-  }
-  HeaderView* header = ControlOf<HeaderView>(hwnd);
-  return header ? header->Handle(message, wparam, lparam)
-                : win::DefWindowProc(hwnd, message, wparam, lparam);
-}
-
 }  // namespace
 
 void RegisterHeaderClass() {
-  win::WNDCLASSEX window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = HeaderProc;
-  window_class.lpszClassName = win::WC_HEADER;
-  win::RegisterClassEx(&window_class);
+  RegisterControlClass(win::WC_HEADER, ControlWindowProc<HeaderView>);
 }
 
 }  // namespace ui

@@ -798,28 +798,10 @@ win::LRESULT ListView::Handle(win::UINT message, win::WPARAM wparam, win::LPARAM
   }
 }
 
-win::LRESULT ListViewProc(win::HWND hwnd,
-                          win::UINT message,
-                          win::WPARAM wparam,
-                          win::LPARAM lparam) {
-  if (message == win::WM_NCCREATE) {
-    AdoptControlWindow(hwnd, *reinterpret_cast<const win::CREATESTRUCT*>(lparam),
-                       std::make_unique<ListView>(hwnd));
-    return win::DefWindowProc(hwnd, message, wparam, lparam);
-  }
-  ListView* list = ControlOf<ListView>(hwnd);
-  return list ? list->Handle(message, wparam, lparam)
-              : win::DefWindowProc(hwnd, message, wparam, lparam);
-}
-
 }  // namespace
 
 void RegisterListViewClass() {
-  win::WNDCLASSEX window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = ListViewProc;
-  window_class.lpszClassName = win::WC_LISTVIEW;
-  win::RegisterClassEx(&window_class);
+  RegisterControlClass(win::WC_LISTVIEW, ControlWindowProc<ListView>);
 }
 
 }  // namespace ui

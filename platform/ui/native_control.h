@@ -81,6 +81,25 @@ win::LRESULT ControlDefaults(win::HWND hwnd,
                              win::WPARAM wparam,
                              win::LPARAM lparam);
 
+// The window procedure of a control class whose data is a T (made at WM_NCCREATE; every other
+// message goes to T::Handle).
+template <class T>
+win::LRESULT ControlWindowProc(win::HWND hwnd,
+                               win::UINT message,
+                               win::WPARAM wparam,
+                               win::LPARAM lparam) {
+  if (message == win::WM_NCCREATE) {
+    AdoptControlWindow(hwnd, *reinterpret_cast<const win::CREATESTRUCT*>(lparam),
+                       std::make_unique<T>(hwnd));
+    return win::DefWindowProc(hwnd, message, wparam, lparam);
+  }
+  T* control = ControlOf<T>(hwnd);
+  return control ? control->Handle(message, wparam, lparam)
+                 : win::DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+void RegisterControlClass(const char* name, win::WNDPROC procedure);
+
 // Register "SysTreeView32", "SysListView32" and "SysHeader32".
 void RegisterTreeViewClass();
 void RegisterListViewClass();

@@ -857,28 +857,10 @@ win::LRESULT TreeView::Handle(win::UINT message, win::WPARAM wparam, win::LPARAM
   }
 }
 
-win::LRESULT TreeViewProc(win::HWND hwnd,
-                          win::UINT message,
-                          win::WPARAM wparam,
-                          win::LPARAM lparam) {
-  if (message == win::WM_NCCREATE) {
-    AdoptControlWindow(hwnd, *reinterpret_cast<const win::CREATESTRUCT*>(lparam),
-                       std::make_unique<TreeView>(hwnd));
-    return win::DefWindowProc(hwnd, message, wparam, lparam);
-  }
-  TreeView* tree = ControlOf<TreeView>(hwnd);
-  return tree ? tree->Handle(message, wparam, lparam)
-              : win::DefWindowProc(hwnd, message, wparam, lparam);
-}
-
 }  // namespace
 
 void RegisterTreeViewClass() {
-  win::WNDCLASSEX window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = TreeViewProc;
-  window_class.lpszClassName = win::WC_TREEVIEW;
-  win::RegisterClassEx(&window_class);
+  RegisterControlClass(win::WC_TREEVIEW, ControlWindowProc<TreeView>);
 }
 
 }  // namespace ui
