@@ -16,6 +16,7 @@
 #include "platform/win/files.h"
 #include "platform/win/paths.h"
 #include "platform/win/types.h"
+#include "shared/logs/log.h"
 #include "shared/paths/file_path.h"
 #include "shared/paths/folder_iterator.h"
 #include "shared/paths/install_path.h"
@@ -34,6 +35,12 @@ std::string StringOption(const char* name) {
 bool BoolOption(const char* name) {
   OptionsManager* options = OptionsManager::GetInstance();
   return options && options->GetBoolOption(name);
+}
+
+// The event log groups the lines that follow under this context.
+void SetEventContext(const std::string& context) {
+  if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
+    log->SetContext(context);
 }
 
 void WriteBothLogs(const std::string& text, int level) {
@@ -168,6 +175,7 @@ void ExecutorScriptState::RunDetection(const StatusPtr& status, const std::strin
     const FilePath path(script);
     current_script_ = path.GetLastComponent();
     status_->SetStatusText(FormatString(kDetectingString, script));
+    SetEventContext(script);
     if (executor_->GetFlag(ExecutorThread::kSourceSide) && !failed_) {
       StatusPtr child = status_->CreateChildStatus(true);
       child->SetRange(0, 5);
@@ -177,6 +185,7 @@ void ExecutorScriptState::RunDetection(const StatusPtr& status, const std::strin
     MarkScript(false, std::string());
     status_->IncrementStatus();
   }
+  SetEventContext(LoadEngineString(kGeneralErrorsString));
 }
 
 void ExecutorScriptState::RunDetectionScript(const StatusPtr& /*status*/,

@@ -11,6 +11,7 @@ inline constexpr win::UINT kScriptNotFoundString = 9540;
 inline constexpr win::UINT kScriptComponentMissingString = 9541;
 inline constexpr win::UINT kHadSyntaxErrorsString = 9544;
 inline constexpr win::UINT kDetectingString = 9605;
+inline constexpr win::UINT kGeneralErrorsString = 9606;
 inline constexpr win::UINT kRuntimeErrorString = 9545;
 
 // The text of a script error code of the script engine.

@@ -20,6 +20,16 @@ class RecordingLog : public Log {
     return true;
   }
 
+  void SetContext(const std::string& context) override {
+    std::lock_guard lock(mutex_);
+    contexts_.push_back(context);
+  }
+  // Every context set, in order.
+  std::vector<std::string> contexts() const {
+    std::lock_guard lock(mutex_);
+    return contexts_;
+  }
+
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
@@ -46,6 +56,7 @@ class RecordingLog : public Log {
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
   std::vector<int> levels_;
+  std::vector<std::string> contexts_;
 };
 
 #endif  // ENGINE_TESTING_RECORDING_LOG_H_

@@ -79,6 +79,9 @@ TEST_F(ExecutorScriptStateTest, OnlyApprovedScriptsAreCollectedAndDetected) {
   }
   EXPECT_EQ(printed, (std::vector<std::string>{"approved ran", "compiled ran"}));
   EXPECT_EQ(state().GetStatus()->GetPosition(), 2);
+  EXPECT_EQ(event_log_.contexts(),
+            (std::vector<std::string>{"C:\\Scripts\\Approved.script",
+                                      "C:\\Scripts\\Compiled.script", "General Errors"}));
   // No probe file of the compiler folder is left behind.
   for (const auto& entry : std::filesystem::directory_iterator(HostPath("Scripts")))
     EXPECT_NE(entry.path().filename().string().rfind("kyv", 0), 0u) << entry.path();
