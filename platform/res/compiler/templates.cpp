@@ -41,8 +41,9 @@ class Reader {
     return false;
   }
 
+  std::string Where() const { return path_.string() + ":" + std::to_string(number_); }
   [[noreturn]] void Fail(const std::string& what) const {
-    throw std::runtime_error(path_.string() + ":" + std::to_string(number_) + ": " + what);
+    throw std::runtime_error(Where() + ": " + what);
   }
 
  private:
@@ -93,6 +94,47 @@ struct Control {
 
 }  // namespace
 
+std::string Unescape(const std::string& text, const std::string& where) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      result.push_back(text[i]);
+      continue;
+    }
+    if (++i >= text.size())
+      throw std::runtime_error(where + ": escape at the end of the line");
+    switch (text[i]) {
+      case 'n':
+        result.push_back('\n');
+        break;
+      case 'r':
+        result.push_back('\r');
+        break;
+      case 't':
+        result.push_back('\t');
+        break;
+      case '\\':
+        result.push_back('\\');
+        break;
+      case 'x': {
+        if (i + 2 >= text.size())
+          throw std::runtime_error(where + ": short \\x escape");
+        std::string hex = text.substr(i + 1, 2);
+        char* end = nullptr;
+        long value = std::strtol(hex.c_str(), &end, 16);
+        if (hex.size() != 2 || *end)
+          throw std::runtime_error(where + ": bad \\x escape");
+        result.push_back(static_cast<char>(value));
+        i += 2;
+        break;
+      }
+      default:
+        throw std::runtime_error(where + ": unknown escape \\" + text[i]);
+    }
+  }
+  return result;
+}
+
 std::vector<unsigned char> BuildDialog(const std::filesystem::path& path) {
   Reader reader(path);
   unsigned long style = 0, exstyle = 0;
@@ -126,7 +168,7 @@ std::vector<unsigned char> BuildDialog(const std::filesystem::path& path) {
       c.cx = static_cast<long>(Number(reader, words, 0xFFFFFFFF));
       c.cy = static_cast<long>(Number(reader, words, 0xFFFFFFFF));
       c.exstyle = Number(reader, words, 0xFFFFFFFF);
-      c.text = Rest(words);
+      c.text = Unescape(Rest(words), reader.Where());
       controls.push_back(c);
     } else {
       reader.Fail("unknown keyword \"" + keyword + "\"");

@@ -6,8 +6,9 @@
 //   resource <type> <id> <file> the file's bytes; a type is a number, a standard name (BITMAP,
 //                               ICON, CURSOR, MENU, DIALOG, ACCELERATORS, RCDATA, HTML) or any
 //                               other name ("TEXT", "REGISTRY", "COLORREF", "RTF" ...)
-//   dialog <id> <file>          a dialog template, menu <id> <file> a menu, accelerators <id>
-//                               <file> an accelerator table (descriptions: templates.h)
+//   dialog <id> <file>          a dialog template (control texts take the escapes above),
+//                               menu <id> <file> a menu, accelerators <id> <file> an
+//                               accelerator table (descriptions: templates.h)
 //   version <file>              the version block: FILEVERSION a.b.c.d, PRODUCTVERSION a.b.c.d,
 //                               FILETYPE app|dll, TRANSLATION <language> <code page>,
 //                               VALUE <name> <text>
@@ -80,47 +81,6 @@ void SetType(const std::string& text, Resource* resource) {
   }
 }
 
-std::string Unescape(const std::string& text, const std::string& where) {
-  std::string result;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      result.push_back(text[i]);
-      continue;
-    }
-    if (++i >= text.size())
-      Fail(where, "escape at the end of the line");
-    switch (text[i]) {
-      case 'n':
-        result.push_back('\n');
-        break;
-      case 'r':
-        result.push_back('\r');
-        break;
-      case 't':
-        result.push_back('\t');
-        break;
-      case '\\':
-        result.push_back('\\');
-        break;
-      case 'x': {
-        if (i + 2 >= text.size())
-          Fail(where, "short \\x escape");
-        std::string hex = text.substr(i + 1, 2);
-        char* end = nullptr;
-        long value = std::strtol(hex.c_str(), &end, 16);
-        if (hex.size() != 2 || *end)
-          Fail(where, "bad \\x escape");
-        result.push_back(static_cast<char>(value));
-        i += 2;
-        break;
-      }
-      default:
-        Fail(where, std::string("unknown escape \\") + text[i]);
-    }
-  }
-  return result;
-}
-
 // Strings go in blocks of 16 (block n + 1 holds the strings 16n to 16n + 15), each a 16-bit
 // length and the UTF-16 characters.
 void AddStrings(const std::filesystem::path& path, std::vector<Resource>* resources) {
@@ -148,7 +108,9 @@ void AddStrings(const std::filesystem::path& path, std::vector<Resource>* resour
       if (text_start != std::string::npos)
         text = line.substr(text_start);
     }
-    if (!strings.emplace(static_cast<unsigned>(*id), vrnlrc::AnsiToUtf16(Unescape(text, where)))
+    if (!strings
+             .emplace(static_cast<unsigned>(*id),
+                      vrnlrc::AnsiToUtf16(vrnlrc::Unescape(text, where)))
              .second)
       Fail(where, "string " + std::to_string(*id) + " is defined twice");
   }

@@ -2,6 +2,8 @@
 //   exit CODE                      ends with CODE (through ExitProcess)
 //   wait EVENT                     waits for a named event, then ends with 0
 //   signal EVENT...                sets named events, then ends with 0
+//   await EVENT READY              makes the named event EVENT, sets READY, and ends with 0 once
+//                                  EVENT is set (1 after 10 seconds)
 //   hold MUTEX READY               takes a named mutex, sets READY, then sleeps until killed
 //   window TITLE READY ANSWER      makes a top-level window, sets READY and pumps messages; the
 //                                  window answers WM_QUERYENDSESSION with ANSWER and ends the
@@ -91,6 +93,12 @@ int main(int argc, char** argv) {
   if (command == "wait" && argc > 2) {
     win::HANDLE event = win::OpenEvent(win::SYNCHRONIZE, win::FALSE, argv[2]);
     return event && win::WaitForSingleObject(event, 10000) == win::WAIT_OBJECT_0 ? 0 : 1;
+  }
+  if (command == "await" && argc > 3) {
+    win::HANDLE event = win::CreateEvent(nullptr, win::FALSE, win::FALSE, argv[2]);
+    if (!event || Signal(argv[3]) != 0)
+      return 1;
+    return win::WaitForSingleObject(event, 10000) == win::WAIT_OBJECT_0 ? 0 : 1;
   }
   if (command == "signal") {
     int result = 0;
