@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -11,8 +10,12 @@ namespace machine {
 namespace {
 
 bool ReadProcessStat(std::int32_t pid, char* state, std::uint64_t* start_time) {
+  // One line; read through the stream, which turns the read error of a process that is ending
+  // (ESRCH) into a failed read instead of an exception.
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!std::getline(file, text))
+    return false;
   auto close = text.rfind(')');
   if (close == std::string::npos)
     return false;
