@@ -1,0 +1,206 @@
+#include "engine/kyvfile/quor_file_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/kyvfile/kyv_file_header.h"
+#include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/kyvfile/tests/store_bytes.h"
+#include "engine/request/option_names.h"
+#include "engine/request/tests/options_fixture.h"
+#include "engine/storage/file_catalog.h"
+#include "engine/storage/file_kyv.h"
+#include "engine/testing/recording_log.h"
+#include "shared/files/talvora_file.h"
+#include "shared/process/status.h"
+
+namespace {
+
+using kyvfile_testing::Bytes;
+using kyvfile_testing::Long;
+using kyvfile_testing::Word;
+
+constexpr char kPath[] = "C:\\Migrations\\set.kyv";
+constexpr std::uint64_t kBlockA = 128;
+constexpr std::uint64_t kBlockB = 384;
+constexpr std::uint64_t kFirstEntry = 640;
+constexpr char kData[] = "payload";
+
+class QuorFileStorageTest : public request_testing::OptionsManagerTest {
+ protected:
+  void SetUp() override {
+    OptionsManagerTest::SetUp();
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 2, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kCreateSelfExtractingKYVFile, 0, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kVerifyKYVFiles, 1, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFATFileSizeMb, 20, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFAT32FileSizeMb, 4096, true));
+  }
+
+  std::filesystem::path Host() const { return options_testing::HostOf(kPath); }
+
+  EncryptedString Password(const std::string& text) const {
+    if (text.empty())
+      return EncryptedString();
+    return EncryptedString(text, Manager().GetCipher(), Manager().GetKey());
+  }
+
+  LocalStorageParameters Parameters(bool reading,
+                                    const std::string& password,
+                                    std::int32_t kind = LocalStorageParameters::kPlain) {
+    return LocalStorageParameters(kPath, reading ? LocalStorageParameters::kReadMode : 0, &log_,
+                                  kind, Password(password), "Move", "to the new PC");
+  }
+
+  // A plain file with one file entry whose data is kData, the counts set before closing.
+  void WriteFile(const std::string& password) {
+    QuorFileStorage storage(Parameters(false, password));
+    ASSERT_TRUE(storage.Create());
+    FileKYV entry("notes.txt", KYV::kValue | KYV::kDataWritten);
+    ASSERT_TRUE(storage.AddIndex(KYVCatalog::kFileCatalog, Path("C:"), entry));
+    ASSERT_TRUE(storage.Write(kData, sizeof kData));
+    storage.GetSummary().files = 1;
+    storage.GetSummary().folders = 2;
+    storage.GetSummary().registry_values = 3;
+    ASSERT_TRUE(storage.Close());
+  }
+
+  RecordingLog log_;
+};
+
+TEST_F(QuorFileStorageTest, PlainFileWithoutPasswordHasBlocksAndFirstEntryAtTheirOffsets) {
+  {
+    QuorFileStorage storage(Parameters(false, ""));
+    ASSERT_TRUE(storage.Create());
+    EXPECT_EQ(storage.GetLocation(), kFirstEntry);
+    EXPECT_EQ(storage.GetFile()->GetPosition(), kFirstEntry);
+    KYVChangeIteratorPtr added =
+        storage.AddIndex(KYVCatalog::kFileCatalog, Path("C:"), FileKYV("notes.txt", KYV::kValue));
+    ASSERT_TRUE(added && added->IsValid());
+    EXPECT_EQ(added->Get().GetDataLocation(), kFirstEntry);
+    ASSERT_TRUE(storage.Write(kData, sizeof kData));
+    EXPECT_EQ(storage.GetLocation(), storage.GetFile()->GetPosition());
+    ASSERT_TRUE(storage.Close());
+  }
+  const Bytes bytes = kyvfile_testing::ReadHostFile(Host());
+  ASSERT_GT(bytes.size(), kFirstEntry + sizeof kData);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 32), "Talvora Systems Varnell Tan File");
+  EXPECT_EQ(std::string(bytes.begin() + kFirstEntry, bytes.begin() + kFirstEntry + sizeof kData),
+            std::string(kData, sizeof kData));
+  // Block A: the value catalog lies behind the file catalog, entries 2 and 3 repeat entry 0.
+  const std::uint64_t values = Long(bytes, kBlockA);
+  const std::uint64_t files = Long(bytes, kBlockA + 8);
+  EXPECT_GT(values, files);
+  EXPECT_EQ(Long(bytes, kBlockA + 16), values);
+  EXPECT_EQ(Long(bytes, kBlockA + 24), values);
+  for (int i = 4; i < 32; ++i)
+    EXPECT_EQ(Long(bytes, kBlockA + 8 * i), 0u) << i;
+  // Block B: no boxes, no password; cached records, then properties, then the catalogs.
+  for (int i = 0; i < 23; ++i)
+    EXPECT_EQ(Long(bytes, kBlockB + 8 * i), 0u) << i;
+  const std::uint64_t cached = Long(bytes, kBlockB + 8 * 23);
+  EXPECT_EQ(cached, kFirstEntry + sizeof kData);
+  EXPECT_EQ(Word(bytes, cached), 0u);
+  EXPECT_EQ(Long(bytes, kBlockB + 8 * 24), 0u);
+  const std::uint64_t properties = Long(bytes, kBlockB + 8 * 25);
+  EXPECT_EQ(properties, cached + 4);
+  EXPECT_EQ(Word(bytes, properties), 5u);  // "Move" and its zero
+  EXPECT_EQ(std::string(bytes.begin() + properties + 4, bytes.begin() + properties + 9),
+            std::string("Move", 5));
+  EXPECT_LT(properties, files);
+}
+
+TEST_F(QuorFileStorageTest, ReopensOnlyWithTheRightPassword) {
+  struct Case {
+    const char* written;
+    const char* given;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"", "anything", true},
+      {"secret", "secret", true},
+      {"secret", "Secret", false},
+      {"secret", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.written) + " / " + c.given);
+    WriteFile(c.written);
+    QuorFileStorage storage(Parameters(true, c.given));
+    EXPECT_EQ(storage.IsReady(), c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(storage.GetStatus()->GetErrorCode(), 86u);
+      EXPECT_TRUE(storage.GetStatus()->IsCancelled());
+      continue;
+    }
+    ASSERT_TRUE(storage.Open());
+    const StorageSummary& summary = storage.GetSummary();
+    EXPECT_EQ(summary.title, "Move");
+    EXPECT_EQ(summary.description, "to the new PC");
+    EXPECT_EQ(summary.files, 1u);
+    EXPECT_EQ(summary.folders, 2u);
+    EXPECT_EQ(summary.registry_values, 3u);
+    EXPECT_EQ(summary.creation_time.size(), 16u);
+    KYVConstIteratorPtr entry =
+        storage.GetFileCatalog()->Find(FilePath("C:\\notes.txt"), 1, false, false);
+    ASSERT_TRUE(entry && entry->IsValid());
+    ASSERT_TRUE(storage.SeekRecord(entry));
+    char data[sizeof kData] = {};
+    EXPECT_EQ(storage.Read(data, sizeof data), sizeof data);
+    EXPECT_STREQ(data, kData);
+    EXPECT_TRUE(storage.Close());
+  }
+}
+
+TEST_F(QuorFileStorageTest, DamagedPasswordBlocksAreRefused) {
+  WriteFile("secret");
+  const Bytes written = kyvfile_testing::ReadHostFile(Host());
+  const std::uint64_t block = Long(written, kBlockB + 8 * 24);
+  ASSERT_EQ(block, kFirstEntry);
+  struct Case {
+    std::uint32_t length;
+    win::DWORD error;
+  };
+  // An emptied block must not open the file without its password; an oversized one is refused
+  // before anything is read for it.
+  for (const Case& c : {Case{0, 86}, Case{257, 13}, Case{0xFFFFFFFF, 13}}) {
+    Bytes bytes = written;
+    for (int i = 0; i < 4; ++i)
+      bytes[block + i] = static_cast<unsigned char>(c.length >> (8 * i));
+    kyvfile_testing::WriteHostFile(Host(), bytes);
+    for (const char* given : {"", "secret"}) {
+      QuorFileStorage storage(Parameters(true, given));
+      EXPECT_FALSE(storage.IsReady()) << c.length << given;
+      EXPECT_EQ(storage.GetStatus()->GetErrorCode(), c.error) << c.length << given;
+    }
+  }
+}
+
+TEST_F(QuorFileStorageTest, PlainFileOpensWhileTheConfiguredKindIsSegmented) {
+  WriteFile("");
+  QuorFileStorage storage(Parameters(true, "", LocalStorageParameters::kSegmented));
+  ASSERT_TRUE(storage.IsReady());
+  EXPECT_EQ(storage.GetMediaKind(), LocalStorageParameters::kPlain);
+  EXPECT_TRUE(storage.Open());
+}
+
+TEST_F(QuorFileStorageTest, UnsupportedSpanningOptionFailsWithoutTouchingTheDisk) {
+  ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 3, true));
+  QuorFileStorage storage(Parameters(false, ""));
+  EXPECT_FALSE(storage.Create());
+  EXPECT_FALSE(std::filesystem::exists(Host().parent_path()));
+}
+
+TEST_F(QuorFileStorageTest, FailedCreationReportsTheErrorAndLeavesNoFile) {
+  // A folder in the file's place: the open fails.
+  std::filesystem::create_directories(Host());
+  QuorFileStorage storage(Parameters(false, ""));
+  EXPECT_FALSE(storage.Create());
+  EXPECT_NE(storage.GetStatus()->GetErrorCode(), 0u);
+  EXPECT_FALSE(storage.IsOpen());
+}
+
+}  // namespace
