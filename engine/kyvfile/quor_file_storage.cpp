@@ -73,7 +73,7 @@ QuorFileStorage::~QuorFileStorage() {
 
 void QuorFileStorage::Register() {
   StorageFactory::GetInstance().Register("QuorFileStorage", &QuorFileStorage::AcceptsParameters,
-                                         &QuorFileStorage::CreateFromParameters, true);
+                                         &QuorFileStorage::CreateFromParameters, false);
 }
 
 bool QuorFileStorage::AcceptsParameters(const StorageParameters& parameters) {

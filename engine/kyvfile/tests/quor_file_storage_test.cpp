@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/kyvfile/kyv_file_header.h"
 #include "engine/kyvfile/local_storage_parameters.h"
@@ -13,6 +14,7 @@
 #include "engine/request/tests/options_fixture.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/file_kyv.h"
+#include "engine/storage/storage_factory.h"
 #include "engine/testing/recording_log.h"
 #include "shared/files/talvora_file.h"
 #include "shared/process/status.h"
@@ -201,6 +203,98 @@ TEST_F(QuorFileStorageTest, FailedCreationReportsTheErrorAndLeavesNoFile) {
   EXPECT_FALSE(storage.Create());
   EXPECT_NE(storage.GetStatus()->GetErrorCode(), 0u);
   EXPECT_FALSE(storage.IsOpen());
+}
+
+TEST_F(QuorFileStorageTest, FactoryMakesItForDriveAbsoluteAndUncPathsOnly) {
+  QuorFileStorage::Register();
+  WriteFile("");
+  std::unique_ptr<Storage> made = StorageFactory::GetInstance().Create(Parameters(true, ""));
+  ASSERT_TRUE(dynamic_cast<QuorFileStorage*>(made.get()));
+  EXPECT_TRUE(made->IsReady());
+  for (const char* path : {"C:\\a.kyv", "\\\\server\\share\\a.kyv"}) {
+    EXPECT_TRUE(QuorFileStorage::AcceptsParameters(LocalStorageParameters(
+        path, 0, nullptr, LocalStorageParameters::kPlain, EncryptedString(), "", "")));
+  }
+  for (const char* path : {"a.kyv", "\\a.kyv", "C:a.kyv"}) {
+    EXPECT_FALSE(QuorFileStorage::AcceptsParameters(LocalStorageParameters(
+        path, 0, nullptr, LocalStorageParameters::kPlain, EncryptedString(), "", "")));
+  }
+}
+
+TEST_F(QuorFileStorageTest, IntegrityAbortsCancelWithNineAndDumpTheCatalogsOnce) {
+  RecordingLog memory_map;
+  QuorFileStorage storage(Parameters(false, ""));
+  storage.SetMemoryMapLog(&memory_map);
+  ASSERT_TRUE(storage.Create());
+  KYVChangeIteratorPtr first =
+      storage.AddIndex(KYVCatalog::kFileCatalog, Path("C:"), FileKYV("notes.txt", KYV::kValue));
+  ASSERT_TRUE(storage.Write(kData, sizeof kData));
+
+  // A step back: the next entry would not start at the end of the file.
+  ASSERT_EQ(storage.SeekTo(-1), -1);
+  EXPECT_FALSE(
+      storage.AddIndex(KYVCatalog::kFileCatalog, Path("C:"), FileKYV("later.txt", KYV::kValue)));
+  EXPECT_TRUE(storage.GetStatus()->IsCancelled());
+  EXPECT_EQ(storage.GetStatus()->GetErrorCode(), 9u);
+  std::vector<std::string> lines = memory_map.lines();
+  ASSERT_GE(lines.size(), 2u);
+  std::string dump;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    dump += lines[i] + "\n";
+  EXPECT_NE(dump.find("notes.txt"), std::string::npos) << dump;
+  EXPECT_EQ(lines.back(),
+            "Aborted Migration: New catalog entry is not pointing to EOF KYVLocation: "
+            "0x0000000000000287 EndOfFileLocation: 0x0000000000000288");
+
+  // Seeking on an entry while storing; the catalogs are not dumped again.
+  EXPECT_FALSE(storage.SeekRecord(first->GetConstIterator()));
+  const std::vector<std::string> after = memory_map.lines();
+  ASSERT_EQ(after.size(), lines.size() + 1);
+  EXPECT_EQ(after.back(),
+            "Aborted Migration: A file seek was attempted while storing. SeekLocation: "
+            "0x0000000000000280");
+}
+
+TEST_F(QuorFileStorageTest, VerifyPassesAWrittenFileAndFailsADamagedOne) {
+  WriteFile("");
+  {
+    QuorFileStorage storage(Parameters(true, ""));
+    ASSERT_TRUE(storage.IsReady());
+    EXPECT_TRUE(storage.Verify(nullptr));
+    EXPECT_FALSE(storage.IsOpen());
+  }
+  Bytes bytes = kyvfile_testing::ReadHostFile(Host());
+  bytes[kFirstEntry + 1] ^= 0x01;
+  kyvfile_testing::WriteHostFile(Host(), bytes);
+  RecordingLog memory_map;
+  QuorFileStorage storage(Parameters(true, ""));
+  storage.SetMemoryMapLog(&memory_map);
+  ASSERT_TRUE(storage.IsReady());
+  EXPECT_FALSE(storage.Verify(nullptr));
+  EXPECT_FALSE(storage.IsOpen());
+  EXPECT_EQ(storage.GetStatus()->GetErrorCode(), 9u);
+  ASSERT_FALSE(memory_map.lines().empty());
+  EXPECT_EQ(memory_map.lines().back(),
+            "Aborted Migration: The checksum for the file object failed.");
+}
+
+TEST_F(QuorFileStorageTest, TruncatedAndRandomFilesAreRefused) {
+  WriteFile("");
+  const Bytes written = kyvfile_testing::ReadHostFile(Host());
+  const Bytes cases[] = {
+      Bytes(written.begin(), written.end() - 40),
+      Bytes(written.begin(), written.begin() + 500),
+      kyvfile_testing::Pattern(4000, 7),
+      Bytes(),
+  };
+  for (const Bytes& bytes : cases) {
+    kyvfile_testing::WriteHostFile(Host(), bytes);
+    RecordingLog memory_map;
+    QuorFileStorage storage(Parameters(true, ""));
+    storage.SetMemoryMapLog(&memory_map);
+    EXPECT_FALSE(storage.IsReady() && storage.Open()) << bytes.size();
+    EXPECT_FALSE(storage.Verify(nullptr)) << bytes.size();
+  }
 }
 
 }  // namespace
