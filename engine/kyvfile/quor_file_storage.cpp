@@ -25,7 +25,7 @@
 #include "platform/win/system_info.h"
 #include "shared/crypto/des_encryption.h"
 #include "shared/files/file_helpers.h"
-#include "shared/logs/log.h"
+#include "shared/logs/file_log.h"
 #include "shared/paths/account_path.h"
 #include "shared/paths/file_path.h"
 

@@ -17,6 +17,7 @@
 #include "shared/crypto/encrypted_data.h"
 
 class CachedStorage;
+class FileLog;
 class KYVFileHeader;
 class LocalStorageParameters;
 class TalvoraFile;
@@ -79,9 +80,6 @@ class QuorFileStorage : public Storage, public LocalStorage {
   Storage* GetCache() override;
   TalvoraFile* GetFile() override { return file_.get(); }
 
-  // Where integrity aborts are written; the first abort dumps both catalogs into it first.
-  void SetMemoryMapLog(Log* log) { memory_map_log_ = log; }
-
   std::int32_t GetMediaKind() const { return media_kind_; }
   std::uint64_t GetLocation() const { return location_; }
   const std::array<std::uint64_t, kOffsetCount>& GetBlockA() const { return block_a_; }
@@ -114,7 +112,8 @@ class QuorFileStorage : public Storage, public LocalStorage {
   std::uint64_t FlushedPosition();
   void LogFileEvent(const std::string& word);
   void LogText(const std::string& text);
-  // Cancels the status with error 9 and writes `message` into the memory-map log.
+  // Cancels the status with error 9 and writes `message` into the memory-map log. The first abort
+  // gives the log its path from the option "KYV Memory Map log path" and dumps both catalogs.
   void LogAbort(const std::string& message);
   // The file error's system error becomes the status error, unless it is access denied.
   void ReportFileError(const mfc::CFileException& error);
@@ -132,8 +131,7 @@ class QuorFileStorage : public Storage, public LocalStorage {
   bool open_for_reading_ = false;
   bool ready_ = true;
   std::string path_;
-  Log* memory_map_log_ = nullptr;
-  bool memory_map_log_started_ = false;
+  std::unique_ptr<FileLog> memory_map_log_;
   std::uint64_t block_position_ = ~std::uint64_t{0};
   std::array<std::uint64_t, kOffsetCount> block_a_{};
   std::array<std::uint64_t, kOffsetCount> block_b_{};

@@ -15,7 +15,9 @@
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/error.h"
+#include "shared/files/default_file_names.h"
 #include "shared/files/talvora_file.h"
+#include "shared/logs/file_log.h"
 #include "shared/logs/log.h"
 #include "shared/process/exec_status_process.h"
 
@@ -250,14 +252,20 @@ bool QuorFileStorage::VerifyEntries(Status& status,
 void QuorFileStorage::LogAbort(const std::string& message) {
   GetStatus()->SetCancelled(true);
   SetError(kIntegrityAbort);
-  if (!memory_map_log_)
-    return;
-  if (!memory_map_log_started_) {
-    memory_map_log_started_ = true;
+  if (!memory_map_log_) {
+    memory_map_log_ = std::make_unique<FileLog>();
+    OptionsManager* options = OptionsManager::GetInstance();
+    const std::string option =
+        options ? options->GetStringOption(option_names::kKYVMemoryMapLogPath) : std::string();
+    const std::string path = DefaultFileNames::GetInstance().MakeLogFilePath(option, true);
+    memory_map_log_->SetPath(path);
+    memory_map_log_->SetLevel(3);
+    if (options)
+      options->SetStringOption(option_names::kKYVMemoryMapLogPath, path, false);
     for (int kind : {KYVCatalog::kFileCatalog, KYVCatalog::kValueCatalog}) {
       KYVCatalogPtr catalog = GetCatalog(kind);
       if (catalog)
-        catalog->Dump(memory_map_log_, std::string());
+        catalog->Dump(memory_map_log_.get(), std::string());
     }
   }
   memory_map_log_->Write(message, 0);

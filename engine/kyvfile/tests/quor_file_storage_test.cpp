@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ constexpr std::uint64_t kBlockA = 128;
 constexpr std::uint64_t kBlockB = 384;
 constexpr std::uint64_t kFirstEntry = 640;
 constexpr char kData[] = "payload";
+constexpr char kMemoryMapLog[] = "C:\\Logs\\memory map.log";
 
 class QuorFileStorageTest : public request_testing::OptionsManagerTest {
  protected:
@@ -40,6 +42,21 @@ class QuorFileStorageTest : public request_testing::OptionsManagerTest {
     ASSERT_TRUE(Manager().SetIntOption(option_names::kVerifyKYVFiles, 1, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFATFileSizeMb, 20, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFAT32FileSizeMb, 4096, true));
+    ASSERT_TRUE(Manager().SetStringOption(option_names::kKYVMemoryMapLogPath, kMemoryMapLog, true));
+  }
+
+  // The lines of the memory-map log without their indents.
+  std::vector<std::string> MemoryMapLines() const {
+    std::ifstream file(options_testing::HostOf(kMemoryMapLog));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      lines.push_back(line.substr(line.find_first_not_of('\t') == std::string::npos
+                                      ? line.size()
+                                      : line.find_first_not_of('\t')));
+    }
+    return lines;
   }
 
   std::filesystem::path Host() const { return options_testing::HostOf(kPath); }
@@ -222,9 +239,7 @@ TEST_F(QuorFileStorageTest, FactoryMakesItForDriveAbsoluteAndUncPathsOnly) {
 }
 
 TEST_F(QuorFileStorageTest, IntegrityAbortsCancelWithNineAndDumpTheCatalogsOnce) {
-  RecordingLog memory_map;
   QuorFileStorage storage(Parameters(false, ""));
-  storage.SetMemoryMapLog(&memory_map);
   ASSERT_TRUE(storage.Create());
   KYVChangeIteratorPtr first =
       storage.AddIndex(KYVCatalog::kFileCatalog, Path("C:"), FileKYV("notes.txt", KYV::kValue));
@@ -236,7 +251,7 @@ TEST_F(QuorFileStorageTest, IntegrityAbortsCancelWithNineAndDumpTheCatalogsOnce)
       storage.AddIndex(KYVCatalog::kFileCatalog, Path("C:"), FileKYV("later.txt", KYV::kValue)));
   EXPECT_TRUE(storage.GetStatus()->IsCancelled());
   EXPECT_EQ(storage.GetStatus()->GetErrorCode(), 9u);
-  std::vector<std::string> lines = memory_map.lines();
+  std::vector<std::string> lines = MemoryMapLines();
   ASSERT_GE(lines.size(), 2u);
   std::string dump;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
@@ -248,7 +263,7 @@ TEST_F(QuorFileStorageTest, IntegrityAbortsCancelWithNineAndDumpTheCatalogsOnce)
 
   // Seeking on an entry while storing; the catalogs are not dumped again.
   EXPECT_FALSE(storage.SeekRecord(first->GetConstIterator()));
-  const std::vector<std::string> after = memory_map.lines();
+  const std::vector<std::string> after = MemoryMapLines();
   ASSERT_EQ(after.size(), lines.size() + 1);
   EXPECT_EQ(after.back(),
             "Aborted Migration: A file seek was attempted while storing. SeekLocation: "
@@ -266,16 +281,13 @@ TEST_F(QuorFileStorageTest, VerifyPassesAWrittenFileAndFailsADamagedOne) {
   Bytes bytes = kyvfile_testing::ReadHostFile(Host());
   bytes[kFirstEntry + 1] ^= 0x01;
   kyvfile_testing::WriteHostFile(Host(), bytes);
-  RecordingLog memory_map;
   QuorFileStorage storage(Parameters(true, ""));
-  storage.SetMemoryMapLog(&memory_map);
   ASSERT_TRUE(storage.IsReady());
   EXPECT_FALSE(storage.Verify(nullptr));
   EXPECT_FALSE(storage.IsOpen());
   EXPECT_EQ(storage.GetStatus()->GetErrorCode(), 9u);
-  ASSERT_FALSE(memory_map.lines().empty());
-  EXPECT_EQ(memory_map.lines().back(),
-            "Aborted Migration: The checksum for the file object failed.");
+  ASSERT_FALSE(MemoryMapLines().empty());
+  EXPECT_EQ(MemoryMapLines().back(), "Aborted Migration: The checksum for the file object failed.");
 }
 
 TEST_F(QuorFileStorageTest, TruncatedAndRandomFilesAreRefused) {
@@ -289,9 +301,7 @@ TEST_F(QuorFileStorageTest, TruncatedAndRandomFilesAreRefused) {
   };
   for (const Bytes& bytes : cases) {
     kyvfile_testing::WriteHostFile(Host(), bytes);
-    RecordingLog memory_map;
     QuorFileStorage storage(Parameters(true, ""));
-    storage.SetMemoryMapLog(&memory_map);
     EXPECT_FALSE(storage.IsReady() && storage.Open()) << bytes.size();
     EXPECT_FALSE(storage.Verify(nullptr)) << bytes.size();
   }
