@@ -286,39 +286,21 @@ class RecordingExecutor : public win::ComObjectRoot, public win::DispatchImpl<IE
   }
 
   HRESULT ApplicationPath(BSTR* pbstrPath) override {
-    Record("ApplicationPath", {});
-    AnswerText("ApplicationPath", pbstrPath);
-    return Result("ApplicationPath");
+    return PathQuery("ApplicationPath", pbstrPath);
   }
 
   HRESULT NewApplicationPath(BSTR* pbstrPath) override {
-    Record("NewApplicationPath", {});
-    AnswerText("NewApplicationPath", pbstrPath);
-    return Result("NewApplicationPath");
+    return PathQuery("NewApplicationPath", pbstrPath);
   }
 
-  HRESULT SystemPath(BSTR* pbstrPath) override {
-    Record("SystemPath", {});
-    AnswerText("SystemPath", pbstrPath);
-    return Result("SystemPath");
-  }
+  HRESULT SystemPath(BSTR* pbstrPath) override { return PathQuery("SystemPath", pbstrPath); }
 
-  HRESULT NewSystemPath(BSTR* pbstrPath) override {
-    Record("NewSystemPath", {});
-    AnswerText("NewSystemPath", pbstrPath);
-    return Result("NewSystemPath");
-  }
+  HRESULT NewSystemPath(BSTR* pbstrPath) override { return PathQuery("NewSystemPath", pbstrPath); }
 
-  HRESULT WindowsPath(BSTR* pbstrPath) override {
-    Record("WindowsPath", {});
-    AnswerText("WindowsPath", pbstrPath);
-    return Result("WindowsPath");
-  }
+  HRESULT WindowsPath(BSTR* pbstrPath) override { return PathQuery("WindowsPath", pbstrPath); }
 
   HRESULT NewWindowsPath(BSTR* pbstrPath) override {
-    Record("NewWindowsPath", {});
-    AnswerText("NewWindowsPath", pbstrPath);
-    return Result("NewWindowsPath");
+    return PathQuery("NewWindowsPath", pbstrPath);
   }
 
   HRESULT ApplyMappedKey(BSTR bstrOldKeyPath,
@@ -365,6 +347,13 @@ class RecordingExecutor : public win::ComObjectRoot, public win::DispatchImpl<IE
     auto found = results.find(method);
     return found == results.end() ? win::S_OK : found->second;
   }
+  // A query without arguments that answers a path.
+  HRESULT PathQuery(const char* method, BSTR* path) {
+    Record(method, {});
+    AnswerText(method, path);
+    return Result(method);
+  }
+
   void AnswerText(const char* method, BSTR* text) const {
     if (!text)
       return;
