@@ -138,8 +138,27 @@ Namespace& CurrentNamespace() {
 }  // namespace
 
 // The namespace files this thread holds locked: a nested hold of the same namespace shares the
-// outer one's file lock.
-thread_local std::vector<int> locked_files;
+// outer one's file lock. Trivially destructible, so locks taken by other thread-local
+// destructors at thread exit still find it intact.
+namespace {
+
+struct LockedFiles {
+  bool Holds(int fd) const { return std::find(fds, fds + count, fd) != fds + count; }
+  void Add(int fd) {
+    if (count == std::size(fds))
+      std::abort();  // more distinct namespaces held at once than a thread can reach
+    fds[count++] = fd;
+  }
+  void Remove(int fd) {
+    auto end = std::remove(fds, fds + count, fd);
+    count = static_cast<std::size_t>(end - fds);
+  }
+  int fds[16];
+  std::size_t count;
+};
+thread_local constinit LockedFiles locked_files{};
+
+}  // namespace
 
 MachineNamespace* CurrentMachineNamespace() {
   return &CurrentNamespace();
@@ -150,17 +169,16 @@ ObjectNamespaceLock::ObjectNamespaceLock(MachineNamespace* ns) {
     ns = &CurrentNamespace();
   segment_ = ns->segment;
   fd_ = ns->fd;
-  owner_ =
-      fd_ >= 0 && std::find(locked_files.begin(), locked_files.end(), fd_) == locked_files.end();
+  owner_ = fd_ >= 0 && !locked_files.Holds(fd_);
   if (owner_) {
     flock(fd_, LOCK_EX);
-    locked_files.push_back(fd_);
+    locked_files.Add(fd_);
   }
 }
 
 ObjectNamespaceLock::~ObjectNamespaceLock() {
   if (owner_) {
-    std::erase(locked_files, fd_);
+    locked_files.Remove(fd_);
     flock(fd_, LOCK_UN);
   }
 }
