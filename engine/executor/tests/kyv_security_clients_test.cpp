@@ -6,7 +6,10 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
+#include "platform/com/guid.h"
 #include "platform/com/runtime.h"
+#include "platform/win/error.h"
+#include "platform/win/registry.h"
 #include "platform/win/tests/test_machine.h"
 
 namespace {
@@ -103,6 +106,30 @@ TEST(KYVSecurityClientsMissingTest, UnregisteredComponentAbortsEveryCall) {
     std::string text = "kept";
     EXPECT_EQ(line.GetCommandLine(text), win::E_ABORT);
     EXPECT_EQ(text, "kept");
+  }
+  win::CoUninitialize();
+}
+
+TEST(KYVSecurityClientsMissingTest, CreationAnsweringFalseLeavesTheClientNotCreated) {
+  win::testing::TestMachine machine;
+  ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
+  const std::string server = "Z:" VRNL_TEST_MODULES_DIR "/VrnlCreationFalseServer.dll";
+  win::HKEY key = nullptr;
+  ASSERT_EQ(
+      win::RegCreateKeyEx(
+          win::HKEY_CLASSES_ROOT,
+          ("CLSID\\" + win::GuidToString(CLSID_ScriptChecksum) + "\\InprocServer32").c_str(), 0,
+          nullptr, win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      win::ERROR_SUCCESS);
+  win::RegSetValueEx(key, "", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(server.c_str()),
+                     static_cast<win::DWORD>(server.size() + 1));
+  win::RegCloseKey(key);
+  {
+    SecurityScriptChecksum checksum;
+    EXPECT_FALSE(checksum.IsCreated());
+    int code = 5;
+    EXPECT_EQ(checksum.IsScriptApproved("Mail.script", code), win::E_ABORT);
+    EXPECT_EQ(code, 5);
   }
   win::CoUninitialize();
 }
