@@ -1,0 +1,39 @@
+#include "engine/dispatch/process_package.h"
+
+#include <utility>
+
+#include "engine/dispatch/error_transaction.h"
+#include "engine/request/parameter_info.h"
+
+ProcessPackage::ProcessPackage(ExecutorThread* executor,
+                               const StatusPtr& status,
+                               std::unique_ptr<Transaction> transaction)
+    : executor_(executor), status_(status) {
+  if (transaction)
+    transaction_ = std::make_unique<ErrorTransaction>(std::move(transaction), status);
+}
+
+ProcessPackage::~ProcessPackage() = default;
+
+bool ProcessPackage::ReadParameters(ParameterInfo& parameters) {
+  return transaction_ && transaction_->ReadParameters(parameters);
+}
+
+bool ProcessPackage::Respond(ParameterInfo& parameters) {
+  if (!transaction_ || !transaction_->SendResponse(parameters))
+    return false;
+  transaction_.reset();
+  return true;
+}
+
+void ProcessPackage::Fail(std::uint16_t code) {
+  if (IsAnswered())
+    return;
+  status_->SetCancelled(true);
+  // The status keeps the first error it is given; the fault must carry this one, not an error
+  // left from an earlier request.
+  status_->SetErrorCode(0);
+  status_->SetErrorCode(code);
+  EmptyParameterInfo empty;
+  Respond(empty);
+}

@@ -1,0 +1,99 @@
+#include "engine/module/tests/engine_client.h"
+
+#include "shared/xml/xml_dom_node.h"
+
+namespace engine_client {
+
+std::filesystem::path EngineClientTest::machine_dir_;
+
+std::string Reply::Value(const std::string& name) {
+  for (XMLDOMNode child = envelope.GetBody().GetMethodElement().GetFirstChild(); child.IsValid();
+       child = child.GetNextSibling()) {
+    const win::UniqueBstr child_name(child.GetNodeName());
+    if (win::BstrToAnsi(child_name.Get()) == name) {
+      const win::UniqueBstr text(child.GetText());
+      return win::BstrToAnsi(text.Get()).value_or(std::string());
+    }
+  }
+  return std::string();
+}
+
+std::string Request(const std::string& method,
+                    const std::string& children,
+                    const std::string& name_space) {
+  return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+         "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
+         "<m:" +
+         method + " xmlns:m=\"" + name_space + "\">" + children + "</m:" + method +
+         "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+void EngineClientTest::SetUpTestSuite() {
+  machine_dir_ =
+      std::filesystem::temp_directory_path() / ("vrnl-engine-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(machine_dir_);
+  machine::CreateMachine(machine_dir_, machine::MachineTraits{});
+  for (const char* server : {"VrnlXmlParser", "KYVScript", "TalvoraStatusImpl", "KYVShortcutMap",
+                             "KYVSecurity", "KYVXMLAccess"})
+    ASSERT_TRUE(RunRegsvr32(Component(server))) << server;
+  ASSERT_TRUE(RunRegsvr32(VRNL_BINARY_DIR "/tests/Components/KYVEngineImpl.so"));
+}
+
+void EngineClientTest::TearDownTestSuite() {
+  std::error_code ignored;
+  std::filesystem::remove_all(machine_dir_, ignored);
+}
+
+void EngineClientTest::SetUp() {
+  machine::SetCurrentRoot(machine_dir_);
+  ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
+}
+
+void EngineClientTest::TearDown() {
+  win::CoUninitialize();
+}
+
+bool EngineClientTest::RunRegsvr32(const std::string& host_library, bool unregister) {
+  const std::string command = "VRNL_MACHINE='" + machine_dir_.string() +
+                              "' '" VRNL_REGSVR32 "' /s " + (unregister ? "/u " : "") +
+                              "'Z:" + host_library + "' > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string EngineClientTest::Component(const std::string& name) {
+  return std::string(VRNL_COMPONENTS_DIR "/") + name + ".so";
+}
+
+win::ComPtr<IKYVEngine> EngineClientTest::CreateEngine() {
+  win::CLSID clsid{};
+  EXPECT_EQ(win::CLSIDFromProgID(u"KYVEngineImpl.KYVEngine.1", &clsid), win::S_OK);
+  win::ComPtr<IKYVEngine> engine;
+  EXPECT_EQ(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, IKYVEngine::kIid,
+                                  engine.ReleaseAndGetVoidAddressOf()),
+            win::S_OK);
+  return engine;
+}
+
+win::ComPtr<ITalvoraXML> EngineClientTest::XmlOf(IKYVEngine* engine) {
+  win::ComPtr<ITalvoraXML> xml;
+  EXPECT_EQ(engine->QueryInterface(ITalvoraXML::kIid, xml.ReleaseAndGetVoidAddressOf()), win::S_OK);
+  return xml;
+}
+
+EngineClientTest::Sent EngineClientTest::Send(IKYVEngine* engine, const std::string& request) {
+  win::ComPtr<ITalvoraXML> receiver;
+  win::CreateComObject<RecordingReceiver>(receiver.ReleaseAndGetAddressOf());
+  const win::UniqueBstr text(win::AnsiToBstr(request));
+  const win::HRESULT result = XmlOf(engine)->ProcessXML(text.Get(), receiver.Get());
+  return {result, static_cast<RecordingReceiver*>(receiver.Get())->Texts()};
+}
+
+Reply EngineClientTest::Ask(IKYVEngine* engine, const std::string& request) {
+  Sent sent = Send(engine, request);
+  EXPECT_EQ(sent.result, win::S_OK);
+  EXPECT_EQ(sent.replies.size(), 1u) << request;
+  return Reply(sent.replies.empty() ? std::string() : sent.replies.front());
+}
+
+}  // namespace engine_client

@@ -1,0 +1,40 @@
+// The requests that the engine built for the tests answers besides its own, shared by the test
+// handlers inside that engine and the test client.
+#ifndef ENGINE_MODULE_TESTS_HANDLERS_TEST_REQUESTS_H_
+#define ENGINE_MODULE_TESTS_HANDLERS_TEST_REQUESTS_H_
+
+namespace test_requests {
+
+// Answer "OnCallingThread": whether Execute ran on the thread that called ProcessXML.
+inline constexpr char kRunAtOnce[] = "TestRunAtOnce";
+inline constexpr char kRunQueued[] = "TestRunQueued";
+// Responds twice; the status text tells the result of the second response ("1" or "0").
+inline constexpr char kRespondTwice[] = "TestRespondTwice";
+// Cancels the status with error 5, then responds without a fault of its own.
+inline constexpr char kFailThroughStatus[] = "TestFailThroughStatus";
+// Responds with parameters that cannot be written.
+inline constexpr char kUnwritableReply[] = "TestUnwritableReply";
+// Replaces the executor: elements "Exists", "Migratable", "Client", "MultiUser", "Migrating"
+// (booleans).
+inline constexpr char kSetExecutor[] = "TestSetExecutor";
+// Answers at once, then uses the executor on the runner until the status is cancelled; then the
+// status is finished.
+inline constexpr char kUseExecutor[] = "TestUseExecutor";
+// Replaces the executor as the executor-changing requests do; answers "DeletedWhileInUse".
+inline constexpr char kChangeExecutor[] = "TestChangeExecutor";
+// No check, reset and finish of the status; answers nothing.
+inline constexpr char kResetStatus[] = "TestResetStatus";
+// Connects a pair of connections, then loses it.
+inline constexpr char kConnectAndLose[] = "TestConnectAndLose";
+
+// One request per check policy; each reads the required element "Value" before its check.
+inline constexpr char kDefaultNoCheck[] = "TestDefaultNoCheck";
+inline constexpr char kNoMigrating[] = "TestNoMigrating";
+inline constexpr char kMigratableClient[] = "TestMigratableClient";
+inline constexpr char kMigratableNotServer[] = "TestMigratableNotServer";
+inline constexpr char kMustBeMultiUserClient[] = "TestMustBeMultiUserClient";
+inline constexpr char kValidAndNotMigrating[] = "TestValidAndNotMigrating";
+
+}  // namespace test_requests
+
+#endif  // ENGINE_MODULE_TESTS_HANDLERS_TEST_REQUESTS_H_

@@ -1,0 +1,115 @@
+// Requests sent to the engine built with the test handlers: how they reach a handler, how they
+// are answered, and what is refused before any handler runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/module/tests/engine_client.h"
+#include "engine/module/tests/handlers/test_requests.h"
+#include "shared/errors/system_error.h"
+#include "shared/process/talvora_status_interface.h"
+
+namespace engine_client {
+namespace {
+
+using RequestDispatchTest = EngineClientTest;
+
+std::string StatusTextOf(IKYVEngine* engine) {
+  win::ComPtr<win::IUnknown> unknown;
+  EXPECT_EQ(engine->get_Status(unknown.ReleaseAndGetAddressOf()), win::S_OK);
+  win::ComPtr<ITalvoraStatus> status;
+  unknown->QueryInterface(ITalvoraStatus::kIid, status.ReleaseAndGetVoidAddressOf());
+  win::UniqueBstr text;
+  status->get_StatusText(text.ReleaseAndGetAddressOf());
+  return win::BstrToAnsi(text.Get()).value_or(std::string());
+}
+
+TEST_F(RequestDispatchTest, AnUnknownMethodIsAnsweredWithOneFaultOfErrorOne) {
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  Reply reply = Ask(engine.Get(), Request("NoSuchMethod", "<Path>C:\\x</Path>"));
+  EXPECT_EQ(reply.MethodName(), "NoSuchMethodResponse");
+  ASSERT_TRUE(reply.IsFault());
+  EXPECT_EQ(reply.FaultCode(), "1");
+  EXPECT_EQ(reply.FaultString(), SystemError(1).Message());
+  const win::UniqueBstr detail(reply.envelope.GetBody().GetFault().GetDetail().GetXml());
+  EXPECT_NE(win::BstrToAnsi(detail.Get())->find("<Path>C:\\x</Path>"), std::string::npos);
+}
+
+TEST_F(RequestDispatchTest, TextsThatAreNoRequestOfTheEngineAreRefusedWithoutReply) {
+  struct Case {
+    const char* what;
+    std::string text;
+    win::HRESULT expected;
+  };
+  const Case cases[] = {
+      {"another namespace", Request(test_requests::kRunAtOnce, "", "urn:other/SOAP"),
+       win::E_INVALIDARG},
+      {"no envelope", "<a>not soap</a>", win::E_INVALIDARG},
+      {"not XML", "<<<", win::E_INVALIDARG},
+  };
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  for (const Case& c : cases) {
+    Sent sent = Send(engine.Get(), c.text);
+    EXPECT_EQ(sent.result, c.expected) << c.what;
+    EXPECT_TRUE(sent.replies.empty()) << c.what;
+  }
+  // The namespace is compared without regard to case.
+  std::string upper = kKYVEngineNamespace;
+  for (char& ch : upper)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(
+      Ask(engine.Get(), Request(test_requests::kRunAtOnce, "", upper)).Value("OnCallingThread"),
+      "true");
+}
+
+TEST_F(RequestDispatchTest, ACallFromInsideAReplyIsRefusedAsNested) {
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  win::ComPtr<ITalvoraXML> xml = XmlOf(engine.Get());
+  win::ComObject<RecordingReceiver>* receiver = nullptr;
+  ASSERT_EQ(win::ComObject<RecordingReceiver>::CreateInstance(&receiver), win::S_OK);
+  win::ComPtr<ITalvoraXML> held(receiver);
+  win::HRESULT nested = win::S_OK;
+  receiver->on_receive = [&] {
+    const win::UniqueBstr again(win::AnsiToBstr(Request(test_requests::kRunAtOnce)));
+    nested = xml->ProcessXML(again.Get(), nullptr);
+  };
+  const win::UniqueBstr text(win::AnsiToBstr(Request(test_requests::kRunAtOnce)));
+  EXPECT_EQ(xml->ProcessXML(text.Get(), receiver), win::S_OK);
+  EXPECT_EQ(nested, win::E_ABORT);
+  EXPECT_EQ(receiver->Texts().size(), 1u);
+  EXPECT_EQ(xml->ProcessXML(nullptr, nullptr), win::E_POINTER);
+}
+
+TEST_F(RequestDispatchTest, HandlersRunAtOnceOrQueuedOnTheRunner) {
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  EXPECT_EQ(Ask(engine.Get(), Request(test_requests::kRunAtOnce)).Value("OnCallingThread"), "true");
+  EXPECT_EQ(Ask(engine.Get(), Request(test_requests::kRunQueued)).Value("OnCallingThread"),
+            "false");
+}
+
+TEST_F(RequestDispatchTest, ARequestIsAnsweredAtMostOnce) {
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  Reply reply = Ask(engine.Get(), Request(test_requests::kRespondTwice));
+  EXPECT_EQ(reply.Value("Answer"), "1");
+  // The handler's second answer was refused; it wrote so into the status.
+  EXPECT_EQ(StatusTextOf(engine.Get()), "0");
+}
+
+TEST_F(RequestDispatchTest, ACancelledStatusWithAnErrorTurnsTheResponseIntoAFault) {
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  Reply reply = Ask(engine.Get(), Request(test_requests::kFailThroughStatus));
+  EXPECT_EQ(reply.MethodName(), "TestFailThroughStatusResponse");
+  ASSERT_TRUE(reply.IsFault());
+  EXPECT_EQ(reply.FaultCode(), "5");
+  EXPECT_EQ(reply.FaultString(), SystemError(5).Message());
+}
+
+TEST_F(RequestDispatchTest, AReplyThatCannotBeWrittenIsAnsweredWithFault87) {
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  Reply reply = Ask(engine.Get(), Request(test_requests::kUnwritableReply));
+  ASSERT_TRUE(reply.IsFault());
+  EXPECT_EQ(reply.FaultCode(), "87");
+}
+
+}  // namespace
+}  // namespace engine_client
