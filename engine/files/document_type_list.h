@@ -14,6 +14,9 @@
 #include "shared/memory/find.h"
 #include "shared/memory/reference_counter.h"
 
+class DatabaseAccessClient;
+class DatabaseRegistryKey;
+class Status;
 namespace mfc {
 class CArchive;
 }
@@ -80,6 +83,24 @@ class DocumentTypeList : public ReferenceCounter<VirtualExclusiveAccess<FreeAcce
   bool AddApplication(const std::string& name, const std::string& extensions);
   // Adds the other list's document types that this list lacks; applications are not merged.
   void Merge(const DocumentTypeList& other);
+
+  // Reads the file associations of a machine from HKEY_CLASSES_ROOT, through the database-access
+  // server when a client is given, else the registry of this machine: for each extension whose
+  // class has a description, the type with the extension's pattern and the program its class
+  // opens documents with; then the folder type, without patterns. Adds to what the list holds.
+  // The status (a private one when null) counts the keys and ends finished; a cancelled status
+  // ends the walk early, the folder type still being added.
+  void Fill(Status* status, const DatabaseAccessClient* client);
+  // The program of the class's "shell" verb (its default verb, else "open") gets the extension.
+  void AddApplicationOfType(const DatabaseRegistryKey& class_key,
+                            const std::string& extension,
+                            const DatabaseAccessClient* client);
+  // The program file of a command line that runs an .EXE, upper-cased and without its folder,
+  // quotes and arguments, gets the extension; a command line without ".EXE" adds nothing.
+  void AddApplicationFromCommand(const std::string& command_line, const std::string& extension);
+  // The description of HKEY_CLASSES_ROOT\Folder read on the first call (through the client of
+  // that call), "Folder" when it has none; kept for the life of the process.
+  static std::string GetFolderTypeName(const DatabaseAccessClient* client);
 
   // "DTL1", the types and the applications with their pattern lists. Reading accepts "DTL0" (types
   // only); another tag throws CArchiveException badSchema and leaves the list as it was. Read
