@@ -18,6 +18,8 @@ class ExecutorScriptState {
   static constexpr char kSystemScriptsFolder[] = "System Scripts";
   static constexpr char kScriptExtension[] = "script";
   static constexpr char kCompiledScriptExtension[] = "KYVSYM";
+  // The tree kind while no detection run names one: options then reach no settings tree.
+  static constexpr std::int32_t kNoTreeKind = 1024;
 
   explicit ExecutorScriptState(ExecutorThread* executor);
   ExecutorScriptState(const ExecutorScriptState&) = delete;
@@ -59,6 +61,13 @@ class ExecutorScriptState {
   const std::string& GetCurrentScript() const { return current_script_; }
   void SetCurrentScript(const std::string& script) { current_script_ = script; }
   const std::string& GetCompiledScriptPath() const { return compiled_script_path_; }
+  // The settings tree (0 System, 1 Application, 2 guided migration) that the running detection
+  // fills; kNoTreeKind outside a detection run.
+  std::int32_t GetTreeKind() const { return tree_kind_; }
+  void SetTreeKind(std::int32_t kind) { tree_kind_ = kind; }
+  // What the script's last Detect found; the items it defines take its icon.
+  const std::string& GetDetectedFile() const { return detected_file_; }
+  void SetDetectedFile(const std::string& file) { detected_file_ = file; }
   StatusPtr GetStatus() const { return status_; }
 
   // The text of a script error code.
@@ -77,6 +86,8 @@ class ExecutorScriptState {
   std::string current_script_;
   std::list<std::string> failed_scripts_;
   std::string compiled_script_path_;
+  std::int32_t tree_kind_ = kNoTreeKind;
+  std::string detected_file_;
   ExecutorThread* executor_;
 };
 

@@ -4,6 +4,9 @@
 
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
+#include "engine/files/file_tree_manager.h"
+#include "engine/kyvfile/quor_file_image_list.h"
+#include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/value_catalog.h"
@@ -16,12 +19,23 @@ std::atomic<std::int32_t> g_number_counter{kFirstNumberCounter};
 }  // namespace
 
 ExecutorThread::ExecutorThread(std::int32_t number)
-    : script_state_(std::make_unique<ExecutorScriptState>(this)), number_(number) {
+    : script_state_(std::make_unique<ExecutorScriptState>(this)),
+      file_tree_manager_(std::make_unique<FileTreeManager>(this)),
+      settings_tree_manager_(std::make_unique<SettingsTreeManager>(*this)),
+      number_(number) {
   flags_[kNetworkDrive] = true;
 }
 
 ExecutorThread::~ExecutorThread() {
   storage_.reset();
+}
+
+QuorFileImageList& ExecutorThread::GetFileImageList() {
+  if (!file_image_list_) {
+    file_image_list_ = std::make_unique<QuorFileImageList>(false, false);
+    file_image_list_->Create();
+  }
+  return *file_image_list_;
 }
 
 bool ExecutorThread::IsConnected() const {

@@ -16,6 +16,9 @@
 class ExecutorCommand;
 class ExecutorScriptState;
 class FileCatalog;
+class FileTreeManager;
+class QuorFileImageList;
+class SettingsTreeManager;
 class Storage;
 class ValueCatalog;
 
@@ -64,6 +67,10 @@ class ExecutorThread {
   const OperatingSystemInfo& GetOperatingSystemInfo() const { return os_info_; }
   void SetOperatingSystemInfo(const OperatingSystemInfo& info) { os_info_ = info; }
   ExecutorScriptState& GetScriptState() { return *script_state_; }
+  SettingsTreeManager& GetSettingsTreeManager() { return *settings_tree_manager_; }
+  FileTreeManager& GetFileTreeManager() { return *file_tree_manager_; }
+  // The icons of the files that items show, made on first use.
+  QuorFileImageList& GetFileImageList();
 
   bool IsMultiUser() const { return multi_user_; }
   void SetMultiUser(bool multi_user) { multi_user_ = multi_user; }
@@ -83,6 +90,9 @@ class ExecutorThread {
   ShareableReferenceCounterPtr<ValueCatalog> value_catalog_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<ExecutorScriptState> script_state_;
+  std::unique_ptr<QuorFileImageList> file_image_list_;
+  std::unique_ptr<FileTreeManager> file_tree_manager_;
+  std::unique_ptr<SettingsTreeManager> settings_tree_manager_;
   std::array<bool, kFlagCount> flags_{};
   OperatingSystemInfo os_info_;
   std::string undo_log_path_;

@@ -37,6 +37,16 @@ FileTreeFilterPtr FileTreeFilterList::AddUnique(const FileTreeFilterPtr& filter)
   return filter;
 }
 
+bool FileTreeFilterList::RemoveSame(const FileTreeFilter& filter) {
+  for (auto held = filters_.begin(); held != filters_.end(); ++held) {
+    if (FileTreeFilter::IsSameAs(**held, filter)) {
+      filters_.erase(held);
+      return true;
+    }
+  }
+  return false;
+}
+
 void FileTreeFilterList::Sort() {
   std::stable_sort(filters_.begin(), filters_.end(),
                    [](const FileTreeFilterPtr& a, const FileTreeFilterPtr& b) {

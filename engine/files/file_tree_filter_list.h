@@ -24,6 +24,8 @@ class FileTreeFilterList {
   // The list's filter that is the same as `filter`; when there is none, `filter` after it was
   // appended.
   FileTreeFilterPtr AddUnique(const FileTreeFilterPtr& filter);
+  // Takes the first filter that is the same as `filter` out of the list; false when none is.
+  bool RemoveSame(const FileTreeFilter& filter);
   void Clear() { filters_.clear(); }
   // Stable, by FileTreeFilter::Precedes.
   void Sort();

@@ -171,6 +171,14 @@ std::string LastComponentOfFolder(int csidl) {
   return text.substr(text.find_last_of('\\') + 1);
 }
 
+void SelectEnabledDescendants(Node& node) {
+  for (auto& child : node.children) {
+    if (child->item.IsEnabled())
+      child->item.SetState(SettingsObject::Selected);
+    SelectEnabledDescendants(*child);
+  }
+}
+
 bool SameName(const std::string& first, const std::string& second) {
   return !first.empty() && StringUtility::CompareNoCase(first, second) == 0;
 }
@@ -381,6 +389,36 @@ SettingsTree::Node& SettingsTree::InsertAtPath(const SettingsObject& item,
     at = static_cast<int>(InsertOwned(*node, std::make_unique<Node>(item)));
   built_ = true;
   return *node->children[static_cast<std::size_t>(at)];
+}
+
+void SettingsTree::Merge(SettingsTree& other, bool no_create, bool merge_unselected) {
+  MergeChildren(*other.root_, no_create, merge_unselected);
+  UpdateStates();
+}
+
+void SettingsTree::MergeChildren(Node& from, bool no_create, bool merge_unselected) {
+  for (auto& child : from.children) {
+    SettingsObject& theirs = child->item;
+    Node* mine = FindByPath(PathOf(*child, false));
+    if (merge_unselected || theirs.GetState() != SettingsObject::Unselected) {
+      if (mine) {
+        if (!mine->item.IsEnabled()) {
+          mine->item.SetState(SettingsObject::Unavailable);
+          theirs.SetState(SettingsObject::Unavailable);
+          theirs.SetEnabled(false);
+        }
+        if (theirs.GetState() == SettingsObject::Selected)
+          mine->item.SetState(SettingsObject::Selected);
+        mine->item.Merge(theirs);
+      } else if (!no_create) {
+        mine = &InsertAtPath(theirs, PathOf(from, false));
+      }
+    }
+    if (!child->children.empty())
+      MergeChildren(*child, no_create, merge_unselected);
+    if (mine && mine->item.GetState() == SettingsObject::Selected)
+      SelectEnabledDescendants(*mine);
+  }
 }
 
 void SettingsTree::Clear() {

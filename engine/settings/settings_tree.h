@@ -130,6 +130,12 @@ class SettingsTree : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>>
   // child of its name; the node that holds it. Marks the tree built.
   Node& InsertAtPath(const SettingsObject& item, const std::string& parent_path);
 
+  // Takes the items and selection of `other`, item by item at the same paths: a disabled item
+  // here leaves both items Unavailable (the other's one disabled too); a Selected item selects
+  // the item here with its enabled descendants. Unselected items of `other` count only with
+  // `merge_unselected`; items missing here are made unless `no_create`. Then UpdateStates.
+  void Merge(SettingsTree& other, bool no_create, bool merge_unselected);
+
   // Removes every node below the root; the tree is built again on its next use.
   void Clear();
   // Recomputes the states of the nodes with children; the root's new state.
@@ -153,6 +159,7 @@ class SettingsTree : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>>
  private:
   void WriteNodeXML(XMLArchive& archive, Node& node, const XMLOptions& options);
   void ReadNodeXML(XMLArchive& archive, Node& node, bool recurse, int depth);
+  void MergeChildren(Node& from, bool no_create, bool merge_unselected);
 
   std::int32_t kind_;
   bool built_ = false;

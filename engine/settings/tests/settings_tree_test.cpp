@@ -475,4 +475,75 @@ TEST_F(SettingsTreeTest, MergingASecondDefinition) {
   EXPECT_EQ(first.item.GetIcon(), 7);
 }
 
+// Merging a chosen tree (a template's, another machine's) into a detected one.
+TEST_F(SettingsTreeTest, MergingATreeCarriesItsSelection) {
+  struct Case {
+    const char* name;
+    bool no_create;
+    bool merge_unselected;
+    // The other tree's item "Apps\\Word" and whether it exists here.
+    State theirs;
+    bool exists;
+    bool mine_enabled;
+    // Expected afterwards: the item here (none: not found) and the other's item.
+    bool found;
+    State mine_after;
+    State theirs_after;
+    bool theirs_enabled;
+  } cases[] = {
+      // The disabled child stays Unselected, so the item ends partly selected.
+      {"selected selects", true, false, State::Selected, true, true, true, State::PartlySelected,
+       State::Selected, true},
+      {"partly leaves the state", true, false, State::PartlySelected, true, true, true,
+       State::Unselected, State::PartlySelected, true},
+      {"no-create drops the missing", true, false, State::Selected, false, true, false,
+       State::Unselected, State::Selected, true},
+      {"missing is made", false, false, State::Selected, false, true, true, State::Selected,
+       State::Selected, true},
+      {"unselected skipped", false, false, State::Unselected, false, true, false, State::Unselected,
+       State::Unselected, true},
+      {"unselected merged", false, true, State::Unselected, false, true, true, State::Unselected,
+       State::Unselected, true},
+      {"disabled here", true, false, State::Selected, true, false, true, State::Unavailable,
+       State::Unavailable, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsTree mine("Application", 1);
+    mine.InsertAtPath(SettingsObject("Excel"), "Apps");
+    if (c.exists) {
+      Node& word = mine.InsertAtPath(SettingsObject("Word", "S", "A", "", "word.vsc"), "Apps");
+      word.item.SetEnabled(c.mine_enabled);
+      if (c.mine_enabled) {
+        mine.InsertAtPath(SettingsObject("Macros"), "Apps\\Word");
+        mine.InsertAtPath(SettingsObject("Off"), "Apps\\Word").item.SetEnabled(false);
+      }
+    }
+    SettingsTree theirs("", 0);
+    Node& their_word =
+        theirs.InsertAtPath(SettingsObject("WORD", "S2", "", "", "other.vsc", 4), "APPS");
+    their_word.item.SetState(c.theirs);
+
+    mine.Merge(theirs, c.no_create, c.merge_unselected);
+    Node* word = mine.FindByPath("Apps\\Word");
+    ASSERT_EQ(word != nullptr, c.found);
+    EXPECT_EQ(their_word.item.GetState(), c.theirs_after);
+    EXPECT_EQ(their_word.item.IsEnabled(), c.theirs_enabled);
+    if (!word)
+      continue;
+    EXPECT_EQ(word->item.GetState(), c.mine_after);
+    if (c.exists && c.mine_enabled && c.theirs == State::Selected) {
+      // The enabled descendants are selected with it, the disabled one is not.
+      EXPECT_EQ(mine.FindByPath("Apps\\Word\\Macros")->item.GetState(), State::Selected);
+      EXPECT_EQ(mine.FindByPath("Apps\\Word\\Off")->item.GetState(), State::Unselected);
+    }
+    if (c.exists && c.theirs != State::Unselected) {
+      // The other's definition comes from another script: its functions replace these.
+      EXPECT_EQ(word->item.GetStoreFunction(), "S2");
+      EXPECT_EQ(word->item.GetApplyFunction(), "");
+    }
+    EXPECT_EQ(mine.FindByPath("Apps\\Excel")->item.GetState(), State::Unselected);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,28 @@
+// FileTreeManager: the executor's owner of the file side of a migration, among it the file-tree
+// filters that select files by name, time, size and attributes.
+#ifndef ENGINE_FILES_FILE_TREE_MANAGER_H_
+#define ENGINE_FILES_FILE_TREE_MANAGER_H_
+
+#include "engine/files/file_tree_filter_list.h"
+
+class ExecutorThread;
+
+class FileTreeManager {
+ public:
+  explicit FileTreeManager(ExecutorThread* executor) : executor_(executor) {}
+  FileTreeManager(const FileTreeManager&) = delete;
+  FileTreeManager& operator=(const FileTreeManager&) = delete;
+  virtual ~FileTreeManager() = default;
+
+  FileTreeFilterList& GetFilterList() { return filters_; }
+  // The manager's list becomes a copy of `filters` (sharing their filters).
+  void SetFilterList(const FileTreeFilterList& filters) { filters_ = filters; }
+
+  ExecutorThread* GetExecutor() const { return executor_; }
+
+ private:
+  ExecutorThread* executor_;
+  FileTreeFilterList filters_;
+};
+
+#endif  // ENGINE_FILES_FILE_TREE_MANAGER_H_
