@@ -4,6 +4,8 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/settings/doc_ext_command.h"
+#include "engine/settings/settings_tree_option_command.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "shared/paths/file_path.h"
@@ -76,6 +78,18 @@ EventResult HandleRunTimeError(ExecutorEventHandler& sink, const EventArguments&
   return EventResult::Number(0);
 }
 
+EventResult HandleOption(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  SettingsTreeOptionCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                    arguments.Text(2), arguments.Text(3));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+EventResult HandleDocExt(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  DocExtCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1), std::string(),
+                        false);
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
 EventResult HandleNewWindowsPath(ExecutorEventHandler&, const EventArguments&) {
   std::string folder = FilePath::GetWindowsDirectory().GetString();
   if (!folder.empty() && folder.back() == '\\')
@@ -103,7 +117,7 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
   return {
       kFirstRow,
       Row(2, nullptr, Call(I, {B, B})),
-      Row(3, nullptr, Call(I, {B, B, B, B})),
+      Row(3, HandleOption, Call(I, {B, B, B, B})),
       Row(4, nullptr, Call(I, {B, B})),
       Row(5, nullptr, Call(I, {B, B, B})),
       Row(6, nullptr, Call(I, {B})),
@@ -136,7 +150,7 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(33, nullptr, Call(I, {B, B, I})),
       Row(34, nullptr, Call(I, {B})),
       Row(35, nullptr, Call(I, {B, B})),
-      Row(36, nullptr, Call(I, {B, B})),
+      Row(36, HandleDocExt, Call(I, {B, B})),
       Row(37, nullptr, Call(I, {B})),
       Row(38, HandlePrint, Call(I, {B, I})),
       Row(39, HandlePrintException, Call(I, {B, I})),

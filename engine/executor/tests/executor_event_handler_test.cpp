@@ -10,6 +10,7 @@
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/tests/script_machine_test.h"
+#include "engine/settings/settings_tree_manager.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/variant.h"
@@ -162,6 +163,27 @@ TEST_F(ExecutorEventHandlerTest, PlatformNumbersAndEventsWithoutHandler) {
   ASSERT_EQ(path.vt, win::VT_BSTR);
   EXPECT_EQ(win::BstrToAnsi(path.bstrVal).value_or(""), "C:\\WINDOWS");
   win::VariantClear(&path);
+}
+
+TEST_F(ExecutorEventHandlerTest, OptionAndDocExtEventsFillTheTreeOfTheDetection) {
+  WriteFile("Scripts\\Sink.script",
+            "DetectFunction Detection() {\n"
+            "  Option(\"Office\\Word\", \"StoreWord\", \"ApplyWord\");\n"
+            "  DocExt(\"Office\\Word\", \".doc\");\n"
+            "}\n");
+  executor_.SetFlag(ExecutorThread::kSourceSide, true);
+  ExecutorScriptState& state = executor_.GetScriptState();
+  state.SetCurrentScript("Application Scripts\\Sink.script");
+  state.SetTreeKind(1);
+  ExecutorEventHandler handler(&executor_);
+  RunDetection(handler);
+  SettingsTree& tree = *executor_.GetSettingsTreeManager().GetCurrentTree(1);
+  const SettingsTree::Node* word = tree.FindByPath("Office\\Word");
+  ASSERT_NE(word, nullptr);
+  EXPECT_EQ(word->item.GetStoreFunction(), "StoreWord");
+  EXPECT_EQ(word->item.GetApplyFunction(), "ApplyWord");
+  EXPECT_EQ(word->item.GetScriptPath(), "Application Scripts\\Sink.script");
+  EXPECT_NE(tree.FindByPath("Office\\Word\\" + GetDocumentsItemName() + "\\.doc"), nullptr);
 }
 
 TEST_F(ExecutorEventHandlerTest, ErrorEventsReachTheScriptState) {
