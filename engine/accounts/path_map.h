@@ -129,6 +129,7 @@ class PathMap : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
   bool IsEmpty(bool with_chain) const;
   int GetCount(bool with_chain) const;
   std::int32_t GetNextId() const { return next_id_; }
+  void SetNextId(std::int32_t id) { next_id_ = id; }
   Log* GetLog() const { return log_; }
   void SetLog(Log* log) { log_ = log; }
 

@@ -68,9 +68,12 @@ class VolumeAccess {
   // Diameter in hundredths of an inch of the floppy disk drive `drive`; 0 for no floppy.
   static int FloppySize(int drive);
 
+ protected:
+  // Keeps `error` as the volume's last error; true for NO_ERROR.
+  bool Record(win::DWORD error);
+
  private:
   std::string LocalName() const;
-  bool Record(win::DWORD error);
 
   int drive_ = kNoDrive;
   UNCPath unc_path_;
