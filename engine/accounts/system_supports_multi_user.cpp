@@ -1,0 +1,33 @@
+#include "engine/accounts/system_supports_multi_user.h"
+
+#include "platform/com/com_ptr.h"
+#include "platform/com/runtime.h"
+#include "servers/accountprofile/account_profile_interfaces.h"
+
+namespace {
+
+// A flag answer counts only from a call that succeeded with S_OK.
+template <class Interface>
+bool Reports(Interface* object, win::HRESULT (Interface::*query)(win::LONG*)) {
+  win::LONG flag = 0;
+  return (object->*query)(&flag) == win::S_OK && flag != 0;
+}
+
+}  // namespace
+
+bool SystemSupportsMultiUser(bool stricter) {
+  win::ComPtr<IAccountProfile> profile;
+  if (win::CoCreateInstance(CLSID_AccountProfile, nullptr, win::CLSCTX_INPROC_SERVER,
+                            IAccountProfile::kIid,
+                            profile.ReleaseAndGetVoidAddressOf()) != win::S_OK ||
+      !profile)
+    return false;
+  if (!Reports(profile.Get(), &IAccountProfile::IsMultiUserSystem))
+    return false;
+  if (!stricter || Reports(profile.Get(), &IAccountProfile::IsAdministratorAccount))
+    return true;
+  win::ComPtr<IAccountProfile2> second;
+  return profile->QueryInterface(IAccountProfile2::kIid, second.ReleaseAndGetVoidAddressOf()) ==
+             win::S_OK &&
+         second && Reports(second.Get(), &IAccountProfile2::IsSystemAccount);
+}
