@@ -1,0 +1,123 @@
+#include "engine/kyvfile/self_extractor.h"
+
+#include <vector>
+
+#include "platform/mfc/exception.h"
+#include "platform/mfc/file.h"
+#include "shared/files/talvora_file.h"
+
+namespace {
+
+constexpr win::UINT kPiece = 4096;
+
+}  // namespace
+
+bool SelfExtractor::AddFile(const std::string& path,
+                            std::int32_t folders_kept,
+                            std::uint8_t extract) {
+  for (const SelfExtractorEntry& entry : contents_.entries) {
+    if (entry.source_path == path)
+      return false;
+  }
+  mfc::CFile file;
+  if (!file.Open(path, mfc::CFile::modeRead | mfc::CFile::shareDenyNone))
+    return false;
+  SelfExtractorEntry entry;
+  try {
+    entry.length = file.GetLength();
+  } catch (const mfc::CException&) {
+    return false;
+  }
+  if (entry.length > kMaxFileLength)
+    return false;
+  const std::size_t slash = path.rfind('\\');
+  entry.file_name = slash == std::string::npos ? path : path.substr(slash + 1);
+  entry.stored_name = entry.file_name;
+  entry.source_path = path;
+  entry.folders_kept = folders_kept;
+  entry.extract = extract;
+  if (!IsSafeEntryName(entry.GetTableName()))
+    return false;
+  contents_.entries.push_back(std::move(entry));
+  return true;
+}
+
+int SelfExtractor::ReadExistingToc(TalvoraFile& file, std::uint64_t end_offset) {
+  SelfExtractorTableOfContents read;
+  if (read.Read(file, end_offset) != SelfExtractorTableOfContents::kDone)
+    return kCannotOpen;
+  for (SelfExtractorEntry& entry : read.entries)
+    entry.present = true;
+  contents_ = std::move(read);
+  return kDone;
+}
+
+int SelfExtractor::AppendFilesAndWriteToc(TalvoraFile& file, const EntryCallBack& call_back) {
+  if (contents_.entries.empty())
+    return kNothingToWrite;
+  file.Seek64(0, mfc::CFile::end);
+  std::vector<unsigned char> piece(kPiece);
+  for (SelfExtractorEntry& entry : contents_.entries) {
+    if (entry.present)
+      continue;
+    mfc::CFile source;
+    if (!source.Open(entry.source_path, mfc::CFile::modeRead | mfc::CFile::shareDenyWrite))
+      return kCannotOpen;
+    try {
+      entry.offset = file.GetPosition();
+      std::uint64_t copied = 0;
+      while (copied < entry.length) {
+        const std::uint64_t left = entry.length - copied;
+        const win::UINT got =
+            source.Read(piece.data(), left < kPiece ? static_cast<win::UINT>(left) : kPiece);
+        if (got == 0)
+          break;
+        file.Write(piece.data(), got);
+        copied += got;
+      }
+      // A file that shrank since it was added: the table tells what was really copied.
+      entry.length = copied;
+    } catch (const mfc::CException&) {
+      return kCopyFailed;
+    }
+    entry.present = true;
+    if (call_back)
+      call_back(entry);
+  }
+  if (contents_.Write(file) != SelfExtractorTableOfContents::kDone)
+    return kCopyFailed;
+  toc_end_offset_ = file.GetPosition();
+  return kDone;
+}
+
+int SelfExtractor::CopyShell(const std::string& shell_path, mfc::CFile& target) {
+  mfc::CFile shell;
+  if (!shell.Open(shell_path, mfc::CFile::modeRead | mfc::CFile::shareDenyWrite))
+    return kCannotOpen;
+  std::vector<unsigned char> piece(kPiece);
+  try {
+    std::uint64_t copied = 0;
+    while (copied < kShellSize) {
+      const std::uint64_t left = kShellSize - copied;
+      const win::UINT got =
+          shell.Read(piece.data(), left < kPiece ? static_cast<win::UINT>(left) : kPiece);
+      if (got == 0)
+        break;
+      target.Write(piece.data(), got);
+      copied += got;
+    }
+  } catch (const mfc::CException&) {
+    return kCopyFailed;
+  }
+  return kDone;
+}
+
+void SelfExtractor::SetEntries(std::vector<SelfExtractorEntry> entries) {
+  contents_.entries = std::move(entries);
+}
+
+void SelfExtractor::SetPrograms(std::vector<std::string> programs,
+                                std::vector<std::string> parameters) {
+  contents_.programs = std::move(programs);
+  contents_.parameters = std::move(parameters);
+}
