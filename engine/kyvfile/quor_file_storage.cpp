@@ -1,5 +1,6 @@
 #include "engine/kyvfile/quor_file_storage.h"
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -7,7 +8,10 @@
 #include "engine/kyvfile/kyv_file_header.h"
 #include "engine/kyvfile/kyv_media_control.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/kyvfile/quor_self_extracting_file.h"
 #include "engine/kyvfile/quor_version_file.h"
+#include "engine/kyvfile/self_extractor_locator_process.h"
+#include "engine/kyvfile/sfx_media_control.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/cached_storage.h"
@@ -26,8 +30,10 @@
 #include "shared/crypto/des_encryption.h"
 #include "shared/files/file_helpers.h"
 #include "shared/logs/file_log.h"
+#include "shared/logs/log_manager.h"
 #include "shared/paths/account_path.h"
 #include "shared/paths/file_path.h"
+#include "shared/paths/install_path.h"
 
 namespace {
 
@@ -218,26 +224,44 @@ bool QuorFileStorage::CheckPassword() {
 }
 
 void QuorFileStorage::MakeFileObject() {
-  if (self_extracting_) {
-    // The self-extracting file objects are not part of this engine.
-    throw mfc::CFileException(mfc::CFileException::genericException);
-  }
+  std::string shell_path;
+  if (self_extracting_ && !open_for_reading_)
+    shell_path = LocateExtractorShell();
   switch (media_kind_) {
     case LocalStorageParameters::kSegmented:
     case LocalStorageParameters::kSegmentedAndSpanned: {
-      const std::uint64_t span =
+      std::uint64_t span =
           media_kind_ == LocalStorageParameters::kSegmentedAndSpanned
               ? static_cast<std::uint64_t>(IntOption(option_names::kSpanningSizeKb)) * 1024
               : GetFileSystemSizeLimit(path_);
-      auto control =
-          std::make_unique<KYVMediaControl>(IntOption(option_names::kVerifyKYVFiles) != 0, span);
+      const bool verify = IntOption(option_names::kVerifyKYVFiles) != 0;
+      std::unique_ptr<KYVMediaControl> control;
+      if (self_extracting_) {
+        span = std::min<std::uint64_t>(span, SelfExtractor::kMaxFileLength);
+        if (span < SFXMediaControl::kPayloadOffset + KYVFileHeader::kSize) {
+          LogSpanTooSmall();
+          throw mfc::CFileException(mfc::CFileException::genericException);
+        }
+        control = std::make_unique<KYVSFXMediaControl>(!open_for_reading_, verify, span, shell_path,
+                                                       GetStatus());
+      } else {
+        control = std::make_unique<KYVMediaControl>(verify, span);
+      }
       KYVFileHeader* header = &control->GetHeader();
       SetFile(std::move(control));
       header_ = header;
       break;
     }
     case LocalStorageParameters::kPlain: {
-      auto file = std::make_unique<QuorVersionFile>();
+      std::unique_ptr<QuorVersionFile> file;
+      if (self_extracting_) {
+        auto sfx = std::make_unique<KYVQuorSelfExtractingFile>(!open_for_reading_, false,
+                                                               shell_path, GetStatus());
+        sfx->SetInstallFolder(InstallPath::GetInstance().GetPath());
+        file = std::move(sfx);
+      } else {
+        file = std::make_unique<QuorVersionFile>();
+      }
       KYVFileHeader* header = &file->GetHeader();
       SetFile(std::move(file));
       header_ = header;
@@ -247,6 +271,23 @@ void QuorFileStorage::MakeFileObject() {
     default:
       SetFile(nullptr);
       break;
+  }
+}
+
+std::string QuorFileStorage::LocateExtractorShell() {
+  SelfExtractorLocatorProcess locator(1, StatusPtr(new Status(0, 100)));
+  const bool found = locator.Initialize() && locator.Execute();
+  locator.Finish();
+  if (!found || locator.GetShellPath().empty() || locator.GetShellSize() == 0)
+    throw mfc::CFileException(mfc::CFileException::genericException);
+  return locator.GetShellPath();
+}
+
+void QuorFileStorage::LogSpanTooSmall() {
+  constexpr char kLine[] = "Spanning size too small.  Header does not fit in span file.";
+  if (LogManager* logs = LogManager::GetInstance()) {
+    logs->GetDebugLog().Write(kLine, 0);
+    logs->GetEventLog().Write(kLine, 0);
   }
 }
 
@@ -283,8 +324,6 @@ bool QuorFileStorage::OpenFile() {
         file_->Abort();
       media_kind_ = next.kind;
       self_extracting_ = next.self_extracting;
-      if (self_extracting_)
-        continue;  // no self-extracting file object to try
       location_ = 0;
       try {
         MakeFileObject();
@@ -425,8 +464,16 @@ bool QuorFileStorage::Create() {
     return false;
   }
   LogFileEvent("Creating");
-  if (!WriteFirstStructures() || !file_->BeginWriting())
+  if (!WriteFirstStructures())
     return false;
+  if (!file_->BeginWriting()) {
+    // The self-extracting file could not take the shell's files: it would not run.
+    CloseFile();
+    DeletePartialFile();
+    return false;
+  }
+  if (self_extracting_)
+    location_ = file_->GetPosition();
   return true;
 }
 

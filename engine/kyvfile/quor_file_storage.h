@@ -93,12 +93,16 @@ class QuorFileStorage : public Storage, public LocalStorage {
   bool ReadOffsetBlocks();
   bool WriteFirstStructures();
   bool CompleteFile();
-  // Raises CFileException generic when the kind's file object cannot be made here.
+  // Raises CFileException generic when the kind's file object cannot be made: for a new
+  // self-extracting file, when the shell is missing or the span cannot hold shell and header.
   void MakeFileObject();
   void SetFile(std::unique_ptr<TalvoraFile> file);
   bool CheckPassword();
 
  private:
+  // The extractor shell program's path; throws CFileException generic when it is not found.
+  std::string LocateExtractorShell();
+  void LogSpanTooSmall();
   void ResetCatalogs();
   bool ReadCatalogs();
   void ReadProperties();

@@ -14,7 +14,10 @@ constexpr win::UINT kPiece = 4096;
 
 bool SelfExtractor::AddFile(const std::string& path,
                             std::int32_t folders_kept,
-                            std::uint8_t extract) {
+                            std::uint8_t extract,
+                            bool* too_large) {
+  if (too_large)
+    *too_large = false;
   for (const SelfExtractorEntry& entry : contents_.entries) {
     if (entry.source_path == path)
       return false;
@@ -28,8 +31,11 @@ bool SelfExtractor::AddFile(const std::string& path,
   } catch (const mfc::CException&) {
     return false;
   }
-  if (entry.length > kMaxFileLength)
+  if (entry.length > kMaxFileLength) {
+    if (too_large)
+      *too_large = true;
     return false;
+  }
   const std::size_t slash = path.rfind('\\');
   entry.file_name = slash == std::string::npos ? path : path.substr(slash + 1);
   entry.stored_name = entry.file_name;
@@ -110,6 +116,16 @@ int SelfExtractor::CopyShell(const std::string& shell_path, mfc::CFile& target) 
     return kCopyFailed;
   }
   return kDone;
+}
+
+SelfExtractorEntry SelfExtractor::MakePayloadEntry(std::uint64_t length) {
+  SelfExtractorEntry entry;
+  entry.source_path = entry.file_name = entry.stored_name = kPayloadEntryName;
+  entry.offset = kShellSize;
+  entry.length = length;
+  entry.extract = 0;
+  entry.present = true;
+  return entry;
 }
 
 void SelfExtractor::SetEntries(std::vector<SelfExtractorEntry> entries) {

@@ -36,8 +36,12 @@ class SelfExtractor {
   SelfExtractor() = default;
 
   // Refused when an entry has the same source path (exact comparison), when the file does not
-  // open, is longer than kMaxFileLength, or would be extracted outside the extraction folder.
-  bool AddFile(const std::string& path, std::int32_t folders_kept, std::uint8_t extract);
+  // open, is longer than kMaxFileLength (`too_large` then tells), or would be extracted outside
+  // the extraction folder.
+  bool AddFile(const std::string& path,
+               std::int32_t folders_kept,
+               std::uint8_t extract,
+               bool* too_large = nullptr);
   // Takes over the entries (each present), the lists and the flags of the table ending at
   // `end_offset`; kCannotOpen when it does not read.
   int ReadExistingToc(TalvoraFile& file, std::uint64_t end_offset);
@@ -48,6 +52,9 @@ class SelfExtractor {
   // The first kShellSize bytes of `shell_path` into `target` in 4096-byte pieces. kCannotOpen
   // when the shell does not open, kCopyFailed when a read or write raised.
   static int CopyShell(const std::string& shell_path, mfc::CFile& target);
+
+  // The entry of the KYV data at kShellSize: in the file already, never extracted.
+  static SelfExtractorEntry MakePayloadEntry(std::uint64_t length);
 
   void SetEntries(std::vector<SelfExtractorEntry> entries);
   const std::vector<SelfExtractorEntry>& GetEntries() const { return contents_.entries; }
