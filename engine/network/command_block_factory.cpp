@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/network/command_block.h"
+#include "engine/network/machine_info_command_block.h"
 #include "engine/network/serial_command_block.h"
 
 namespace {
@@ -17,6 +18,8 @@ CommandBlock* Build(std::uint8_t* buffer, std::int32_t length) {
 // The class each received block type is rebuilt as; types without one are dropped.
 Builder BuilderOf(std::int32_t type) {
   switch (type) {
+    case kMachineInfoBlock:
+      return Build<MachineInfoCommandBlock>;
     case kPathMapBlock:
     case kShortcutMapBlock:
     case kDocumentTypeListBlock:

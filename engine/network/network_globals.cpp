@@ -5,11 +5,14 @@
 #include <mutex>
 
 #include "platform/net/async_socket.h"
+#include "platform/win/message.h"
+#include "platform/win/win_thread.h"
 
 namespace {
 
 std::atomic<std::uint16_t> stored_version{0};
 std::atomic<std::int32_t> cached_version{0};
+std::atomic<ExecutorRoleSource> role_source{nullptr};
 
 }  // namespace
 
@@ -33,4 +36,31 @@ bool InitializeSockets() {
   std::lock_guard lock(mutex);
   std::memset(&data, 0, sizeof data);
   return mfc::AfxSocketInit(&data);
+}
+
+void DispatchOneMessage() {
+  if (mfc::CWinThread* thread = mfc::AfxGetThread()) {
+    thread->PumpMessage();
+    return;
+  }
+  win::MSG msg;
+  if (win::GetMessage(&msg, nullptr, 0, 0) > 0) {
+    win::TranslateMessage(&msg);
+    win::DispatchMessage(&msg);
+  }
+}
+
+void DispatchWaitingMessages() {
+  win::MSG msg;
+  while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_NOREMOVE) && msg.message != win::WM_QUIT)
+    DispatchOneMessage();
+}
+
+void SetExecutorRoleSource(ExecutorRoleSource source) {
+  role_source.store(source);
+}
+
+ExecutorRole GetExecutorRole() {
+  ExecutorRoleSource source = role_source.load();
+  return source ? source() : ExecutorRole::kNone;
 }

@@ -13,6 +13,16 @@ Log* ActiveLog() {
   return log && log->IsActive() ? log : nullptr;
 }
 
+void WriteFormatted(Log* log, int level, const char* format, va_list arguments) {
+  va_list copy;
+  va_copy(copy, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::vector<char> text(length > 0 ? length + 1 : 1);
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  log->Write(text.data(), level);
+}
+
 }  // namespace
 
 Log* GetNetworkLog() {
@@ -35,14 +45,18 @@ void NetworkLog(int level, const char* format, ...) {
     return;
   va_list arguments;
   va_start(arguments, format);
-  va_list copy;
-  va_copy(copy, arguments);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::vector<char> text(length > 0 ? length + 1 : 1);
-  std::vsnprintf(text.data(), text.size(), format, arguments);
+  WriteFormatted(log, level, format, arguments);
   va_end(arguments);
-  log->Write(text.data(), level);
+}
+
+void NetworkTrace(int level, const char* format, ...) {
+  Log* log = ActiveLog();
+  if (!log || log->GetLevel() != 3)
+    return;
+  va_list arguments;
+  va_start(arguments, format);
+  WriteFormatted(log, level, format, arguments);
+  va_end(arguments);
 }
 
 void NetworkLogHex(const void* bytes, std::size_t length, int level) {

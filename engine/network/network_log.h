@@ -17,6 +17,8 @@ bool IsNetworkLogActive();
 int GetNetworkLogLevel();
 // Writes a printf-style line at `level` when the log is active.
 void NetworkLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// As NetworkLog, but only while the log's level is 3 (the most detailed).
+void NetworkTrace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NetworkLogHex(const void* bytes, std::size_t length, int level);
 
 #endif  // ENGINE_NETWORK_NETWORK_LOG_H_

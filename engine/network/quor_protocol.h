@@ -77,6 +77,8 @@ class QuorProtocol {
 
  protected:
   friend class QuorProtocolCallBack;
+  // For protocols whose connection is handed to them rather than found.
+  void SetConnection(Connection* connection) { connection_ = connection; }
   friend void RunProtocolRequest(QuorProtocol* protocol, CommandBlock* block);
 
   void OnReceiveRequest(CommandBlock* block);

@@ -39,10 +39,27 @@ namespace {
 
 constexpr char kSocketWindowClass[] = "VrnlSocketWindow";
 
+}  // namespace
+
+// The sockets whose notifications one thread delivers. A socket may be closed on another thread,
+// so the table has a lock, and each socket keeps the table it is in.
+struct SocketRegistry {
+  std::mutex mutex;
+  std::map<win::SOCKET, CAsyncSocket*> sockets;
+
+  CAsyncSocket* Find(win::SOCKET socket) {
+    std::lock_guard lock(mutex);
+    auto found = sockets.find(socket);
+    return found == sockets.end() ? nullptr : found->second;
+  }
+};
+
+namespace {
+
 // The sockets of one thread, and the hidden window their notifications go to.
 struct ThreadSockets {
   win::HWND window = nullptr;
-  std::map<win::SOCKET, CAsyncSocket*> sockets;
+  std::shared_ptr<SocketRegistry> registry = std::make_shared<SocketRegistry>();
 };
 
 thread_local ThreadSockets thread_sockets;
@@ -53,9 +70,8 @@ win::LRESULT SocketWindowProc(win::HWND window,
                               win::LPARAM lparam) {
   if (message != WM_SOCKET_NOTIFY)
     return win::DefWindowProc(window, message, wparam, lparam);
-  auto found = thread_sockets.sockets.find(static_cast<win::SOCKET>(wparam));
-  if (found != thread_sockets.sockets.end())
-    SocketNotification::Dispatch(found->second, win::WSAGETSELECTEVENT(lparam),
+  if (CAsyncSocket* socket = thread_sockets.registry->Find(static_cast<win::SOCKET>(wparam)))
+    SocketNotification::Dispatch(socket, win::WSAGETSELECTEVENT(lparam),
                                  win::WSAGETSELECTERROR(lparam));
   return 0;
 }
@@ -149,13 +165,23 @@ bool CAsyncSocket::Bind(win::UINT port, const char* address) {
 
 bool CAsyncSocket::Attach(win::SOCKET socket, long events) {
   m_hSocket = socket;
-  thread_sockets.sockets[socket] = this;
+  registry_ = thread_sockets.registry;
+  {
+    std::lock_guard lock(registry_->mutex);
+    registry_->sockets[socket] = this;
+  }
   return AsyncSelect(events);
 }
 
 win::SOCKET CAsyncSocket::Detach() {
   win::SOCKET socket = m_hSocket;
-  thread_sockets.sockets.erase(socket);
+  if (registry_) {
+    std::lock_guard lock(registry_->mutex);
+    auto found = registry_->sockets.find(socket);
+    if (found != registry_->sockets.end() && found->second == this)
+      registry_->sockets.erase(found);
+    registry_.reset();
+  }
   m_hSocket = win::INVALID_SOCKET;
   return socket;
 }
@@ -264,8 +290,7 @@ bool CAsyncSocket::GetSockName(std::string& address, win::UINT& port) {
 }
 
 CAsyncSocket* CAsyncSocket::FromHandle(win::SOCKET socket) {
-  auto found = thread_sockets.sockets.find(socket);
-  return found == thread_sockets.sockets.end() ? nullptr : found->second;
+  return thread_sockets.registry->Find(socket);
 }
 
 void CAsyncSocket::OnReceive(int) {}

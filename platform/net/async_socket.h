@@ -4,11 +4,14 @@
 #ifndef PLATFORM_NET_ASYNC_SOCKET_H_
 #define PLATFORM_NET_ASYNC_SOCKET_H_
 
+#include <memory>
 #include <string>
 
 #include "platform/net/winsock.h"
 
 namespace mfc {
+
+struct SocketRegistry;
 
 // The message that carries a socket notification to the socket window of a thread, and the
 // one of a socket that has died.
@@ -85,6 +88,8 @@ class CAsyncSocket {
 
  private:
   friend struct SocketNotification;
+  // The table of the thread that delivers this socket's notifications.
+  std::shared_ptr<SocketRegistry> registry_;
 };
 
 }  // namespace mfc

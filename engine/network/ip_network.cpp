@@ -1,0 +1,456 @@
+#include "engine/network/ip_network.h"
+
+#include <optional>
+#include <string>
+
+#include "engine/network/command_block.h"
+#include "engine/network/ip_machine.h"
+#include "engine/network/listener_socket.h"
+#include "engine/network/machine_info_command_block.h"
+#include "engine/network/network_globals.h"
+#include "engine/network/network_log.h"
+#include "engine/network/network_manager.h"
+#include "engine/network/tcp_connection.h"
+#include "engine/request/options_manager.h"
+#include "platform/win/error.h"
+#include "platform/win/sync.h"
+#include "platform/win/waitable.h"
+
+namespace {
+
+struct IpNetworkGlobals {
+  std::mutex mutex;
+  int users = 0;
+  std::unique_ptr<IpNetwork> network;
+};
+
+IpNetworkGlobals& Globals() {
+  static auto* globals = new IpNetworkGlobals;
+  return *globals;
+}
+
+MachinePtr EmptyMachine(std::int32_t result) {
+  return MachinePtr(new Machine(std::string(), std::string(), OperatingSystemInfo(), result));
+}
+
+// The machine a handshake block describes, with the peer's address of `connection`.
+MachinePtr MachineFrom(const MachineInfoCommandBlock& block, TcpConnection* connection) {
+  OperatingSystemInfo info;
+  info.SetVersionInfo(block.GetVersionInfo());
+  const std::string version_text(1, static_cast<char>(block.GetNetworkVersion() & 0xFF));
+  MachinePtr machine(new IpMachine(block.GetComputerName(), version_text, info));
+  if (connection) {
+    const std::string address = connection->GetPeerAddress();
+    if (!address.empty())
+      machine->AddAddress(address);
+  }
+  return machine;
+}
+
+}  // namespace
+
+IpNetwork* IpNetwork::Acquire() {
+  IpNetworkGlobals& globals = Globals();
+  std::lock_guard lock(globals.mutex);
+  if (globals.users++ == 0)
+    globals.network.reset(new IpNetwork);
+  return globals.network.get();
+}
+
+void IpNetwork::Release() {
+  std::unique_ptr<IpNetwork> released;
+  IpNetworkGlobals& globals = Globals();
+  {
+    std::lock_guard lock(globals.mutex);
+    if (globals.users == 0)
+      return;
+    if (--globals.users == 0)
+      released = std::move(globals.network);
+  }
+}
+
+IpNetwork* IpNetwork::GetInstance() {
+  IpNetworkGlobals& globals = Globals();
+  std::lock_guard lock(globals.mutex);
+  return globals.network.get();
+}
+
+IpNetwork::IpNetwork() : callback_(this), protocol_(this, &callback_) {}
+
+IpNetwork::CompletionThread::~CompletionThread() {
+  Join();
+  if (thread_.joinable())
+    thread_.detach();
+}
+
+void IpNetwork::CompletionThread::Join() {
+  std::lock_guard lock(mutex_);
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    thread_.join();
+}
+
+IpNetwork::~IpNetwork() {
+  for (std::shared_ptr<CompletionThread>& slot : slots_) {
+    if (slot)
+      slot->Join();
+  }
+  std::lock_guard lock(mutex_);
+  threads_.clear();
+  protocol_.UseConnection(nullptr);
+  listeners_.clear();
+  connections_.clear();
+  connection_handles_.clear();
+  owned_.clear();
+  pending_.clear();
+}
+
+int IpNetwork::GetUdpPort() {
+  OptionsManager* options = OptionsManager::GetInstance();
+  return options ? options->GetIntOption("UDP Port") : 0;
+}
+
+int IpNetwork::GetTcpPort() {
+  OptionsManager* options = OptionsManager::GetInstance();
+  return options ? options->GetIntOption("TCP Port") : 0;
+}
+
+void IpNetwork::AddResult(win::HANDLE handle, const MachinePtr& machine) {
+  if (GetNetworkLogLevel() == 3)
+    NetworkLog(3, "IpNetwork::AddResult - adding machine %s, for event %i",
+               machine->GetName().c_str(),
+               static_cast<int>(reinterpret_cast<std::intptr_t>(handle)));
+  if (NetworkManager* manager = GetNetworkManager())
+    manager->AddResult(handle, machine);
+}
+
+void IpNetwork::AddConnectionResult(win::HANDLE handle, const MachinePtr& machine) {
+  if (NetworkManager* manager = GetNetworkManager())
+    manager->AddConnectionResult(handle, machine);
+}
+
+void IpNetwork::ReturnConnectionError(win::HANDLE handle, std::int32_t code) {
+  MachinePtr machine = EmptyMachine(code);
+  if (GetNetworkLogLevel() == 3)
+    NetworkLog(3, "IpNetwork::ReturnConnectionError - adding machine %s, for event %i",
+               machine->GetName().c_str(),
+               static_cast<int>(reinterpret_cast<std::intptr_t>(handle)));
+  AddConnectionResult(handle, machine);
+}
+
+void IpNetwork::ReturnSocketError(win::HANDLE handle, std::int32_t code) {
+  AddResult(handle, EmptyMachine(code));
+}
+
+win::HANDLE IpNetwork::CallerOf(win::HANDLE handle) {
+  std::lock_guard lock(mutex_);
+  auto found = callers_.find(handle);
+  return found == callers_.end() ? nullptr : found->second;
+}
+
+win::HANDLE IpNetwork::CancelOf(win::HANDLE handle) {
+  std::lock_guard lock(mutex_);
+  auto found = cancels_.find(handle);
+  return found == cancels_.end() ? nullptr : found->second->Get();
+}
+
+void IpNetwork::Signal(win::HANDLE event) {
+  if (event)
+    win::SetEvent(event);
+}
+
+void IpNetwork::DeletePending() {
+  std::vector<std::unique_ptr<mfc::CAsyncSocket>> pending;
+  {
+    std::lock_guard lock(mutex_);
+    pending.swap(pending_);
+  }
+}
+
+void IpNetwork::RetireConnection(Connection* connection) {
+  auto owned = owned_.find(connection);
+  if (owned == owned_.end())
+    return;
+  pending_.push_back(std::move(owned->second));
+  owned_.erase(owned);
+}
+
+void IpNetwork::EraseConnectionEntries(win::HANDLE handle) {
+  auto found = connections_.find(handle);
+  if (found == connections_.end())
+    return;
+  connection_handles_.erase(found->second);
+  connections_.erase(found);
+}
+
+win::HANDLE IpNetwork::StartOperation(const char* name,
+                                      win::HANDLE caller,
+                                      Slot slot,
+                                      void (IpNetwork::*completion)(win::HANDLE)) {
+  NetworkLog(3, "%s", name);
+  DeletePending();
+  auto event = std::make_unique<AutoEvent>();
+  const win::HANDLE handle = event->Get();
+  {
+    std::lock_guard lock(mutex_);
+    handles_[handle] = std::move(event);
+    callers_[handle] = caller;
+    cancels_[handle] = std::make_unique<AutoEvent>();
+  }
+  std::shared_ptr<CompletionThread> previous;
+  {
+    std::lock_guard lock(mutex_);
+    previous = slots_[slot];
+  }
+  if (previous)
+    previous->Join();
+  auto thread = std::make_shared<CompletionThread>(
+      [this, completion, handle] { (this->*completion)(handle); });
+  std::lock_guard lock(mutex_);
+  slots_[slot] = thread;
+  threads_[handle] = thread;
+  return handle;
+}
+
+win::HANDLE IpNetwork::Connect(Machine* machine, win::HANDLE caller) {
+  protocol_.SetState(MachineInfoProtocol::kConnecting);
+  const win::HANDLE handle =
+      StartOperation("IpNetwork::Connect", caller, kConnectSlot, &IpNetwork::ConnectCompletion);
+  auto connection = std::make_unique<TcpClientConnection>();
+  TcpClientConnection* client = connection.get();
+  {
+    std::lock_guard lock(mutex_);
+    connections_[handle] = client;
+    connection_handles_[client] = handle;
+    owned_[client] = std::move(connection);
+  }
+  const std::string address = machine ? machine->GetAddress() : std::string();
+  const bool created = client->Create(0, win::SOCK_STREAM, mfc::kAllSocketEvents);
+  if (created && client->Open(address.c_str(), static_cast<win::UINT>(GetTcpPort()), handle))
+    return handle;
+  const int error = created ? client->GetSocketError() : win::WSAGetLastError();
+  ReturnConnectionError(handle, error);
+  Signal(caller);
+  return handle;
+}
+
+void IpNetwork::ConnectCompletion(win::HANDLE handle) {
+  InitializeSockets();
+  const win::HANDLE waits[] = {CancelOf(handle), handle};
+  const win::DWORD woke = win::WaitForMultipleObjects(2, waits, win::FALSE, win::INFINITE);
+  TcpConnection* connection = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = connections_.find(handle);
+    connection = found == connections_.end() ? nullptr : found->second;
+  }
+  if (woke != win::WAIT_OBJECT_0 + 1) {
+    NetworkLog(3, "IpNetwork::WaitForClientOpenCompletion - operation cancelled");
+    std::lock_guard lock(mutex_);
+    EraseConnectionEntries(handle);
+    RetireConnection(connection);
+    return;
+  }
+  if (connection && connection->IsConnected()) {
+    protocol_.UseConnection(connection);
+    std::optional<std::string> password;
+    if (NetworkManager* manager = GetNetworkManager())
+      password = manager->GetPassword(CallerOf(handle));
+    if (protocol_.RequestConnection(password))
+      return;
+  }
+  // Nothing more will arrive for this operation: it ends here with the connection's error.
+  const int error = connection && connection->GetSocketError() != 0 ? connection->GetSocketError()
+                                                                    : win::WSAENOTCONN;
+  {
+    std::lock_guard lock(mutex_);
+    EraseConnectionEntries(handle);
+    RetireConnection(connection);
+  }
+  ReturnConnectionError(handle, error);
+  Signal(CallerOf(handle));
+}
+
+win::HANDLE IpNetwork::WaitForConnection(win::HANDLE caller) {
+  InitializeSockets();
+  const win::HANDLE handle = StartOperation("IpNetwork::WaitForConnection", caller, kWaitSlot,
+                                            &IpNetwork::WaitForClientOpenCompletion);
+  auto connection = std::make_unique<TcpServerConnection>();
+  TcpServerConnection* server = connection.get();
+  auto listener = std::make_unique<ListenerSocket>(server, static_cast<win::UINT>(GetTcpPort()));
+  ListenerSocket* listening = listener.get();
+  {
+    std::lock_guard lock(mutex_);
+    connections_[handle] = server;
+    connection_handles_[server] = handle;
+    owned_[server] = std::move(connection);
+    listeners_[handle] = std::move(listener);
+  }
+  protocol_.SetState(MachineInfoProtocol::kListening);
+  protocol_.UseConnection(server);
+  protocol_.Advertise();
+  if (!listening->Listen(handle)) {
+    // Nobody can connect: the operation ends at once with the listening socket's error.
+    const int error = win::WSAGetLastError();
+    NetworkLog(0, "IpNetwork::WaitForConnection - listening failed, error %i", error);
+    {
+      std::lock_guard lock(mutex_);
+      EraseConnectionEntries(handle);
+      RetireConnection(server);
+    }
+    ReturnConnectionError(handle, error != 0 ? error : win::WSAEADDRINUSE);
+    CloseProtocolSession();
+    Signal(caller);
+  }
+  return handle;
+}
+
+void IpNetwork::CloseProtocolSession() {
+  protocol_.SetState(MachineInfoProtocol::kEnded);
+  protocol_.CompleteAndCancel();
+}
+
+void IpNetwork::WaitForClientOpenCompletion(win::HANDLE handle) {
+  InitializeSockets();
+  const win::HANDLE waits[] = {CancelOf(handle), handle};
+  const win::DWORD woke = win::WaitForMultipleObjects(2, waits, win::FALSE, win::INFINITE);
+  TcpConnection* connection = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    auto listener = listeners_.find(handle);
+    if (listener != listeners_.end()) {
+      pending_.push_back(std::move(listener->second));
+      listeners_.erase(listener);
+    }
+    auto found = connections_.find(handle);
+    if (found != connections_.end()) {
+      connection = found->second;
+      connections_.erase(found);
+    }
+  }
+  if (woke != win::WAIT_OBJECT_0 + 1) {
+    NetworkLog(3, "IpNetwork::WaitForClientOpenCompletion - operation cancelled");
+    {
+      std::lock_guard lock(mutex_);
+      if (connection)
+        connection_handles_.erase(connection);
+      RetireConnection(connection);
+    }
+    CloseProtocolSession();
+    return;
+  }
+  if (connection && connection->IsConnected()) {
+    protocol_.SetState(MachineInfoProtocol::kConnecting);
+    return;
+  }
+  const int error = connection ? connection->GetSocketError() : win::WSAENOTCONN;
+  {
+    std::lock_guard lock(mutex_);
+    if (connection)
+      connection_handles_.erase(connection);
+    RetireConnection(connection);
+  }
+  ReturnConnectionError(handle, error);
+  Signal(CallerOf(handle));
+  CloseProtocolSession();
+}
+
+void IpNetwork::MachineInfoCallback::OnReceiveCommandBlock(CommandBlock* block,
+                                                           Connection* connection) {
+  MachineInfoCommandBlock info(block->GetBuffer(), block->GetLength(), false);
+  network_->OnMachineInfo(info, connection);
+}
+
+void IpNetwork::OnMachineInfo(MachineInfoCommandBlock& block, Connection* connection) {
+  const bool request = block.GetKind() == kRequestKind;
+  if (!request && block.GetKind() != kReplyKind)
+    return;
+  win::HANDLE handle = nullptr;
+  MachinePtr outcome;
+  std::unique_ptr<TcpConnection> deleted_now;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = connection_handles_.find(connection);
+    if (found == connection_handles_.end())
+      return;
+    handle = found->second;
+    if (request) {
+      connection_handles_.erase(found);
+    } else {
+      EraseConnectionEntries(handle);
+    }
+    auto owned = owned_.find(connection);
+    TcpConnection* tcp = owned == owned_.end() ? nullptr : owned->second.get();
+    const std::uint32_t code = request ? block.GetRequestCode() : block.GetReplyCode();
+    if (request && code == MachineInfoCommandBlock::kMachineConnectionRequest) {
+      outcome = MachineFrom(block, tcp);
+      if (tcp) {
+        outcome->SetConnection(std::move(owned->second));
+        owned_.erase(owned);
+      }
+    } else if (!request && code == MachineInfoCommandBlock::kMachineInfoReply) {
+      outcome = MachineFrom(block, tcp);
+      if (tcp) {
+        outcome->SetConnection(std::move(owned->second));
+        owned_.erase(owned);
+      }
+    } else {
+      std::int32_t result = Machine::kConnectionLost;
+      bool delete_at_once = false;
+      if (request) {
+        result = code == MachineInfoCommandBlock::kMachineConnectionRequestError
+                     ? Machine::kIncorrectPassword
+                     : Machine::kConnectionLost;
+      } else if (code == MachineInfoCommandBlock::kNeedPasswordReply) {
+        result = Machine::kPasswordRequired;
+        delete_at_once = true;
+      } else if (code == MachineInfoCommandBlock::kCheckPasswordReply) {
+        result = Machine::kIncorrectPassword;
+        delete_at_once = true;
+      } else if (code == MachineInfoCommandBlock::kInvalidVersionReply) {
+        result = Machine::kInvalidVersion;
+        delete_at_once = true;
+      }
+      outcome = EmptyMachine(result);
+      if (delete_at_once && owned != owned_.end() && tcp) {
+        // Closed now; the object itself goes once the notification that brought the reply ended.
+        tcp->Close();
+        RetireConnection(connection);
+      } else {
+        RetireConnection(connection);
+      }
+    }
+  }
+  AddConnectionResult(handle, outcome);
+  Signal(CallerOf(handle));
+}
+
+void IpNetwork::CancelOperation(win::HANDLE handle) {
+  win::HANDLE cancel = CancelOf(handle);
+  if (!cancel) {
+    NetworkLog(3, "IpNetwork::CancelOperation, cancel handle is null. no cancelation performed");
+    return;
+  }
+  NetworkLog(3, "IpNetwork::CancelOperation");
+  win::SetEvent(cancel);
+  std::shared_ptr<CompletionThread> thread;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = threads_.find(handle);
+    if (found != threads_.end())
+      thread = found->second;
+  }
+  if (thread)
+    thread->Join();
+  std::lock_guard lock(mutex_);
+  auto connection = connections_.find(handle);
+  if (connection != connections_.end()) {
+    TcpConnection* tcp = connection->second;
+    connections_.erase(connection);
+    connection_handles_.erase(tcp);
+    RetireConnection(tcp);
+  }
+  cancels_.erase(handle);
+  callers_.erase(handle);
+  threads_.erase(handle);
+  handles_.erase(handle);
+}

@@ -1,0 +1,125 @@
+// The network over IP: connects to a source and waits for a destination over TCP, running the
+// machine-information handshake on each new connection. Every outcome is a Machine stored with the
+// network manager under the operation's handle, after which the caller's event is signalled.
+// One process-wide object, counted by its users.
+#ifndef ENGINE_NETWORK_IP_NETWORK_H_
+#define ENGINE_NETWORK_IP_NETWORK_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/network/auto_event.h"
+#include "engine/network/machine.h"
+#include "engine/network/machine_info_protocol.h"
+#include "engine/network/network.h"
+#include "shared/process/process_interfaces.h"
+
+namespace mfc {
+class CAsyncSocket;
+}
+class CommandBlock;
+class Connection;
+class ListenerSocket;
+class MachineInfoCommandBlock;
+class TcpConnection;
+
+class IpNetwork : public Network {
+ public:
+  // Counts one more user; the first creates the network.
+  static IpNetwork* Acquire();
+  // Counts one user less; the last deletes the network.
+  static void Release();
+  // The network; null without users.
+  static IpNetwork* GetInstance();
+
+  // Waits for every completion thread and deletes what is left.
+  ~IpNetwork() override;
+
+  win::HANDLE Connect(Machine* machine, win::HANDLE caller) override;
+  win::HANDLE WaitForConnection(win::HANDLE caller) override;
+  void CancelOperation(win::HANDLE handle) override;
+
+  // The options "UDP Port" and "TCP Port".
+  virtual int GetUdpPort();
+  virtual int GetTcpPort();
+
+  // Stores a found machine with the network manager (which takes it over).
+  void AddResult(win::HANDLE handle, const MachinePtr& machine);
+  // Stores an empty machine with `code` as a connection outcome; signals nobody.
+  void ReturnConnectionError(win::HANDLE handle, std::int32_t code);
+  // Stores an empty machine with `code` as a found machine.
+  void ReturnSocketError(win::HANDLE handle, std::int32_t code);
+
+  MachineInfoProtocol& GetMachineInfoProtocol() { return protocol_; }
+
+ private:
+  enum Slot { kFindFirst, kFindAll, kWaitForMachines, kConnectSlot, kWaitSlot, kSlotCount };
+
+  // The completion thread of one operation; joined once, by whoever waits for it first.
+  class CompletionThread {
+   public:
+    template <class Function>
+    explicit CompletionThread(Function function) : thread_(std::move(function)) {}
+    ~CompletionThread();
+    void Join();
+
+   private:
+    std::mutex mutex_;
+    std::thread thread_;
+  };
+
+  // Receives the handshake's decisions and turns them into outcomes.
+  class MachineInfoCallback : public ICommandBlockCallBack {
+   public:
+    explicit MachineInfoCallback(IpNetwork* network) : network_(network) {}
+    void OnReceiveCommandBlock(CommandBlock* block, Connection* connection) override;
+
+   private:
+    IpNetwork* network_;
+  };
+
+  IpNetwork();
+
+  // The common start: log line, pending deletions, handle, caller and cancel events, and the
+  // completion thread (after the previous one of its slot ended).
+  win::HANDLE StartOperation(const char* name,
+                             win::HANDLE caller,
+                             Slot slot,
+                             void (IpNetwork::*completion)(win::HANDLE));
+  void ConnectCompletion(win::HANDLE handle);
+  void WaitForClientOpenCompletion(win::HANDLE handle);
+  void OnMachineInfo(MachineInfoCommandBlock& block, Connection* connection);
+  // The handle's caller event and cancel event; null when the handle is unknown.
+  win::HANDLE CallerOf(win::HANDLE handle);
+  win::HANDLE CancelOf(win::HANDLE handle);
+  void Signal(win::HANDLE event);
+  // Moves a connection out of the live tables into the pending deletions (lock held).
+  void RetireConnection(Connection* connection);
+  void EraseConnectionEntries(win::HANDLE handle);
+  // Ends the server side of the handshake session.
+  void CloseProtocolSession();
+  void DeletePending();
+  void AddConnectionResult(win::HANDLE handle, const MachinePtr& machine);
+
+  std::mutex mutex_;
+  std::map<win::HANDLE, std::unique_ptr<AutoEvent>> handles_;
+  std::map<win::HANDLE, win::HANDLE> callers_;
+  std::map<win::HANDLE, std::unique_ptr<AutoEvent>> cancels_;
+  std::map<win::HANDLE, std::shared_ptr<CompletionThread>> threads_;
+  std::map<win::HANDLE, TcpConnection*> connections_;
+  std::map<win::HANDLE, std::unique_ptr<ListenerSocket>> listeners_;
+  std::map<Connection*, win::HANDLE> connection_handles_;
+  // Connections not yet handed to an outcome machine.
+  std::map<Connection*, std::unique_ptr<TcpConnection>> owned_;
+  // Connections and listeners no longer used that may still be inside their own notifications.
+  std::vector<std::unique_ptr<mfc::CAsyncSocket>> pending_;
+  MachineInfoCallback callback_;
+  MachineInfoProtocol protocol_;
+  std::shared_ptr<CompletionThread> slots_[kSlotCount];
+};
+
+#endif  // ENGINE_NETWORK_IP_NETWORK_H_
