@@ -77,7 +77,21 @@ int BindLocked(net::SocketObject& s, std::uint32_t address, u_short port) {
     address = own;
   if (address != own)
     return Fail(WSAEADDRNOTAVAIL);
-  if (net::host::Bind(s.fd, {address, port}) != 0) {
+  int bound = net::host::Bind(s.fd, {address, port});
+  // Connections of an earlier listener that linger after their close do not keep Windows from
+  // binding the port again; the host refuses unless asked, and still refuses a live listener.
+  if (bound != 0 && errno == EADDRINUSE && s.type == SOCK_STREAM && port != 0) {
+    bool reuse = false;
+    net::host::GetFlag(s.fd, net::host::Flag::kReuseAddress, &reuse);
+    if (!reuse && net::host::SetFlag(s.fd, net::host::Flag::kReuseAddress, true) == 0) {
+      bound = net::host::Bind(s.fd, {address, port});
+      const int error = errno;
+      if (bound != 0)
+        net::host::SetFlag(s.fd, net::host::Flag::kReuseAddress, false);
+      errno = error;
+    }
+  }
+  if (bound != 0) {
     SetSocketErrorFromErrno();
     return SOCKET_ERROR;
   }
@@ -255,6 +269,9 @@ int listen(SOCKET s, int backlog) {
     return Fail(WSAEISCONN);
   if (BindIfNeeded(*socket) != 0)
     return SOCKET_ERROR;
+  // Connections accepted here take the flag over, so that once closed they do not keep a later
+  // listener from binding the port (see BindLocked).
+  net::host::SetFlag(socket->fd, net::host::Flag::kReuseAddress, true);
   if (net::host::Listen(socket->fd, backlog < 1 ? 1 : backlog) != 0) {
     SetSocketErrorFromErrno();
     return SOCKET_ERROR;

@@ -1,0 +1,275 @@
+// One side of an engine-to-engine connection, for tests that run two machines as two processes.
+// Runs on the machine root that VRNL_MACHINE names:
+//   netpeer listen  [options]          waits for one destination; prints "listening ADDRESS"
+//   netpeer connect ADDRESS [options]  connects to the source at ADDRESS
+// Options: --port N (the "TCP Port" option, default 5151), --password TEXT (a source's connection
+// password, or the one a destination sends), --role source|destination|none (the executor's side;
+// by default source for listen, destination for connect), --network-version N (the value of the
+// "NetworkVersion" option this engine has, default 0).
+// Both print the outcome machine as one line:
+//   outcome name=NAME version=CODE address=ADDRESS result=N connected=0|1 text=TEXT
+// The source's network log is written, at level 3, to C:\netpeer-network.log of its machine.
+// Every wait ends after fifteen seconds, so a test that goes wrong never hangs.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/network/connection.h"
+#include "engine/network/ip_network.h"
+#include "engine/network/machine.h"
+#include "engine/network/network_globals.h"
+#include "engine/network/network_manager.h"
+#include "engine/request/options_manager.h"
+#include "platform/com/runtime.h"
+#include "platform/net/machine_network.h"
+#include "platform/res/afx_resource.h"
+#include "platform/win/error.h"
+#include "platform/win/library.h"
+#include "platform/win/path_resolver.h"
+#include "platform/win/registry.h"
+#include "platform/win/sync.h"
+#include "platform/win/thread.h"
+#include "platform/win/waitable.h"
+#include "shared/crypto/encrypted_data.h"
+#include "shared/logs/file_log.h"
+#include "shared/logs/log_manager.h"
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(15);
+
+struct Settings {
+  bool listen = false;
+  std::string address;
+  int port = 5151;
+  std::optional<std::string> password;
+  ExecutorRole role = ExecutorRole::kNone;
+  int network_version = 0;
+};
+
+ExecutorRole role = ExecutorRole::kNone;
+
+ExecutorRole CurrentRole() {
+  return role;
+}
+
+bool ReadSettings(int argc, char** argv, Settings* settings) {
+  if (argc < 2)
+    return false;
+  const std::string mode = argv[1];
+  int next = 2;
+  if (mode == "listen") {
+    settings->listen = true;
+    settings->role = ExecutorRole::kSource;
+  } else if (mode == "connect" && argc >= 3) {
+    settings->address = argv[2];
+    settings->role = ExecutorRole::kDestination;
+    next = 3;
+  } else {
+    return false;
+  }
+  for (int i = next; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--port") {
+      settings->port = std::atoi(value.c_str());
+    } else if (name == "--password") {
+      settings->password = value;
+    } else if (name == "--network-version") {
+      settings->network_version = std::atoi(value.c_str());
+    } else if (name == "--role") {
+      settings->role = value == "source"        ? ExecutorRole::kSource
+                       : value == "destination" ? ExecutorRole::kDestination
+                                                : ExecutorRole::kNone;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RegisterServer(const std::string& windows_path) {
+  win::HMODULE module = win::LoadLibrary(windows_path.c_str());
+  auto entry = module ? reinterpret_cast<win::DllRegisterServerFunction>(
+                            win::GetProcAddress(module, "DllRegisterServer"))
+                      : nullptr;
+  return entry && entry() == win::S_OK;
+}
+
+// The options server, registered from a copy of this process so that its defaults file (written
+// beside it) holds the port of this run.
+class OptionsSetup {
+ public:
+  explicit OptionsSetup(const Settings& settings)
+      : folder_(std::filesystem::temp_directory_path() /
+                ("vrnl-netpeer-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::copy_file(VRNL_COMPONENTS_DIR "/KYVXMLAccess.so", folder_ / "KYVXMLAccess.so");
+    std::ofstream(folder_ / "DefaultKYVOptions.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"LATIN1\"?>\n<KYVOptions>\n  <Network>\n"
+        << "    <Option Name=\"TCP Port\" min=\"1\" max=\"65535\"><Value>" << settings.port
+        << "</Value><Type>INTEGER</Type><DisplayName>TCP port</DisplayName></Option>\n"
+        << "  </Network>\n</KYVOptions>\n";
+  }
+  ~OptionsSetup() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  bool Register() {
+    const auto server = win::HostToWindowsPath(folder_ / "KYVXMLAccess.dll");
+    if (!RegisterServer("Z:" VRNL_COMPONENTS_DIR "/VrnlXmlParser.dll") || !server ||
+        !RegisterServer(*server))
+      return false;
+    const std::string program = "C:\\Program Files\\Varnell Tan";
+    if (auto resolved = win::ResolvePath(program))
+      std::filesystem::create_directories(resolved->host);
+    win::HKEY key = nullptr;
+    if (win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
+                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VarnellTan.exe",
+                            0, nullptr, win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr) != win::ERROR_SUCCESS)
+      return false;
+    win::RegSetValueEx(key, "Path", 0, win::REG_SZ,
+                       reinterpret_cast<const win::BYTE*>(program.c_str()),
+                       static_cast<win::DWORD>(program.size() + 1));
+    win::RegCloseKey(key);
+    return true;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+bool SignalledWithin(win::HANDLE event, std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (win::WaitForSingleObject(event, 0) != win::WAIT_OBJECT_0) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    DispatchWaitingMessages();
+    win::Sleep(5);
+  }
+  return true;
+}
+
+void PrintOutcome(const MachinePtr& machine) {
+  if (!machine) {
+    std::printf("outcome none\n");
+    std::fflush(stdout);
+    return;
+  }
+  const std::string version = machine->GetVersionText();
+  std::printf("outcome name=%s version=%d address=%s result=%d connected=%d text=%s\n",
+              machine->GetName().c_str(), version.empty() ? -1 : version[0],
+              machine->GetAddress().c_str(), machine->GetConnectionResult(),
+              machine->HasConnection() ? 1 : 0, machine->GetConnectionResultText().c_str());
+  std::fflush(stdout);
+}
+
+int Listen(IpNetwork& network, NetworkManager& manager) {
+  const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
+  const win::HANDLE handle = network.WaitForConnection(caller);
+  std::printf("listening %s\n", win::net::DottedText(win::net::MachineAddress()).c_str());
+  std::fflush(stdout);
+  // Takes the outcome as the serving executor would: once it holds the connection, it is ready.
+  MachinePtr outcome;
+  std::atomic<bool> taken{false};
+  std::thread taker([&] {
+    if (win::WaitForSingleObject(caller, 15000) == win::WAIT_OBJECT_0) {
+      outcome = manager.RemoveConnectionResult(handle);
+      if (outcome && outcome->HasConnection())
+        outcome->GetConnection()->SetServerThreadReady(true);
+    }
+    taken = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (!taken && std::chrono::steady_clock::now() < deadline) {
+    DispatchWaitingMessages();
+    win::Sleep(5);
+  }
+  taker.join();
+  PrintOutcome(outcome);
+  // Serves the connection until the destination has read the reply and gone.
+  if (outcome && outcome->HasConnection()) {
+    const auto served = std::chrono::steady_clock::now() + kWait;
+    while (outcome->GetConnection()->IsConnected() && std::chrono::steady_clock::now() < served) {
+      DispatchWaitingMessages();
+      win::Sleep(5);
+    }
+  }
+  network.CancelOperation(handle);
+  outcome = MachinePtr();
+  win::CloseHandle(caller);
+  return 0;
+}
+
+int Connect(IpNetwork& network, NetworkManager& manager, const Settings& settings) {
+  const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
+  if (settings.password)
+    manager.SetPassword(caller, *settings.password);
+  Machine source(std::string(), std::string(), OperatingSystemInfo(), 0);
+  source.AddAddress(settings.address);
+  const win::HANDLE handle = network.Connect(&source, caller);
+  MachinePtr outcome;
+  if (SignalledWithin(caller, kWait))
+    outcome = manager.RemoveConnectionResult(handle);
+  PrintOutcome(outcome);
+  network.CancelOperation(handle);
+  if (outcome && outcome->HasConnection())
+    outcome->GetConnection()->Close();
+  outcome = MachinePtr();
+  win::CloseHandle(caller);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (!ReadSettings(argc, argv, &settings)) {
+    std::fprintf(stderr,
+                 "usage: netpeer listen|connect ADDRESS [--port N] [--password TEXT] "
+                 "[--role source|destination|none] [--network-version N]\n");
+    return 2;
+  }
+  role = settings.role;
+  SetExecutorRoleSource(&CurrentRole);
+  win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
+  mfc::AfxSetResourceHandle(win::LoadLibrary("Z:" VRNL_COMPONENTS_DIR "/KYVEngineResource.dll"));
+  OptionsSetup options(settings);
+  if (!options.Register() || !OptionsManager::Initialize()) {
+    std::printf("failed options\n");
+    return 1;
+  }
+  OptionsManager& manager_options = *OptionsManager::GetInstance();
+  SetNetworkVersion(settings.network_version);
+  if (settings.listen && settings.password)
+    manager_options.SetConnectionPassword(EncryptedString(
+        *settings.password, manager_options.GetCipher(), manager_options.GetKey()));
+  LogManager::Initialize();
+  FileLog& log = LogManager::GetInstance()->GetNetworkLog();
+  log.SetPath("C:\\netpeer-network.log");
+  log.SetLevel(3);
+  log.SetEnabled(true);
+  InitializeSockets();
+  InitializeNetworkManager();
+  IpNetwork* network = IpNetwork::Acquire();
+  const int status = settings.listen ? Listen(*network, *GetNetworkManager())
+                                     : Connect(*network, *GetNetworkManager(), settings);
+  IpNetwork::Release();
+  ReleaseNetworkManager();
+  LogManager::Terminate();
+  OptionsManager::Uninitialize();
+  win::CoUninitialize();
+  return status;
+}
