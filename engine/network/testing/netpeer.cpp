@@ -135,10 +135,11 @@ class OptionsSetup {
     if (auto resolved = win::ResolvePath(program))
       std::filesystem::create_directories(resolved->host);
     win::HKEY key = nullptr;
-    if (win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
-                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VarnellTan.exe",
-                            0, nullptr, win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr) != win::ERROR_SUCCESS)
+    if (win::RegCreateKeyEx(
+            win::HKEY_LOCAL_MACHINE,
+            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VarnellTan.exe", 0, nullptr,
+            win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr, &key,
+            nullptr) != win::ERROR_SUCCESS)
       return false;
     win::RegSetValueEx(key, "Path", 0, win::REG_SZ,
                        reinterpret_cast<const win::BYTE*>(program.c_str()),
@@ -254,8 +255,8 @@ int main(int argc, char** argv) {
   OptionsManager& manager_options = *OptionsManager::GetInstance();
   SetNetworkVersion(settings.network_version);
   if (settings.listen && settings.password)
-    manager_options.SetConnectionPassword(EncryptedString(
-        *settings.password, manager_options.GetCipher(), manager_options.GetKey()));
+    manager_options.SetConnectionPassword(
+        EncryptedString(*settings.password, manager_options.GetCipher(), manager_options.GetKey()));
   LogManager::Initialize();
   FileLog& log = LogManager::GetInstance()->GetNetworkLog();
   log.SetPath("C:\\netpeer-network.log");

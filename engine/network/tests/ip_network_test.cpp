@@ -32,8 +32,8 @@ namespace {
 class Peer {
  public:
   Peer(const std::filesystem::path& root, const std::string& arguments) {
-    const std::string command = "VRNL_MACHINE='" + root.string() + "' " VRNL_BINARY_DIR
-                                "/tests/netpeer " + arguments + " 2>&1";
+    const std::string command = "VRNL_MACHINE='" + root.string() +
+                                "' " VRNL_BINARY_DIR "/tests/netpeer " + arguments + " 2>&1";
     pipe_ = ::popen(command.c_str(), "r");
   }
   Peer(const Peer&) = delete;
@@ -163,8 +163,8 @@ TEST_F(TwoMachineTest, PasswordsVersionsAndRoles) {
       {"wrong password", "--password secret", "--password wrong", "2", "2", true},
       {"right password", "--password secret", "--password secret", "0", "0", false},
       {"password to an open source", "", "--password secret", "0", "0", false},
-      {"source of another network version", "--network-version 4", "--network-version 3", "6",
-       "3", false},
+      {"source of another network version", "--network-version 4", "--network-version 3", "6", "3",
+       false},
       {"a source whose executor is a destination", "--role destination", "", "3", "2", true},
   };
   int index = 1;
@@ -174,9 +174,11 @@ TEST_F(TwoMachineTest, PasswordsVersionsAndRoles) {
     const Run run = Connect(port + c.listen, port + c.connect);
     EXPECT_EQ(run.destination.at("result"), c.destination_result);
     EXPECT_EQ(run.source.at("result"), c.source_result);
-    EXPECT_EQ(run.destination.at("connected"), std::string(c.destination_result) == "0" ? "1" : "0");
-    const bool closing = run.source_log.find(
-                             "AcceptClientConnectionRequest - closing connection") != std::string::npos;
+    EXPECT_EQ(run.destination.at("connected"),
+              std::string(c.destination_result) == "0" ? "1" : "0");
+    const bool closing =
+        run.source_log.find("AcceptClientConnectionRequest - closing connection") !=
+        std::string::npos;
     const bool canceling =
         run.source_log.find("AcceptClientConnectionRequest - canceling advertisement") !=
         std::string::npos;
