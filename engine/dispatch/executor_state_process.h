@@ -26,6 +26,7 @@ class ExecutorStateProcess : public RegisterableProcess {
     keeps_migration_status_ = IsPackageMigrating(package);
     if (!keeps_migration_status_)
       ResetPolicy::Apply(*GetPackageStatus());
+    package.NoteEarlierStatusError();
     return true;
   }
 

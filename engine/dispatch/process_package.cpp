@@ -26,9 +26,15 @@ bool ProcessPackage::Respond(ParameterInfo& parameters) {
   return true;
 }
 
+void ProcessPackage::NoteEarlierStatusError() {
+  if (transaction_)
+    transaction_->NoteEarlierError();
+}
+
 void ProcessPackage::Fail(std::uint16_t code) {
   if (IsAnswered())
     return;
+  transaction_->ForgetEarlierError();
   status_->SetCancelled(true);
   // The status keeps the first error it is given; the fault must carry this one, not an error
   // left from an earlier request.

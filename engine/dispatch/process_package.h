@@ -10,6 +10,7 @@
 #include "shared/memory/reference_counter.h"
 #include "shared/process/status.h"
 
+class ErrorTransaction;
 class ExecutorThread;
 class ParameterInfo;
 class Transaction;
@@ -33,6 +34,9 @@ class ProcessPackage : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
   // the request is answered with the fault of that error.
   void Fail(std::uint16_t code);
   bool IsAnswered() const { return !transaction_; }
+  // After the status was treated for this request (reset or not): an error it still holds is
+  // left from an earlier request and does not make this request's response a fault.
+  void NoteEarlierStatusError();
 
   // Not owned: the engine owns its executor. A handler that deletes it sets another (or null).
   ExecutorThread* GetExecutor() const { return executor_; }
@@ -42,7 +46,7 @@ class ProcessPackage : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
  private:
   ExecutorThread* executor_;
   StatusPtr status_;
-  std::unique_ptr<Transaction> transaction_;
+  std::unique_ptr<ErrorTransaction> transaction_;
 };
 
 using ProcessPackagePtr = ShareableReferenceCounterPtr<ProcessPackage>;

@@ -85,7 +85,7 @@ std::string Request(const std::string& method,
                     const std::string& name_space = kKYVEngineNamespace);
 
 class EngineClientTest : public ::testing::Test {
- protected:
+ public:
   // The machine of this test program, made once with every server registered.
   static void SetUpTestSuite();
   static void TearDownTestSuite();

@@ -1,0 +1,82 @@
+// The names of the engine's request protocol: methods and the elements their requests and
+// responses carry.
+#ifndef ENGINE_DISPATCH_REQUEST_NAMES_H_
+#define ENGINE_DISPATCH_REQUEST_NAMES_H_
+
+namespace request_names {
+
+inline constexpr char kMethod[] = "Method";
+inline constexpr char kFaultString[] = "faultstring";
+inline constexpr char kFaultActor[] = "faultactor";
+inline constexpr char kFaultCode[] = "faultcode";
+
+inline constexpr char kCreateKYVFile[] = "CreateKYVFile";
+inline constexpr char kPath[] = "Path";
+inline constexpr char kMediaType[] = "MediaType";
+inline constexpr char kSpanningSizeKB[] = "SpanningSizeKB";
+inline constexpr char kPassword[] = "Password";
+inline constexpr char kVerify[] = "Verify";
+inline constexpr char kModify[] = "Modify";
+inline constexpr char kKYVFileTitle[] = "KYVFileTitle";
+inline constexpr char kKYVFileDesc[] = "KYVFileDesc";
+
+inline constexpr char kGetManifest[] = "GetManifest";
+inline constexpr char kKYVFilePath[] = "KYVFilePath";
+inline constexpr char kKYVFileCompName[] = "KYVFileCompName";
+inline constexpr char kKYVFileDomain[] = "KYVFileDomain";
+inline constexpr char kKYVFileUsername[] = "KYVFileUsername";
+inline constexpr char kKYVFileCreationTime[] = "KYVFileCreationTime";
+inline constexpr char kKYVFileNumDirectories[] = "KYVFileNumDirectories";
+inline constexpr char kKYVFileNumFiles[] = "KYVFileNumFiles";
+inline constexpr char kKYVFileNumRegVal[] = "KYVFileNumRegVal";
+inline constexpr char kKYVFileSize[] = "KYVFileSize";
+
+inline constexpr char kLoadKYVFile[] = "LoadKYVFile";
+inline constexpr char kLoadTemplate[] = "LoadTemplate";
+inline constexpr char kSaveTemplate[] = "SaveTemplate";
+
+inline constexpr char kCreateClient[] = "CreateClient";
+inline constexpr char kIpAddress[] = "IpAddress";
+inline constexpr char kTimeOutms[] = "TimeOutms";
+inline constexpr char kMachineName[] = "MachineName";
+
+inline constexpr char kCreateServer[] = "CreateServer";
+inline constexpr char kWait[] = "Wait";
+inline constexpr char kStartMigrating[] = "StartMigrating";
+inline constexpr char kGetMultiUser[] = "GetMultiUser";
+inline constexpr char kSetMultiUser[] = "SetMultiUser";
+inline constexpr char kCheckStorageSecurity[] = "CheckStorageSecurity";
+inline constexpr char kCancel[] = "Cancel";
+
+inline constexpr char kIsConnectionAlive[] = "IsConnectionAlive";
+inline constexpr char kAlive[] = "Alive";
+inline constexpr char kMachineIP[] = "MachineIP";
+
+inline constexpr char kGetExpandEnvironmentPath[] = "GetExpandEnvironmentPath";
+inline constexpr char kInvalidPath[] = "InvalidPath";
+inline constexpr char kGetInstallPath[] = "GetInstallPath";
+inline constexpr char kSetInstallPath[] = "SetInstallPath";
+inline constexpr char kSetOption[] = "SetOption";
+inline constexpr char kGetOption[] = "GetOption";
+inline constexpr char kValidate[] = "Validate";
+inline constexpr char kName[] = "Name";
+inline constexpr char kType[] = "Type";
+inline constexpr char kValue[] = "Value";
+inline constexpr char kUndo[] = "Undo";
+inline constexpr char kSetOptionsFile[] = "SetOptionsFile";
+inline constexpr char kGetApplicationDocuments[] = "GetApplicationDocuments";
+inline constexpr char kGetDocumentTypes[] = "GetDocumentTypes";
+
+inline constexpr char kGetCurrentLogPaths[] = "GetCurrentLogPaths";
+inline constexpr char kEventLogPath[] = "EventLogPath";
+inline constexpr char kUndoLogPath[] = "UndoLogPath";
+inline constexpr char kNetworkLogPath[] = "NetworkLogPath";
+inline constexpr char kDebugLogPath[] = "DebugLogPath";
+inline constexpr char kSetCurrentLogPaths[] = "SetCurrentLogPaths";
+
+inline constexpr char kCompareScripts[] = "CompareScripts";
+inline constexpr char kScriptDifference[] = "ScriptDifference";
+
+}  // namespace request_names
+
+#endif  // ENGINE_DISPATCH_REQUEST_NAMES_H_
