@@ -96,4 +96,20 @@ Reply EngineClientTest::Ask(IKYVEngine* engine, const std::string& request) {
   return Reply(sent.replies.empty() ? std::string() : sent.replies.front());
 }
 
+win::ComPtr<ITalvoraStatus> EngineClientTest::StatusObjectOf(IKYVEngine* engine) {
+  win::ComPtr<win::IUnknown> unknown;
+  EXPECT_EQ(engine->get_Status(unknown.ReleaseAndGetAddressOf()), win::S_OK);
+  win::ComPtr<ITalvoraStatus> status;
+  if (unknown)
+    unknown->QueryInterface(ITalvoraStatus::kIid, status.ReleaseAndGetVoidAddressOf());
+  return status;
+}
+
+win::LONG EngineClientTest::Read(ITalvoraStatus* status,
+                                 win::HRESULT (ITalvoraStatus::*get)(win::LONG*)) {
+  win::LONG value = -1;
+  (status->*get)(&value);
+  return value;
+}
+
 }  // namespace engine_client

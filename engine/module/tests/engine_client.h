@@ -22,6 +22,7 @@
 #include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
+#include "shared/process/talvora_status_interface.h"
 #include "shared/request/response_policies.h"
 #include "shared/request/talvora_xml_impl.h"
 #include "shared/xml/soap_envelope.h"
@@ -108,6 +109,10 @@ class EngineClientTest : public ::testing::Test {
   static Sent Send(IKYVEngine* engine, const std::string& request);
   // Sends and expects exactly one reply.
   static Reply Ask(IKYVEngine* engine, const std::string& request);
+
+  // The engine's status object, and one value of it.
+  static win::ComPtr<ITalvoraStatus> StatusObjectOf(IKYVEngine* engine);
+  static win::LONG Read(ITalvoraStatus* status, win::HRESULT (ITalvoraStatus::*get)(win::LONG*));
 
   static std::filesystem::path machine_dir_;
 };

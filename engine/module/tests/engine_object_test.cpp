@@ -12,7 +12,6 @@
 #include "engine/module/tests/handlers/test_requests.h"
 #include "platform/com/event_sink.h"
 #include "platform/com/variant.h"
-#include "shared/process/talvora_status_interface.h"
 
 namespace engine_client {
 namespace {
@@ -37,12 +36,6 @@ win::ComPtr<win::IUnknown> IdentityOf(win::IUnknown* object) {
   win::ComPtr<win::IUnknown> identity;
   object->QueryInterface(win::IID_IUnknown, identity.ReleaseAndGetVoidAddressOf());
   return identity;
-}
-
-win::LONG Read(ITalvoraStatus* status, win::HRESULT (ITalvoraStatus::*get)(win::LONG*)) {
-  win::LONG value = -1;
-  (status->*get)(&value);
-  return value;
 }
 
 TEST_F(EngineObjectTest, TheStatusIsTheEnginesOwnUntilAClientGivesOne) {

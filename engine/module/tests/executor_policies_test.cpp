@@ -6,7 +6,6 @@
 
 #include "engine/module/tests/engine_client.h"
 #include "engine/module/tests/handlers/test_requests.h"
-#include "shared/process/talvora_status_interface.h"
 
 namespace engine_client {
 namespace {
@@ -42,20 +41,6 @@ std::string Outcome(IKYVEngine* engine, const char* method, bool readable = true
     return reply.FaultCode();
   EXPECT_EQ(reply.Value("Ran"), "true") << method;
   return std::string();
-}
-
-win::ComPtr<ITalvoraStatus> StatusObjectOf(IKYVEngine* engine) {
-  win::ComPtr<win::IUnknown> unknown;
-  EXPECT_EQ(engine->get_Status(unknown.ReleaseAndGetAddressOf()), win::S_OK);
-  win::ComPtr<ITalvoraStatus> status;
-  unknown->QueryInterface(ITalvoraStatus::kIid, status.ReleaseAndGetVoidAddressOf());
-  return status;
-}
-
-win::LONG Read(ITalvoraStatus* status, win::HRESULT (ITalvoraStatus::*get)(win::LONG*)) {
-  win::LONG value = -1;
-  (status->*get)(&value);
-  return value;
 }
 
 TEST_F(ExecutorPoliciesTest, EachPolicyRunsOrRefusesInEachExecutorState) {

@@ -7,7 +7,6 @@
 #include "engine/module/tests/engine_client.h"
 #include "engine/module/tests/handlers/test_requests.h"
 #include "shared/errors/system_error.h"
-#include "shared/process/talvora_status_interface.h"
 
 namespace engine_client {
 namespace {
@@ -15,12 +14,8 @@ namespace {
 using RequestDispatchTest = EngineClientTest;
 
 std::string StatusTextOf(IKYVEngine* engine) {
-  win::ComPtr<win::IUnknown> unknown;
-  EXPECT_EQ(engine->get_Status(unknown.ReleaseAndGetAddressOf()), win::S_OK);
-  win::ComPtr<ITalvoraStatus> status;
-  unknown->QueryInterface(ITalvoraStatus::kIid, status.ReleaseAndGetVoidAddressOf());
   win::UniqueBstr text;
-  status->get_StatusText(text.ReleaseAndGetAddressOf());
+  EngineClientTest::StatusObjectOf(engine)->get_StatusText(text.ReleaseAndGetAddressOf());
   return win::BstrToAnsi(text.Get()).value_or(std::string());
 }
 
