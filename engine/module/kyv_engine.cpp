@@ -8,10 +8,12 @@
 #include "engine/dispatch/registerable_process.h"
 #include "engine/dispatch/running_operations.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
 #include "engine/module/hooked_status.h"
 #include "engine/module/kyv_engine_dll.h"
 #include "engine/module/quor_clsid_validator.h"
 #include "engine/network/connection.h"
+#include "engine/network/network_globals.h"
 #include "engine/network/network_manager.h"
 #include "engine/request/do_command_process.h"
 #include "engine/request/log_options.h"
@@ -34,6 +36,16 @@ constexpr win::UINT kNamespaceString = 9834;
 
 std::string EngineNamespace() {
   return win::LoadStringText(mfc::AfxGetResourceHandle(), kNamespaceString).value_or(std::string());
+}
+
+// The side of the current executor, which the connection handshake checks.
+ExecutorRole CurrentExecutorRole() {
+  const ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
+  if (executor && executor->GetFlag(ExecutorThread::kSourceSide))
+    return ExecutorRole::kSource;
+  if (executor && executor->GetFlag(ExecutorThread::kDestinationSide))
+    return ExecutorRole::kDestination;
+  return ExecutorRole::kNone;
 }
 
 }  // namespace
@@ -185,6 +197,7 @@ bool KYVEngine::StartServices() {
     ++started;
     LogManager::Initialize();
     ++started;
+    SetExecutorRoleSource(&CurrentExecutorRole);
     InitializeNetworkManager();
     return true;
   } catch (const ComException&) {

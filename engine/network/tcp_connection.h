@@ -26,7 +26,9 @@ class TcpConnection : public mfc::CAsyncSocket, public Connection {
   bool Open();
   // Marks the connection closed (so no protocol hears of it), sets the closed event and closes
   // the socket.
-  bool Close(ICallBack* callback = nullptr) override;
+  bool Close(ICallBack* callback) override;
+  // Closing the socket closes the connection the same way.
+  void Close() override { Close(nullptr); }
   // Sends the whole block, waiting while the socket is full; false when the connection closes.
   bool WriteData(const std::uint8_t* data, std::int32_t length) override;
   std::int32_t GetMaximumBlockSize() const override { return kBufferSize; }
