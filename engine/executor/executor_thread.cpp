@@ -6,6 +6,7 @@
 #include "engine/executor/executor_script_state.h"
 #include "engine/files/file_tree_manager.h"
 #include "engine/kyvfile/quor_file_image_list.h"
+#include "engine/settings/option_command.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage.h"
@@ -55,6 +56,12 @@ void ExecutorThread::SetStorage(std::unique_ptr<Storage> storage) {
 
 bool ExecutorThread::ExecuteWithUndo(ExecutorCommand& command) {
   return command.Execute();
+}
+
+bool ExecutorThread::ApplyOption(const std::string& path) {
+  CommandCountingScope run(StatusPtr(new Status(0, 100)), true, nullptr);
+  OptionCommand command(this, path);
+  return ExecuteWithUndo(command);
 }
 
 bool ExecutorThread::IsMigratable() const {

@@ -55,6 +55,8 @@ class ExecutorThread {
 
   // Runs an option command; the undo recorder, once present, records it.
   bool ExecuteWithUndo(ExecutorCommand& command);
+  // Runs the settings-tree option of `path` through ExecuteWithUndo, in a run of its own.
+  bool ApplyOption(const std::string& path);
 
   // Connected, or a local storage on a destination or source side.
   bool IsMigratable() const;
