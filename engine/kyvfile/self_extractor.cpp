@@ -10,6 +10,22 @@ namespace {
 
 constexpr win::UINT kPiece = 4096;
 
+// Up to `count` bytes of `source` into `target` in pieces of kPiece; the bytes copied.
+std::uint64_t CopyBytes(mfc::CFile& source, mfc::CFile& target, std::uint64_t count) {
+  std::vector<unsigned char> piece(kPiece);
+  std::uint64_t copied = 0;
+  while (copied < count) {
+    const std::uint64_t left = count - copied;
+    const win::UINT got =
+        source.Read(piece.data(), left < kPiece ? static_cast<win::UINT>(left) : kPiece);
+    if (got == 0)
+      break;
+    target.Write(piece.data(), got);
+    copied += got;
+  }
+  return copied;
+}
+
 }  // namespace
 
 bool SelfExtractor::AddFile(const std::string& path,
@@ -62,7 +78,6 @@ int SelfExtractor::AppendFilesAndWriteToc(TalvoraFile& file, const EntryCallBack
   if (contents_.entries.empty())
     return kNothingToWrite;
   file.Seek64(0, mfc::CFile::end);
-  std::vector<unsigned char> piece(kPiece);
   for (SelfExtractorEntry& entry : contents_.entries) {
     if (entry.present)
       continue;
@@ -71,21 +86,12 @@ int SelfExtractor::AppendFilesAndWriteToc(TalvoraFile& file, const EntryCallBack
       return kCannotOpen;
     try {
       entry.offset = file.GetPosition();
-      std::uint64_t copied = 0;
-      while (copied < entry.length) {
-        const std::uint64_t left = entry.length - copied;
-        const win::UINT got =
-            source.Read(piece.data(), left < kPiece ? static_cast<win::UINT>(left) : kPiece);
-        if (got == 0)
-          break;
-        file.Write(piece.data(), got);
-        copied += got;
-      }
       // A file that shrank since it was added: the table tells what was really copied.
-      entry.length = copied;
+      entry.length = CopyBytes(source, file, entry.length);
     } catch (const mfc::CException&) {
       return kCopyFailed;
     }
+    source.Close();
     entry.present = true;
     if (call_back)
       call_back(entry);
@@ -100,18 +106,8 @@ int SelfExtractor::CopyShell(const std::string& shell_path, mfc::CFile& target) 
   mfc::CFile shell;
   if (!shell.Open(shell_path, mfc::CFile::modeRead | mfc::CFile::shareDenyWrite))
     return kCannotOpen;
-  std::vector<unsigned char> piece(kPiece);
   try {
-    std::uint64_t copied = 0;
-    while (copied < kShellSize) {
-      const std::uint64_t left = kShellSize - copied;
-      const win::UINT got =
-          shell.Read(piece.data(), left < kPiece ? static_cast<win::UINT>(left) : kPiece);
-      if (got == 0)
-        break;
-      target.Write(piece.data(), got);
-      copied += got;
-    }
+    CopyBytes(shell, target, kShellSize);
   } catch (const mfc::CException&) {
     return kCopyFailed;
   }

@@ -1,8 +1,14 @@
 #include "engine/module/kyv_engine_dll.h"
 
 #include <string>
+#include <vector>
 
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
 #include "engine/kyvfile/quor_file_storage.h"
+#include "engine/kyvfile/self_extractor_helper_process.h"
+#include "engine/settings/compiled_script_list.h"
+#include "engine/settings/settings_tree_manager.h"
 #include "platform/res/afx_resource.h"
 #include "platform/ui/app.h"
 #include "platform/win/library.h"
@@ -43,6 +49,23 @@ win::HMODULE LoadResourceLibrary() {
   return win::LoadLibrary(kResourceLibrary);
 }
 
+// The compiled scripts a self-extracting file ships: those of the current executor's System and
+// Application settings trees.
+std::vector<std::string> CurrentCompiledScripts() {
+  std::vector<std::string> scripts;
+  ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
+  if (!executor)
+    return scripts;
+  for (const std::int32_t kind :
+       {SettingsTreeManager::kSystem, SettingsTreeManager::kApplication}) {
+    if (SettingsTreePtr tree = executor->GetSettingsTreeManager().GetCurrentTree(kind)) {
+      const std::vector<std::string> found = CollectCompiledScripts(*tree);
+      scripts.insert(scripts.end(), found.begin(), found.end());
+    }
+  }
+  return scripts;
+}
+
 }  // namespace
 
 KYVEngineDLL& KYVEngineDLL::Get() {
@@ -64,4 +87,5 @@ KYVEngineDLL::KYVEngineDLL() {
     ui::SetAppName(BaseName(std::string(program, length < sizeof(program) ? length : 0)));
   }
   QuorFileStorage::Register();
+  SelfExtractorHelperProcess::SetCompiledScriptSource(&CurrentCompiledScripts);
 }

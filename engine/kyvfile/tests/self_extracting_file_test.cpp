@@ -22,6 +22,8 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/file_kyv.h"
 #include "engine/testing/recording_log.h"
+#include "platform/res/afx_resource.h"
+#include "platform/win/library.h"
 #include "shared/logs/log_manager.h"
 #include "shared/paths/install_path.h"
 
@@ -50,6 +52,10 @@ class SelfExtractingFileTest : public request_testing::OptionsManagerTest {
     ASSERT_TRUE(Manager().SetIntOption(option_names::kCreateSelfExtractingKYVFile, 1, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kVerifyKYVFiles, 0, true));
     ASSERT_TRUE(Manager().SetBoolOption(option_names::kSelfExtractingAutomaticCleanup, true, true));
+    resources_ = win::LoadLibrary(
+        (std::string("Z:") + VRNL_COMPONENTS_DIR + "/KYVEngineResource.dll").c_str());
+    ASSERT_TRUE(resources_);
+    mfc::AfxSetResourceHandle(resources_);
     LogManager::Initialize();
     LogManager::GetInstance()->GetDebugLog().SetPath("C:\\Logs\\debug.log");
     LogManager::GetInstance()->GetDebugLog().SetEnabled(true);
@@ -59,6 +65,9 @@ class SelfExtractingFileTest : public request_testing::OptionsManagerTest {
     SelfExtractorHelperProcess::SetCompiledScriptSource(nullptr);
     while (LogManager::GetInstance())
       LogManager::Terminate();
+    mfc::AfxSetResourceHandle(nullptr);
+    if (resources_)
+      win::FreeLibrary(resources_);
     OptionsManagerTest::TearDown();
   }
 
@@ -133,6 +142,7 @@ class SelfExtractingFileTest : public request_testing::OptionsManagerTest {
   }
 
   RecordingLog log_;
+  win::HMODULE resources_ = nullptr;
 };
 
 TEST_F(SelfExtractingFileTest, StorageBuildsAPlainSelfExtractingFileAndReadsItBack) {
@@ -370,6 +380,24 @@ TEST_F(SelfExtractingFileTest, UndoFileIsCompletedAndReadBackThroughTheSameConta
   EXPECT_EQ(std::string(data, 12), "undo records");
   file.Close();
 
+  // A listed file that cannot be shipped fails the run, and the table written before stays.
+  WriteIni("SelfExtractingUndoFileList.ini",
+           "[Main]\nLaunch=VarnellTanPro.exe\nLocked=locked.dll\n");
+  WriteHost(Install("locked.dll"), "locked");
+  const std::uint64_t old_offset = Long(ReadHost(kPath), kShell + 64);
+  {
+    mfc::CFile writer;
+    ASSERT_TRUE(writer.Open("C:\\Program Files\\Varnell Tan\\locked.dll",
+                            mfc::CFile::modeReadWrite | mfc::CFile::shareDenyNone));
+    const StatusPtr failing_status(new Status(0, 100));
+    SelfExtractorAddingUndoFilesProcess failing(failing_status, kPath);
+    EXPECT_FALSE(failing.Run());
+    EXPECT_TRUE(failing_status->IsCancelled());
+  }
+  EXPECT_EQ(Long(ReadHost(kPath), kShell + 64), old_offset);
+  EXPECT_EQ(ReadToc(kPath).entries.size(), 2u);
+  EXPECT_NE(DebugLog().find("Caught unknown exception during Storing"), std::string::npos);
+
   // Not an undo file: nothing is opened, nothing changes.
   ASSERT_TRUE(WriteStorage(LocalStorageParameters::kPlain));
   const Bytes before = ReadHost(kPath);
@@ -420,14 +448,17 @@ TEST_F(SelfExtractingFileTest, CreationFailsWithoutShellWithATooSmallSpanOrWhenS
 
   // The helper run is cancelled while it collects the scripts: no half-built program is left.
   ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 0, true));
-  StatusPtr cancelled;
   {
     QuorFileStorage storage(Parameters(false, LocalStorageParameters::kSegmented));
-    SelfExtractorHelperProcess::SetCompiledScriptSource([&storage] {
+    bool asked = false;
+    SelfExtractorHelperProcess::SetCompiledScriptSource([&storage, &asked] {
+      asked = true;
       storage.GetStatus()->SetCancelled(true);
       return std::vector<std::string>();
     });
     EXPECT_FALSE(storage.Create());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(storage.GetStatus()->IsCancelled());
   }
   EXPECT_FALSE(std::filesystem::exists(options_testing::HostOf(kPath)));
   SelfExtractorHelperProcess::SetCompiledScriptSource(nullptr);
