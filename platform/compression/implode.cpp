@@ -1,6 +1,9 @@
-// "implode": LZ77 over hash chains with a bounded search and one step of lazy matching, written
-// with the fixed codes through table-driven bit output. Two-byte copies come from a table of each
-// byte pair's latest position. All state lives in the caller's work buffer.
+// "implode": LZ77 over hash chains, written with the fixed codes through table-driven bit output.
+// Each position takes the longest match its bounded search finds (nearest first, so of equal
+// lengths the cheapest distance); each copy then starts earlier where its distance allows, over
+// the literals before it and into the copy before those, when that saves bits: the fixed length
+// codes make some lengths cost no more than shorter ones. Two-byte copies come from a table of
+// each byte pair's latest position. All state lives in the caller's work buffer.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,7 +18,7 @@ namespace {
 
 constexpr int kHashBits = 13;
 constexpr int kHashSize = 1 << kHashBits;
-constexpr int kPairHashBits = 11;
+constexpr int kPairHashBits = 10;
 constexpr int kPairHashSize = 1 << kPairHashBits;
 // Two-byte copies reach back this far (their distance has two low bits below the six-bit code).
 constexpr int kMaxShortDistance = 64 << kShortCopyLowBits;
@@ -24,14 +27,14 @@ constexpr int kOutputSize = 1024;
 // Candidates examined per position, and the match length that ends the search early.
 constexpr int kMaxChain = 8;
 constexpr int kNiceLength = 128;
-// A match at least this long is taken without looking at the next position; a match that long
-// there shortens the search at the next position.
-constexpr int kLazyLength = 8;
-constexpr int kGoodLength = 4;
 // Matches up to this length put each of their positions into the hash chains; longer ones only
 // their last few, which keeps long runs fast at a small cost in ratio.
 constexpr int kMaxInsertLength = 64;
 constexpr int kTailInsert = 4;
+// How far a copy may start earlier than where it was found.
+constexpr int kMaxMoveBack = 8;
+// Positions parsed before their tokens are written.
+constexpr int kSpan = 256;
 // Bytes readable past the end of the data for word-wide hashing and comparing.
 constexpr int kReadSlack = 8;
 
@@ -116,7 +119,7 @@ class Imploder {
   // look-ahead of the longest match. Its size is what the work buffer leaves after the tables.
   static constexpr int kCapacity = 6528 - kReadSlack;
   static constexpr int kBlock = kCapacity - kMaxDictionary - kMaxMatch;
-  static_assert(kBlock > 0);
+  static_assert(kBlock > kSpan);
 
   Imploder(DclReadFunction read,
            DclWriteFunction write,
@@ -139,10 +142,7 @@ class Imploder {
   }
 
   void Run() {
-    Match current;
-    bool searched = false;
     for (;;) {
-      // One byte more than the longest match: the lazy step looks one position ahead.
       if (!input_ended_ && end_ - pos_ <= kMaxMatch) {
         Fill();
         continue;
@@ -150,34 +150,15 @@ class Imploder {
       if (pos_ >= end_) {
         break;
       }
-      if (!searched) {
-        current = Search(pos_, kMaxChain);
-      }
-      searched = false;
-      if (current.length == 0) {
-        PutLiteral(window_[pos_]);
-        ++pos_;
-        continue;
-      }
-      int inserted_to = pos_ + 1;
-      if (current.length > kMinMatch && current.length < kLazyLength && pos_ + 1 < end_) {
-        const Match next =
-            Search(pos_ + 1, current.length >= kGoodLength ? kMaxChain / 4 : kMaxChain);
-        inserted_to = pos_ + 2;
-        if (next.length != 0 && Gain(next, pos_ + 1) > Gain(current, pos_)) {
-          PutLiteral(window_[pos_]);
-          ++pos_;
-          current = next;
-          searched = true;
-          continue;
-        }
-      }
-      PutCopy(current.length, current.distance);
-      InsertRange(inserted_to, pos_ + current.length);
-      pos_ += current.length;
+      ParseSpan(std::min(pos_ + kSpan, input_ended_ ? end_ : end_ - kMaxMatch));
     }
-    Put(kLengthEmits[kEndLength].bits, kLengthEmits[kEndLength].count);
-    FlushBits();
+    std::uint8_t* out = out_ + out_used_;
+    PutBits(kLengthEmits[kEndLength].bits, kLengthEmits[kEndLength].count, &bit_buffer_,
+            &bit_count_, &out);
+    if (bit_count_ > 0) {
+      ++out;
+    }
+    out_used_ = static_cast<int>(out - out_);
     FlushOutput();
   }
 
@@ -187,8 +168,140 @@ class Imploder {
     int distance = 0;
   };
 
+  // A copy, or with distance 0 that many literals.
+  struct Token {
+    std::uint16_t length;
+    std::uint16_t distance;
+  };
+
+  // Appends size (at most 32) bits to buffer, which holds pending (fewer than 8) bits, and moves
+  // its whole bytes to out. Writes eight bytes at out.
+  static void PutBits(std::uint32_t bits,
+                      int size,
+                      std::uint64_t* buffer,
+                      int* pending,
+                      std::uint8_t** out) {
+    *buffer |= std::uint64_t{bits} << *pending;
+    *pending += size;
+    std::memcpy(*out, buffer, sizeof(*buffer));
+    *out += *pending >> 3;
+    *buffer >>= *pending & ~7;
+    *pending &= 7;
+  }
+
   std::uint16_t Position16(int index) const {
     return static_cast<std::uint16_t>(window_start_ + static_cast<std::uint64_t>(index));
+  }
+
+  // Parses the positions from pos_ that start before span_end into tokens and writes them.
+  void ParseSpan(int span_end) {
+    int count = 0;
+    int index = pos_;
+    while (index < span_end) {
+      Match copy = Search(index);
+      if (copy.length == 0) {
+        if (count != 0 && tokens_[count - 1].distance == 0) {
+          ++tokens_[count - 1].length;
+        } else {
+          tokens_[count++] = {1, 0};
+        }
+        ++index;
+        continue;
+      }
+      const int found_at = index;
+      if (count != 0) {
+        const int back = MoveBack(index, &copy, &count);
+        index -= back;
+        copy.length += back;
+      }
+      tokens_[count++] = {static_cast<std::uint16_t>(copy.length),
+                          static_cast<std::uint16_t>(copy.distance)};
+      InsertRange(found_at + 1, index + copy.length);
+      index += copy.length;
+    }
+    Write(count);
+    pos_ = index;
+  }
+
+  // By how many bytes copy, found at index, starts earlier: over the literals before it, then
+  // into the copy before those as far as saves most bits. Shortens or drops the tokens it takes
+  // bytes from.
+  int MoveBack(int index, const Match* copy, int* count) {
+    const int distance = copy->distance;
+    if (index - distance < kMaxMoveBack) {
+      return 0;
+    }
+    const std::uint64_t diff =
+        Load64(window_ + index - kMaxMoveBack) ^ Load64(window_ + index - kMaxMoveBack - distance);
+    const int equal = diff == 0 ? kMaxMoveBack : __builtin_clzll(diff) >> 3;
+    const int most = std::min(equal, kMaxMatch - copy->length);
+    if (most <= 0) {
+      return 0;
+    }
+    Token* before = &tokens_[*count - 1];
+    int back = 0;
+    if (before->distance == 0) {
+      // A literal costs more bits than one more byte of copy.
+      back = std::min<int>(most, before->length);
+      before->length = static_cast<std::uint16_t>(before->length - back);
+      if (before->length != 0 || --*count == 0) {
+        return back;
+      }
+      before = &tokens_[*count - 1];
+    }
+    const int reach = std::min<int>(most - back, before->length);
+    if (before->distance == 0 || reach <= 0) {
+      return back;
+    }
+    const int before_start = index - back - before->length;
+    int best_shift = 0;
+    int best_bits = TokenBits(before_start, before->length, before->distance) +
+                    kLengthEmits[copy->length + back].count;
+    for (int shift = 1; shift <= reach; ++shift) {
+      const int bits = TokenBits(before_start, before->length - shift, before->distance) +
+                       kLengthEmits[copy->length + back + shift].count;
+      if (bits < best_bits) {
+        best_bits = bits;
+        best_shift = shift;
+      }
+    }
+    if (best_shift == 0) {
+      return back;
+    }
+    before->length = static_cast<std::uint16_t>(before->length - best_shift);
+    if (before->length == 0) {
+      --*count;
+    } else if (!IsCopy(before->length, before->distance)) {
+      // One or two bytes left that no copy can write: literals, joined to those before.
+      before->distance = 0;
+      if (*count >= 2 && tokens_[*count - 2].distance == 0) {
+        tokens_[*count - 2].length =
+            static_cast<std::uint16_t>(tokens_[*count - 2].length + before->length);
+        --*count;
+      }
+    }
+    return back + best_shift;
+  }
+
+  static bool IsCopy(int length, int distance) {
+    return length > kMinMatch || (length == kMinMatch && distance <= kMaxShortDistance);
+  }
+
+  // The bits of the length bytes at index as a copy of the given distance, or as literals where
+  // no copy of that length can have that distance.
+  int TokenBits(int index, int length, int distance) const {
+    return IsCopy(length, distance) ? CopyBits(length, distance) : LiteralBits(index, length);
+  }
+
+  int LiteralBits(int index, int length) const {
+    if (!ascii_) {
+      return 9 * length;
+    }
+    int bits = 0;
+    for (int i = 0; i < length; ++i) {
+      bits += kAsciiLiteralEmits[window_[index + i]].count;
+    }
+    return bits;
   }
 
   void Insert(int index) {
@@ -201,7 +314,7 @@ class Imploder {
 
   // The best copy at index that costs fewer bits than its bytes as literals, or length 0. Puts
   // index into the hash tables.
-  Match Search(int index, int max_chain) {
+  Match Search(int index) {
     const int available = end_ - index;
     Match match;
     if (available < kMinMatch) {
@@ -212,31 +325,21 @@ class Imploder {
     const std::uint16_t pair_candidate = pair_head_[pair_hash];
     pair_head_[pair_hash] = position;
     if (available >= 3) {
-      FindMatch(index, std::min(available, kMaxMatch), max_chain, &match);
+      FindMatch(index, std::min(available, kMaxMatch), &match);
     }
     if (match.length == 0) {
       const int distance = static_cast<std::uint16_t>(position - pair_candidate);
-      if (distance >= 1 && distance <= std::min(kMaxShortDistance, dictionary_size_) &&
+      if (distance >= 1 && distance <= kMaxShortDistance &&
           Load16(window_ + index - distance) == Load16(window_ + index)) {
         match = {kMinMatch, distance};
       }
     }
-    if (match.length != 0 && match.length <= 4 && Gain(match, index) <= 0) {
+    // Short copies can cost more than the literals of ASCII mode; in binary mode they never do.
+    if (ascii_ && match.length != 0 && match.length <= 4 &&
+        LiteralBits(index, match.length) <= CopyBits(match.length, match.distance)) {
       match = {};
     }
     return match;
-  }
-
-  // Bits saved by writing match at index instead of its bytes as literals.
-  int Gain(const Match& match, int index) const {
-    int literal_bits = 9 * match.length;
-    if (ascii_) {
-      literal_bits = 0;
-      for (int i = 0; i < match.length; ++i) {
-        literal_bits += kAsciiLiteralEmits[window_[index + i]].count;
-      }
-    }
-    return literal_bits - CopyBits(match.length, match.distance);
   }
 
   int CopyBits(int length, int distance) const {
@@ -245,7 +348,7 @@ class Imploder {
            low_bits;
   }
 
-  void FindMatch(int index, int limit, int max_chain, Match* best_match) {
+  void FindMatch(int index, int limit, Match* best_match) {
     const std::uint8_t* current = window_ + index;
     const std::uint32_t hash = Hash3(current);
     const std::uint16_t position = Position16(index);
@@ -256,10 +359,12 @@ class Imploder {
     const std::uint32_t first3 = Load32(current) & 0xFFFFFFu;
     int last_distance = 0;
     int best = 2;
-    for (int chain = 0; chain < max_chain; ++chain) {
+    for (int chain = 0; chain < kMaxChain; ++chain) {
       const int distance = static_cast<std::uint16_t>(position - candidate);
-      // Distances must grow along a chain; a stale link ends the search.
-      if (distance <= last_distance || distance > dictionary_size_) {
+      // Distances must grow along a chain and stay in the dictionary; a stale link ends the
+      // search.
+      if (static_cast<unsigned int>(distance - last_distance - 1) >=
+          static_cast<unsigned int>(dictionary_size_ - last_distance)) {
         break;
       }
       last_distance = distance;
@@ -290,48 +395,45 @@ class Imploder {
     }
   }
 
-  void PutLiteral(std::uint8_t byte) {
-    if (ascii_) {
-      Put(kAsciiLiteralEmits[byte].bits, kAsciiLiteralEmits[byte].count);
-    } else {
-      Put(std::uint32_t{byte} << 1, 9);
-    }
-  }
-
-  void PutCopy(int length, int distance) {
-    const Emit length_emit = kLengthEmits[length];
-    const int low_bits = length == kMinMatch ? kShortCopyLowBits : dictionary_bits_;
-    const std::uint32_t code_distance = static_cast<std::uint32_t>(distance - 1);
-    const Code high = kDistanceCodes[code_distance >> low_bits];
-    const std::uint32_t distance_bits =
-        high.bits | ((code_distance & ((1u << low_bits) - 1)) << high.length);
-    Put(length_emit.bits | (distance_bits << length_emit.count),
-        length_emit.count + high.length + low_bits);
-  }
-
-  // Appends count (at most 32) bits; whole 32-bit words go to the output buffer.
-  void Put(std::uint32_t bits, int count) {
-    bit_buffer_ |= std::uint64_t{bits} << bit_count_;
-    bit_count_ += count;
-    if (bit_count_ >= 32) {
-      const std::uint32_t word = static_cast<std::uint32_t>(bit_buffer_);
-      std::memcpy(out_ + out_used_, &word, sizeof(word));
-      out_used_ += 4;
-      bit_buffer_ >>= 32;
-      bit_count_ -= 32;
-      if (out_used_ > kOutputSize - 4) {
+  // Writes count tokens from pos_ on, with the bit buffer and output position held in locals.
+  void Write(int count) {
+    std::uint64_t buffer = bit_buffer_;
+    int pending = bit_count_;
+    std::uint8_t* out = out_ + out_used_;
+    const auto put = [&](std::uint32_t bits, int size) {
+      PutBits(bits, size, &buffer, &pending, &out);
+      if (out > out_ + kOutputSize - 8) {
+        out_used_ = static_cast<int>(out - out_);
         FlushOutput();
+        out = out_;
       }
+    };
+    const std::uint8_t* data = window_ + pos_;
+    for (int t = 0; t < count; ++t) {
+      const Token token = tokens_[t];
+      if (token.distance == 0) {
+        for (int i = 0; i < token.length; ++i) {
+          if (ascii_) {
+            put(kAsciiLiteralEmits[data[i]].bits, kAsciiLiteralEmits[data[i]].count);
+          } else {
+            put(std::uint32_t{data[i]} << 1, 9);
+          }
+        }
+      } else {
+        const Emit length_emit = kLengthEmits[token.length];
+        const int low_bits = token.length == kMinMatch ? kShortCopyLowBits : dictionary_bits_;
+        const std::uint32_t code_distance = token.distance - 1u;
+        const Code high = kDistanceCodes[code_distance >> low_bits];
+        const std::uint32_t distance_bits =
+            high.bits | ((code_distance & ((1u << low_bits) - 1)) << high.length);
+        put(length_emit.bits | (distance_bits << length_emit.count),
+            length_emit.count + high.length + low_bits);
+      }
+      data += token.length;
     }
-  }
-
-  void FlushBits() {
-    while (bit_count_ > 0) {
-      out_[out_used_++] = static_cast<std::uint8_t>(bit_buffer_);
-      bit_buffer_ >>= 8;
-      bit_count_ -= 8;
-    }
-    bit_count_ = 0;
+    bit_buffer_ = buffer;
+    bit_count_ = pending;
+    out_used_ = static_cast<int>(out - out_);
   }
 
   void FlushOutput() {
@@ -384,6 +486,8 @@ class Imploder {
   std::uint16_t prev_[kPrevSize];
   // Stream position modulo 2^16 of each byte pair's latest position.
   std::uint16_t pair_head_[kPairHashSize];
+  // The tokens of the span being parsed.
+  Token tokens_[kSpan];
   std::uint8_t out_[kOutputSize];
   std::uint8_t window_[kCapacity + kReadSlack];
 };
