@@ -254,16 +254,22 @@ class Imploder {
       return back;
     }
     const int before_start = index - back - before->length;
+    // What is left of the copy before costs its length's bits plus those of its distance, or
+    // below three bytes those of a short copy or of literals.
+    const int distance_bits =
+        kDistanceCodes[(before->distance - 1) >> dictionary_bits_].length + dictionary_bits_;
+    const int short_bits[3] = {0, LiteralBits(before_start, 1),
+                               TokenBits(before_start, 2, before->distance)};
     int best_shift = 0;
     int best_bits = TokenBits(before_start, before->length, before->distance) +
                     kLengthEmits[copy->length + back].count;
     for (int shift = 1; shift <= reach; ++shift) {
-      const int bits = TokenBits(before_start, before->length - shift, before->distance) +
-                       kLengthEmits[copy->length + back + shift].count;
-      if (bits < best_bits) {
-        best_bits = bits;
-        best_shift = shift;
-      }
+      const int kept = before->length - shift;
+      const int kept_bits =
+          kept >= 3 ? kLengthEmits[kept].count + distance_bits : short_bits[std::min(kept, 2)];
+      const int bits = kept_bits + kLengthEmits[copy->length + back + shift].count;
+      best_shift = bits < best_bits ? shift : best_shift;
+      best_bits = std::min(bits, best_bits);
     }
     if (best_shift == 0) {
       return back;
