@@ -62,6 +62,27 @@ void SerialProtocol::OnRequest(CommandBlock* block) {
   }
 }
 
+bool SerialProtocol::WriteOrRefuse(const std::function<void()>& write, std::uint32_t& error) {
+  try {
+    write();
+  } catch (const mfc::CArchiveException&) {
+    error = win::ERROR_NOT_ENOUGH_MEMORY;
+    return false;
+  } catch (const mfc::CMemoryException&) {
+    error = win::ERROR_NOT_ENOUGH_MEMORY;
+    return false;
+  }
+  return true;
+}
+
+void SerialProtocol::ReadOrFlag(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const mfc::CArchiveException&) {
+    GetStatus()->SetErrorCode(win::ERROR_INVALID_PARAMETER);
+  }
+}
+
 void SerialProtocol::SendErrorReply(CommandBlock* request, std::uint32_t error) {
   Connection* connection = GetConnection();
   if (!connection)

@@ -5,6 +5,7 @@
 #define ENGINE_NETWORK_SERIAL_PROTOCOL_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/network/quor_protocol.h"
@@ -44,6 +45,14 @@ class SerialProtocol : public QuorProtocol {
   void OnUnexpectedRequest(CommandBlock* block) override;
   // One 51-byte chunk carrying `error`.
   void SendErrorReply(CommandBlock* request, std::uint32_t error);
+
+ protected:
+  // Serving side: runs `write`; an archive or memory exception refuses the request with
+  // ERROR_NOT_ENOUGH_MEMORY.
+  static bool WriteOrRefuse(const std::function<void()>& write, std::uint32_t& error);
+  // Asking side: runs `read`; an archive exception (a malformed or short reply, whose part read
+  // before stays) sets ERROR_INVALID_PARAMETER on the status.
+  void ReadOrFlag(const std::function<void()>& read);
 
  private:
   // Ends an asking exchange whose reply cannot be taken in.

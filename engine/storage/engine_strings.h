@@ -12,6 +12,7 @@ inline constexpr win::UINT kNetworkDriveTitleString = 9617;
 // The own title and the owner title format of each special folder, in the order of the
 // special-folder table.
 inline constexpr win::UINT kSpecialFolderTitleStrings = 9624;
+inline constexpr win::UINT kUpdatingFileRegistrationString = 9806;
 
 // Text `id` of the current resource module; empty when it has none.
 std::string LoadEngineString(win::UINT id);

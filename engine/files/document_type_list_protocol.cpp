@@ -1,0 +1,44 @@
+#include "engine/files/document_type_list_protocol.h"
+
+#include "engine/network/command_block.h"
+#include "engine/network/serial_command_block.h"
+
+DocumentTypeListProtocol::DocumentTypeListProtocol(const StatusPtr& status)
+    : SerialProtocol(status) {}
+
+DocumentTypeListProtocol::~DocumentTypeListProtocol() = default;
+
+std::int32_t DocumentTypeListProtocol::GetBlockType() const {
+  return kDocumentTypeListBlock;
+}
+
+bool DocumentTypeListProtocol::Request(const NetworkCommand& completion,
+                                       const DocumentTypeListPtr& list) {
+  list_ = list;
+  SerialCommandBlock request(kDocumentTypeListBlock, 0, 0);
+  return SendRequest(&completion, request);
+}
+
+bool DocumentTypeListProtocol::WriteObject(CommandBlock*,
+                                           mfc::CArchive& archive,
+                                           std::uint32_t& error) {
+  return WriteOrRefuse(
+      [this, &archive] {
+        if (!list_)
+          list_ = new DocumentTypeList;
+        if (list_->IsEmpty())
+          list_->Fill(nullptr, nullptr);
+        list_->Serialize(archive);
+      },
+      error);
+}
+
+void DocumentTypeListProtocol::ReadObject(CommandBlock*, mfc::CArchive& archive) {
+  if (list_)
+    ReadOrFlag([this, &archive] { list_->Serialize(archive); });
+  list_ = nullptr;
+}
+
+void DocumentTypeListProtocol::OnError(CommandBlock*, std::uint32_t error) {
+  GetStatus()->SetErrorCode(error);
+}
