@@ -93,12 +93,9 @@ FileRegisterMap::Position FileRegisterMap::Find(const std::string& path,
   const std::string name = file.HasRemainder() ? file.GetLastComponent() : file.GetString();
   if (!IsServerFileName(name))
     return End();
-  const std::string key = MakeKey(path, client);
-  if (!key.empty()) {
-    const Position found = entries_.find(key);
-    if (found != End())
-      return found;
-  }
+  const Position found = entries_.find(MakeKey(path, client));
+  if (found != End())
+    return found;
   if (file.HasRemainder())
     return entries_.find(MakeKey(name, client));
   return End();

@@ -155,6 +155,17 @@ TEST_F(FileRegisterMapTest, TheServerReadsTheSameRegistry) {
   EXPECT_TRUE(refused.IsEmpty());
 }
 
+TEST_F(FileRegisterMapTest, APathTheServerCannotResolveIsNoKey) {
+  RegisterSamples();
+  InjectError("ResolvePath", win::ERROR_FILE_NOT_FOUND);
+  QuorFileRegisterMap map;
+  map.Fill(client_.get());
+  // Only the bare name needs no resolving; no unresolved path stands for all the others.
+  EXPECT_EQ(map.GetEntries(), (FileRegisterMap::Entries{{"HELPER.AX", "{00000002}"}}));
+  EXPECT_EQ(map.Find("C:\\Tools\\proxy.dll", client_.get()), map.End());
+  EXPECT_EQ(map.Find("C:\\Tools\\unknown.dll", client_.get()), map.End());
+}
+
 TEST_F(FileRegisterMapTest, TheArchiveHoldsThePairsInKeyOrder) {
   Bytes unordered;
   filter_testing::PutLong(unordered, 2);

@@ -273,6 +273,10 @@ class DatabaseAccess : public ComObjectRoot, public IDatabaseAccess {
     return S_OK;
   }
   HRESULT ResolvePath(BSTR path, BSTR* result) override {
+    if (Fails("ResolvePath")) {
+      *result = nullptr;
+      return E_FAIL;
+    }
     *result = SysAllocStringLen(BstrView(path).data(), SysStringLen(path));
     return S_OK;
   }
