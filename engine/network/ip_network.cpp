@@ -188,13 +188,13 @@ win::HANDLE IpNetwork::StartOperation(const char* name,
                                       void (IpNetwork::*completion)(win::HANDLE)) {
   NetworkLog(3, "%s", name);
   DeletePending();
-  auto event = std::make_unique<AutoEvent>();
+  auto event = std::make_unique<OwnedEvent>();
   const win::HANDLE handle = event->Get();
   {
     std::lock_guard lock(mutex_);
     handles_[handle] = std::move(event);
     callers_[handle] = caller;
-    cancels_[handle] = std::make_unique<AutoEvent>();
+    cancels_[handle] = std::make_unique<OwnedEvent>();
   }
   std::shared_ptr<CompletionThread> previous;
   {

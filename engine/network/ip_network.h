@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/network/auto_event.h"
+#include "engine/network/owned_event.h"
 #include "engine/network/machine.h"
 #include "engine/network/machine_info_protocol.h"
 #include "engine/network/network.h"
@@ -106,9 +106,9 @@ class IpNetwork : public Network {
   void AddConnectionResult(win::HANDLE handle, const MachinePtr& machine);
 
   std::mutex mutex_;
-  std::map<win::HANDLE, std::unique_ptr<AutoEvent>> handles_;
+  std::map<win::HANDLE, std::unique_ptr<OwnedEvent>> handles_;
   std::map<win::HANDLE, win::HANDLE> callers_;
-  std::map<win::HANDLE, std::unique_ptr<AutoEvent>> cancels_;
+  std::map<win::HANDLE, std::unique_ptr<OwnedEvent>> cancels_;
   std::map<win::HANDLE, std::shared_ptr<CompletionThread>> threads_;
   std::map<win::HANDLE, TcpConnection*> connections_;
   std::map<win::HANDLE, std::unique_ptr<ListenerSocket>> listeners_;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/network/auto_event.h"
+#include "engine/network/owned_event.h"
 #include "engine/network/connection.h"
 #include "platform/net/async_socket.h"
 
@@ -65,8 +65,8 @@ class TcpConnection : public mfc::CAsyncSocket, public Connection {
   bool malformed_ = false;
   bool receiving_ = false;
   bool receive_again_ = false;
-  AutoEvent send_ready_;
-  AutoEvent closed_;
+  OwnedEvent send_ready_;
+  OwnedEvent closed_;
 };
 
 // The asking side's connection: opened towards an address and port; the outcome arrives in

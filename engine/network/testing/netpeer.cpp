@@ -2,6 +2,10 @@
 // Runs on the machine root that VRNL_MACHINE names:
 //   netpeer listen  [options]          waits for one destination; prints "listening ADDRESS"
 //   netpeer connect ADDRESS [options]  connects to the source at ADDRESS
+//   netpeer local-find [options]       looks for another process of this machine
+//   netpeer local-listen [options]     waits for one destination of this machine; prints
+//                                      "listening"
+//   netpeer local-connect [options]    connects to the source of this machine
 // Options: --port N (the "TCP Port" option, default 5151), --password TEXT (a source's connection
 // password, or the one a destination sends), --role source|destination|none (the executor's side;
 // by default source for listen, destination for connect), --network-version N (the value of the
@@ -25,6 +29,7 @@
 
 #include "engine/network/connection.h"
 #include "engine/network/ip_network.h"
+#include "engine/network/local_network.h"
 #include "engine/network/machine.h"
 #include "engine/network/network_globals.h"
 #include "engine/network/network_manager.h"
@@ -49,6 +54,8 @@ constexpr auto kWait = std::chrono::seconds(15);
 
 struct Settings {
   bool listen = false;
+  bool local = false;
+  bool find = false;
   std::string address;
   int port = 5151;
   std::optional<std::string> password;
@@ -67,9 +74,14 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
     return false;
   const std::string mode = argv[1];
   int next = 2;
-  if (mode == "listen") {
+  if (mode == "listen" || mode == "local-listen") {
     settings->listen = true;
+    settings->local = mode == "local-listen";
     settings->role = ExecutorRole::kSource;
+  } else if (mode == "local-connect" || mode == "local-find") {
+    settings->local = true;
+    settings->find = mode == "local-find";
+    settings->role = ExecutorRole::kDestination;
   } else if (mode == "connect" && argc >= 3) {
     settings->address = argv[2];
     settings->role = ExecutorRole::kDestination;
@@ -177,17 +189,23 @@ void PrintOutcome(const MachinePtr& machine) {
   std::fflush(stdout);
 }
 
-int Listen(IpNetwork& network, NetworkManager& manager) {
+// Results of the local network are found machines; those of the IP network connection outcomes.
+MachinePtr TakeOutcome(NetworkManager& manager, win::HANDLE handle, bool local) {
+  return local ? manager.RemoveResult(handle) : manager.RemoveConnectionResult(handle);
+}
+
+int Listen(Network& network, NetworkManager& manager, bool local) {
   const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
   const win::HANDLE handle = network.WaitForConnection(caller);
-  std::printf("listening %s\n", win::net::DottedText(win::net::MachineAddress()).c_str());
+  std::printf("listening %s\n", local ? kLocalNetworkAddress
+                                       : win::net::DottedText(win::net::MachineAddress()).c_str());
   std::fflush(stdout);
   // Takes the outcome as the serving executor would: once it holds the connection, it is ready.
   MachinePtr outcome;
   std::atomic<bool> taken{false};
   std::thread taker([&] {
     if (win::WaitForSingleObject(caller, 15000) == win::WAIT_OBJECT_0) {
-      outcome = manager.RemoveConnectionResult(handle);
+      outcome = TakeOutcome(manager, handle, local);
       if (outcome && outcome->HasConnection())
         outcome->GetConnection()->SetServerThreadReady(true);
     }
@@ -214,16 +232,17 @@ int Listen(IpNetwork& network, NetworkManager& manager) {
   return 0;
 }
 
-int Connect(IpNetwork& network, NetworkManager& manager, const Settings& settings) {
+int Connect(Network& network, NetworkManager& manager, const Settings& settings) {
   const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
   if (settings.password)
     manager.SetPassword(caller, *settings.password);
   Machine source(std::string(), std::string(), OperatingSystemInfo(), 0);
   source.AddAddress(settings.address);
-  const win::HANDLE handle = network.Connect(&source, caller);
+  const win::HANDLE handle = settings.find ? network.FindFirstConnectableMachine(caller)
+                                           : network.Connect(&source, caller);
   MachinePtr outcome;
   if (SignalledWithin(caller, kWait))
-    outcome = manager.RemoveConnectionResult(handle);
+    outcome = TakeOutcome(manager, handle, settings.local);
   PrintOutcome(outcome);
   network.CancelOperation(handle);
   if (outcome && outcome->HasConnection())
@@ -239,7 +258,8 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!ReadSettings(argc, argv, &settings)) {
     std::fprintf(stderr,
-                 "usage: netpeer listen|connect ADDRESS [--port N] [--password TEXT] "
+                 "usage: netpeer listen|connect ADDRESS|local-find|local-listen|local-connect "
+                 "[--port N] [--password TEXT] "
                  "[--role source|destination|none] [--network-version N]\n");
     return 2;
   }
@@ -264,9 +284,11 @@ int main(int argc, char** argv) {
   log.SetEnabled(true);
   InitializeSockets();
   InitializeNetworkManager();
-  IpNetwork* network = IpNetwork::Acquire();
-  const int status = settings.listen ? Listen(*network, *GetNetworkManager())
-                                     : Connect(*network, *GetNetworkManager(), settings);
+  IpNetwork* ip_network = IpNetwork::Acquire();
+  Network& network =
+      settings.local ? static_cast<Network&>(LocalNetwork::Instance()) : *ip_network;
+  const int status = settings.listen ? Listen(network, *GetNetworkManager(), settings.local)
+                                     : Connect(network, *GetNetworkManager(), settings);
   IpNetwork::Release();
   ReleaseNetworkManager();
   LogManager::Terminate();

@@ -81,8 +81,8 @@ class TcpConnectionTest : public ::testing::Test {
   }
 
   win::testing::TestMachine machine_;
-  AutoEvent accepted_;
-  AutoEvent connected_;
+  OwnedEvent accepted_;
+  OwnedEvent connected_;
   TcpServerConnection server_;
   TcpClientConnection client_;
   std::unique_ptr<ListenerSocket> listener_;
@@ -132,7 +132,7 @@ TEST_P(TcpSizeWordTest, SizeNoBlockCanHaveClosesTheConnection) {
 
 TEST_F(TcpConnectionTest, ListenerAcceptsOneClient) {
   TcpClientConnection second;
-  AutoEvent done;
+  OwnedEvent done;
   ASSERT_TRUE(second.Create(0));
   ASSERT_TRUE(second.Open("127.0.0.1", port_, done));
   ASSERT_TRUE(PumpUntil([&] { return win::WaitForSingleObject(done, 0) == win::WAIT_OBJECT_0; }));
@@ -157,7 +157,7 @@ TEST_F(TcpConnectionTest, WriteWaitingOnAFullSocketGivesUpWhenThePeerCloses) {
     win::closesocket(raw_listener);
   });
   TcpClientConnection writer;
-  AutoEvent done;
+  OwnedEvent done;
   ASSERT_TRUE(writer.Create(0));
   ASSERT_TRUE(writer.Open("127.0.0.1", win::ntohs(in.sin_port), done));
   ASSERT_TRUE(PumpUntil([&] { return writer.IsConnected(); }));
