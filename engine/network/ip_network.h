@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/network/owned_event.h"
 #include "engine/network/machine.h"
 #include "engine/network/machine_info_protocol.h"
 #include "engine/network/network.h"
+#include "engine/network/owned_event.h"
 #include "shared/process/process_interfaces.h"
 
 namespace mfc {

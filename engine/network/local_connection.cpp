@@ -1,6 +1,7 @@
 #include "engine/network/local_connection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "engine/network/command_block.h"
@@ -10,6 +11,7 @@
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
+#include "platform/win/thread.h"
 #include "platform/win/waitable.h"
 #include "shared/files/memory_file.h"
 #include "shared/process/process_interfaces.h"
@@ -72,15 +74,13 @@ bool LocalConnection::Open(win::HANDLE completion) {
   }
   for (win::HANDLE event : events_)
     win::SetEvent(event);
-  // The first side takes the four events and then grants this side its first write; receiving
-  // starts only then, so that this side's receiver cannot take an event meant for the first.
-  if (win::WaitForSingleObject(events_[kWritePermission], kRendezvousTimeoutMs) !=
-      win::WAIT_OBJECT_0) {
+  // Receiving starts once the first side has taken the four events (it marks its section then),
+  // so that this side's receiver cannot take an event meant for the first.
+  if (!WaitForOpenedMark()) {
     NetworkLog(0, "Failed to open local connection");
     DoClose(nullptr);
     return false;
   }
-  win::SetEvent(events_[kWritePermission]);
   SetConnected(true);
   StartReceiving();
   if (completion)
@@ -100,6 +100,10 @@ void LocalConnection::WaitForOpen() {
   if (InitializeReadWriteBuffers()) {
     // The rendezvous took the write permission the second side granted along with the rest.
     win::SetEvent(events_[kWritePermission]);
+    {
+      std::lock_guard sections(section_lock_);
+      std::memcpy(write_view_, &kOpenedMark, sizeof kOpenedMark);
+    }
     SetupCloseNotification();
     SetConnected(true);
     NetworkLog(0, "Opened local connection");
@@ -110,6 +114,26 @@ void LocalConnection::WaitForOpen() {
   }
   if (completion_)
     win::SetEvent(completion_);
+}
+
+bool LocalConnection::WaitForOpenedMark() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kRendezvousTimeoutMs);
+  for (;;) {
+    {
+      std::lock_guard sections(section_lock_);
+      std::int32_t word = 0;
+      std::memcpy(&word, read_view_, sizeof word);
+      if (word == kOpenedMark) {
+        word = 0;
+        std::memcpy(read_view_, &word, sizeof word);
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    win::Sleep(1);
+  }
 }
 
 void LocalConnection::CancelOpen() {

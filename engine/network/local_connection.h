@@ -32,6 +32,8 @@ class LocalConnection : public Connection {
   static constexpr std::int32_t kSectionSize = 16384;
   // How long the side that opens second waits for the first to take the connection.
   static constexpr int kRendezvousTimeoutMs = 10000;
+  // The length word with which the first side tells the second that it took the events.
+  static constexpr std::int32_t kOpenedMark = -1;
   // How long a close waits for the peer to take the last block written.
   static constexpr int kCloseFlushMs = 1000;
 
@@ -74,6 +76,8 @@ class LocalConnection : public Connection {
   void CloseEvents();
   bool SetupCloseNotification();
   void WaitForOpen();
+  // Second side: waits until the first side has marked its section as opened.
+  bool WaitForOpenedMark();
   void WaitForReceive();
   void WaitForClose(win::HANDLE notification);
 

@@ -111,7 +111,8 @@ win::HANDLE LocalNetwork::FindFirstConnectableMachine(win::HANDLE caller) {
     std::lock_guard lock(mutex_);
     handle = NewHandle();
   }
-  const win::HANDLE rendezvous = win::CreateEvent(nullptr, win::TRUE, win::FALSE, kLocalRendezvousName);
+  const win::HANDLE rendezvous =
+      win::CreateEvent(nullptr, win::TRUE, win::FALSE, kLocalRendezvousName);
   if (!rendezvous) {
     win::SetEvent(caller);
     return handle;

@@ -4,7 +4,8 @@
 #include "platform/win/sync.h"
 
 OwnedEvent::OwnedEvent(bool manual_reset)
-    : handle_(win::CreateEvent(nullptr, manual_reset ? win::TRUE : win::FALSE, win::FALSE, nullptr)) {}
+    : handle_(
+          win::CreateEvent(nullptr, manual_reset ? win::TRUE : win::FALSE, win::FALSE, nullptr)) {}
 
 OwnedEvent::~OwnedEvent() {
   if (handle_)

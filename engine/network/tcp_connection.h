@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/network/owned_event.h"
 #include "engine/network/connection.h"
+#include "engine/network/owned_event.h"
 #include "platform/net/async_socket.h"
 
 class TcpConnection : public mfc::CAsyncSocket, public Connection {

@@ -198,7 +198,7 @@ int Listen(Network& network, NetworkManager& manager, bool local) {
   const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
   const win::HANDLE handle = network.WaitForConnection(caller);
   std::printf("listening %s\n", local ? kLocalNetworkAddress
-                                       : win::net::DottedText(win::net::MachineAddress()).c_str());
+                                      : win::net::DottedText(win::net::MachineAddress()).c_str());
   std::fflush(stdout);
   // Takes the outcome as the serving executor would: once it holds the connection, it is ready.
   MachinePtr outcome;
@@ -285,8 +285,7 @@ int main(int argc, char** argv) {
   InitializeSockets();
   InitializeNetworkManager();
   IpNetwork* ip_network = IpNetwork::Acquire();
-  Network& network =
-      settings.local ? static_cast<Network&>(LocalNetwork::Instance()) : *ip_network;
+  Network& network = settings.local ? static_cast<Network&>(LocalNetwork::Instance()) : *ip_network;
   const int status = settings.listen ? Listen(network, *GetNetworkManager(), settings.local)
                                      : Connect(network, *GetNetworkManager(), settings);
   IpNetwork::Release();

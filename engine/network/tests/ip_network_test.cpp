@@ -17,6 +17,7 @@
 #include "engine/network/ip_machine.h"
 #include "engine/network/network_manager.h"
 #include "engine/network/network_strings.h"
+#include "engine/network/tests/netpeer_process.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
 #include "platform/net/machine_network.h"
@@ -28,56 +29,9 @@
 
 namespace {
 
-// A netpeer run on a machine root; its lines are read as it prints them.
-class Peer {
- public:
-  Peer(const std::filesystem::path& root, const std::string& arguments) {
-    const std::string command = "VRNL_MACHINE='" + root.string() +
-                                "' " VRNL_BINARY_DIR "/tests/netpeer " + arguments + " 2>&1";
-    pipe_ = ::popen(command.c_str(), "r");
-  }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  ~Peer() {
-    if (pipe_)
-      ::pclose(pipe_);
-  }
-
-  // The next line, without its end; empty when the peer has ended.
-  std::string ReadLine() {
-    char line[1024];
-    if (!pipe_ || !std::fgets(line, sizeof line, pipe_))
-      return {};
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    return text;
-  }
-
- private:
-  FILE* pipe_ = nullptr;
-};
-
-// The fields of an "outcome" line.
-std::map<std::string, std::string> Fields(const std::string& line) {
-  std::map<std::string, std::string> fields;
-  std::istringstream words(line.substr(line.find(' ') + 1));
-  std::string word;
-  while (words >> word) {
-    const std::size_t equals = word.find('=');
-    if (equals == std::string::npos) {
-      fields["text"] += " " + word;
-      continue;
-    }
-    fields[word.substr(0, equals)] = word.substr(equals + 1);
-  }
-  return fields;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using network_testing::Fields;
+using network_testing::Peer;
+using network_testing::ReadFile;
 
 class TwoMachineTest : public ::testing::Test {
  protected:

@@ -1,0 +1,71 @@
+// What the network tests share: netpeer run as a process on a machine root, and the fields of the
+// outcome lines it prints.
+#ifndef ENGINE_NETWORK_TESTS_NETPEER_PROCESS_H_
+#define ENGINE_NETWORK_TESTS_NETPEER_PROCESS_H_
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace network_testing {
+
+// A netpeer run on a machine root; its lines are read as it prints them.
+class Peer {
+ public:
+  Peer(const std::filesystem::path& root, const std::string& arguments) {
+    const std::string command = "VRNL_MACHINE='" + root.string() +
+                                "' " VRNL_BINARY_DIR "/tests/netpeer " + arguments + " 2>&1";
+    pipe_ = ::popen(command.c_str(), "r");
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  ~Peer() {
+    if (pipe_)
+      ::pclose(pipe_);
+  }
+
+  // The next line, without its end; empty when the peer has ended.
+  std::string ReadLine() {
+    char line[1024];
+    if (!pipe_ || !std::fgets(line, sizeof line, pipe_))
+      return {};
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
+  }
+
+ private:
+  FILE* pipe_ = nullptr;
+};
+
+// The fields of an "outcome" line; a word without "=" belongs to the field before it.
+inline std::map<std::string, std::string> Fields(const std::string& line) {
+  std::map<std::string, std::string> fields;
+  std::istringstream words(line.substr(line.find(' ') + 1));
+  std::string word;
+  std::string last;
+  while (words >> word) {
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) {
+      fields[last] += " " + word;
+      continue;
+    }
+    last = word.substr(0, equals);
+    fields[last] = word.substr(equals + 1);
+  }
+  return fields;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace network_testing
+
+#endif  // ENGINE_NETWORK_TESTS_NETPEER_PROCESS_H_
