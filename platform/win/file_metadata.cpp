@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 // Names Windows never gives a file (":" is refused), so they cannot clash with a folder's entries.
 constexpr char kRecordFile[] = ":entries";
 constexpr char kLockFile[] = ":lock";
+constexpr char kStreamFolder[] = ":streams";
 
 // The folder of the mirror tree that holds the records of the entries of `folder`.
 fs::path MirrorOf(const fs::path& folder) {
@@ -243,6 +244,10 @@ void MoveFileMetadata(const fs::path& from, const fs::path& to) {
   fs::remove_all(to_mirror, ec);
   if (fs::exists(from_mirror, ec))
     fs::rename(from_mirror, to_mirror, ec);
+}
+
+fs::path StreamFolderOf(const fs::path& host) {
+  return MirrorOf(host.parent_path()) / NameOf(host) / kStreamFolder;
 }
 
 std::optional<std::string> FindByShortName(const fs::path& folder, std::string_view short_name) {

@@ -41,6 +41,10 @@ void ForgetFile(const std::filesystem::path& host);
 // kept when it is still unique in the new folder and the long name did not change.
 void MoveFileMetadata(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The host folder that keeps the named streams of the entry `host`: beside its record, so that
+// they go with it when it is deleted or renamed.
+std::filesystem::path StreamFolderOf(const std::filesystem::path& host);
+
 // The host name in `folder` whose short name is `short_name` (case-insensitive), if any.
 std::optional<std::string> FindByShortName(const std::filesystem::path& folder,
                                            std::string_view short_name);

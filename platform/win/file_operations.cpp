@@ -16,6 +16,7 @@
 #include "platform/win/host_error.h"
 #include "platform/win/path_resolver.h"
 #include "platform/win/share_lock.h"
+#include "platform/win/token.h"
 
 namespace win {
 namespace {
@@ -52,6 +53,23 @@ bool DeleteShareAllowed(const std::filesystem::path& host) {
   bool allowed = ShareAllowed(fd, request);
   ::close(fd);
   return allowed;
+}
+
+// A named stream goes; its file stays.
+BOOL DeleteStream(const char* file_name) {
+  auto stream = ResolveStreamPath(file_name);
+  if (!stream)
+    return FALSE;
+  if (!stream->exists)
+    return Fail(stream->file.parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  if (GetFileMetadata(stream->file.host).attributes & FILE_ATTRIBUTE_READONLY)
+    return Fail(ERROR_ACCESS_DENIED);
+  ShareGate gate;
+  if (!DeleteShareAllowed(stream->host))
+    return Fail(ERROR_SHARING_VIOLATION);
+  if (::unlink(stream->host.c_str()) != 0)
+    return FailFromErrno();
+  return TRUE;
 }
 
 bool SameEntry(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -121,6 +139,8 @@ BOOL SetFileAttributes(const char* file_name, DWORD attributes) {
 }
 
 BOOL DeleteFile(const char* file_name) {
+  if (file_name && NamesStream(file_name))
+    return DeleteStream(file_name);
   auto resolved = ResolveExistingPath(file_name);
   if (!resolved)
     return FALSE;
@@ -241,8 +261,12 @@ BOOL MoveFileNow(const char* existing, const char* new_name, DWORD flags) {
 }  // namespace
 
 BOOL MoveFileEx(const char* existing, const char* new_name, DWORD flags) {
-  if (existing && (flags & MOVEFILE_DELAY_UNTIL_REBOOT))
+  if (existing && (flags & MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    // The list of the next boot is the machine's: only administrators may add to it.
+    if (!IsAdministrator())
+      return Fail(ERROR_ACCESS_DENIED);
     return RecordPendingRename(existing, new_name, flags);
+  }
   if (!existing || !new_name)
     return Fail(ERROR_INVALID_PARAMETER);
   return MoveFileNow(existing, new_name, flags);

@@ -58,6 +58,129 @@ std::shared_ptr<FileObject> LookupFileFor(HANDLE handle, bool FileObject::*right
   return object;
 }
 
+// What CreateFile opens: a file, or a named stream of one (whose bytes are kept apart from the
+// file, and whose file's record holds its attributes and security).
+struct OpenedEntry {
+  const ResolvedPath* file;
+  std::filesystem::path host;
+  std::string windows_text;
+  bool exists = false;
+  bool stream = false;
+};
+
+HANDLE OpenEntry(const OpenedEntry& entry,
+                 DWORD desired_access,
+                 DWORD share_mode,
+                 DWORD creation_disposition,
+                 DWORD flags_and_attributes) {
+  ShareRequest request = RequestFor(desired_access, share_mode);
+  bool exists = entry.exists;
+  if (exists && creation_disposition == CREATE_NEW)
+    return FailHandle(ERROR_FILE_EXISTS);
+  if (!exists &&
+      (creation_disposition == OPEN_EXISTING || creation_disposition == TRUNCATE_EXISTING))
+    return FailHandle(ERROR_FILE_NOT_FOUND);
+  bool truncate =
+      creation_disposition == CREATE_ALWAYS || creation_disposition == TRUNCATE_EXISTING;
+  if (creation_disposition == TRUNCATE_EXISTING && !request.write)
+    return FailHandle(ERROR_INVALID_PARAMETER);
+  DWORD given = flags_and_attributes & kKeptAttributes;
+  if (exists || entry.stream) {
+    FileMetadata metadata = GetFileMetadata(entry.file->host);
+    if (!AccessAllowed(metadata.security, desired_access, SecuredKind::kFile))
+      return FailHandle(ERROR_ACCESS_DENIED);
+    DWORD stored = metadata.attributes;
+    if ((stored & FILE_ATTRIBUTE_READONLY) && (request.write || request.del || truncate))
+      return FailHandle(ERROR_ACCESS_DENIED);
+    // Replacing a hidden or system file needs those attributes to be given again.
+    DWORD guarded = stored & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (!entry.stream && creation_disposition == CREATE_ALWAYS && (given & guarded) != guarded)
+      return FailHandle(ERROR_ACCESS_DENIED);
+  }
+
+  int flags = O_CLOEXEC | (request.write || truncate ? O_RDWR : O_RDONLY);
+  if (!exists)
+    flags |= O_CREAT | O_EXCL;
+  int fd = ::open(entry.host.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && creation_disposition != CREATE_NEW) {
+    // Created by someone else meanwhile: open theirs as Windows would.
+    exists = true;
+    fd = ::open(entry.host.c_str(), flags & ~(O_CREAT | O_EXCL));
+  }
+  if (fd < 0)
+    return FailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+  bool created = !exists;
+
+  if (request.read || request.write || request.del) {
+    ShareGate gate;
+    if (!ShareAllowed(fd, request)) {
+      ::close(fd);
+      if (created) {
+        ::unlink(entry.host.c_str());
+      }
+      return FailHandle(ERROR_SHARING_VIOLATION);
+    }
+    RecordShare(fd, request);
+  }
+  if (truncate && exists && ::ftruncate(fd, 0) != 0) {
+    DWORD error = ErrorFromErrno(errno);
+    ::close(fd);
+    return FailHandle(error);
+  }
+  if (!entry.stream && (created || creation_disposition == CREATE_ALWAYS)) {
+    DWORD attributes = given | FILE_ATTRIBUTE_ARCHIVE;
+    if (created) {
+      RecordNewFile(entry.host, attributes);
+    } else {
+      FileMetadata metadata = GetFileMetadata(entry.host);
+      metadata.attributes = attributes;
+      SetFileMetadata(entry.host, metadata);
+    }
+  }
+  auto object =
+      std::make_shared<FileObject>(fd, entry.host, entry.windows_text, entry.file->windows.drive);
+  object->can_read = request.read;
+  object->can_write = request.write;
+  object->delete_on_close = flags_and_attributes & FILE_FLAG_DELETE_ON_CLOSE;
+  HANDLE handle = InsertHandle(object);
+  bool reopened =
+      exists && (creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS);
+  SetLastError(reopened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+// A named stream: its file is made first when missing, as Windows does.
+HANDLE OpenStream(const char* file_name,
+                  DWORD desired_access,
+                  DWORD share_mode,
+                  DWORD creation_disposition,
+                  DWORD flags_and_attributes) {
+  auto stream = ResolveStreamPath(file_name);
+  if (!stream)
+    return INVALID_HANDLE_VALUE;
+  if (!stream->file.parent_exists)
+    return FailHandle(ERROR_PATH_NOT_FOUND);
+  if (stream->file.is_directory)
+    return FailHandle(ERROR_ACCESS_DENIED);
+  if (!stream->file.exists) {
+    if (creation_disposition == OPEN_EXISTING || creation_disposition == TRUNCATE_EXISTING)
+      return FailHandle(ERROR_FILE_NOT_FOUND);
+    HANDLE made = CreateFile(stream->file.windows.Text().c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_NEW, flags_and_attributes & kKeptAttributes, nullptr);
+    if (made == INVALID_HANDLE_VALUE)
+      return INVALID_HANDLE_VALUE;
+    CloseHandle(made);
+    stream = ResolveStreamPath(file_name);
+    if (!stream)
+      return INVALID_HANDLE_VALUE;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(stream->host.parent_path(), ec);
+  return OpenEntry({&stream->file, stream->host, stream->file.windows.Text() + ":" + stream->name,
+                    stream->exists, true},
+                   desired_access, share_mode, creation_disposition, flags_and_attributes);
+}
+
 }  // namespace
 
 HANDLE CreateFile(const char* file_name,
@@ -71,6 +194,9 @@ HANDLE CreateFile(const char* file_name,
     return FailHandle(ERROR_INVALID_PARAMETER);
   if (IsDeviceName(file_name))
     return OpenDevice(file_name);
+  if (NamesStream(file_name))
+    return OpenStream(file_name, desired_access, share_mode, creation_disposition,
+                      flags_and_attributes);
   auto resolved = ResolvePath(file_name);
   if (!resolved)
     return INVALID_HANDLE_VALUE;
@@ -89,81 +215,8 @@ HANDLE CreateFile(const char* file_name,
   }
   if (resolved->windows.components.empty())
     return FailHandle(ERROR_PATH_NOT_FOUND);
-
-  ShareRequest request = RequestFor(desired_access, share_mode);
-  bool exists = resolved->exists;
-  if (exists && creation_disposition == CREATE_NEW)
-    return FailHandle(ERROR_FILE_EXISTS);
-  if (!exists &&
-      (creation_disposition == OPEN_EXISTING || creation_disposition == TRUNCATE_EXISTING))
-    return FailHandle(ERROR_FILE_NOT_FOUND);
-  bool truncate =
-      creation_disposition == CREATE_ALWAYS || creation_disposition == TRUNCATE_EXISTING;
-  if (creation_disposition == TRUNCATE_EXISTING && !request.write)
-    return FailHandle(ERROR_INVALID_PARAMETER);
-  DWORD given = flags_and_attributes & kKeptAttributes;
-  if (exists) {
-    FileMetadata metadata = GetFileMetadata(resolved->host);
-    if (!AccessAllowed(metadata.security, desired_access, SecuredKind::kFile))
-      return FailHandle(ERROR_ACCESS_DENIED);
-    DWORD stored = metadata.attributes;
-    if ((stored & FILE_ATTRIBUTE_READONLY) && (request.write || request.del || truncate))
-      return FailHandle(ERROR_ACCESS_DENIED);
-    // Replacing a hidden or system file needs those attributes to be given again.
-    DWORD guarded = stored & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    if (creation_disposition == CREATE_ALWAYS && (given & guarded) != guarded)
-      return FailHandle(ERROR_ACCESS_DENIED);
-  }
-
-  int flags = O_CLOEXEC | (request.write || truncate ? O_RDWR : O_RDONLY);
-  if (!exists)
-    flags |= O_CREAT | O_EXCL;
-  int fd = ::open(resolved->host.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && creation_disposition != CREATE_NEW) {
-    // Created by someone else meanwhile: open theirs as Windows would.
-    exists = true;
-    fd = ::open(resolved->host.c_str(), flags & ~(O_CREAT | O_EXCL));
-  }
-  if (fd < 0)
-    return FailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
-  bool created = !exists;
-
-  if (request.read || request.write || request.del) {
-    ShareGate gate;
-    if (!ShareAllowed(fd, request)) {
-      ::close(fd);
-      if (created) {
-        ::unlink(resolved->host.c_str());
-      }
-      return FailHandle(ERROR_SHARING_VIOLATION);
-    }
-    RecordShare(fd, request);
-  }
-  if (truncate && exists && ::ftruncate(fd, 0) != 0) {
-    DWORD error = ErrorFromErrno(errno);
-    ::close(fd);
-    return FailHandle(error);
-  }
-  if (created || creation_disposition == CREATE_ALWAYS) {
-    DWORD attributes = given | FILE_ATTRIBUTE_ARCHIVE;
-    if (created) {
-      RecordNewFile(resolved->host, attributes);
-    } else {
-      FileMetadata metadata = GetFileMetadata(resolved->host);
-      metadata.attributes = attributes;
-      SetFileMetadata(resolved->host, metadata);
-    }
-  }
-  auto object = std::make_shared<FileObject>(fd, resolved->host, resolved->windows.Text(),
-                                             resolved->windows.drive);
-  object->can_read = request.read;
-  object->can_write = request.write;
-  object->delete_on_close = flags_and_attributes & FILE_FLAG_DELETE_ON_CLOSE;
-  HANDLE handle = InsertHandle(object);
-  bool reopened =
-      exists && (creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS);
-  SetLastError(reopened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return handle;
+  return OpenEntry({&*resolved, resolved->host, resolved->windows.Text(), resolved->exists, false},
+                   desired_access, share_mode, creation_disposition, flags_and_attributes);
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED*) {

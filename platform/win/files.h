@@ -129,12 +129,14 @@ BOOL DeleteFile(const char* file_name);
 BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists);
 BOOL MoveFile(const char* existing, const char* new_name);
 // With MOVEFILE_DELAY_UNTIL_REBOOT the rename (or, with no new name, the deletion) is recorded in
-// the machine's PendingFileRenameOperations and carried out by RunPendingFileRenames at boot.
+// the machine's PendingFileRenameOperations and carried out by RunPendingFileRenames at boot; a
+// process that is not an administrator's gets ERROR_ACCESS_DENIED.
 BOOL MoveFileEx(const char* existing, const char* new_name, DWORD flags);
 // Records a rename (or, with no new name, a deletion) for the next boot.
 BOOL RecordPendingRename(const char* existing, const char* new_name, DWORD flags);
-// Carries out, in order, the renames and deletions recorded for this boot and clears the record.
-// Called when the machine boots; gives how many of them succeeded.
+// Carries out, in order, the renames and deletions recorded for this boot and clears the record,
+// then those of the section [Rename] of wininit.ini (kept afterwards as wininit.bak). Called when
+// the machine boots; gives how many of them succeeded.
 DWORD RunPendingFileRenames();
 BOOL CreateDirectory(const char* path_name, const SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectory(const char* path_name);

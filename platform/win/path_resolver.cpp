@@ -307,6 +307,45 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
   return result;
 }
 
+bool NamesStream(std::string_view path) {
+  std::size_t start = path.find_last_of("\\/");
+  start = start == std::string_view::npos ? 0 : start + 1;
+  if (start == 0 && path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':')
+    start = 2;
+  return path.find(':', start) != std::string_view::npos;
+}
+
+std::optional<StreamPath> ResolveStreamPath(std::string_view path) {
+  std::size_t start = path.find_last_of("\\/");
+  start = start == std::string_view::npos ? 0 : start + 1;
+  if (start == 0 && path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':')
+    start = 2;
+  const std::size_t colon = path.find(':', start);
+  std::string name(path.substr(colon + 1));
+  constexpr std::string_view kDataType = ":$DATA";
+  if (name.size() >= kDataType.size() &&
+      NamesEqual(std::string_view(name).substr(name.size() - kDataType.size()), kDataType))
+    name.resize(name.size() - kDataType.size());
+  if (colon == start || !IsValidFileName(name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return std::nullopt;
+  }
+  auto file = ResolvePath(path.substr(0, colon));
+  if (!file)
+    return std::nullopt;
+  StreamPath stream;
+  stream.file = std::move(*file);
+  stream.name = std::move(name);
+  const fs::path folder = StreamFolderOf(stream.file.host);
+  std::error_code ec;
+  const auto kept = stream.file.exists && fs::is_directory(folder, ec)
+                        ? FindHostName(folder, stream.name)
+                        : std::nullopt;
+  stream.host = folder / (kept ? *kept : AnsiToUtf8(stream.name));
+  stream.exists = kept.has_value();
+  return stream;
+}
+
 std::optional<ResolvedPath> ResolveExistingPath(const char* path) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -53,6 +53,23 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags = 
 // missing entry ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is missing too.
 std::optional<ResolvedPath> ResolveExistingPath(const char* path);
 
+// A named stream of a file: "C:\dir\f.txt:Zone" ("f.txt:Zone:$DATA" names it too). Its bytes are
+// kept apart from the folder's entries, never listed with them, and go with the file when it is
+// deleted or renamed.
+struct StreamPath {
+  ResolvedPath file;  // the file that holds the stream
+  std::string name;
+  std::filesystem::path host;  // where the stream's bytes are kept
+  bool exists = false;
+};
+
+// Whether the last component of `path` names a stream: it holds a ':' that is not a drive's.
+bool NamesStream(std::string_view path);
+
+// Resolves a stream path as ResolvePath resolves its file; a stream name Windows refuses is
+// ERROR_INVALID_NAME.
+std::optional<StreamPath> ResolveStreamPath(std::string_view path);
+
 // The machine root of this process; null, with ERROR_NOT_READY set, when it has none (the folder
 // VRNL_MACHINE, WINEPREFIX or ~/.wine names is missing or is not a machine root). Calls that need
 // the machine answer that one error then.

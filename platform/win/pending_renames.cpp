@@ -1,14 +1,20 @@
 // Renames and deletions put off until the next boot, kept as Windows keeps them: pairs of texts
 // in Session Manager's PendingFileRenameOperations (REG_MULTI_SZ), "\??\" before each path, an
-// empty target for a deletion and "!" before a target that may be replaced.
+// empty target for a deletion and "!" before a target that may be replaced. Windows 95, 98 and
+// Millennium keep them in the section [Rename] of wininit.ini instead: "target=source" lines, the
+// target "NUL" for a deletion.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/win/error.h"
+#include "platform/win/file_name.h"
 #include "platform/win/files.h"
 #include "platform/win/path_resolver.h"
+#include "platform/win/profile.h"
 #include "platform/win/registry.h"
 #include "platform/win/registry_values.h"
+#include "platform/win/system_info.h"
 
 namespace win {
 namespace {
@@ -68,6 +74,33 @@ std::string WithoutPrefix(std::string text) {
   return text;
 }
 
+// Carries out the [Rename] lines of wininit.ini, then keeps the file as wininit.bak, as the boot
+// of Windows 95, 98 and Millennium does.
+DWORD RunWininitRenames() {
+  char folder[MAX_PATH] = {};
+  if (GetWindowsDirectory(folder, sizeof folder) == 0)
+    return 0;
+  const std::string ini = std::string(folder) + "\\wininit.ini";
+  if (GetFileAttributes(ini.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return 0;
+  std::vector<char> targets(65536);
+  GetPrivateProfileString("Rename", nullptr, "", targets.data(), static_cast<DWORD>(targets.size()),
+                          ini.c_str());
+  DWORD done = 0;
+  for (const char* target = targets.data(); *target; target += std::strlen(target) + 1) {
+    char source[MAX_PATH] = {};
+    GetPrivateProfileString("Rename", target, "", source, sizeof source, ini.c_str());
+    const bool ok =
+        NamesEqual(target, "NUL")
+            ? DeleteFile(source)
+            : MoveFileEx(source, target, MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING);
+    done += ok ? 1 : 0;
+  }
+  MoveFileEx(ini.c_str(), (std::string(folder) + "\\wininit.bak").c_str(),
+             MOVEFILE_REPLACE_EXISTING);
+  return done;
+}
+
 }  // namespace
 
 BOOL RecordPendingRename(const char* existing, const char* new_name, DWORD flags) {
@@ -115,7 +148,7 @@ DWORD RunPendingFileRenames() {
     done += ok ? 1 : 0;
   }
   WritePending({});
-  return done;
+  return done + RunWininitRenames();
 }
 
 }  // namespace win

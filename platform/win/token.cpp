@@ -393,4 +393,14 @@ std::vector<std::vector<BYTE>> TokenSids() {
   return sids;
 }
 
+bool IsAdministrator() {
+  auto token = ProcessToken();
+  std::lock_guard lock(TokenMutex());
+  for (const auto& [text, attributes] : token->groups) {
+    if (text == "S-1-5-32-544" && (attributes & SE_GROUP_ENABLED))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace win

@@ -106,6 +106,9 @@ bool IsPrivilegeEnabled(const char* privilege);
 // The SIDs of the calling process's token: its user first, then its enabled groups.
 std::vector<std::vector<BYTE>> TokenSids();
 
+// True when the calling process's token holds the Administrators group enabled.
+bool IsAdministrator();
+
 }  // namespace win
 
 #endif  // PLATFORM_WIN_TOKEN_H_

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/win/error.h"
 #include "platform/win/file_time.h"
@@ -169,6 +170,52 @@ TEST_F(FilesTest, ShareModesAcrossProcesses) {
   CloseHandle(after);
   for (int fd : {ready[0], ready[1], done[0], done[1]})
     close(fd);
+}
+
+std::string Read(const char* path) {
+  HANDLE file = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE)
+    return "<" + std::to_string(GetLastError()) + ">";
+  char buffer[64] = {};
+  DWORD read = 0;
+  ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+  CloseHandle(file);
+  return std::string(buffer, read);
+}
+
+TEST_F(FilesTest, NamedStreamsAreKeptBesideTheirFileAndGoWithIt) {
+  Write("C:\\Data\\f.txt", "main");
+  Write("C:\\Data\\f.txt:Zone", "zone");
+  EXPECT_EQ(Read("C:\\Data\\f.txt"), "main");
+  EXPECT_EQ(Read("C:\\Data\\F.TXT:zone:$DATA"), "zone");
+  WIN32_FIND_DATA found{};
+  HANDLE find = FindFirstFile("C:\\Data\\*", &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::vector<std::string> listed;
+  do {
+    if (found.cFileName[0] != '.')
+      listed.emplace_back(found.cFileName);
+  } while (FindNextFile(find, &found));
+  FindClose(find);
+  EXPECT_EQ(listed, std::vector<std::string>{"f.txt"});
+
+  ASSERT_TRUE(MoveFile("C:\\Data\\f.txt", "C:\\Data\\g.txt"));
+  EXPECT_EQ(Read("C:\\Data\\g.txt:Zone"), "zone");
+  EXPECT_EQ(Read("C:\\Data\\f.txt:Zone"), "<2>");
+  ASSERT_TRUE(DeleteFile("C:\\Data\\g.txt:Zone"));
+  EXPECT_EQ(Read("C:\\Data\\g.txt"), "main");
+  EXPECT_EQ(Read("C:\\Data\\g.txt:Zone"), "<2>");
+
+  Write("C:\\Data\\g.txt:Zone", "again");
+  ASSERT_TRUE(DeleteFile("C:\\Data\\g.txt"));
+  Write("C:\\Data\\g.txt", "new");
+  EXPECT_EQ(Read("C:\\Data\\g.txt:Zone"), "<2>");
+
+  // A stream of a missing file makes the file; a stream name Windows refuses is refused.
+  Write("C:\\Data\\made.txt:Zone", "z");
+  EXPECT_EQ(Read("C:\\Data\\made.txt"), "");
+  EXPECT_EQ(Open("C:\\Data\\made.txt:a*b", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
 }
 
 TEST_F(FilesTest, AttributesTimesAndShortNamesSurviveCopyRenameAndReload) {

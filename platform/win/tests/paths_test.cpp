@@ -10,8 +10,10 @@
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/path_resolver.h"
+#include "platform/win/profile.h"
 #include "platform/win/registry.h"
 #include "platform/win/registry_values.h"
+#include "platform/win/system_info.h"
 #include "platform/win/tests/test_machine.h"
 
 namespace win {
@@ -54,6 +56,40 @@ TEST(UncPathTest, SharesOfThisMachineOnly) {
   EXPECT_EQ(GetLastError(), ERROR_BAD_NETPATH);
   EXPECT_EQ(GetFileAttributes("\\\\SALESPC\\Nothing\\Plan.txt"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), ERROR_BAD_NET_NAME);
+}
+
+TEST(PendingRenameTest, OnlyAdministratorsMayDelayARename) {
+  testing::TestMachine machine;  // no accounts: the process runs as nobody in particular
+  machine.WriteFile(machine.c() / "new.dll", "new");
+  EXPECT_FALSE(MoveFileEx("C:\\new.dll", "C:\\old.dll", MOVEFILE_DELAY_UNTIL_REBOOT));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(PendingRenameTest, WininitRenamesRunAtBootOnWindows98) {
+  machine::MachineTraits traits = SalesPc();
+  traits.os = machine::OsVersion::kWin98;
+  testing::TestMachine machine(traits);
+  char windows[MAX_PATH] = {};
+  ASSERT_GT(GetWindowsDirectory(windows, sizeof windows), 0u);
+  const std::string folder(windows);
+  machine.WriteFile(machine.c() / "new.txt", "new");
+  machine.WriteFile(machine.c() / "old.txt", "old");
+  machine.WriteFile(machine.c() / "stale.tmp", "");
+  const std::string ini = folder + "\\wininit.ini";
+  ASSERT_TRUE(WritePrivateProfileString("Rename", "C:\\OLD.TXT", "C:\\NEW.TXT", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("Rename", "NUL", "C:\\STALE.TMP", ini.c_str()));
+
+  EXPECT_EQ(RunPendingFileRenames(), 2u);
+  EXPECT_EQ(GetFileAttributes("C:\\new.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributes("C:\\stale.tmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributes(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributes((folder + "\\wininit.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  HANDLE file = CreateFile("C:\\old.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  char buffer[8] = {};
+  DWORD read = 0;
+  ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+  CloseHandle(file);
+  EXPECT_EQ(std::string(buffer, read), "new");
 }
 
 TEST(PendingRenameTest, DelayedRenamesRunAtBoot) {

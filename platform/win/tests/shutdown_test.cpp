@@ -61,7 +61,7 @@ TEST_F(ShellTest, BootRunsRunOnceEntriesOnceAndRunEntriesEveryTime) {
   SetValue(HKEY_LOCAL_MACHINE, run_once, "Broken", "\"C:\\Tools\\missing.exe\"");
   SetValue(HKEY_LOCAL_MACHINE, run, "Agent", Append("every"));
   machine_.WriteFile(machine_.c() / "old.txt", "x");
-  ASSERT_TRUE(MoveFileEx("C:\\old.txt", "C:\\new.txt", MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(RecordPendingRename("C:\\old.txt", "C:\\new.txt", 0));
 
   BootReport first = BootMachine();
   EXPECT_EQ(first.renames, 1u);
