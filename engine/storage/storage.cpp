@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/accounts/path_map.h"
+#include "engine/files/file_record.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/file_catalog.h"
@@ -228,7 +229,7 @@ ValueRecord* Storage::GetValueRecord() {
 }
 
 bool Storage::CreateRecords() {
-  // The file record comes with the file formats; its slot keeps what it holds.
+  SetFileRecord(std::make_unique<FileRecord>(*this));
   SetKeyRecord(std::make_unique<KeyRecord>(*this));
   SetValueRecord(std::make_unique<ValueRecord>(*this));
   return true;

@@ -127,7 +127,7 @@ class Storage {
   virtual KYVCatalogPtr GetCatalog(int kind);
   virtual FileCatalogPtr GetFileCatalog();
   virtual ValueCatalogPtr GetValueCatalog();
-  // The file record accessor; null until the file records of the file formats exist.
+  // The file record accessor (a FileRecord); null until CreateRecords.
   virtual KYVRecord* GetFileRecord();
   virtual KeyRecord* GetKeyRecord();
   virtual ValueRecord* GetValueRecord();

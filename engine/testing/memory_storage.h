@@ -70,6 +70,7 @@ class MemoryStorage : public Storage {
   bool HasCapability6() override { return capabilities_.capability6; }
   bool HasCapability7() override { return capabilities_.capability7; }
   bool IsLiveMachine() override { return capabilities_.live_machine; }
+  std::int32_t GetCompressionUsage() override { return compression_usage_; }
   bool Close() override;
   // Empty catalogs and data, for writing.
   bool Create() override;
@@ -88,6 +89,8 @@ class MemoryStorage : public Storage {
   bool Write(const void* buffer, std::uint32_t count) override;
 
   void SetCapabilities(const Capabilities& capabilities) { capabilities_ = capabilities; }
+  // 0 never compresses file data, 1 always, anything else when a trial shows it pays.
+  void SetCompressionUsage(std::int32_t usage) { compression_usage_ = usage; }
   // Create makes a cached storage over this one; its block goes behind the data when writing
   // ends and is loaded again when the storage is opened.
   void SetCached(bool cached) { cached_ = cached; }
@@ -119,6 +122,7 @@ class MemoryStorage : public Storage {
   bool Fail(win::DWORD error);
 
   Capabilities capabilities_;
+  std::int32_t compression_usage_ = 0;
   bool cached_ = false;
   std::string file_;
   bool open_ = false;
