@@ -137,10 +137,12 @@ bool FileFormat::UsesReference(Storage& storage) const {
   return storage.HasCapability2() && (!NeedsCapability3() || storage.HasCapability3());
 }
 
-bool FileFormat::StoreData(Status& status,
+bool FileFormat::StoreData(Status* given,
                            const FilePath& source,
                            const FileKYV& record,
                            Storage& storage) {
+  Status own(0, 100);
+  Status& status = given ? *given : own;
   if (!UsesReference(storage))
     return StoreContents(status, source, record, storage);
   if (record.HasFlags(KYV::kValue) && storage.HasCapability1())
@@ -148,10 +150,12 @@ bool FileFormat::StoreData(Status& status,
   return !status.IsCancelled();
 }
 
-bool FileFormat::ApplyData(Status& status,
+bool FileFormat::ApplyData(Status* given,
                            const FilePath& destination,
                            const FileKYV& record,
                            Storage& storage) {
+  Status own(0, 100);
+  Status& status = given ? *given : own;
   if (!UsesReference(storage))
     return ApplyContents(status, destination, record, storage);
   if (record.HasFlags(KYV::kValue))

@@ -70,9 +70,10 @@ class FileFormat {
   virtual bool Verify(Status* status, Storage& storage, bool check_checksums);
 
  protected:
-  // The contents, or on a storage that keeps file data on the live machine, a reference.
-  bool StoreData(Status& status, const FilePath& source, const FileKYV& record, Storage& storage);
-  bool ApplyData(Status& status,
+  // The contents, or on a storage that keeps file data on the live machine, a reference. No
+  // status stands for a private one.
+  bool StoreData(Status* status, const FilePath& source, const FileKYV& record, Storage& storage);
+  bool ApplyData(Status* status,
                  const FilePath& destination,
                  const FileKYV& record,
                  Storage& storage);

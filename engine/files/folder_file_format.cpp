@@ -3,7 +3,6 @@
 #include "engine/storage/file_kyv.h"
 #include "shared/files/file_helpers.h"
 #include "shared/paths/file_path.h"
-#include "shared/process/status.h"
 
 bool FolderFileFormat::IsCompressible() const {
   return false;
@@ -24,10 +23,7 @@ bool FolderFileFormat::Apply(Status* status,
                              Storage& storage) {
   if (!CreateFolderPath(destination.GetString()))
     return false;
-  if (status)
-    return ApplyData(*status, destination, record, storage);
-  Status own(0, 100);
-  return ApplyData(own, destination, record, storage);
+  return ApplyData(status, destination, record, storage);
 }
 
 bool FolderFileFormat::Store(Status* status,
@@ -35,8 +31,5 @@ bool FolderFileFormat::Store(Status* status,
                              const FileKYV& record,
                              const PathMapPtr& /*path_map*/,
                              Storage& storage) {
-  if (status)
-    return StoreData(*status, source, record, storage);
-  Status own(0, 100);
-  return StoreData(own, source, record, storage);
+  return StoreData(status, source, record, storage);
 }

@@ -1,7 +1,6 @@
 #include "engine/files/unknown_file_format.h"
 
 #include "engine/storage/file_kyv.h"
-#include "shared/process/status.h"
 
 bool UnknownFileFormat::Matches(const FileKYV& record) const {
   return record.HasFlags(KYV::kValue);
@@ -16,10 +15,7 @@ bool UnknownFileFormat::Apply(Status* status,
                               const FileKYV& record,
                               const PathMapPtr& /*path_map*/,
                               Storage& storage) {
-  if (status)
-    return ApplyData(*status, destination, record, storage);
-  Status own(0, 100);
-  return ApplyData(own, destination, record, storage);
+  return ApplyData(status, destination, record, storage);
 }
 
 bool UnknownFileFormat::Store(Status* status,
@@ -27,8 +23,5 @@ bool UnknownFileFormat::Store(Status* status,
                               const FileKYV& record,
                               const PathMapPtr& /*path_map*/,
                               Storage& storage) {
-  if (status)
-    return StoreData(*status, source, record, storage);
-  Status own(0, 100);
-  return StoreData(own, source, record, storage);
+  return StoreData(status, source, record, storage);
 }

@@ -45,18 +45,28 @@ void StoreAndApply(benchmark::State& state) {
   FileKYV record("big.txt", KYV::kValue | KYV::kHasSize, FileKYV::kFile, 0x20, "big.txt");
   record.SetSize(kFileSize);
   for (auto _ : state) {
+    // The storage's own setup and reopening are not what is measured.
+    state.PauseTiming();
     MemoryStorage storage;
     storage.Create();
     storage.SetCompressionUsage(static_cast<std::int32_t>(state.range(0)));
     auto& file_record = static_cast<FileRecord&>(*storage.GetFileRecord());
+    state.ResumeTiming();
     file_record.Store(*storage.GetStatus(), FilePath("C:\\Data\\big.txt"), record);
+    state.PauseTiming();
     storage.Reopen();
+    state.ResumeTiming();
     file_record.Apply(*storage.GetStatus(), FilePath("C:\\Data\\copy.txt"), record);
     state.counters["stored MB"] = static_cast<double>(storage.GetData().size()) / 1e6;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
-BENCHMARK(StoreAndApply)->Arg(0)->Arg(1)->ArgName("compression")->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreAndApply)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("compression")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
