@@ -10,6 +10,8 @@
 #include "engine/executor/script_strings.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/settings/remote_shortcut_map.h"
+#include "engine/settings/shortcut_map.h"
 #include "engine/storage/engine_strings.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
@@ -23,6 +25,9 @@
 #include "shared/ui/quor_message_box.h"
 
 namespace {
+
+constexpr char kResolvingLocalShortcutsText[] = "Resolving local shortcuts";
+constexpr char kRequestingShortcutsText[] = "Requesting shortcut information";
 
 // The script engine's code for evaluating an undefined variable: it names no script.
 constexpr std::int32_t kUndefinedVariableCode = 7;
@@ -88,6 +93,34 @@ bool SetText(const win::ComPtr<kyvscript::IScript>& script,
 ExecutorScriptState::ExecutorScriptState(ExecutorThread* executor) : executor_(executor) {}
 
 ExecutorScriptState::~ExecutorScriptState() = default;
+
+ShortcutMapPtr ExecutorScriptState::GetLocalShortcutMap(const StatusPtr& status) {
+  std::lock_guard guard(local_shortcut_map_lock_);
+  if (!local_shortcut_map_) {
+    if (status) {
+      status->SetUninterruptable(true);
+      status->SetStatusText(kResolvingLocalShortcutsText);
+    }
+    ShortcutMapPtr map(new ShortcutMap(true));
+    map->InitializeDefaults(status);
+    local_shortcut_map_ = map;
+  }
+  return local_shortcut_map_;
+}
+
+ShortcutMapPtr ExecutorScriptState::GetShortcutMap(const StatusPtr& status, bool allow_remote) {
+  if (allow_remote && executor_ && executor_->IsConnected()) {
+    if (!shortcut_map_) {
+      ShortcutMapPtr map(new RemoteShortcutMap());
+      if (status)
+        status->SetStatusText(kRequestingShortcutsText);
+      map->InitializeDefaults(status);
+      shortcut_map_ = map;
+    }
+    return shortcut_map_;
+  }
+  return GetLocalShortcutMap(status);
+}
 
 std::string ExecutorScriptState::GetScriptsRoot() const {
   std::string root = StringOption(option_names::kScriptsDirectory);

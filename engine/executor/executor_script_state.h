@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "shared/process/status.h"
+
 class ExecutorThread;
+class ShortcutMap;
 
 class ExecutorScriptState {
  public:
@@ -70,6 +73,15 @@ class ExecutorScriptState {
   void SetDetectedFile(const std::string& file) { detected_file_ = file; }
   StatusPtr GetStatus() const { return status_; }
 
+  // This machine's shortcut map, made and filled from its special folders on the first call
+  // (with `status`, when given, made uninterruptable and showing what it does).
+  ShareableReferenceCounterPtr<ShortcutMap> GetLocalShortcutMap(const StatusPtr& status);
+  // The map the scripts use, made on first use: the peer's map fetched over the connection when
+  // the executor is connected and `allow_remote`, else the local map. The migration's thread
+  // only.
+  ShareableReferenceCounterPtr<ShortcutMap> GetShortcutMap(const StatusPtr& status,
+                                                           bool allow_remote);
+
   // The text of a script error code.
   static std::string GetErrorText(std::int32_t code);
 
@@ -88,6 +100,10 @@ class ExecutorScriptState {
   std::string compiled_script_path_;
   std::int32_t tree_kind_ = kNoTreeKind;
   std::string detected_file_;
+  // The local map is also served to the peer, from the connection's thread.
+  std::mutex local_shortcut_map_lock_;
+  ShareableReferenceCounterPtr<ShortcutMap> local_shortcut_map_;
+  ShareableReferenceCounterPtr<ShortcutMap> shortcut_map_;
   ExecutorThread* executor_;
 };
 
