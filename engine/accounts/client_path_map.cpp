@@ -68,19 +68,8 @@ bool ClientPathMap::Initialize(const StatusPtr& given) {
   if (GetLog())
     GetLog()->Write("Initializing destination path map", 0);
   status->SetRange(0, 5);
-  if (!InitializeMachineDrives(status))
+  if (!InitializeLevels(status, GetChained()))
     return false;
-  status->IncrementStatus();
-  if (!InitializeMachineFolders(status))
-    return false;
-  status->IncrementStatus();
-  const PathMapPtr user = GetChained();
-  if (user && !user->InitializeUserDrives(status->CreateChildStatus(true), win::HKEY_CURRENT_USER))
-    return false;
-  status->IncrementStatus();
-  if (user && !user->InitializeUserFolders(status->CreateChildStatus(true), win::HKEY_CURRENT_USER))
-    return false;
-  status->IncrementStatus();
   if (!FinishInitialization(status))
     return false;
   status->IncrementStatus();
@@ -172,6 +161,8 @@ bool ClientPathMap::InitializeUserFolders(const StatusPtr& status, win::HKEY use
     reversed->SetSourcePath(mapping->GetDestinationPath());
     reversed->SetDestinationPath(mapping->GetSourcePath());
     reverse_folder_list_.push_back(reversed);
+    reverse_folder_sources_.push_back(
+        StringUtility::ToUpper(reversed->GetSourcePath().GetString()));
   }
   status->IncrementStatus();
   if (!status->IsCancelled() && GetChained() &&
@@ -233,6 +224,7 @@ void ClientPathMap::SetScriptContext(const FilePath& script_path) {
                    [](const PathMappingPtr& a, const PathMappingPtr& b) {
                      return PathMapping::Precedes(*a, *b);
                    });
+  quick_search_sources_ = UpperSources(quick_search_list_);
   Log* log = GetLog();
   if (!log || !log->IsActive())
     return;
@@ -258,6 +250,21 @@ void ClientPathMap::FillQuickSearchList(std::vector<PathMappingPtr>& list,
   }
 }
 
+std::vector<std::string> ClientPathMap::UpperSources(const std::vector<PathMappingPtr>& list) {
+  std::vector<std::string> sources;
+  sources.reserve(list.size());
+  for (const PathMappingPtr& mapping : list)
+    sources.push_back(StringUtility::ToUpper(mapping->GetSourcePath().GetString()));
+  return sources;
+}
+
+bool ClientPathMap::IsAtOrBelow(const std::string& upper_path, const std::string& upper_source) {
+  if (upper_source.empty() || upper_path.compare(0, upper_source.size(), upper_source) != 0)
+    return false;
+  return upper_path.size() == upper_source.size() || upper_source.size() == 3 ||
+         upper_path[upper_source.size()] == '\\';
+}
+
 FilePath ClientPathMap::MapPath(const FilePath& path,
                                 bool check_and_shorten,
                                 bool use_reverse_list,
@@ -265,12 +272,21 @@ FilePath ClientPathMap::MapPath(const FilePath& path,
   FilePath result(path);
   const std::vector<PathMappingPtr>& list =
       use_reverse_list ? reverse_folder_list_ : quick_search_list_;
-  for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
-    if (!Matches(path, *entry))
+  const std::vector<std::string>& sources =
+      use_reverse_list ? reverse_folder_sources_ : quick_search_sources_;
+  const std::string upper_path = StringUtility::ToUpper(path.GetString());
+  for (std::size_t i = list.size(); i-- > 0;) {
+    const PathMappingPtr& entry = list[i];
+    if (entry->GetKind() == PathMapping::kFileDestination) {
+      if (!Matches(path, entry))
+        continue;
+      result = SubstituteFileDestination(path, entry);
+      break;
+    }
+    if (entry->GetKind() < PathMapping::kDrive || entry->GetKind() > PathMapping::kApplication ||
+        !IsAtOrBelow(upper_path, sources[i]))
       continue;
-    result = (*entry)->GetKind() == PathMapping::kFileDestination
-                 ? SubstituteFileDestination(path, *entry)
-                 : Substitute(path, *entry, expand_variables);
+    result = Substitute(path, entry, expand_variables);
     break;
   }
   if (check_and_shorten) {
@@ -302,11 +318,8 @@ bool ClientPathMap::Matches(const FilePath& path, const PathMappingPtr& mapping)
   }
   if (mapping->GetKind() < PathMapping::kDrive || mapping->GetKind() > PathMapping::kApplication)
     return false;
-  const std::string source = StringUtility::ToUpper(mapping->GetSourcePath().GetString());
-  const std::string text = StringUtility::ToUpper(path.GetString());
-  if (source.empty() || text.compare(0, source.size(), source) != 0)
-    return false;
-  return text.size() == source.size() || source.size() == 3 || text[source.size()] == '\\';
+  return IsAtOrBelow(StringUtility::ToUpper(path.GetString()),
+                     StringUtility::ToUpper(mapping->GetSourcePath().GetString()));
 }
 
 FilePath ClientPathMap::Substitute(const FilePath& path,

@@ -4,6 +4,7 @@
 #ifndef ENGINE_ACCOUNTS_CLIENT_PATH_MAP_H_
 #define ENGINE_ACCOUNTS_CLIENT_PATH_MAP_H_
 
+#include <string>
 #include <vector>
 
 #include "engine/accounts/path_map.h"
@@ -69,9 +70,17 @@ class ClientPathMap : public PathMap {
   Log* GetEventLog() const { return event_log_; }
 
  private:
+  // The upper-cased source texts of a list, index by index, made when the list is built so that
+  // mapping a path folds only that path.
+  static std::vector<std::string> UpperSources(const std::vector<PathMappingPtr>& list);
+  // The upper-cased path is the upper-cased source or lies below it.
+  static bool IsAtOrBelow(const std::string& upper_path, const std::string& upper_source);
+
   Log* event_log_;
   std::vector<PathMappingPtr> quick_search_list_;
+  std::vector<std::string> quick_search_sources_;
   std::vector<PathMappingPtr> reverse_folder_list_;
+  std::vector<std::string> reverse_folder_sources_;
   FilePath current_script_path_;
 };
 

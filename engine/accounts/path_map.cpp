@@ -5,6 +5,7 @@
 
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
+#include "platform/win/registry.h"
 #include "shared/errors/string_utility.h"
 #include "shared/logs/log.h"
 
@@ -94,6 +95,22 @@ bool PathMap::InitializeUserDrives(const StatusPtr& /*status*/, win::HKEY /*user
 
 bool PathMap::InitializeUserFolders(const StatusPtr& /*status*/, win::HKEY /*user_root*/) {
   return false;
+}
+
+bool PathMap::InitializeLevels(const StatusPtr& status, const PathMapPtr& user) {
+  if (!InitializeMachineDrives(status))
+    return false;
+  status->IncrementStatus();
+  if (!InitializeMachineFolders(status))
+    return false;
+  status->IncrementStatus();
+  if (user && !user->InitializeUserDrives(status->CreateChildStatus(true), win::HKEY_CURRENT_USER))
+    return false;
+  status->IncrementStatus();
+  if (user && !user->InitializeUserFolders(status->CreateChildStatus(true), win::HKEY_CURRENT_USER))
+    return false;
+  status->IncrementStatus();
+  return true;
 }
 
 PathMap::Iterator PathMap::Add(const PathMappingPtr& mapping) {

@@ -148,6 +148,9 @@ class PathMap : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
                              bool short_form);
 
  protected:
+  // Both levels in four status steps: this map's drives and folders, then the drives and
+  // folders of the logged-on user in `user` (none: that level is empty).
+  bool InitializeLevels(const StatusPtr& status, const PathMapPtr& user);
   // Stores the mapping under its id (numbering it first when needed).
   Iterator Insert(const PathMappingPtr& mapping);
   // Changes the matching existing mapping by the rules of the incoming one's kind.

@@ -66,19 +66,8 @@ bool ServerPathMap::Initialize(const StatusPtr& given) {
   if (GetLog())
     GetLog()->Write("Initializing source path map", 0);
   status->SetRange(0, 4);
-  if (!InitializeMachineDrives(status))
+  if (!InitializeLevels(status, CreateChained()))
     return false;
-  status->IncrementStatus();
-  if (!InitializeMachineFolders(status))
-    return false;
-  status->IncrementStatus();
-  const PathMapPtr user = CreateChained();
-  if (!user->InitializeUserDrives(status->CreateChildStatus(true), win::HKEY_CURRENT_USER))
-    return false;
-  status->IncrementStatus();
-  if (!user->InitializeUserFolders(status->CreateChildStatus(true), win::HKEY_CURRENT_USER))
-    return false;
-  status->IncrementStatus();
   return !status->IsCancelled();
 }
 

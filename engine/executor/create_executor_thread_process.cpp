@@ -1,5 +1,6 @@
 #include "engine/executor/create_executor_thread_process.h"
 
+#include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
@@ -108,6 +109,7 @@ bool CreateExecutorThreadProcess::Execute() {
   ExecutorThreadManager::GetInstance().SetExecutorThread(*slot_);
   if (*slot_ && (*slot_)->GetStorage()) {
     Storage* storage = (*slot_)->GetStorage();
+    storage->SetPathMap((*slot_)->GetPathMapManager().GetPathMap(StatusPtr(), false));
     (*slot_)->SetFlag(ExecutorThread::kReadableLocal,
                       storage->IsOpenForReading() && storage->IsLocal());
   }

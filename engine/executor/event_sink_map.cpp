@@ -1,5 +1,6 @@
 #include "engine/executor/event_sink_map.h"
 
+#include "engine/accounts/path_commands.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
@@ -90,11 +91,23 @@ EventResult HandleDocExt(ExecutorEventHandler& sink, const EventArguments& argum
   return EventResult::Number(command.Execute() ? 0 : 1);
 }
 
-EventResult HandleNewWindowsPath(ExecutorEventHandler&, const EventArguments&) {
-  std::string folder = FilePath::GetWindowsDirectory().GetString();
-  if (!folder.empty() && folder.back() == '\\')
-    folder.pop_back();
-  return EventResult::Text(folder);
+EventResult HandleMapPath(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  MappedPathCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+EventResult HandleGetMappedPath(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  GetMappedPathCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1));
+  command.Execute();
+  return EventResult::Text(command.GetResult());
+}
+
+// The text events of the path commands: the command's result text.
+template <class PathCommand, bool kSource>
+EventResult HandlePathText(ExecutorEventHandler& sink, const EventArguments&) {
+  PathCommand command(sink.GetExecutor(), kSource);
+  command.Execute();
+  return EventResult::Text(command.GetResult());
 }
 
 constexpr EventCallDescription Call(win::VARTYPE result,
@@ -130,8 +143,8 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(13, nullptr, Call(I, {B, B})),
       Row(14, nullptr, Call(I, {B, B, I})),
       Row(15, nullptr, Call(I, {B, B, I})),
-      Row(16, nullptr, Call(I, {B, B})),
-      Row(17, nullptr, Call(B, {B, B})),
+      Row(16, HandleMapPath, Call(I, {B, B})),
+      Row(17, HandleGetMappedPath, Call(B, {B, B})),
       Row(18, HandleLanguages, Call(I, {B})),
       Row(19, nullptr, Call(B, {})),
       Row(20, HandleMessage, Call(I, {B})),
@@ -156,12 +169,12 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(39, HandlePrintException, Call(I, {B, I})),
       Row(40, HandleSyntaxError, Call(I, {I, I, B})),
       Row(41, HandleRunTimeError, Call(I, {I, B})),
-      Row(42, nullptr, Call(B, {})),
-      Row(43, nullptr, Call(B, {})),
-      Row(44, nullptr, Call(B, {})),
-      Row(45, nullptr, Call(B, {})),
-      Row(46, nullptr, Call(B, {})),
-      Row(47, HandleNewWindowsPath, Call(B, {})),
+      Row(42, HandlePathText<ApplicationPathCommand, true>, Call(B, {})),
+      Row(43, HandlePathText<ApplicationPathCommand, false>, Call(B, {})),
+      Row(44, HandlePathText<SystemPathCommand, true>, Call(B, {})),
+      Row(45, HandlePathText<SystemPathCommand, false>, Call(B, {})),
+      Row(46, HandlePathText<WindowsPathCommand, true>, Call(B, {})),
+      Row(47, HandlePathText<WindowsPathCommand, false>, Call(B, {})),
       Row(48, nullptr, Call(I, {B, B, I, B})),
       Row(49, nullptr, Call(I, {B, B, I, B})),
       Row(50, nullptr, Call(I, {B, B})),

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/files/file_tree_manager.h"
@@ -23,6 +24,7 @@ ExecutorThread::ExecutorThread(std::int32_t number)
     : script_state_(std::make_unique<ExecutorScriptState>(this)),
       file_tree_manager_(std::make_unique<FileTreeManager>(this)),
       settings_tree_manager_(std::make_unique<SettingsTreeManager>(*this)),
+      path_map_manager_(std::make_unique<PathMapManager>(*this)),
       number_(number) {
   flags_[kNetworkDrive] = true;
 }

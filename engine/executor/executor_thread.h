@@ -19,6 +19,7 @@ class FileCatalog;
 class FileTreeManager;
 class QuorFileImageList;
 class SettingsTreeManager;
+class PathMapManager;
 class Storage;
 class ValueCatalog;
 
@@ -31,7 +32,8 @@ class ExecutorThread {
     kLocalStorage,         // the storage is on this machine
     kReadableLocal,        // the storage is open for reading and local
     kNetworkDrive,         // applying connects the captured network drives
-    kUndoCapture,          // the prior state of changed items is being captured
+    kUndoCapture,          // the prior state of changed items is being captured (into a
+                           // path map of its own)
     kMigrating,            // a storing or applying migration runs
     kFlagCount
   };
@@ -73,6 +75,8 @@ class ExecutorThread {
   FileTreeManager& GetFileTreeManager() { return *file_tree_manager_; }
   // The icons of the files that items show, made on first use.
   QuorFileImageList& GetFileImageList();
+  // The path map of the executor's side.
+  PathMapManager& GetPathMapManager() { return *path_map_manager_; }
 
   bool IsMultiUser() const { return multi_user_; }
   void SetMultiUser(bool multi_user) { multi_user_ = multi_user; }
@@ -95,6 +99,7 @@ class ExecutorThread {
   std::unique_ptr<QuorFileImageList> file_image_list_;
   std::unique_ptr<FileTreeManager> file_tree_manager_;
   std::unique_ptr<SettingsTreeManager> settings_tree_manager_;
+  std::unique_ptr<PathMapManager> path_map_manager_;
   std::array<bool, kFlagCount> flags_{};
   OperatingSystemInfo os_info_;
   std::string undo_log_path_;

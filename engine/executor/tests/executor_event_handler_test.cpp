@@ -186,6 +186,38 @@ TEST_F(ExecutorEventHandlerTest, OptionAndDocExtEventsFillTheTreeOfTheDetection)
   EXPECT_NE(tree.FindByPath("Office\\Word\\" + GetDocumentsItemName() + "\\.doc"), nullptr);
 }
 
+win::VARIANT Text(const std::string& text) {
+  win::VARIANT variant;
+  win::VariantInit(&variant);
+  variant.vt = win::VT_BSTR;
+  variant.bstrVal = win::AnsiToBstr(text);
+  return variant;
+}
+
+// Takes the text out of a text result.
+std::string TextOf(win::VARIANT result) {
+  std::string text =
+      result.vt == win::VT_BSTR ? win::BstrToAnsi(result.bstrVal).value_or("") : "<no text>";
+  win::VariantClear(&result);
+  return text;
+}
+
+TEST_F(ExecutorEventHandlerTest, PathEventsReachThePathMap) {
+  executor_.SetFlag(ExecutorThread::kDestinationSide, true);
+  executor_.GetScriptState().SetCurrentScript("C:\\Scripts\\Sink.script");
+  ExecutorEventHandler handler(&executor_);
+  std::vector<win::VARIANT> map_path = {Text("C:\\Old"), Text("C:\\New")};
+  EXPECT_EQ(Invoke(handler, 16, map_path).lVal, 0);
+  std::vector<win::VARIANT> get = {Text("C:/Old/a.ini"), Text("/")};
+  EXPECT_EQ(TextOf(Invoke(handler, 17, get)), "C:/New/a.ini");
+  EXPECT_EQ(TextOf(Invoke(handler, 42, {})), "");
+  EXPECT_EQ(TextOf(Invoke(handler, 45, {})), "C:\\WINDOWS\\system32");
+  for (std::vector<win::VARIANT>* arguments : {&map_path, &get}) {
+    for (win::VARIANT& argument : *arguments)
+      win::VariantClear(&argument);
+  }
+}
+
 TEST_F(ExecutorEventHandlerTest, ErrorEventsReachTheScriptState) {
   ExecutorEventHandler handler(&executor_);
   win::VARIANT path;
