@@ -77,7 +77,8 @@ win::LRESULT SocketWindowProc(win::HWND window,
 }
 
 win::HWND ThreadWindow() {
-  if (thread_sockets.window)
+  // A window that is gone (destroyed with the machine it was made on) is made again.
+  if (thread_sockets.window && win::IsWindow(thread_sockets.window))
     return thread_sockets.window;
   static std::once_flag registered;
   std::call_once(registered, [] {

@@ -16,6 +16,7 @@
 #include "engine/network/serial_command_block.h"
 #include "platform/net/winsock.h"
 #include "platform/win/error.h"
+#include "platform/win/message.h"
 #include "platform/win/sync.h"
 #include "platform/win/tests/test_machine.h"
 #include "platform/win/thread.h"
@@ -63,15 +64,19 @@ std::vector<std::uint8_t> Request(std::uint32_t name) {
 class TcpConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A quit message another test of this process left behind would stop the dispatching.
+    win::MSG left;
+    while (win::PeekMessage(&left, nullptr, 0, 0, win::PM_REMOVE)) {
+    }
     ASSERT_TRUE(InitializeSockets());
     ASSERT_EQ(Request(0).size(), 50u);
     listener_ = std::make_unique<ListenerSocket>(&server_, 0);
     ASSERT_TRUE(listener_->Listen(accepted_));
-    std::string address;
-    ASSERT_TRUE(listener_->GetSockName(address, port_));
+    ASSERT_TRUE(listener_->GetSockName(address_, port_));
     ASSERT_TRUE(client_.Create(0));
-    ASSERT_TRUE(client_.Open("127.0.0.1", port_, connected_));
-    ASSERT_TRUE(PumpUntil([&] { return server_.IsConnected() && client_.IsConnected(); }));
+    ASSERT_TRUE(client_.Open(address_.c_str(), port_, connected_));
+    ASSERT_TRUE(PumpUntil([&] { return server_.IsConnected() && client_.IsConnected(); }))
+        << address_ << ":" << port_ << " " << client_.GetSocketError();
     server_.Advertise(&callback_, kPathMapBlock);
   }
 
@@ -86,6 +91,7 @@ class TcpConnectionTest : public ::testing::Test {
   TcpServerConnection server_;
   TcpClientConnection client_;
   std::unique_ptr<ListenerSocket> listener_;
+  std::string address_;
   win::UINT port_ = 0;
   RecordingCallBack callback_;
 };
@@ -134,7 +140,7 @@ TEST_F(TcpConnectionTest, ListenerAcceptsOneClient) {
   TcpClientConnection second;
   OwnedEvent done;
   ASSERT_TRUE(second.Create(0));
-  ASSERT_TRUE(second.Open("127.0.0.1", port_, done));
+  ASSERT_TRUE(second.Open(address_.c_str(), port_, done));
   ASSERT_TRUE(PumpUntil([&] { return win::WaitForSingleObject(done, 0) == win::WAIT_OBJECT_0; }));
   EXPECT_FALSE(second.IsConnected());
   EXPECT_EQ(second.GetSocketError(), win::WSAECONNREFUSED);
@@ -145,7 +151,7 @@ TEST_F(TcpConnectionTest, WriteWaitingOnAFullSocketGivesUpWhenThePeerCloses) {
   win::SOCKET raw_listener = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
   win::sockaddr_in in{};
   in.sin_family = win::AF_INET;
-  in.sin_addr.s_addr = win::inet_addr("127.0.0.1");
+  in.sin_addr.s_addr = win::INADDR_ANY;
   ASSERT_EQ(win::bind(raw_listener, reinterpret_cast<win::sockaddr*>(&in), sizeof in), 0);
   ASSERT_EQ(win::listen(raw_listener, 1), 0);
   int length = sizeof in;
@@ -159,7 +165,7 @@ TEST_F(TcpConnectionTest, WriteWaitingOnAFullSocketGivesUpWhenThePeerCloses) {
   TcpClientConnection writer;
   OwnedEvent done;
   ASSERT_TRUE(writer.Create(0));
-  ASSERT_TRUE(writer.Open("127.0.0.1", win::ntohs(in.sin_port), done));
+  ASSERT_TRUE(writer.Open(win::inet_ntoa(in.sin_addr), win::ntohs(in.sin_port), done));
   ASSERT_TRUE(PumpUntil([&] { return writer.IsConnected(); }));
   SerialCommandBlock block(kPathMapBlock, 0, 8000);
   int written = 0;
