@@ -21,6 +21,8 @@ class ExecutorScriptState {
   static constexpr char kSystemScriptsFolder[] = "System Scripts";
   static constexpr char kScriptExtension[] = "script";
   static constexpr char kCompiledScriptExtension[] = "KYVSYM";
+  // The name of the path mapping in which a script's detection records its application's folder.
+  static constexpr char kApplicationPathName[] = "APPLICATIONPATH";
   // The tree kind while no detection run names one: options then reach no settings tree.
   static constexpr std::int32_t kNoTreeKind = 1024;
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/accounts/path_map.h"
+#include "engine/accounts/path_map_manager.h"
+#include "engine/accounts/path_mapping.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/settings/settings_tree_manager.h"
@@ -42,6 +45,19 @@ bool SettingsTreeOptionCommand::Execute() {
     node.item.SetDetectedFile(state.GetDetectedFile());
     if (node.parent && node.parent->parent)
       node.parent->item.SetDetectedFile(state.GetDetectedFile());
+  }
+  // A top-level item names the application whose path its script's detection found.
+  if (parent_path.empty()) {
+    PathMapPtr path_map = executor->GetPathMapManager().GetPathMap(StatusPtr(), true);
+    if (path_map) {
+      PathMap::Iterator found = path_map->FindMapping(FilePath(state.GetCurrentScript()),
+                                                      ExecutorScriptState::kApplicationPathName,
+                                                      FilePath(), PathMapping::kScript);
+      if (found.IsValid()) {
+        found.GetMapping()->SetSourceTitle(item.GetName());
+        found.GetMapping()->SetSourceVolumeType(PathMapping::kSettingsItemVolume);
+      }
+    }
   }
   return true;
 }

@@ -19,8 +19,8 @@ class SettingsTreeOptionCommand : public OptionCommand {
                             std::string validate_function);
 
   // On a source: adds the item below its parent path in the tree of the running detection's
-  // kind, with the script's detected file; a top-level item titles its script's application
-  // path. Always true.
+  // kind, with the script's detected file; a top-level item titles the application path that
+  // its script's detection found. Always true.
   bool Execute() override;
   // OptionCommand's record, then the three function names.
   void Serialize(mfc::CArchive& archive) override;

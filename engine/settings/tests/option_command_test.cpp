@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/accounts/path_map.h"
+#include "engine/accounts/path_map_manager.h"
+#include "engine/accounts/path_mapping.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/settings/doc_ext_command.h"
 #include "engine/settings/settings_tree_option_command.h"
@@ -81,6 +84,36 @@ TEST_F(OptionCommandTest, OptionEventsBuildTheTreeOfTheRunningDetection) {
   ASSERT_NE(Find(0, "Display"), nullptr);
   EXPECT_EQ(Find(0, "Display")->item.GetStoreFunction(), "StoreDisplay");
   EXPECT_EQ(Find(0, "Word"), nullptr);
+}
+
+TEST_F(OptionCommandTest, TopLevelOptionTitlesTheApplicationPathOfItsScript) {
+  const PathMapPtr map = executor_->GetPathMapManager().GetPathMap(StatusPtr(), true);
+  ASSERT_TRUE(map);
+  PathMappingPtr mappings[2];
+  for (int i = 0; i < 2; ++i) {
+    mappings[i] = new PathMapping(PathMapping::kScript, 0);
+    mappings[i]->SetSourcePath(FilePath(i == 0 ? "C:\\Office" : "C:\\Other"));
+    mappings[i]->SetScriptPath(FilePath(i == 0 ? kOfficeScript : "other.script"));
+    mappings[i]->SetName(ExecutorScriptState::kApplicationPathName);
+    mappings[i]->SetSourceTitle("untitled");
+    map->Add(mappings[i]);
+  }
+  detection_.Add(1, kOfficeScript, Option("Office\\Word", "StoreWord"));
+  detection_.Add(1, kOfficeScript, Option("Microsoft Office", "StoreOffice"));
+  TreeManager().GetTree(1, nullptr);
+  const PathMappingPtr office =
+      map->FindMapping(FilePath(kOfficeScript), ExecutorScriptState::kApplicationPathName,
+                       FilePath(), PathMapping::kScript)
+          .GetMapping();
+  ASSERT_TRUE(office);
+  EXPECT_EQ(office->GetSourceTitle(), "Microsoft Office");
+  EXPECT_EQ(office->GetSourceVolumeType(), PathMapping::kSettingsItemVolume);
+  const PathMappingPtr other =
+      map->FindMapping(FilePath("other.script"), ExecutorScriptState::kApplicationPathName,
+                       FilePath(), PathMapping::kScript)
+          .GetMapping();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->GetSourceTitle(), "untitled");
 }
 
 TEST_F(OptionCommandTest, GuidedItemsDeepWithoutFunctionsAreUnavailable) {
