@@ -50,24 +50,10 @@ MachineInfoCommandBlock::MachineInfoCommandBlock(std::uint16_t code,
                    static_cast<std::int32_t>(key.size() + password.size()) + 223) {
   SetType(kMachineInfoBlock);
   SetKind(kRequestKind);
-  SetWord(7, network_version);
   WriteUInt16(kCodeOffset, code);
-  WriteUInt32(kVersionOffset, static_cast<std::uint32_t>(network_version));
-  std::memcpy(GetBuffer() + kVersionInfoOffset, &version_info, sizeof version_info);
-  WriteUInt32(kRoleOffset, role);
-  WriteUInt32(kStringsAreaOffset, kRequestStrings - kCodeOffset);
+  std::uint16_t at = WriteFullLayout(network_version, role, user, computer, organization,
+                                     version_info, kRequestStrings);
   std::uint8_t* strings = GetBuffer() + kRequestStrings;
-  std::uint16_t at = 0;
-  auto put_text = [&](std::int32_t field, const std::string& text) {
-    if (field >= 0)
-      WriteUInt16(field, at);
-    std::memcpy(strings + at, text.c_str(), text.size() + 1);
-    at = static_cast<std::uint16_t>(at + text.size() + 1);
-  };
-  put_text(kSignatureOffset, kMachineInfoSignature);
-  put_text(kUserOffset, user);
-  put_text(kComputerOffset, computer);
-  put_text(kOrganizationOffset, organization);
   WriteUInt32(kPasswordLengthOffset, static_cast<std::uint32_t>(password.size()));
   WriteUInt32(kDesFormLengthOffset, des_form_length);
   WriteUInt16(kPasswordOffset, at);
@@ -89,23 +75,36 @@ MachineInfoCommandBlock::MachineInfoCommandBlock(std::uint32_t code,
     : CommandBlock(TextsLength(user, computer, organization) + 211) {
   SetType(kMachineInfoBlock);
   SetKind(kReplyKind);
-  SetWord(7, network_version);
   WriteUInt16(kCodeOffset, static_cast<std::uint16_t>(code));
+  WriteFullLayout(network_version, role, user, computer, organization, version_info, kReplyStrings);
+}
+
+std::uint16_t MachineInfoCommandBlock::WriteFullLayout(std::int32_t network_version,
+                                                       std::uint32_t role,
+                                                       const std::string& user,
+                                                       const std::string& computer,
+                                                       const std::string& organization,
+                                                       const win::OSVERSIONINFOA& version_info,
+                                                       std::int32_t strings_area) {
+  SetWord(7, network_version);
   WriteUInt32(kVersionOffset, static_cast<std::uint32_t>(network_version));
   std::memcpy(GetBuffer() + kVersionInfoOffset, &version_info, sizeof version_info);
   WriteUInt32(kRoleOffset, role);
-  WriteUInt32(kStringsAreaOffset, kReplyStrings - kCodeOffset);
-  std::uint8_t* strings = GetBuffer() + kReplyStrings;
+  WriteUInt32(kStringsAreaOffset, static_cast<std::uint32_t>(strings_area - kCodeOffset));
+  std::uint8_t* strings = GetBuffer() + strings_area;
   std::uint16_t at = 0;
-  auto put_text = [&](std::int32_t field, const std::string& text) {
+  const std::pair<std::int32_t, const std::string*> texts[] = {
+      {kUserOffset, &user}, {kComputerOffset, &computer}, {kOrganizationOffset, &organization}};
+  const std::string signature = kMachineInfoSignature;
+  WriteUInt16(kSignatureOffset, at);
+  std::memcpy(strings, signature.c_str(), signature.size() + 1);
+  at = static_cast<std::uint16_t>(signature.size() + 1);
+  for (const auto& [field, text] : texts) {
     WriteUInt16(field, at);
-    std::memcpy(strings + at, text.c_str(), text.size() + 1);
-    at = static_cast<std::uint16_t>(at + text.size() + 1);
-  };
-  put_text(kSignatureOffset, kMachineInfoSignature);
-  put_text(kUserOffset, user);
-  put_text(kComputerOffset, computer);
-  put_text(kOrganizationOffset, organization);
+    std::memcpy(strings + at, text->c_str(), text->size() + 1);
+    at = static_cast<std::uint16_t>(at + text->size() + 1);
+  }
+  return at;
 }
 
 MachineInfoCommandBlock::MachineInfoCommandBlock(std::uint16_t code)

@@ -110,6 +110,15 @@ class MachineInfoCommandBlock : public CommandBlock {
   }
 
  private:
+  // The fields a full request and a full reply share, and the four texts at `strings_area`; the
+  // offset in that area after the texts.
+  std::uint16_t WriteFullLayout(std::int32_t network_version,
+                                std::uint32_t role,
+                                const std::string& user,
+                                const std::string& computer,
+                                const std::string& organization,
+                                const win::OSVERSIONINFOA& version_info,
+                                std::int32_t strings_area);
   // Position of the signature for the block's kind and code; -1 for codes without one.
   std::int64_t SignaturePosition() const;
   // Start of the strings area of a full request or reply.
