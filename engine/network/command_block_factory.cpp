@@ -1,5 +1,7 @@
 #include "engine/network/command_block_factory.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
 
 #include "engine/network/command_block.h"
@@ -8,7 +10,14 @@
 
 namespace {
 
-using Builder = CommandBlock* (*)(std::uint8_t* buffer, std::int32_t length);
+using Builder = CommandBlockBuilder;
+
+constexpr std::int32_t kLastBlockType = kImageListBlock;
+
+std::array<std::atomic<Builder>, kLastBlockType + 1>& RegisteredBuilders() {
+  static std::array<std::atomic<Builder>, kLastBlockType + 1> builders{};
+  return builders;
+}
 
 template <class Block>
 CommandBlock* Build(std::uint8_t* buffer, std::int32_t length) {
@@ -27,7 +36,9 @@ Builder BuilderOf(std::int32_t type) {
     case kImageListBlock:
       return Build<SerialCommandBlock>;
     default:
-      return nullptr;
+      if (type <= 0 || type > kLastBlockType)
+        return nullptr;
+      return RegisteredBuilders()[type].load();
   }
 }
 
@@ -41,6 +52,11 @@ void Report(BlockCheck* check, BlockCheck value) {
 CommandBlockFactory& CommandBlockFactory::Instance() {
   static CommandBlockFactory factory;
   return factory;
+}
+
+void CommandBlockFactory::RegisterBuilder(std::int32_t type, CommandBlockBuilder builder) {
+  if (type > 0 && type <= kLastBlockType)
+    RegisteredBuilders()[type].store(builder);
 }
 
 std::unique_ptr<CommandBlock> CommandBlockFactory::CreateCommandBlock(std::uint8_t* buffer,

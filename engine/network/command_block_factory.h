@@ -17,10 +17,17 @@ enum class BlockCheck {
   kMalformed,
 };
 
+// Makes the block of a received buffer of `length` bytes, taking the buffer over.
+using CommandBlockBuilder = CommandBlock* (*)(std::uint8_t* buffer, std::int32_t length);
+
 class CommandBlockFactory {
  public:
   // The process-wide factory.
   static CommandBlockFactory& Instance();
+  // Gives received blocks of `type` (1 to 13) the class `builder` makes: the layers above the
+  // network register the blocks of their protocols before they talk. Types out of range are
+  // ignored.
+  static void RegisterBuilder(std::int32_t type, CommandBlockBuilder builder);
 
   virtual ~CommandBlockFactory() = default;
 

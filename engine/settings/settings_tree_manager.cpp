@@ -12,6 +12,7 @@
 #include "engine/request/icon_format_parameter_info.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/settings/settings_tree_protocol.h"
 #include "engine/storage/engine_strings.h"
 #include "platform/mfc/archive.h"
 #include "platform/win/files.h"
@@ -177,7 +178,10 @@ bool SettingsTreeManager::SendStates(SettingsTree::Node& node) {
       return false;
   }
   // Only a connected destination tells the other machine; nothing else can be sent.
-  return false;
+  if (!executor_.GetFlag(ExecutorThread::kDestinationSide) || !executor_.IsConnected())
+    return false;
+  SettingsTreeProtocol protocol(executor_);
+  return protocol.SendState(node);
 }
 
 bool SettingsTreeManager::IgnoresDocumentExtensions() const {
