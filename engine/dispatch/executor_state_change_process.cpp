@@ -1,6 +1,6 @@
 #include "engine/dispatch/executor_state_change_process.h"
 
-#include "engine/dispatch/running_operations.h"
+#include "engine/request/running_operations.h"
 #include "engine/executor/executor_thread.h"
 #include "platform/win/error.h"
 

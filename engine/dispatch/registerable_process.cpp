@@ -1,6 +1,6 @@
 #include "engine/dispatch/registerable_process.h"
 
-#include "engine/dispatch/running_operations.h"
+#include "engine/request/running_operations.h"
 #include "engine/request/parameter_info.h"
 #include "shared/process/process_runner.h"
 

@@ -6,7 +6,6 @@
 #include "engine/dispatch/kyv_soap_transaction.h"
 #include "engine/dispatch/process_package.h"
 #include "engine/dispatch/registerable_process.h"
-#include "engine/dispatch/running_operations.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/module/hooked_status.h"
@@ -18,6 +17,8 @@
 #include "engine/request/do_command_process.h"
 #include "engine/request/log_options.h"
 #include "engine/request/options_manager.h"
+#include "engine/request/quor_command_line_info.h"
+#include "engine/request/running_operations.h"
 #include "platform/com/marshal.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
@@ -128,6 +129,9 @@ win::HRESULT KYVEngine::DoCommand(win::BSTR bstrCommandLine, win::LONG* pbResult
     status_->SetErrorCode(win::ERROR_INVALID_PARAMETER);
   }
   status_->SetFinished(true);
+  // Finishing empties the texts: the parser's reason is shown once the status is finished.
+  if (hr == win::E_INVALIDARG)
+    status_->SetStatusText(QuorCommandLineInfo::GetInstance().GetErrorText());
   if (pbResult)
     *pbResult = result;
   return hr;

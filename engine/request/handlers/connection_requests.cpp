@@ -3,10 +3,10 @@
 #include <string>
 
 #include "engine/dispatch/request_names.h"
-#include "engine/dispatch/running_operations.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/request/handlers/handler_bases.h"
 #include "engine/request/parameter_info.h"
+#include "engine/request/running_operations.h"
 #include "platform/win/types.h"
 
 namespace {

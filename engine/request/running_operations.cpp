@@ -1,4 +1,4 @@
-#include "engine/dispatch/running_operations.h"
+#include "engine/request/running_operations.h"
 
 #include <atomic>
 

@@ -2,8 +2,8 @@
 // handlers queued on an engine's process runner and the worker threads of long steps. Tear-down,
 // cancelling and a change of executor wait for the status only while one of them runs: with
 // nothing running, nothing would ever finish the status.
-#ifndef ENGINE_DISPATCH_RUNNING_OPERATIONS_H_
-#define ENGINE_DISPATCH_RUNNING_OPERATIONS_H_
+#ifndef ENGINE_REQUEST_RUNNING_OPERATIONS_H_
+#define ENGINE_REQUEST_RUNNING_OPERATIONS_H_
 
 #include "platform/win/types.h"
 #include "shared/process/status.h"
@@ -29,4 +29,4 @@ class RunningOperationScope {
 // first (INFINITE waits without limit) or WM_QUIT arrived (it is posted again).
 bool WaitForRunningOperation(const StatusPtr& status, win::DWORD timeout_ms);
 
-#endif  // ENGINE_DISPATCH_RUNNING_OPERATIONS_H_
+#endif  // ENGINE_REQUEST_RUNNING_OPERATIONS_H_

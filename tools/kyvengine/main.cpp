@@ -1,0 +1,166 @@
+// kyvengine: creates the engine on the machine root it runs on (VRNL_MACHINE), hands its
+// arguments to the engine's command line and shows the engine's progress. Exit status: 0
+// success, 1 failure, 2 bad command line. Ctrl+C cancels and waits for the engine to stop.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/module/kyv_engine_interfaces.h"
+#include "platform/com/bstr.h"
+#include "platform/com/event_sink.h"
+#include "platform/com/runtime.h"
+#include "platform/machine/machine_root.h"
+#include "platform/res/resource.h"
+#include "platform/win/library.h"
+#include "shared/errors/system_error.h"
+#include "tools/kyvengine/command_line_text.h"
+#include "tools/kyvengine/progress_printer.h"
+
+namespace {
+
+constexpr char kProgID[] = "KYVEngineImpl.KYVEngine.1";
+constexpr win::UINT kUsageText = 9200;
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 1;
+constexpr int kBadCommandLine = 2;
+// What the Ctrl+C handler tells the cancelling thread.
+constexpr char kInterrupt = 'c';
+constexpr char kDone = 'd';
+
+int interrupt_pipe[2] = {-1, -1};
+
+void OnInterrupt(int) {
+  const char interrupt = kInterrupt;
+  [[maybe_unused]] const ssize_t written = ::write(interrupt_pipe[1], &interrupt, 1);
+}
+
+// The usage text of the engine's resource library, which lies beside the engine.
+std::string UsageText() {
+  const std::filesystem::path library =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Components" /
+      "KYVEngineResource.so";
+  win::HMODULE module = win::LoadLibrary(("Z:" + library.string()).c_str());
+  using InstanceFunction = win::HINSTANCE (*)();
+  auto instance = module ? reinterpret_cast<InstanceFunction>(
+                               win::GetProcAddress(module, "KYVEngineResourceInstance"))
+                         : nullptr;
+  if (!instance)
+    return std::string();
+  return win::LoadStringText(instance(), kUsageText).value_or(std::string());
+}
+
+std::string StatusText(ITalvoraStatus* status) {
+  win::UniqueBstr text;
+  status->get_StatusText(text.ReleaseAndGetAddressOf());
+  return win::BstrToAnsi(text.Get()).value_or(std::string());
+}
+
+// Cancels the status on each Ctrl+C until the run is done.
+void CancelOnInterrupt(ITalvoraStatus* status) {
+  char message = 0;
+  while (::read(interrupt_pipe[0], &message, 1) == 1 && message == kInterrupt) {
+    std::fprintf(stderr, "\nkyvengine: cancelling, waiting for the engine to stop\n");
+    status->put_Cancelled(1);
+  }
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  win::CLSID clsid{};
+  win::ComPtr<IKYVEngine> engine;
+  std::u16string progid(kProgID, kProgID + sizeof(kProgID) - 1);
+  win::HRESULT hr = win::CLSIDFromProgID(progid.c_str(), &clsid);
+  if (win::SUCCEEDED(hr)) {
+    hr = win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, IKYVEngine::kIid,
+                               engine.ReleaseAndGetVoidAddressOf());
+  }
+  if (win::FAILED(hr)) {
+    std::printf("kyvengine: the engine cannot be created on this machine (0x%08X)\n",
+                static_cast<unsigned>(hr));
+    return kFailed;
+  }
+  win::ComPtr<win::IUnknown> unknown;
+  win::ComPtr<ITalvoraStatus> status;
+  if (win::SUCCEEDED(engine->get_Status(unknown.ReleaseAndGetAddressOf())))
+    unknown->QueryInterface(ITalvoraStatus::kIid, status.ReleaseAndGetVoidAddressOf());
+  if (!status) {
+    std::printf("kyvengine: the engine has no status object\n");
+    return kFailed;
+  }
+
+  ProgressPrinter printer(status, stdout, ::isatty(STDOUT_FILENO) != 0);
+  win::ComPtr<win::EventSink> sink = win::EventSink::Create(
+      _ITalvoraStatusEvents::kIid, [&](win::DISPID id, win::DISPPARAMS*) { printer.OnEvent(id); });
+  win::DWORD cookie = 0;
+  const bool advised = win::SUCCEEDED(
+      win::AdviseSink(status.Get(), sink.Get(), _ITalvoraStatusEvents::kIid, &cookie));
+
+  std::thread canceller(CancelOnInterrupt, status.Get());
+  const win::UniqueBstr line(win::AnsiToBstr(JoinArguments(arguments)));
+  win::LONG result = 0;
+  hr = engine->DoCommand(line.Get(), &result);
+  const char done = kDone;
+  [[maybe_unused]] const ssize_t written = ::write(interrupt_pipe[1], &done, 1);
+  canceller.join();
+  if (advised)
+    win::UnadviseSink(status.Get(), _ITalvoraStatusEvents::kIid, cookie);
+  printer.Close();
+
+  if (hr == win::E_INVALIDARG) {
+    const std::string error = StatusText(status.Get());
+    std::printf("kyvengine: invalid command line: %s\n",
+                error.empty() ? "a switch or its value is not valid" : error.c_str());
+    std::printf("%s\n", UsageText().c_str());
+    return kBadCommandLine;
+  }
+  if (AsksForHelp(arguments)) {
+    std::printf("%s\n", UsageText().c_str());
+    return kSucceeded;
+  }
+  if (result == 1) {
+    std::printf("kyvengine: finished successfully\n");
+    return kSucceeded;
+  }
+  win::LONG error = 0;
+  status->get_ErrorCode(&error);
+  if (error == 0) {
+    win::LONG cancelled = 0;
+    status->get_Cancelled(&cancelled);
+    std::printf("kyvengine: failed: %s\n",
+                cancelled ? "cancelled" : "the command line asks for nothing to run");
+    return kFailed;
+  }
+  std::printf("kyvengine: failed: error %ld: %s\n", static_cast<long>(error),
+              SystemError(static_cast<win::DWORD>(error)).Message().c_str());
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  try {
+    machine::CurrentRoot();
+  } catch (const machine::MachineError& error) {
+    std::printf("kyvengine: %s\n", error.what());
+    return kBadCommandLine;
+  }
+  if (::pipe(interrupt_pipe) != 0) {
+    std::perror("kyvengine");
+    return kFailed;
+  }
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  ::sigaction(SIGINT, &action, nullptr);
+  if (win::FAILED(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED))) {
+    std::printf("kyvengine: COM cannot be started\n");
+    return kFailed;
+  }
+  const int status = Run(arguments);
+  win::CoUninitialize();
+  return status;
+}
