@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/accounts/path_map_manager.h"
+#include "engine/accounts/account_profile_manager.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/files/file_tree_manager.h"
@@ -25,6 +26,7 @@ ExecutorThread::ExecutorThread(std::int32_t number)
       file_tree_manager_(std::make_unique<FileTreeManager>(this)),
       settings_tree_manager_(std::make_unique<SettingsTreeManager>(*this)),
       path_map_manager_(std::make_unique<PathMapManager>(*this)),
+      account_profile_manager_(std::make_unique<AccountProfileManager>(*this)),
       number_(number) {
   flags_[kNetworkDrive] = true;
 }

@@ -13,6 +13,7 @@
 #include "shared/memory/reference_counter.h"
 #include "shared/time/operating_system_info.h"
 
+class AccountProfileManager;
 class ExecutorCommand;
 class ExecutorScriptState;
 class FileCatalog;
@@ -73,6 +74,7 @@ class ExecutorThread {
   ExecutorScriptState& GetScriptState() { return *script_state_; }
   SettingsTreeManager& GetSettingsTreeManager() { return *settings_tree_manager_; }
   FileTreeManager& GetFileTreeManager() { return *file_tree_manager_; }
+  AccountProfileManager& GetAccountProfileManager() { return *account_profile_manager_; }
   // The icons of the files that items show, made on first use.
   QuorFileImageList& GetFileImageList();
   // The path map of the executor's side.
@@ -100,6 +102,7 @@ class ExecutorThread {
   std::unique_ptr<FileTreeManager> file_tree_manager_;
   std::unique_ptr<SettingsTreeManager> settings_tree_manager_;
   std::unique_ptr<PathMapManager> path_map_manager_;
+  std::unique_ptr<AccountProfileManager> account_profile_manager_;
   std::array<bool, kFlagCount> flags_{};
   OperatingSystemInfo os_info_;
   std::string undo_log_path_;

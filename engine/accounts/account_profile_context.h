@@ -1,0 +1,57 @@
+// The scopes of one per-profile pass: LoadedAccountProfile keeps a mapped profile's hive loaded;
+// AccountProfileContext prepares the profile, loads its hive, chains its path map behind the
+// executor's and makes its shortcut map the child of the executor's shortcut map, and switches
+// the storage to the profile, undoing all of it in reverse order at its end.
+#ifndef ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_
+#define ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_
+
+#include <memory>
+
+#include "engine/accounts/account_profile_map.h"
+#include "engine/accounts/path_map.h"
+#include "engine/settings/shortcut_map.h"
+
+class ExecutorThread;
+
+class LoadedAccountProfile {
+ public:
+  LoadedAccountProfile(const AccountProfileMapPtr& map,
+                       const AccountProfileMap::Iterator& position);
+  LoadedAccountProfile(const LoadedAccountProfile&) = delete;
+  LoadedAccountProfile& operator=(const LoadedAccountProfile&) = delete;
+  // Unloads the hive when it was loaded here.
+  ~LoadedAccountProfile();
+
+  bool IsLoaded() const { return loaded_; }
+  const AccountProfile& GetAccountProfile() const { return profile_; }
+
+ private:
+  AccountProfile profile_;
+  bool loaded_ = false;
+};
+
+class AccountProfileContext {
+ public:
+  // `client_path_map` is the executor's map that the profile's path map is chained behind.
+  AccountProfileContext(const StatusPtr& status,
+                        ExecutorThread& executor,
+                        const PathMapPtr& client_path_map,
+                        const AccountProfileMapPtr& map,
+                        const AccountProfileMap::Iterator& position);
+  AccountProfileContext(const AccountProfileContext&) = delete;
+  AccountProfileContext& operator=(const AccountProfileContext&) = delete;
+  ~AccountProfileContext();
+
+  // The profile was prepared, its hive loaded and the storage switched to it.
+  bool IsSelected() const { return selected_; }
+
+ private:
+  ExecutorThread& executor_;
+  AccountProfileMapPtr map_;
+  std::unique_ptr<LoadedAccountProfile> loaded_;
+  std::unique_ptr<PathMap::ChainGuard> path_map_scope_;
+  std::unique_ptr<ShortcutMapChildScope> shortcut_map_scope_;
+  bool selected_ = false;
+};
+
+#endif  // ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_

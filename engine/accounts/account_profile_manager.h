@@ -1,0 +1,41 @@
+// AccountProfileManager: the account profile map and tree of one executor, made on first use and
+// kept for the executor's life: built from this machine on a source, received from the source
+// machine when the executor works against another machine.
+#ifndef ENGINE_ACCOUNTS_ACCOUNT_PROFILE_MANAGER_H_
+#define ENGINE_ACCOUNTS_ACCOUNT_PROFILE_MANAGER_H_
+
+#include "engine/accounts/account_profile_map.h"
+#include "engine/accounts/account_profile_tree.h"
+#include "shared/process/status.h"
+
+class ExecutorThread;
+
+class AccountProfileManager {
+ public:
+  explicit AccountProfileManager(ExecutorThread& executor);
+  AccountProfileManager(const AccountProfileManager&) = delete;
+  AccountProfileManager& operator=(const AccountProfileManager&) = delete;
+  ~AccountProfileManager();
+
+  // Made on the first call (built when `build` is asked then) and returned ever after.
+  AccountProfileMapPtr GetAccountProfileMap(const StatusPtr& status, bool build);
+  AccountProfileTreePtr GetAccountProfileTree(const StatusPtr& status, bool build);
+
+  // Keeps only the logged-on user's profile in the tree, selected; false (and the tree as it
+  // was) when the tree has no node of that user.
+  bool SelectLoggedOnUserOnly();
+  // The tree holds exactly one profile, and it is selected.
+  bool IsSingleProfileSelected();
+
+  // The profiles of this machine: domain, local and special groups, orphans marked.
+  static AccountProfileTreePtr BuildLocalTree();
+
+ private:
+  AccountProfileMapPtr CreateMap(const StatusPtr& status, bool build);
+
+  ExecutorThread& executor_;
+  AccountProfileMapPtr map_;
+  AccountProfileTreePtr tree_;
+};
+
+#endif  // ENGINE_ACCOUNTS_ACCOUNT_PROFILE_MANAGER_H_
