@@ -380,44 +380,20 @@ void IpNetwork::OnMachineInfo(MachineInfoCommandBlock& block, Connection* connec
     }
     auto owned = owned_.find(connection);
     TcpConnection* tcp = owned == owned_.end() ? nullptr : owned->second.get();
-    const std::uint32_t code = request ? block.GetRequestCode() : block.GetReplyCode();
-    if (request && code == MachineInfoCommandBlock::kMachineConnectionRequest) {
-      outcome = MachineFrom(block, tcp);
-      if (tcp) {
-        outcome->SetConnection(std::move(owned->second));
-        owned_.erase(owned);
-      }
-    } else if (!request && code == MachineInfoCommandBlock::kMachineInfoReply) {
+    if (block.IsAcceptance()) {
       outcome = MachineFrom(block, tcp);
       if (tcp) {
         outcome->SetConnection(std::move(owned->second));
         owned_.erase(owned);
       }
     } else {
-      std::int32_t result = Machine::kConnectionLost;
-      bool delete_at_once = false;
-      if (request) {
-        result = code == MachineInfoCommandBlock::kMachineConnectionRequestError
-                     ? Machine::kIncorrectPassword
-                     : Machine::kConnectionLost;
-      } else if (code == MachineInfoCommandBlock::kNeedPasswordReply) {
-        result = Machine::kPasswordRequired;
-        delete_at_once = true;
-      } else if (code == MachineInfoCommandBlock::kCheckPasswordReply) {
-        result = Machine::kIncorrectPassword;
-        delete_at_once = true;
-      } else if (code == MachineInfoCommandBlock::kInvalidVersionReply) {
-        result = Machine::kInvalidVersion;
-        delete_at_once = true;
-      }
+      const std::int32_t result = block.GetRefusalResult();
       outcome = EmptyMachine(result);
-      if (delete_at_once && owned != owned_.end() && tcp) {
-        // Closed now; the object itself goes once the notification that brought the reply ended.
+      // A refusing reply closes the connection now; the object itself goes once the notification
+      // that brought the reply ended.
+      if (!request && result != Machine::kConnectionLost && tcp)
         tcp->Close();
-        RetireConnection(connection);
-      } else {
-        RetireConnection(connection);
-      }
+      RetireConnection(connection);
     }
   }
   AddConnectionResult(handle, outcome);

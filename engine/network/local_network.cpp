@@ -258,10 +258,7 @@ void LocalNetwork::OnMachineInfo(MachineInfoCommandBlock& block, Connection* con
     handle = found->second;
     connection_handles_.erase(found);
     auto owned = owned_.find(connection);
-    const std::uint32_t code = request ? block.GetRequestCode() : block.GetReplyCode();
-    const bool accepted = request ? code == MachineInfoCommandBlock::kMachineConnectionRequest
-                                  : code == MachineInfoCommandBlock::kMachineInfoReply;
-    if (accepted) {
+    if (block.IsAcceptance()) {
       OperatingSystemInfo info;
       info.SetVersionInfo(block.GetVersionInfo());
       outcome = MachinePtr(new LocalMachine(
@@ -272,16 +269,7 @@ void LocalNetwork::OnMachineInfo(MachineInfoCommandBlock& block, Connection* con
         owned_.erase(owned);
       }
     } else {
-      std::int32_t result = Machine::kConnectionLost;
-      if (request && code == MachineInfoCommandBlock::kMachineConnectionRequestError)
-        result = Machine::kIncorrectPassword;
-      else if (!request && code == MachineInfoCommandBlock::kNeedPasswordReply)
-        result = Machine::kPasswordRequired;
-      else if (!request && code == MachineInfoCommandBlock::kCheckPasswordReply)
-        result = Machine::kIncorrectPassword;
-      else if (!request && code == MachineInfoCommandBlock::kInvalidVersionReply)
-        result = Machine::kInvalidVersion;
-      outcome = EmptyMachine(result);
+      outcome = EmptyMachine(block.GetRefusalResult());
       if (owned != owned_.end()) {
         refused = owned->second.get();
         retired_.push_back(std::move(owned->second));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/network/machine.h"
 #include "engine/network/network_globals.h"
 #include "shared/logs/log.h"
 
@@ -167,11 +168,6 @@ std::int64_t MachineInfoCommandBlock::StringsArea() const {
   return kCodeOffset + static_cast<std::int64_t>(ReadUInt32(kStringsAreaOffset));
 }
 
-bool MachineInfoCommandBlock::HasFullLayout() const {
-  return IsRequest() ? GetRequestCode() == kMachineConnectionRequest
-                     : GetKind() == kReplyKind && GetReplyCode() == kMachineInfoReply;
-}
-
 bool MachineInfoCommandBlock::TextAt(std::int64_t position, std::string* text) const {
   if (position < 0 || position >= GetLength())
     return false;
@@ -201,7 +197,7 @@ bool MachineInfoCommandBlock::IsValid() const {
   std::string signature;
   if (!TextAt(SignaturePosition(), &signature) || signature != kMachineInfoSignature)
     return false;
-  if (!HasFullLayout())
+  if (!IsAcceptance())
     return true;
   const std::int64_t strings = StringsArea();
   if (!Contains(kVersionInfoOffset, sizeof(win::OSVERSIONINFOA)) ||
@@ -256,6 +252,27 @@ std::vector<std::uint8_t> MachineInfoCommandBlock::GetPassword() const {
   if (length == 0 || !Contains(at, length))
     return {};
   return std::vector<std::uint8_t>(GetBuffer() + at, GetBuffer() + at + length);
+}
+
+bool MachineInfoCommandBlock::IsAcceptance() const {
+  return IsRequest() ? GetRequestCode() == kMachineConnectionRequest
+                     : GetKind() == kReplyKind && GetReplyCode() == kMachineInfoReply;
+}
+
+std::int32_t MachineInfoCommandBlock::GetRefusalResult() const {
+  if (IsRequest())
+    return GetRequestCode() == kMachineConnectionRequestError ? Machine::kIncorrectPassword
+                                                              : Machine::kConnectionLost;
+  switch (GetReplyCode()) {
+    case kNeedPasswordReply:
+      return Machine::kPasswordRequired;
+    case kCheckPasswordReply:
+      return Machine::kIncorrectPassword;
+    case kInvalidVersionReply:
+      return Machine::kInvalidVersion;
+    default:
+      return Machine::kConnectionLost;
+  }
 }
 
 void MachineInfoCommandBlock::Dump(Log* log, const std::string& prefix) const {

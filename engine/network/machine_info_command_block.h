@@ -104,6 +104,11 @@ class MachineInfoCommandBlock : public CommandBlock {
   std::vector<std::uint8_t> GetPassword() const;
   std::uint32_t GetDesFormLength() const { return ReadUInt32(kDesFormLengthOffset); }
 
+  // An accepted connection request (serving side) or the accepting reply (asking side).
+  bool IsAcceptance() const;
+  // The connection result a handshake block that is no acceptance stands for.
+  std::int32_t GetRefusalResult() const;
+
   // A class name and "::", the heading of a block dump.
   static std::string GetClassLogPrefix(const char* class_name) {
     return std::string(class_name) + "::";
@@ -125,7 +130,6 @@ class MachineInfoCommandBlock : public CommandBlock {
   std::int64_t StringsArea() const;
   // The zero-ended text at `position`; false when it does not end inside the block.
   bool TextAt(std::int64_t position, std::string* text) const;
-  bool HasFullLayout() const;
   bool HasValidPassword() const;
 };
 
