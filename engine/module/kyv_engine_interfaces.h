@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/com/dispatch_impl.h"
+#include "shared/request/soap_namespaces.h"
 
 inline constexpr win::CLSID CLSID_KYVEngine = win::MakeGuid("C313A386-DBC6-41F6-888A-7E4854A06C09");
 inline constexpr win::GUID LIBID_KYVENGINEIMPLLib =
@@ -14,9 +15,6 @@ inline constexpr win::GUID LIBID_KYVENGINEIMPLLib =
 inline constexpr win::IID DIID__IKYVEngineEvents =
     win::MakeGuid("7527A482-81EB-4662-BEF6-D9F775556F88");
 inline constexpr win::DISPID kConnectedDispid = 1;
-
-// The namespace of the engine's request methods; the engine's string 9834 holds the same text.
-inline constexpr char kKYVEngineNamespace[] = "http://www.varnelltan.com/KYVEngine/SOAP";
 
 struct IKYVEngine : win::IDispatch {
   static constexpr win::IID kIid = win::MakeGuid("2A1920AC-32CE-4518-BA2D-35C7CB7B4FBF");

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/res/resource.h"
 #include "platform/res/version.h"
 #include "platform/win/library.h"
 #include "platform/win/tests/test_machine.h"
+#include "shared/request/soap_namespaces.h"
 
 namespace win {
 namespace {
@@ -39,6 +41,14 @@ TEST(ResourceLibrariesTest, ExportsGiveTheirModuleAndVersionBlocksRead) {
     EXPECT_STREQ(static_cast<const char*>(value), "Varnell Tan Pro");
     FreeLibrary(module);
   }
+}
+
+TEST(ResourceLibrariesTest, TheEngineNamespaceStringIsTheOneClientsWrite) {
+  testing::TestMachine machine;
+  HMODULE module = LoadLibrary("Z:" VRNL_COMPONENTS_DIR "/KYVEngineResource.dll");
+  ASSERT_TRUE(module);
+  EXPECT_EQ(LoadStringText(module, 9834), kKYVEngineNamespace);
+  FreeLibrary(module);
 }
 
 }  // namespace
