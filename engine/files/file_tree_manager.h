@@ -3,6 +3,7 @@
 #ifndef ENGINE_FILES_FILE_TREE_MANAGER_H_
 #define ENGINE_FILES_FILE_TREE_MANAGER_H_
 
+#include "engine/files/document_type_list.h"
 #include "engine/files/file_tree_filter_list.h"
 
 class ExecutorThread;
@@ -17,12 +18,15 @@ class FileTreeManager {
   FileTreeFilterList& GetFilterList() { return filters_; }
   // The manager's list becomes a copy of `filters` (sharing their filters).
   void SetFilterList(const FileTreeFilterList& filters) { filters_ = filters; }
+  // The engine's document-type list as it is; empty until someone fills it.
+  const DocumentTypeListPtr& GetDocumentTypeList() const { return document_types_; }
 
   ExecutorThread* GetExecutor() const { return executor_; }
 
  private:
   ExecutorThread* executor_;
   FileTreeFilterList filters_;
+  DocumentTypeListPtr document_types_{new DocumentTypeList};
 };
 
 #endif  // ENGINE_FILES_FILE_TREE_MANAGER_H_

@@ -37,6 +37,8 @@ class LocalStorageParameters : public StorageParameters {
   void SetPassword(const EncryptedString& password) { password_ = password; }
   const std::string& GetTitle() const { return title_; }
   const std::string& GetDescription() const { return description_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+  void SetDescription(const std::string& description) { description_ = description; }
 
  private:
   std::int32_t media_kind_;

@@ -16,6 +16,7 @@
 #include "platform/mfc/exception.h"
 #include "shared/crypto/password_key_setting.h"
 #include "shared/errors/com_exception.h"
+#include "shared/errors/string_utility.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ void OptionsManager::Store(mfc::CArchive& archive) {
   archive.Flush();
 }
 
-void OptionsManager::Load(mfc::CArchive& archive) {
+std::vector<KYVOption> OptionsManager::ReadBlock(mfc::CArchive& archive) {
   win::DWORD tag = 0;
   win::BYTE version = 0;
   archive >> tag >> version;
@@ -260,34 +261,88 @@ void OptionsManager::Load(mfc::CArchive& archive) {
   win::LONG reserved = 0;
   win::LONG count = 0;
   archive >> reserved >> count;
+  std::vector<KYVOption> options;
   for (win::LONG i = 0; i < count; ++i) {
     KYVOption option;
     option.Serialize(archive);
+    options.push_back(option);
+  }
+  return options;
+}
+
+bool OptionsManager::TakeOption(KYVOption& option) {
+  const std::string name = option.GetName();
+  {
+    AutoExclusiveAccess guard(lock_);
+    if (!accessor_->FindOption(name).IsValid())
+      return false;
+  }
+  win::ScopedVariant value;
+  option.GetValue(value.Get());
+  switch (value->vt) {
+    case win::VT_I4:
+      return SetIntOption(name, value->lVal, true);
+    case win::VT_BSTR:
+      return SetStringOption(name, win::BstrToAnsi(value->bstrVal).value_or(std::string()), true);
+    case win::VT_BOOL:
+      return SetBoolOption(name, value->boolVal != win::VARIANT_FALSE, true);
+    default:
+      return false;
+  }
+}
+
+void OptionsManager::Load(mfc::CArchive& archive) {
+  // Read whole first: a block cut short changes no option.
+  for (KYVOption& option : ReadBlock(archive))
+    TakeOption(option);
+  ApplyLogOptions();
+}
+
+std::vector<std::string> OptionsManager::LoadFromTemplate(mfc::CArchive& archive) {
+  std::vector<std::string> ignored;
+  for (KYVOption& option : ReadBlock(archive)) {
     const std::string name = option.GetName();
-    bool known = false;
-    {
-      AutoExclusiveAccess guard(lock_);
-      known = accessor_->FindOption(name).IsValid();
-    }
-    if (!known)
-      continue;
-    win::ScopedVariant value;
-    option.GetValue(value.Get());
-    switch (value->vt) {
-      case win::VT_I4:
-        SetIntOption(name, value->lVal, true);
-        break;
-      case win::VT_BSTR:
-        SetStringOption(name, win::BstrToAnsi(value->bstrVal).value_or(std::string()), true);
-        break;
-      case win::VT_BOOL:
-        SetBoolOption(name, value->boolVal != win::VARIANT_FALSE, true);
-        break;
-      default:
-        break;
-    }
+    if (IsTemplateLocationOption(name))
+      ignored.push_back(name);
+    else
+      TakeOption(option);
   }
   ApplyLogOptions();
+  return ignored;
+}
+
+bool OptionsManager::IsTemplateLocationOption(const std::string& name) {
+  using namespace option_names;
+  // Where scripts, programs, logs and the exclusion and critical-file lists come from: a template
+  // is a file anyone can hand over, and these would make the engine run or trust what it names.
+  static const char* const kLocations[] = {
+      kScriptsDirectory,
+      kCommandLine,
+      kCabFilePath,
+      kDebugLogPath,
+      kEventLogPath,
+      kNetworkLogPath,
+      kUndoLogPath,
+      kKYVMemoryMapLogPath,
+      kExclusionListPath,
+      kRegistryExclusionListPath,
+      kNonRegisterExclusionList,
+      kCriticalFileList,
+      kSearchPathsForTemplateFiles,
+      kSearchPathsForKYVFiles,
+      kSelfExtractingXMLFileToApplyWith,
+      kSelfExtractingUndoMainParameters,
+      kSelfExtractingUndoIniPath,
+      kSelfExtractingTemplateToApplyWith,
+      kSelfExtractingMainParameters,
+      kSelfExtractingKYVLibraryInstallerPath,
+      kSelfExtractingIniPath,
+  };
+  for (const char* location : kLocations) {
+    if (StringUtility::CompareNoCase(name, location) == 0)
+      return true;
+  }
+  return false;
 }
 
 std::string OptionsManager::GetVersionKey(const std::string& version, RegistryRoot root) {

@@ -23,6 +23,7 @@
 #include "shared/memory/exclusive_access.h"
 #include "shared/values/value_property_manager.h"
 
+class KYVOption;
 class KYVXMLAccessor2;
 namespace mfc {
 class CArchive;
@@ -98,6 +99,12 @@ class OptionsManager {
   // options file knows into the cache only (the file is not changed) and skips the others;
   // another tag or version throws CArchiveException badSchema.
   void Serialize(mfc::CArchive& archive);
+  // Reads the options block of a user's template: every record is read before any is taken, and
+  // the options that name where scripts, programs, logs and exclusion lists are found are left
+  // as they are (see IsTemplateLocationOption); the names of those passed over are returned.
+  std::vector<std::string> LoadFromTemplate(mfc::CArchive& archive);
+  // Whether a template may not set the option: a location the engine runs or reads from.
+  static bool IsTemplateLocationOption(const std::string& name);
 
   // "HKCU\SOFTWARE\Talvora Systems\<product>\<version>" or "HKLM\...": the product is
   // "Varnell Tan" for versions below 4, else "KYV Engine".
@@ -126,6 +133,10 @@ class OptionsManager {
                    Write write);
   void Store(mfc::CArchive& archive);
   void Load(mfc::CArchive& archive);
+  // The records of an options block, read whole.
+  static std::vector<KYVOption> ReadBlock(mfc::CArchive& archive);
+  // Takes the value of a record whose option the options file knows; false for another.
+  bool TakeOption(KYVOption& option);
 
   const DESEncryption cipher_{kDesMode};
   EncryptionKey key_;

@@ -114,6 +114,16 @@ SettingsTreePtr SettingsTreeManager::GetTemplateTree(std::int32_t kind) {
   return template_trees_[kind];
 }
 
+void SettingsTreeManager::SetApplicationOptionMap(const ApplicationOptionMapPtr& map) {
+  if (!map) {
+    application_options_ = ApplicationOptionMapPtr();
+    return;
+  }
+  if (!application_options_)
+    application_options_ = ApplicationOptionMapPtr(new ApplicationOptionMap);
+  application_options_->Merge(*map);
+}
+
 SettingsTreePtr SettingsTreeManager::GetTree(std::int32_t kind, const StatusPtr& given) {
   StatusPtr status = given;
   if (status)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/settings/application_option_map.h"
 #include "engine/settings/settings_tree.h"
 #include "shared/process/status.h"
 
@@ -59,6 +60,11 @@ class SettingsTreeManager {
   // Clears the three trees; each is built again on its next use.
   void ClearTrees();
 
+  // The application options of the templates loaded so far; null until one brought some.
+  const ApplicationOptionMapPtr& GetApplicationOptionMap() const { return application_options_; }
+  // Null drops the map; another map is merged into the held one, made on first use.
+  void SetApplicationOptionMap(const ApplicationOptionMapPtr& map);
+
   // Sends the states of `node`'s subtree, children first, to the other machine; false at the
   // first that cannot be sent (always without a connected destination).
   bool SendStates(SettingsTree::Node& node);
@@ -88,6 +94,7 @@ class SettingsTreeManager {
   ExecutorThread& executor_;
   std::array<SettingsTreePtr, kKindCount> trees_;
   std::array<SettingsTreePtr, kKindCount> template_trees_;
+  ApplicationOptionMapPtr application_options_;
   std::unique_ptr<OptionObserver> documents_observer_;
   std::unique_ptr<OptionObserver> orphan_observer_;
   // The options manager the observers are registered with; null once it is gone.

@@ -157,8 +157,9 @@ void CArchive::Flush() {
   if (current_ != limit_) {
     file_->Seek(-static_cast<win::LONGLONG>(limit_ - current_), CFile::current);
     current_ = limit_ = buffer_;
-    at_end_ = false;
   }
+  // The caller may seek next: an end met before says nothing about the new place.
+  at_end_ = false;
 }
 
 void CArchive::Close() {

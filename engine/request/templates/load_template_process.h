@@ -1,0 +1,42 @@
+// LoadTemplateProcess: lays a template's selections over the executor's migration. Each object
+// is read into a new object first and merged only when it was read whole; the current selection
+// is cleared first (replace) for each object that was read.
+#ifndef ENGINE_REQUEST_TEMPLATES_LOAD_TEMPLATE_PROCESS_H_
+#define ENGINE_REQUEST_TEMPLATES_LOAD_TEMPLATE_PROCESS_H_
+
+#include <string>
+
+#include "engine/request/worker_process.h"
+
+class TemplateFile;
+
+class LoadTemplateProcess : public WorkerProcess {
+ public:
+  // The path is made into the template's full path as SaveTemplateProcess does.
+  LoadTemplateProcess(ExecutorThread* executor, const std::string& path, const StatusPtr& status);
+
+  // A missing file ends the status at once: error 2, cancelled and finished.
+  bool Initialize() override;
+  // A file that is no template, cannot be opened or fails while loading cancels the status with
+  // its error, so that the request answers with a fault.
+  bool Execute() override;
+
+  const std::string& GetPath() const { return path_; }
+
+ private:
+  void ReadOptions(TemplateFile& file);
+  void MergePathMap(TemplateFile& file);
+  void MergeAccountProfiles(TemplateFile& file);
+  void MergeSettingsTrees(TemplateFile& file);
+  void ReadApplicationOptions(TemplateFile& file);
+  void MergeFileCatalog(TemplateFile& file);
+  void MergeDocumentTypes(TemplateFile& file);
+  void MergeFilters(TemplateFile& file);
+  void ReadFileProperties(TemplateFile& file);
+  void SyncDocumentItems();
+
+  std::string path_;
+  bool replace_ = false;
+};
+
+#endif  // ENGINE_REQUEST_TEMPLATES_LOAD_TEMPLATE_PROCESS_H_
