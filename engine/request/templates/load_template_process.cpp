@@ -21,7 +21,6 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage.h"
 #include "platform/win/error.h"
-#include "shared/files/default_file_names.h"
 #include "shared/files/file_helpers.h"
 
 namespace {
@@ -35,15 +34,12 @@ using namespace template_objects;
 LoadTemplateProcess::LoadTemplateProcess(ExecutorThread* executor,
                                          const std::string& path,
                                          const StatusPtr& status)
-    : WorkerProcess(status, executor, 4),
-      path_(DefaultFileNames::GetInstance().MakeTemplateFilePath(path, true)) {}
+    : TemplateProcess(executor, path, status) {}
 
 bool LoadTemplateProcess::Initialize() {
-  if (!PathExists(path_)) {
-    StatusPtr status = GetStatus();
-    status->SetErrorCode(win::ERROR_FILE_NOT_FOUND);
-    status->SetCancelled(true);
-    status->SetFinished(true);
+  if (!PathExists(GetPath())) {
+    Fail(win::ERROR_FILE_NOT_FOUND);
+    GetStatus()->SetFinished(true);
     return false;
   }
   replace_ = true;
@@ -51,42 +47,33 @@ bool LoadTemplateProcess::Initialize() {
 }
 
 bool LoadTemplateProcess::Execute() {
-  ExecStatusProcess::Execute();
-  StatusPtr status = GetStatus();
-  status->SetStatusLabelText(kLoadingTemplateString);
-  status->SetStatusText(path_);
-  TemplateFile file(path_, kAllObjects);
+  Begin(kLoadingTemplateString);
+  TemplateFile file(GetPath(), kAllObjects);
   if (!file.OpenForReading()) {
-    status->SetErrorCode(file.GetError());
-    status->SetCancelled(true);
-  } else {
-    try {
-      ReadOptions(file);
-      if (GetExecutor()->GetFlag(ExecutorThread::kDestinationSide))
-        MergePathMap(file);
-      MergeAccountProfiles(file);
-      MergeSettingsTrees(file);
-      ReadApplicationOptions(file);
-      MergeFileCatalog(file);
-      MergeDocumentTypes(file);
-      MergeFilters(file);
-      ReadFileProperties(file);
-      ValidateLogsFilePathProcess validate;
-      if (validate.Initialize())
-        validate.Execute();
-      validate.Finish();
-      SyncDocumentItems();
-      file.Close();
-    } catch (...) {
-      const win::DWORD error =
-          LogTemplateException(std::current_exception(), win::ERROR_READ_FAULT);
-      status->SetErrorCode(error);
-      status->SetCancelled(true);
-    }
+    Fail(file.GetError());
+    return End();
   }
-  succeeded_ = !status->IsCancelled() && !status->HasError();
-  status->SetFinished(true);
-  return succeeded_;
+  try {
+    ReadOptions(file);
+    if (GetExecutor()->GetFlag(ExecutorThread::kDestinationSide))
+      MergePathMap(file);
+    MergeAccountProfiles(file);
+    MergeSettingsTrees(file);
+    ReadApplicationOptions(file);
+    MergeFileCatalog(file);
+    MergeDocumentTypes(file);
+    MergeFilters(file);
+    ReadFileProperties(file);
+    ValidateLogsFilePathProcess validate;
+    if (validate.Initialize())
+      validate.Execute();
+    validate.Finish();
+    SyncDocumentItems();
+    file.Close();
+  } catch (...) {
+    Fail(LogTemplateException(std::current_exception(), win::ERROR_READ_FAULT));
+  }
+  return End();
 }
 
 void LoadTemplateProcess::ReadOptions(TemplateFile& file) {
@@ -106,7 +93,7 @@ void LoadTemplateProcess::MergePathMap(TemplateFile& file) {
   if (!file.ReadObject(kPathMap, object))
     return;
   if (PathMapPtr current = GetExecutor()->GetPathMapManager().GetPathMap(GetStatus(), false))
-    current->MergeFrom(*read, false);
+    current->MergeFrom(*read, true);
 }
 
 void LoadTemplateProcess::MergeAccountProfiles(TemplateFile& file) {

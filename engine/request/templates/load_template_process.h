@@ -6,13 +6,12 @@
 
 #include <string>
 
-#include "engine/request/worker_process.h"
+#include "engine/request/templates/template_process.h"
 
 class TemplateFile;
 
-class LoadTemplateProcess : public WorkerProcess {
+class LoadTemplateProcess : public TemplateProcess {
  public:
-  // The path is made into the template's full path as SaveTemplateProcess does.
   LoadTemplateProcess(ExecutorThread* executor, const std::string& path, const StatusPtr& status);
 
   // A missing file ends the status at once: error 2, cancelled and finished.
@@ -20,8 +19,6 @@ class LoadTemplateProcess : public WorkerProcess {
   // A file that is no template, cannot be opened or fails while loading cancels the status with
   // its error, so that the request answers with a fault.
   bool Execute() override;
-
-  const std::string& GetPath() const { return path_; }
 
  private:
   void ReadOptions(TemplateFile& file);
@@ -35,7 +32,6 @@ class LoadTemplateProcess : public WorkerProcess {
   void ReadFileProperties(TemplateFile& file);
   void SyncDocumentItems();
 
-  std::string path_;
   bool replace_ = false;
 };
 

@@ -13,7 +13,6 @@
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "platform/win/error.h"
-#include "shared/files/default_file_names.h"
 #include "shared/files/file_helpers.h"
 #include "shared/paths/file_path.h"
 
@@ -26,34 +25,25 @@ constexpr win::UINT kSavingTemplateString = 9862;
 SaveTemplateProcess::SaveTemplateProcess(ExecutorThread* executor,
                                          const std::string& path,
                                          const StatusPtr& status)
-    : WorkerProcess(status, executor, 4),
-      path_(DefaultFileNames::GetInstance().MakeTemplateFilePath(path, true)) {}
+    : TemplateProcess(executor, path, status) {}
 
 bool SaveTemplateProcess::Execute() {
-  ExecStatusProcess::Execute();
-  StatusPtr status = GetStatus();
-  status->SetStatusLabelText(kSavingTemplateString);
-  status->SetStatusText(path_);
-  CreateFolderPath(FilePath(path_).GetParent().GetString());
-  TemplateFile file(path_, template_objects::kAllObjects);
+  Begin(kSavingTemplateString);
+  CreateFolderPath(FilePath(GetPath()).GetParent().GetString());
+  TemplateFile file(GetPath(), template_objects::kAllObjects);
   if (!file.OpenForWriting()) {
-    status->SetErrorCode(file.GetError());
-    status->SetCancelled(true);
-  } else {
-    try {
-      WriteObjects(file);
-      file.Close();
-    } catch (...) {
-      const win::DWORD error =
-          LogTemplateException(std::current_exception(), win::ERROR_WRITE_FAULT);
-      status->SetErrorCode(error);
-      status->SetCancelled(true);
-      win::SetLastError(error);
-    }
+    Fail(file.GetError());
+    return End();
   }
-  succeeded_ = !status->IsCancelled() && !status->HasError();
-  status->SetFinished(true);
-  return succeeded_;
+  try {
+    WriteObjects(file);
+    file.Close();
+  } catch (...) {
+    const win::DWORD error = LogTemplateException(std::current_exception(), win::ERROR_WRITE_FAULT);
+    Fail(error);
+    win::SetLastError(error);
+  }
+  return End();
 }
 
 void SaveTemplateProcess::WriteObjects(TemplateFile& file) {

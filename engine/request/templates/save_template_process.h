@@ -6,26 +6,20 @@
 
 #include <string>
 
-#include "engine/request/worker_process.h"
+#include "engine/request/templates/template_process.h"
 
 class TemplateFile;
 
-class SaveTemplateProcess : public WorkerProcess {
+class SaveTemplateProcess : public TemplateProcess {
  public:
-  // `path` becomes the template's full path: the default name for an empty one, the documents
-  // folder for a relative one, ".qmt" when it has no extension, variables expanded.
   SaveTemplateProcess(ExecutorThread* executor, const std::string& path, const StatusPtr& status);
 
   // False with the status cancelled and holding the error when the file cannot be made or a
   // step fails; an object that cannot be written is left out.
   bool Execute() override;
 
-  const std::string& GetPath() const { return path_; }
-
  private:
   void WriteObjects(TemplateFile& file);
-
-  std::string path_;
 };
 
 #endif  // ENGINE_REQUEST_TEMPLATES_SAVE_TEMPLATE_PROCESS_H_

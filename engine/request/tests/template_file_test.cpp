@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/request/template_file_media.h"
@@ -39,6 +42,15 @@ struct WordObject {
   }
 };
 
+// The word of object `index`, or nothing when it cannot be read.
+std::optional<win::DWORD> ReadWord(TemplateFile& file, int index, bool throws = false) {
+  WordObject word{0, throws};
+  TObject object = word.Adaptor();
+  if (!file.ReadObject(index, object))
+    return std::nullopt;
+  return word.value;
+}
+
 void AppendWord(Bytes& bytes, std::uint32_t value) {
   for (int i = 0; i < 4; ++i)
     bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -59,18 +71,23 @@ class TemplateFileTest : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  // A template with object 3 = 0x11111111 and object 8 = 0x22222222.
-  void WriteSample() {
+  // One word object per (index, value), in that order.
+  void WriteWords(std::initializer_list<std::pair<int, win::DWORD>> objects) {
     std::filesystem::create_directories(Host().parent_path());
     TemplateFile file(kPath, template_objects::kAllObjects);
     ASSERT_TRUE(file.OpenForWriting());
-    WordObject catalog{0x11111111};
-    WordObject options{0x22222222};
-    TObject first = catalog.Adaptor();
-    TObject second = options.Adaptor();
-    ASSERT_TRUE(file.WriteObject(template_objects::kFileCatalog, first));
-    ASSERT_TRUE(file.WriteObject(template_objects::kOptions, second));
+    for (const auto& [index, value] : objects) {
+      WordObject word{value};
+      TObject object = word.Adaptor();
+      ASSERT_TRUE(file.WriteObject(index, object));
+    }
     ASSERT_TRUE(file.Close());
+  }
+
+  // A template with object 3 = 0x11111111 and object 8 = 0x22222222.
+  void WriteSample() {
+    WriteWords(
+        {{template_objects::kFileCatalog, 0x11111111}, {template_objects::kOptions, 0x22222222}});
   }
 
   win::testing::TestMachine machine_;
@@ -99,18 +116,10 @@ TEST_F(TemplateFileTest, ReadsTheObjectsItWrote) {
   ASSERT_TRUE(file.OpenForReading());
   EXPECT_EQ(file.GetWanted(), (1u << 3) | (1u << 8));
   EXPECT_FALSE(file.HasObject(template_objects::kSystemTree));
-  WordObject options;
-  WordObject catalog;
-  TObject second = options.Adaptor();
-  TObject first = catalog.Adaptor();
   // Out of their order: each read seeks to its own place.
-  EXPECT_TRUE(file.ReadObject(template_objects::kOptions, second));
-  EXPECT_TRUE(file.ReadObject(template_objects::kFileCatalog, first));
-  EXPECT_EQ(options.value, 0x22222222u);
-  EXPECT_EQ(catalog.value, 0x11111111u);
-  WordObject absent;
-  TObject missing = absent.Adaptor();
-  EXPECT_FALSE(file.ReadObject(template_objects::kFilters, missing));
+  EXPECT_EQ(ReadWord(file, template_objects::kOptions), 0x22222222u);
+  EXPECT_EQ(ReadWord(file, template_objects::kFileCatalog), 0x11111111u);
+  EXPECT_EQ(ReadWord(file, template_objects::kFilters), std::nullopt);
   EXPECT_FALSE(file.HasObject(32));
 }
 
@@ -168,51 +177,29 @@ TEST_F(TemplateFileTest, TruncatedFilesAreRefusedOrLoseOnlyTheCutObjects) {
   WriteBytes(Bytes(whole.begin(), whole.end() - 2));
   TemplateFile file(kPath, template_objects::kAllObjects);
   ASSERT_TRUE(file.OpenForReading());
-  WordObject options;
-  WordObject catalog;
-  TObject second = options.Adaptor();
-  TObject first = catalog.Adaptor();
-  EXPECT_FALSE(file.ReadObject(template_objects::kOptions, second));
-  EXPECT_TRUE(file.ReadObject(template_objects::kFileCatalog, first));
-  EXPECT_EQ(catalog.value, 0x11111111u);
+  EXPECT_EQ(ReadWord(file, template_objects::kOptions), std::nullopt);
+  EXPECT_EQ(ReadWord(file, template_objects::kFileCatalog), 0x11111111u);
 }
 
 TEST_F(TemplateFileTest, AThrowingObjectIsSkipped) {
   WriteSample();
   TemplateFile file(kPath, template_objects::kAllObjects);
   ASSERT_TRUE(file.OpenForReading());
-  WordObject broken{0, true};
-  WordObject options;
-  TObject first = broken.Adaptor();
-  TObject second = options.Adaptor();
-  EXPECT_FALSE(file.ReadObject(template_objects::kFileCatalog, first));
-  EXPECT_TRUE(file.ReadObject(template_objects::kOptions, second));
-  EXPECT_EQ(options.value, 0x22222222u);
+  EXPECT_EQ(ReadWord(file, template_objects::kFileCatalog, true), std::nullopt);
+  EXPECT_EQ(ReadWord(file, template_objects::kOptions), 0x22222222u);
 }
 
 TEST_F(TemplateFileTest, AnObjectWrittenTwiceIsFoundAtBothPlaces) {
-  std::filesystem::create_directories(Host().parent_path());
-  {
-    TemplateFile file(kPath, template_objects::kAllObjects);
-    ASSERT_TRUE(file.OpenForWriting());
-    WordObject first{1};
-    WordObject second{2};
-    TObject early = first.Adaptor();
-    TObject late = second.Adaptor();
-    ASSERT_TRUE(file.WriteObject(template_objects::kApplicationOptions, early));
-    ASSERT_TRUE(file.WriteObject(template_objects::kApplicationOptions, late));
-    EXPECT_EQ(file.GetEntry(template_objects::kApplicationOptions), 260);
-  }
+  WriteWords(
+      {{template_objects::kApplicationOptions, 1}, {template_objects::kApplicationOptions, 2}});
   const Bytes bytes = ReadBytes();
   ASSERT_EQ(bytes.size(), 264u);
   EXPECT_EQ(bytes[256], 1);
   EXPECT_EQ(bytes[260], 2);
   TemplateFile file(kPath, template_objects::kAllObjects);
   ASSERT_TRUE(file.OpenForReading());
-  WordObject read;
-  TObject object = read.Adaptor();
-  ASSERT_TRUE(file.ReadObject(template_objects::kApplicationOptions, object));
-  EXPECT_EQ(read.value, 2u);
+  EXPECT_EQ(file.GetEntry(template_objects::kApplicationOptions), 260);
+  EXPECT_EQ(ReadWord(file, template_objects::kApplicationOptions), 2u);
 }
 
 TEST_F(TemplateFileTest, OpenFailuresKeepTheSystemError) {
