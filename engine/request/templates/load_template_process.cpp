@@ -104,18 +104,34 @@ void LoadTemplateProcess::MergeAccountProfiles(TemplateFile& file) {
     return;
   AccountProfileTreePtr read(new AccountProfileTree);
   TObject object([&read](mfc::CArchive& archive) { read->Serialize(archive, nullptr); });
-  if (!file.ReadObject(kAccountProfileTree, object) || !read->HasSelection())
+  if (!file.ReadObject(kAccountProfileTree, object))
     return;
-  AccountProfileTreePtr current =
-      executor.GetAccountProfileManager().GetAccountProfileTree(GetStatus(), true);
-  if (!current)
+  AccountProfileManager& profiles = executor.GetAccountProfileManager();
+  AccountProfileTreePtr current = profiles.GetAccountProfileTree(GetStatus(), true);
+  if (current && read->HasSelection()) {
+    if (replace_)
+      current->SetAllSelected(false);
+    executor.SetMultiUser(true);
+    // Other profiles change what the settings trees hold: they are detected again.
+    if (current->Merge(*read, true, false) && !executor.GetFlag(ExecutorThread::kReadableLocal))
+      executor.GetSettingsTreeManager().ClearTrees();
+  }
+  if (executor.GetFlag(ExecutorThread::kDestinationSide))
+    MergeAccountProfileMap(file);
+}
+
+void LoadTemplateProcess::MergeAccountProfileMap(TemplateFile& file) {
+  ExecutorThread& executor = *GetExecutor();
+  PathMapPtr path_map = executor.GetPathMapManager().GetPathMap(GetStatus(), false);
+  AccountProfileMapPtr read(new AccountProfileMap);
+  TObject object([&read, &path_map](mfc::CArchive& archive) {
+    read->Serialize(archive, path_map.get(), nullptr);
+  });
+  if (!file.ReadObject(kAccountProfileMap, object))
     return;
-  if (replace_)
-    current->SetAllSelected(false);
-  executor.SetMultiUser(true);
-  // Other profiles change what the settings trees hold: they are detected again.
-  if (current->Merge(*read, true, false) && !executor.GetFlag(ExecutorThread::kReadableLocal))
-    executor.GetSettingsTreeManager().ClearTrees();
+  if (AccountProfileMapPtr current =
+          executor.GetAccountProfileManager().GetAccountProfileMap(GetStatus(), false))
+    current->CopyPasswordSettings(*read);
 }
 
 void LoadTemplateProcess::MergeSettingsTrees(TemplateFile& file) {

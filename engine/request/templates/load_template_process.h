@@ -24,6 +24,7 @@ class LoadTemplateProcess : public TemplateProcess {
   void ReadOptions(TemplateFile& file);
   void MergePathMap(TemplateFile& file);
   void MergeAccountProfiles(TemplateFile& file);
+  void MergeAccountProfileMap(TemplateFile& file);
   void MergeSettingsTrees(TemplateFile& file);
   void ReadApplicationOptions(TemplateFile& file);
   void MergeFileCatalog(TemplateFile& file);

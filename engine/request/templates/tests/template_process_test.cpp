@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/accounts/account_profile_manager.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/files/file_tree_manager.h"
 #include "engine/request/option_names.h"
@@ -33,6 +34,13 @@ const char* const kFiles[] = {"a.txt", "b.txt"};
 
 class TemplateProcessTest : public engine_testing::EngineMachineTest {
  protected:
+  // The account-profile server answers whether the machine has several profiles.
+  void SetUp() override {
+    EngineMachineTest::SetUp();
+    ASSERT_TRUE(
+        options_testing::RegisterServer("Z:" VRNL_COMPONENTS_DIR "/KYVAccountProfileNT.dll"));
+  }
+
   // A source executor over a storage holding C:\Data\a.txt and b.txt, whose System tree holds
   // "Desktop" and "Fonts" and whose Application tree holds "Word", nothing selected.
   static std::unique_ptr<ExecutorThread> MakeExecutor() {
@@ -163,6 +171,64 @@ TEST_F(TemplateProcessTest, ASingleUserSourceSaveLeavesTheClientAndProfileEntrie
                     kApplicationOptions, kKYVFileProperties})
     EXPECT_EQ(file.GetEntry(index), 0) << index;
   EXPECT_EQ(file.GetEntry(kSystemTree), 256);
+}
+
+TEST_F(TemplateProcessTest, TheSidesAndModesWriteTheProfileAndPathMapObjects) {
+  struct Case {
+    const char* name;
+    bool client;
+    bool multi_user;
+    // Whether entries 4, 7 and 9 are written.
+    bool tree;
+    bool path_map;
+    bool map;
+  };
+  const Case cases[] = {
+      {"single-user source", false, false, false, false, false},
+      {"multi-user source", false, true, true, false, false},
+      {"single-user client", true, false, false, true, false},
+      {"multi-user client", true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ExecutorThread> executor = MakeExecutor();
+    executor->SetFlag(ExecutorThread::kSourceSide, !c.client);
+    executor->SetFlag(ExecutorThread::kDestinationSide, c.client);
+    executor->SetMultiUser(c.multi_user);
+    StatusPtr status = Save(*executor);
+    ASSERT_FALSE(status->HasError()) << status->GetErrorCode();
+    TemplateFile file(kTemplate, kAllObjects);
+    ASSERT_TRUE(file.OpenForReading());
+    EXPECT_EQ(file.GetEntry(kAccountProfileTree) != 0, c.tree);
+    EXPECT_EQ(file.GetEntry(kPathMap) != 0, c.path_map);
+    EXPECT_EQ(file.GetEntry(kAccountProfileMap) != 0, c.map);
+  }
+}
+
+TEST_F(TemplateProcessTest, AClientTakesTheProfileSelectionAndPasswordSettings) {
+  auto make_client = [] {
+    std::unique_ptr<ExecutorThread> client = MakeExecutor();
+    client->SetFlag(ExecutorThread::kSourceSide, false);
+    client->SetFlag(ExecutorThread::kDestinationSide, true);
+    client->SetMultiUser(true);
+    return client;
+  };
+  std::unique_ptr<ExecutorThread> saving = make_client();
+  AccountProfileManager& saved = saving->GetAccountProfileManager();
+  // This machine's profiles, all selected.
+  saved.GetAccountProfileTree(nullptr, true)->SetAllSelected(true);
+  saved.GetAccountProfileMap(nullptr, false)->SetPasswordLength(12);
+  ASSERT_FALSE(Save(*saving)->HasError());
+
+  std::unique_ptr<ExecutorThread> loading = make_client();
+  loading->SetMultiUser(false);
+  AccountProfileManager& loaded = loading->GetAccountProfileManager();
+  loaded.GetAccountProfileTree(nullptr, true)->SetAllSelected(false);
+  ASSERT_FALSE(loaded.GetAccountProfileTree(nullptr, false)->HasSelection());
+  ASSERT_FALSE(Load(*loading)->HasError());
+  EXPECT_TRUE(loading->IsMultiUser());
+  EXPECT_EQ(loaded.GetAccountProfileMap(nullptr, false)->GetPasswordLength(), 12);
+  EXPECT_TRUE(loaded.GetAccountProfileTree(nullptr, false)->HasSelection());
 }
 
 TEST_F(TemplateProcessTest, ABrokenTemplateFailsAndChangesNothing) {
