@@ -12,6 +12,9 @@
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/files/file_tree_manager.h"
+#include "engine/kyvfile/kyv_file_properties.h"
+#include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/kyvfile/quor_file_storage.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/request/template_file.h"
@@ -340,6 +343,28 @@ TEST_F(TemplateProcessTest, LoadingReplacesTheApplicationOptions) {
   // A template without application options takes them away.
   ASSERT_FALSE(Load(*fresh)->HasError());
   EXPECT_FALSE(manager.GetApplicationOptionMap());
+}
+
+TEST_F(TemplateProcessTest, TheFilePropertiesBecomeTheKYVFilesTitleAndDescription) {
+  std::filesystem::create_directories(Host().parent_path());
+  {
+    TemplateFile file(kTemplate, kAllObjects);
+    ASSERT_TRUE(file.OpenForWriting());
+    KYVFileProperties properties("Ann's move", "Desktop and mail");
+    TObject object([&properties](mfc::CArchive& archive) { properties.Serialize(archive); });
+    ASSERT_TRUE(file.WriteObject(kKYVFileProperties, object));
+  }
+  std::unique_ptr<ExecutorThread> executor = MakeExecutor();
+  const LocalStorageParameters writing("C:\\Out\\move.kyv", 0, nullptr,
+                                       LocalStorageParameters::kPlain, EncryptedString(),
+                                       std::string(), std::string());
+  executor->SetStorage(std::make_unique<QuorFileStorage>(writing));
+  ASSERT_FALSE(Load(*executor)->HasError());
+  LocalStorageParameters read(std::string(), 0, nullptr, 0, EncryptedString(), std::string(),
+                              std::string());
+  ASSERT_TRUE(executor->GetStorage()->GetParameters(&read));
+  EXPECT_EQ(read.GetTitle(), "Ann's move");
+  EXPECT_EQ(read.GetDescription(), "Desktop and mail");
 }
 
 TEST_F(TemplateProcessTest, AMissingTemplateEndsTheStatusWithError2) {
