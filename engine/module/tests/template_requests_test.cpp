@@ -33,13 +33,47 @@ class TemplateRequestsTest : public EngineClientTest {
   }
 };
 
+// An options file that knows a preference and a location.
+constexpr char kOptionsFile[] =
+    "<?xml version=\"1.0\" encoding=\"LATIN1\"?>\n"
+    "<KYVOptions>\n"
+    "  <Network>\n"
+    "    <Option Name=\"UDP Port\"><Value>5150</Value><Type>INTEGER</Type></Option>\n"
+    "  </Network>\n"
+    "  <Logs>\n"
+    "    <Option Name=\"Undo log path\"><Value>C:\\Logs</Value><Type>STRING</Type></Option>\n"
+    "  </Logs>\n"
+    "</KYVOptions>\n";
+
+std::string SetOption(const std::string& name, const std::string& type, const std::string& value) {
+  return Request("SetOption",
+                 "<Name>" + name + "</Name><Type>" + type + "</Type><Value>" + value + "</Value>");
+}
+
+std::string OptionValue(IKYVEngine* engine, const std::string& name, const std::string& type) {
+  return EngineClientTest::Ask(
+             engine, Request("GetOption", "<Name>" + name + "</Name><Type>" + type + "</Type>"))
+      .Value("Value");
+}
+
 TEST_F(TemplateRequestsTest, ATemplateSavedByOneEngineLoadsInAnother) {
+  const std::filesystem::path options = machine_dir_ / "drive_c" / "Options" / "engine.xml";
+  std::filesystem::create_directories(options.parent_path());
+  std::ofstream(options, std::ios::binary) << kOptionsFile;
   {
     win::ComPtr<IKYVEngine> engine = CreateEngine();
+    ASSERT_FALSE(
+        Ask(engine.Get(), Request("SetOptionsFile", PathElement("C:\\Options\\engine.xml")))
+            .IsFault());
     SetSourceExecutor(engine.Get(), false);
+    ASSERT_FALSE(Ask(engine.Get(), SetOption("UDP Port", "INTEGER", "6150")).IsFault());
+    ASSERT_FALSE(
+        Ask(engine.Get(), SetOption("Undo log path", "STRING", "C:\\Elsewhere")).IsFault());
     Reply saved = Ask(engine.Get(), Request("SaveTemplate", PathElement("C:\\Templates\\Saved")));
     ASSERT_FALSE(saved.IsFault()) << saved.FaultString();
     EXPECT_EQ(saved.MethodName(), "SaveTemplateResponse");
+    ASSERT_FALSE(Ask(engine.Get(), SetOption("UDP Port", "INTEGER", "5150")).IsFault());
+    ASSERT_FALSE(Ask(engine.Get(), SetOption("Undo log path", "STRING", "C:\\Logs")).IsFault());
   }
   const std::string bytes = ReadHost("Saved.qmt");
   ASSERT_GE(bytes.size(), 256u);
@@ -52,6 +86,9 @@ TEST_F(TemplateRequestsTest, ATemplateSavedByOneEngineLoadsInAnother) {
       Ask(engine.Get(), Request("LoadTemplate", PathElement("C:\\Templates\\Saved.qmt")));
   EXPECT_FALSE(loaded.IsFault()) << loaded.FaultString();
   EXPECT_EQ(loaded.MethodName(), "LoadTemplateResponse");
+  // The preference comes from the template, the location stays this machine's.
+  EXPECT_EQ(OptionValue(engine.Get(), "UDP Port", "INTEGER"), "6150");
+  EXPECT_EQ(OptionValue(engine.Get(), "Undo log path", "STRING"), "C:\\Logs");
 }
 
 TEST_F(TemplateRequestsTest, RefusalsAreFaults) {
