@@ -1,7 +1,6 @@
 #include "engine/network/machine.h"
 
 #include <cstring>
-#include <vector>
 
 #include "engine/network/connection.h"
 #include "engine/network/network_strings.h"
@@ -9,6 +8,7 @@
 #include "platform/win/registry.h"
 #include "platform/win/system_info.h"
 #include "shared/errors/system_error.h"
+#include "shared/paths/computer_name.h"
 
 namespace {
 
@@ -116,16 +116,7 @@ std::string GetLocalUserName() {
 }
 
 std::string GetLocalComputerName() {
-  char name[16];
-  win::DWORD size = sizeof name;
-  if (win::GetComputerName(name, &size))
-    return std::string(name, size);
-  if (size <= sizeof name)
-    return std::string();
-  std::vector<char> larger(size + 1);
-  size = static_cast<win::DWORD>(larger.size());
-  return win::GetComputerName(larger.data(), &size) ? std::string(larger.data(), size)
-                                                    : std::string();
+  return GetComputerNameText();
 }
 
 std::string GetRegisteredOrganization() {

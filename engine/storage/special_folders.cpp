@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "engine/storage/engine_strings.h"
+#include "platform/win/registry.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_key_iterator.h"
 
 namespace {
 
@@ -113,4 +116,10 @@ std::string GetPathRoot(const std::string& path) {
 
 bool IsInSpecialFolder(const std::string& path) {
   return IsSpecialFolderPseudoPath(GetPathRoot(path));
+}
+
+bool IsShellFolderDefined(const std::string& key) {
+  RegistryKey folders(
+      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  return folders.Open(win::KEY_READ) && folders.FindValue(key).IsValid();
 }

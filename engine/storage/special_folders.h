@@ -31,5 +31,7 @@ bool IsSpecialFolderPseudoPath(const std::string& text);
 // The first component; a text that begins with two backslashes keeps them.
 std::string GetPathRoot(const std::string& path);
 bool IsInSpecialFolder(const std::string& path);
+// The logged-on user's "Shell Folders" key holds a value named `key`.
+bool IsShellFolderDefined(const std::string& key);
 
 #endif  // ENGINE_STORAGE_SPECIAL_FOLDERS_H_

@@ -11,6 +11,7 @@
 #include "platform/win/system_info.h"
 #include "platform/win/system_time.h"
 #include "shared/errors/string_utility.h"
+#include "shared/paths/computer_name.h"
 #include "shared/paths/environment_file.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
@@ -25,16 +26,6 @@ const std::vector<std::string>& KyvNames() {
                                                  "KYV_USER_NAME",    "KYV_COMPANY_NAME",
                                                  "KYV_DATE",         "KYV_TIME"};
   return names;
-}
-
-std::string ComputerName() {
-  std::vector<char> buffer(16);
-  win::DWORD size = static_cast<win::DWORD>(buffer.size());
-  if (win::GetComputerName(buffer.data(), &size))
-    return buffer.data();
-  buffer.assign(size + 1, '\0');
-  size = static_cast<win::DWORD>(buffer.size());
-  return win::GetComputerName(buffer.data(), &size) ? std::string(buffer.data()) : std::string();
 }
 
 std::string UserName() {
@@ -81,7 +72,7 @@ std::string LocalTime() {
 std::string KyvValue(const std::string& name) {
   const std::string upper = StringUtility::ToUpper(name);
   if (upper == "KYV_MACHINE_NAME")
-    return ComputerName();
+    return GetComputerNameText();
   if (upper == "KYV_PLATFORM_NAME")
     return OperatingSystemInfo().GetOSName();
   if (upper == "KYV_USER_NAME")
