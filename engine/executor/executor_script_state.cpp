@@ -160,8 +160,7 @@ void ExecutorScriptState::CollectApprovedScripts(const std::string& folder,
     path = FilePath(FilePath(GetScriptsRoot()), folder);
   SecurityScriptChecksum checksum;
   const auto approved = [&](const std::string& name) {
-    return checksum.IsApproved(path.GetString(), name) ||
-           checksum.IsApproved(path.GetString(), WithExtension(name, kCompiledScriptExtension));
+    return IsScriptApproved(checksum, FilePath(path, name).GetString());
   };
   const auto listed = [&](const std::string& full) {
     return std::any_of(scripts.begin(), scripts.end(), [&](const std::string& script) {
@@ -182,6 +181,15 @@ void ExecutorScriptState::CollectApprovedScripts(const std::string& folder,
     if (!listed(full) && approved(source))
       scripts.push_back(full);
   }
+}
+
+bool ExecutorScriptState::IsScriptApproved(SecurityScriptChecksum& checksum,
+                                           const std::string& script_path) {
+  const FilePath path(script_path);
+  const std::string folder = path.GetParent().GetString();
+  const std::string name = path.GetLastComponent();
+  return checksum.IsApproved(folder, name) ||
+         checksum.IsApproved(folder, WithExtension(name, kCompiledScriptExtension));
 }
 
 int ExecutorScriptState::CountApprovedScripts(const std::string& folder) const {
@@ -238,12 +246,7 @@ void ExecutorScriptState::RunDetectionScript(const StatusPtr& /*status*/,
   if (win::CoCreateInstance(kyvscript::kScriptClsid, nullptr, win::CLSCTX_INPROC_SERVER,
                             kyvscript::IScript::kIid,
                             script.ReleaseAndGetVoidAddressOf()) != win::S_OK) {
-    WriteBothLogs(LoadEngineString(kScriptComponentMissingString), 0);
-    if (!component_message_shown_) {
-      component_message_shown_ = true;
-      QuorMessageBox box(LoadEngineString(kScriptComponentMissingString),
-                         win::MB_OK | win::MB_ICONERROR);
-    }
+    ReportScriptError();
     return;
   }
   const std::string compiler_folder = GetCompilerFolder(full, true);
@@ -268,6 +271,15 @@ void ExecutorScriptState::RunDetectionScript(const StatusPtr& /*status*/,
   }
   if (result != win::S_OK)
     WriteBothLogs(FormatString(kDetectionErrorString, full), 3);
+}
+
+void ExecutorScriptState::ReportScriptError() {
+  WriteBothLogs(LoadEngineString(kScriptComponentMissingString), 0);
+  if (!component_message_shown_) {
+    component_message_shown_ = true;
+    QuorMessageBox box(LoadEngineString(kScriptComponentMissingString),
+                       win::MB_OK | win::MB_ICONERROR);
+  }
 }
 
 void ExecutorScriptState::RecordSyntaxError(std::int32_t code,

@@ -13,6 +13,7 @@
 #include "shared/process/status.h"
 
 class ExecutorThread;
+class SecurityScriptChecksum;
 class ShortcutMap;
 
 class ExecutorScriptState {
@@ -45,6 +46,9 @@ class ExecutorScriptState {
   // yet and whose source or compiled file is approved.
   void CollectApprovedScripts(const std::string& folder, std::list<std::string>& scripts) const;
   int CountApprovedScripts(const std::string& folder) const;
+  // The integrity check before a script's function runs: KYVSecurity approves the script file,
+  // or else its compiled file.
+  static bool IsScriptApproved(SecurityScriptChecksum& checksum, const std::string& script_path);
 
   // Runs the detection function of every approved script of the folder, until the status is
   // cancelled.
@@ -56,6 +60,9 @@ class ExecutorScriptState {
   void RecordSyntaxError(std::int32_t code, const std::string& script_path, std::int32_t line);
   // The error text followed by the information; shown once per state when the option asks.
   void RecordRunTimeError(std::int32_t code, const std::string& information);
+  // The script component could not be made: text 9541 to the event and debug logs, shown once
+  // per state in a message box.
+  void ReportScriptError();
   // Sets the failure flag; a name is added to (flag true) or removed from the failed scripts.
   void MarkScript(bool failed, const std::string& name);
 
@@ -74,6 +81,7 @@ class ExecutorScriptState {
   const std::string& GetDetectedFile() const { return detected_file_; }
   void SetDetectedFile(const std::string& file) { detected_file_ = file; }
   StatusPtr GetStatus() const { return status_; }
+  ExecutorThread* GetExecutor() const { return executor_; }
 
   // This machine's shortcut map, made and filled from its special folders on the first call
   // (with `status`, when given, made uninterruptable and showing what it does).

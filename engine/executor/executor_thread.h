@@ -61,6 +61,10 @@ class ExecutorThread {
   // Runs the settings-tree option of `path` through ExecuteWithUndo, in a run of its own.
   bool ApplyOption(const std::string& path);
 
+  // Writes what the storers keep pending, after each script function of a settings-tree walk.
+  // No storer keeps records back yet.
+  void FlushStorers() {}
+
   // Connected, or a local storage on a destination or source side.
   bool IsMigratable() const;
 

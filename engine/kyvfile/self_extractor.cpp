@@ -5,6 +5,7 @@
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
 #include "shared/files/talvora_file.h"
+#include "shared/paths/confined_path.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool SelfExtractor::AddFile(const std::string& path,
   entry.source_path = path;
   entry.folders_kept = folders_kept;
   entry.extract = extract;
-  if (!IsSafeEntryName(entry.GetTableName()))
+  if (!IsConfinedRelativePath(entry.GetTableName()))
     return false;
   contents_.entries.push_back(std::move(entry));
   return true;

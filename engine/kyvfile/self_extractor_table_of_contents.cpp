@@ -6,6 +6,7 @@
 #include "platform/mfc/exception.h"
 #include "shared/errors/string_utility.h"
 #include "shared/files/talvora_file.h"
+#include "shared/paths/confined_path.h"
 
 namespace {
 
@@ -121,23 +122,6 @@ std::string SelfExtractorEntry::GetTableName() const {
   return name + stored_name;
 }
 
-bool IsSafeEntryName(std::string_view name) {
-  if (name.empty() || name.front() == '\\' || name.front() == '/' ||
-      name.find(':') != std::string_view::npos) {
-    return false;
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t stop = name.find_first_of("\\/", start);
-    if (stop == std::string_view::npos)
-      stop = name.size();
-    if (name.substr(start, stop - start) == "..")
-      return false;
-    start = stop + 1;
-  }
-  return true;
-}
-
 int SelfExtractorTableOfContents::Write(TalvoraFile& file) const {
   try {
     ForwardWriter out(file);
@@ -185,7 +169,7 @@ int SelfExtractorTableOfContents::Read(TalvoraFile& file, std::uint64_t end_offs
   std::vector<SelfExtractorEntry> read(static_cast<std::size_t>(count));
   for (std::size_t i = read.size(); i-- > 0;) {
     SelfExtractorEntry& entry = read[i];
-    if (!in.Text(entry.source_path) || !IsSafeEntryName(entry.source_path))
+    if (!in.Text(entry.source_path) || !IsConfinedRelativePath(entry.source_path))
       return kNotATable;
     // The whole name stays the stored name, so that writing the table again keeps it.
     entry.stored_name = entry.source_path;

@@ -32,10 +32,6 @@ struct SelfExtractorEntry {
   bool present = false;
 };
 
-// Whether a table name stays inside the folder the shell extracts into: not empty, not rooted,
-// no drive, no ':' and no ".." component.
-bool IsSafeEntryName(std::string_view name);
-
 struct SelfExtractorTableOfContents {
   enum Result : int {
     kDone = 2000,

@@ -25,6 +25,7 @@ using Node = SettingsTree::Node;
 
 constexpr win::UINT kTreeTitleStrings[SettingsTreeManager::kKindCount] = {9567, 9568, 9569};
 constexpr win::UINT kDocumentsItemString = 9638;
+constexpr win::UINT kApplicationItemString = 9669;
 
 std::mutex g_detection_lock;
 SettingsTreeManager::DetectionFactory& DetectionFactoryOf() {
@@ -308,6 +309,10 @@ void SettingsTreeManager::OnOrphanOptionChanged(bool) {
 
 std::string GetDocumentsItemName() {
   return LoadEngineString(kDocumentsItemString);
+}
+
+std::string GetApplicationItemName() {
+  return LoadEngineString(kApplicationItemString);
 }
 
 bool IsDocumentExtensionItem(const SettingsTree::Node& node) {

@@ -103,6 +103,8 @@ class SettingsTreeManager {
 
 // The engine's name of the item that holds an application's document extensions.
 std::string GetDocumentsItemName();
+// The engine's name of an application's own item.
+std::string GetApplicationItemName();
 // An item named ".ext" below an item with the documents name.
 bool IsDocumentExtensionItem(const SettingsTree::Node& node);
 // The file-tree filter of a document-extension item: "*" and its name, subfolders included.

@@ -11,6 +11,7 @@
 #include "engine/kyvfile/tests/store_bytes.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/tests/test_machine.h"
+#include "shared/paths/confined_path.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ TEST_F(SelfExtractorTest, RefusesTablesThatAreNotOrThatEscapeTheExtractionFolder
               SelfExtractorTableOfContents::kNotATable)
         << name;
   }
-  EXPECT_FALSE(IsSafeEntryName(""));
-  EXPECT_TRUE(IsSafeEntryName("Data\\..x\\a..b"));
+  EXPECT_FALSE(IsConfinedRelativePath(""));
+  EXPECT_TRUE(IsConfinedRelativePath("Data\\..x\\a..b"));
 }
 
 TEST_F(SelfExtractorTest, CountsTheTableCannotHoldAreRefusedBeforeAnyAllocation) {
