@@ -93,12 +93,7 @@ class SettingsTreeEvaluatorTest : public SettingsMachineTest {
     SettingsMachineTest::TearDown();
   }
 
-  // KYVSecurity keeps its approvals by name beside the test program, across tests and runs: each
-  // test names its scripts after itself.
-  static std::string ScriptName(const std::string& base) {
-    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-           base + ".script";
-  }
+  static std::string ScriptName(const std::string& base) { return base + ".script"; }
   // Writes the script below C:\ and approves its contents.
   void WriteScript(const std::string& folder, const std::string& name, const std::string& text) {
     options_testing::WriteHostFile(options_testing::HostOf(folder + "\\" + name), text);
