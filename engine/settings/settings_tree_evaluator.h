@@ -52,7 +52,7 @@ class SettingsTreeEvaluator {
   // applications are not shown for migration.
   static bool IsSkippedOption(const SettingsObject& item);
 
- protected:
+  // The slots each pass fills in, in the order of their table.
   // The function of the item's script to call; empty: none.
   virtual std::string GetFunctionName(const SettingsObject& item) = 0;
   // The first step on a chosen item, before its script is checked.
@@ -64,6 +64,7 @@ class SettingsTreeEvaluator {
   virtual std::string GetStartedMessage(const SettingsObject& item) = 0;
   virtual std::string GetStoppedMessage(const SettingsObject& item) = 0;
 
+ protected:
   ExecutorScriptState& GetScriptState() const { return script_state_; }
   const ShareableReferenceCounterPtr<SettingsTree>& GetTree() const { return tree_; }
   // The names from the root's children down to the item being evaluated, joined by "\".

@@ -18,10 +18,12 @@
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/kyv_security_clients.h"
 #include "engine/request/option_names.h"
+#include "engine/request/options_manager.h"
 #include "engine/settings/tests/settings_machine.h"
 #include "engine/testing/recording_log.h"
 #include "platform/com/bstr.h"
 #include "platform/ui/responder.h"
+#include "platform/win/registry.h"
 #include "script/server/script_interfaces.h"
 #include "servers/options/tests/options_machine.h"
 
@@ -45,6 +47,7 @@ class RecordingEvaluator : public SettingsTreeEvaluator {
   std::vector<std::string> processed;
   std::set<std::string> failing;
   std::string cancel_after;
+  std::vector<std::string> scripts_option;
 
  protected:
   std::string GetFunctionName(const SettingsObject& item) override {
@@ -52,6 +55,8 @@ class RecordingEvaluator : public SettingsTreeEvaluator {
   }
   void BeginNode(const StatusPtr&, SettingsTree::Node& node) override {
     begun.push_back(node.item.GetName());
+    scripts_option.push_back(
+        OptionsManager::GetInstance()->GetStringOption(option_names::kScriptsDirectory));
   }
   win::HRESULT CallFunction(kyvscript::IScriptEvaluator* evaluator,
                             const SettingsObject& item) override {
@@ -331,17 +336,41 @@ TEST_F(SettingsTreeEvaluatorTest, CompiledFilesStayOutOfFoldersNamedByTheTree) {
       std::filesystem::exists(options_testing::HostOf(std::string(kScripts) + "\\" + compiled)));
 }
 
-TEST_F(SettingsTreeEvaluatorTest, GuidedWalkUsesTheScriptsFolderOptionAndLeavesIt) {
-  WriteScript(kScripts, mail_, Printing({"StoreMail"}));
+TEST_F(SettingsTreeEvaluatorTest, GuidedWalkTakesTheServersFolderAndLeavesTheOption) {
   ASSERT_TRUE(Manager().SetStringOption(option_names::kScriptsDirectory, kScripts, true));
+  WriteScript("C:\\Guided Scripts", mail_, Printing({"StoreGuided"}));
   tree_ = ShareableReferenceCounterPtr<SettingsTree>(new SettingsTree("Favrik", 2));
-  Add("", "Mail", SettingsObject::Selected, "StoreMail");
+  Add("", "Mail", SettingsObject::Selected, "StoreGuided");
+  // The script lies in the server's folder only: without the server the walk looks in the
+  // option's folder and finds nothing to run.
+  struct Case {
+    bool server;
+    std::vector<std::string> ran;
+  } cases[] = {{false, {}}, {true, {"StoreGuided"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    if (c.server) {
+      const std::string server = "Z:" VRNL_TEST_MODULES_DIR "/VrnlGuidedMigrationServer.dll";
+      win::HKEY key = nullptr;
+      ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CLASSES_ROOT,
+                                    "CLSID\\{1D18F22F-837E-4EDE-A62D-A2F39BE91ABC}\\InprocServer32",
+                                    0, nullptr, win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS,
+                                    nullptr, &key, nullptr),
+                win::ERROR_SUCCESS);
+      win::RegSetValueEx(key, "", 0, win::REG_SZ,
+                         reinterpret_cast<const win::BYTE*>(server.c_str()),
+                         static_cast<win::DWORD>(server.size() + 1));
+      win::RegCloseKey(key);
+    }
+    debug_log_.Clear();
+    RecordingEvaluator evaluator(State(), tree_, nullptr);
+    evaluator.Evaluate(nullptr);
 
-  RecordingEvaluator evaluator(State(), tree_, nullptr);
-  evaluator.Evaluate(nullptr);
-
-  EXPECT_EQ(Ran(), std::vector<std::string>{"StoreMail"});
-  EXPECT_EQ(Manager().GetStringOption(option_names::kScriptsDirectory), kScripts);
+    EXPECT_EQ(Ran(), c.ran);
+    // Requests served while the walk ran read the option's folder, as after it.
+    EXPECT_EQ(evaluator.scripts_option, std::vector<std::string>{kScripts});
+    EXPECT_EQ(Manager().GetStringOption(option_names::kScriptsDirectory), kScripts);
+  }
 }
 
 TEST_F(SettingsTreeEvaluatorTest, CancellingStopsBeforeTheNextItem) {
