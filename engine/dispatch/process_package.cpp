@@ -4,6 +4,7 @@
 
 #include "engine/dispatch/error_transaction.h"
 #include "engine/request/parameter_info.h"
+#include "platform/win/error.h"
 
 ProcessPackage::ProcessPackage(ExecutorThread* executor,
                                const StatusPtr& status,
@@ -42,4 +43,11 @@ void ProcessPackage::Fail(std::uint16_t code) {
   status_->SetErrorCode(code);
   EmptyParameterInfo empty;
   Respond(empty);
+}
+
+bool ReadParametersOrFail(ProcessPackage& package, ParameterInfo& parameters) {
+  if (package.ReadParameters(parameters))
+    return true;
+  package.Fail(win::ERROR_INVALID_PARAMETER);
+  return false;
 }

@@ -51,4 +51,7 @@ class ProcessPackage : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
 
 using ProcessPackagePtr = ShareableReferenceCounterPtr<ProcessPackage>;
 
+// Reads the request's parameters; a request that does not hold them is answered with fault 87.
+bool ReadParametersOrFail(ProcessPackage& package, ParameterInfo& parameters);
+
 #endif  // ENGINE_DISPATCH_PROCESS_PACKAGE_H_

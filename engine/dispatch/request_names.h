@@ -67,6 +67,16 @@ inline constexpr char kSetOptionsFile[] = "SetOptionsFile";
 inline constexpr char kGetApplicationDocuments[] = "GetApplicationDocuments";
 inline constexpr char kGetDocumentTypes[] = "GetDocumentTypes";
 
+inline constexpr char kGetSystemSettings[] = "GetSystemSettings";
+inline constexpr char kGetApplicationSettings[] = "GetApplicationSettings";
+inline constexpr char kGetFavrikSettings[] = "GetFavrikSettings";
+inline constexpr char kSetSystemSettings[] = "SetSystemSettings";
+inline constexpr char kSetApplicationSettings[] = "SetApplicationSettings";
+inline constexpr char kSetFavrikSettings[] = "SetFavrikSettings";
+inline constexpr char kGetSystemSettingsResponse[] = "GetSystemSettingsResponse";
+inline constexpr char kGetApplicationSettingsResponse[] = "GetApplicationSettingsResponse";
+inline constexpr char kGetFavrikSettingsResponse[] = "GetFavrikSettingsResponse";
+
 inline constexpr char kGetCurrentLogPaths[] = "GetCurrentLogPaths";
 inline constexpr char kEventLogPath[] = "EventLogPath";
 inline constexpr char kUndoLogPath[] = "UndoLogPath";

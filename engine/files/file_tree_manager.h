@@ -1,5 +1,5 @@
 // FileTreeManager: the executor's owner of the file side of a migration, among it the file-tree
-// filters that select files by name, time, size and attributes.
+// filters that select files by name, time, size and attributes, and the machine's document types.
 #ifndef ENGINE_FILES_FILE_TREE_MANAGER_H_
 #define ENGINE_FILES_FILE_TREE_MANAGER_H_
 

@@ -32,12 +32,20 @@ void TreeParameterInfo::Serialize(XMLArchive& archive) {
     archive << XMLArchive::Tag("ParentPath") << parent_path_;
     return;
   }
-  std::string parent_path;
-  archive >> XMLArchive::Tag("ParentPath") >> parent_path;
+  // Each element is optional and read only when it is the next one: elements out of this order
+  // keep their defaults.
+  std::string parent_path = parent_path_;
+  XMLArchive::OptionalReader optional(archive);
+  optional = "ParentPath";
+  optional >> parent_path;
   parent_path_ = TrimWhiteSpace(parent_path);
-  archive >> XMLArchive::Tag("ParentDataOnly") >> parent_data_only_;
-  archive >> XMLArchive::Tag("Recurse") >> recurse_;
-  archive >> XMLArchive::Tag("Refresh") >> refresh_;
-  archive >> XMLArchive::Tag("SelectedOnly") >> selected_only_;
+  optional = "ParentDataOnly";
+  optional >> parent_data_only_;
+  optional = "SelectedOnly";
+  optional >> selected_only_;
+  optional = "Recurse";
+  optional >> recurse_;
+  optional = "Refresh";
+  optional >> refresh_;
   IconFormatParameterInfo::Serialize(archive);
 }

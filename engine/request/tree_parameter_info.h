@@ -17,8 +17,8 @@ class TreeParameterInfo : public ParameterInfo, public IconFormatParameterInfo {
                              bool selected_only = false,
                              bool refresh = false);
 
-  // Reading: "ParentPath" (trimmed), "ParentDataOnly", "Recurse", "Refresh" and "SelectedOnly"
-  // in this order, then the icon part. Writing: "ParentPath" only.
+  // Reading: the optional "ParentPath" (trimmed), "ParentDataOnly", "SelectedOnly", "Recurse"
+  // and "Refresh" in this order, then the icon part. Writing: "ParentPath" only.
   void Serialize(XMLArchive& archive) override;
 
   virtual const std::string& GetParentPath() const { return parent_path_; }

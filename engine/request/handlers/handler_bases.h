@@ -12,7 +12,4 @@ using StatusKeepingHandler =
 using StatusResettingHandler =
     ExecutorStateProcess<DefaultNoCheckPolicy, ResetStatusPolicy, SettingFinishedPolicy>;
 
-// Reads the request's parameters; a request that does not hold them is answered with fault 87.
-bool ReadParametersOrFail(ProcessPackage& package, ParameterInfo& parameters);
-
 #endif  // ENGINE_REQUEST_HANDLERS_HANDLER_BASES_H_

@@ -26,6 +26,12 @@ inline constexpr char kChangeExecutor[] = "TestChangeExecutor";
 inline constexpr char kResetStatus[] = "TestResetStatus";
 // Connects a pair of connections, then loses it.
 inline constexpr char kConnectAndLose[] = "TestConnectAndLose";
+// Adds an item to a settings tree of the executor, marking the tree built: elements "Kind"
+// (integer), "Path" (the item's path below the root) and "Enabled" (boolean).
+inline constexpr char kAddSetting[] = "TestAddSetting";
+// Adds the selected file-tree filter "Add" when given, then answers the match of every selected
+// filter as "Filter" elements.
+inline constexpr char kSelectedFilters[] = "TestSelectedFilters";
 
 // One request per check policy; each reads the required element "Value" before its check.
 inline constexpr char kDefaultNoCheck[] = "TestDefaultNoCheck";
