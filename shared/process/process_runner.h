@@ -5,9 +5,7 @@
 
 #include <memory>
 
-#include "platform/win/types.h"
-#include "shared/memory/exclusive_access.h"
-#include "shared/process/process_queue.h"
+#include "shared/process/queue_controller.h"
 #include "shared/process/talvora_process.h"
 
 // One queued process, owned until it has been run.
@@ -23,46 +21,6 @@ class QueEntry {
 
  private:
   std::unique_ptr<TalvoraProcess> process_;
-};
-
-class TQueueController : public TQueue<QueEntry> {
- public:
-  // The events; the queue thread starts with Start.
-  TQueueController();
-  // Frees the entries still queued without running them.
-  ~TQueueController() override;
-
-  void Start();
-  // Lets the running entry complete, then ends the queue thread.
-  void Stop();
-  // Takes the entry. False, leaving it with the caller, for no entry or when the queue thread is
-  // not running (nothing would ever run it).
-  bool Enqueue(std::unique_ptr<QueEntry>& entry);
-  // Until the queue is empty and idle, or stopped, dispatching the caller's messages meanwhile.
-  void WaitUntilIdle();
-
- private:
-  class QueueCtrlProcess : public ExecTalvoraProcess {
-   public:
-    explicit QueueCtrlProcess(TQueueController& controller)
-        : ExecTalvoraProcess(4, 0), controller_(controller) {}
-    bool Initialize() override;
-    bool Execute() override;
-    void Finish() override;
-
-   private:
-    TQueueController& controller_;
-  };
-
-  bool IsStopped() const;
-  void RunQueue();
-
-  win::HANDLE work_;
-  win::HANDLE idle_;
-  win::HANDLE stop_;
-  VirtualExclusiveAccess<CriticalSection> lock_;
-  std::unique_ptr<QueueCtrlProcess> queue_process_;
-  bool queue_thread_running_ = false;
 };
 
 class TalvoraProcessRunner {
@@ -83,7 +41,7 @@ class TalvoraProcessRunner {
   virtual bool EnqueueAndSignal(TalvoraProcess* process);
 
  private:
-  TQueueController controller_;
+  TQueueController<QueEntry, &QueEntry::Run> controller_;
 };
 
 #endif  // SHARED_PROCESS_PROCESS_RUNNER_H_
