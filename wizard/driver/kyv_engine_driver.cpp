@@ -24,8 +24,9 @@ KYVEngineDriver::KYVEngineDriver(const std::string& name)
 }
 
 KYVEngineDriver::~KYVEngineDriver() {
-  // Stops the thread (a running process completes first), sets idle and deletes the queued
-  // processes unrun, before the bag and the engine they refer to go.
+  // Stops the thread (a running process completes first) and sets idle; then the queued processes
+  // are deleted unrun, before the bag and the engine they refer to go.
+  queue_->Stop();
   queue_.reset();
   properties_.reset();
   engine_.reset();

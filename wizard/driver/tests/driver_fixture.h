@@ -58,6 +58,12 @@ using RealEngineTest = DriverTest<wizard_testing::EngineMachine::Engine::kReal>;
 
 // Tests on the double script it through the driver's engine object.
 class DoubleEngineTest : public DriverTest<wizard_testing::EngineMachine::Engine::kDouble> {
+ public:
+  struct Received {
+    std::string method;
+    win::DWORD thread;
+  };
+
  protected:
   static win::ComPtr<IKYVEngineDoubleControl> Control(KYVEngineDriver& driver) {
     win::ComPtr<IKYVEngineDoubleControl> control;
@@ -78,13 +84,11 @@ class DoubleEngineTest : public DriverTest<wizard_testing::EngineMachine::Engine
     ASSERT_EQ(Control(driver)->Script(name.Get(), kind, one.Get(), two.Get(), result, hold ? 1 : 0),
               win::S_OK);
   }
-  struct Received {
-    std::string method;
-    win::DWORD thread;
-  };
   // The method of every request the double received, in order, with its thread.
   static std::vector<Received> Requests(KYVEngineDriver& driver) {
-    win::ComPtr<IKYVEngineDoubleControl> control = Control(driver);
+    return Requests(Control(driver).Get());
+  }
+  static std::vector<Received> Requests(IKYVEngineDoubleControl* control) {
     win::LONG count = 0;
     control->GetRequestCount(&count);
     std::vector<Received> received;

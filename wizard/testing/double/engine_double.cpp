@@ -5,6 +5,7 @@
 
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "platform/win/codepage.h"
 #include "platform/win/thread.h"
 #include "shared/request/soap_namespaces.h"
 #include "shared/xml/soap_envelope.h"
@@ -76,7 +77,8 @@ win::HRESULT KYVEngineDouble::Script(win::BSTR method,
                                      win::HRESULT result,
                                      win::LONG hold) {
   std::lock_guard<std::mutex> guard(mutex_);
-  answers_[Ansi(method)] = Answer{kind, Ansi(first), Ansi(second), result, hold != 0};
+  answers_[Ansi(method)] =
+      Answer{kind, std::u16string(win::BstrView(first)), Ansi(second), result, hold != 0};
   return win::S_OK;
 }
 
@@ -148,23 +150,22 @@ win::HRESULT KYVEngineDouble::HandleXML(win::BSTR xml, ITalvoraXML* receiver, bo
   if (answer.kind == kFailure)
     return answer.result;
   if (receiver) {
-    const win::UniqueBstr reply(win::AnsiToBstr(ReplyOf(method, answer)));
+    const win::UniqueBstr reply(win::WideToBstr(ReplyOf(method, answer)));
     receiver->ProcessXML(reply.Get(), nullptr);
   }
   return win::S_OK;
 }
 
-std::string KYVEngineDouble::ReplyOf(const std::string& method, const Answer& answer) const {
+std::u16string KYVEngineDouble::ReplyOf(const std::string& method, const Answer& answer) const {
+  if (answer.kind == kText)
+    return answer.first;
   const std::string response = "m:" + method + "Response";
   const std::string open = "<" + response + " xmlns:m=\"" + kKYVEngineNamespace + "\">";
-  switch (answer.kind) {
-    case kFault:
-      return Envelope(open + "</" + response + "><SOAP-ENV:Fault><faultcode>" + answer.first +
-                      "</faultcode><faultstring>" + answer.second +
-                      "</faultstring></SOAP-ENV:Fault>");
-    case kText:
-      return answer.first;
-    default:
-      return Envelope(open + answer.first + "</" + response + ">");
-  }
+  const std::string first = win::WideToAnsi(answer.first).value_or(std::string());
+  const std::string reply = answer.kind == kFault
+                                ? Envelope(open + "</" + response + "><SOAP-ENV:Fault><faultcode>" +
+                                           first + "</faultcode><faultstring>" + answer.second +
+                                           "</faultstring></SOAP-ENV:Fault>")
+                                : Envelope(open + first + "</" + response + ">");
+  return std::u16string(win::BstrView(win::UniqueBstr(win::AnsiToBstr(reply)).Get()));
 }

@@ -52,7 +52,7 @@ class KYVEngineDouble : public win::ComObjectRoot,
  private:
   struct Answer {
     win::LONG kind = kResponse;
-    std::string first;
+    std::u16string first;
     std::string second;
     win::HRESULT result = win::S_OK;
     bool hold = false;
@@ -62,7 +62,7 @@ class KYVEngineDouble : public win::ComObjectRoot,
     win::DWORD thread;
   };
 
-  std::string ReplyOf(const std::string& method, const Answer& answer) const;
+  std::u16string ReplyOf(const std::string& method, const Answer& answer) const;
 
   std::mutex mutex_;
   std::condition_variable held_changed_;
