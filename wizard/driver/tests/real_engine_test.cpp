@@ -62,5 +62,15 @@ TEST_F(RealEngineTest, TheDriversStatusIsTheEnginesOwnStatusObject) {
   EXPECT_EQ(driver->GetStatus()->GetStatusText(), "seen by the engine");
 }
 
+TEST_F(RealEngineTest, AStatusHandedToTheEngineIsTheOneItReportsThrough) {
+  KYVEngineDriverPtr driver = MakeDriver({});
+  StatusPtr mine(new Status(0, 100));
+  mine->SetStatusText("handed over");
+  driver->SetStatus(mine);
+  ASSERT_TRUE(mine->IsHooked());
+  EXPECT_EQ(driver->GetEngine()->GetLastResult(), win::S_OK);
+  EXPECT_EQ(driver->GetStatus()->GetStatusText(), "handed over");
+}
+
 }  // namespace
 }  // namespace driver_testing
