@@ -6,6 +6,7 @@
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
+#include "engine/files/file_storer.h"
 #include "engine/files/file_tree_manager.h"
 #include "engine/kyvfile/quor_file_image_list.h"
 #include "engine/settings/option_command.h"
@@ -32,6 +33,7 @@ ExecutorThread::ExecutorThread(std::int32_t number)
 }
 
 ExecutorThread::~ExecutorThread() {
+  file_storer_.reset();
   storage_.reset();
 }
 
@@ -52,7 +54,10 @@ void ExecutorThread::SetStorage(std::unique_ptr<Storage> storage) {
     storage.release();
     return;
   }
+  file_storer_.reset();
   storage_ = std::move(storage);
+  if (storage_)
+    file_storer_ = std::make_unique<FileStorer>(*storage_);
   file_catalog_ = storage_ ? storage_->GetFileCatalog() : nullptr;
   value_catalog_ = storage_ ? storage_->GetValueCatalog() : nullptr;
   exclusion_lists_read_ = false;

@@ -17,6 +17,7 @@ class AccountProfileManager;
 class ExecutorCommand;
 class ExecutorScriptState;
 class FileCatalog;
+class FileStorer;
 class FileTreeManager;
 class QuorFileImageList;
 class SettingsTreeManager;
@@ -48,9 +49,12 @@ class ExecutorThread {
   virtual bool IsConnected() const;
 
   // Takes the storage (null: none). A different storage replaces and deletes the current one,
-  // its catalogs are taken and the exclusion lists count as unread again.
+  // its catalogs are taken, a new file storer works for it and the exclusion lists count as
+  // unread again.
   void SetStorage(std::unique_ptr<Storage> storage);
   Storage* GetStorage() const { return storage_.get(); }
+  // The storer of files and folders over the current storage; null without a storage.
+  FileStorer* GetFileStorer() const { return file_storer_.get(); }
   const ShareableReferenceCounterPtr<FileCatalog>& GetFileCatalog() const { return file_catalog_; }
   const ShareableReferenceCounterPtr<ValueCatalog>& GetValueCatalog() const {
     return value_catalog_;
@@ -101,6 +105,7 @@ class ExecutorThread {
   ShareableReferenceCounterPtr<FileCatalog> file_catalog_;
   ShareableReferenceCounterPtr<ValueCatalog> value_catalog_;
   std::unique_ptr<Storage> storage_;
+  std::unique_ptr<FileStorer> file_storer_;
   std::unique_ptr<ExecutorScriptState> script_state_;
   std::unique_ptr<QuorFileImageList> file_image_list_;
   std::unique_ptr<FileTreeManager> file_tree_manager_;

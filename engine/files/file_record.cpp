@@ -105,15 +105,8 @@ bool FileRecord::Apply(Status& status,
                        bool truncated) {
   if (IsTooLong(destination)) {
     ReportTooLong(destination);
-    if (!truncated) {
-      // A unique name, so that two long paths that end in one name keep both files.
-      const FilePath folder(FilePath(destination.GetRoot()), kTruncatedFilesFolder);
-      const FilePath moved = FilePath::MakeUniqueName(
-          FilePath(folder, destination.GetLastComponent()), Talvora::SystemTime::MinTime());
-      LogFileMessage(destination,
-                     "\"" + destination.GetString() + "\" -> \"" + moved.GetString() + "\"", 1, 1);
-      Apply(status, moved, record, true);
-    }
+    if (!truncated)
+      ApplyTruncated(status, destination, record);
     return false;
   }
   FileFormat& format = SelectFileFormat(record);
@@ -151,6 +144,18 @@ bool FileRecord::Apply(Status& status,
   if (target != destination && old_attributes != win::INVALID_FILE_ATTRIBUTES)
     win::SetFileAttributes(destination_text.c_str(), old_attributes);
   return ReportFileApplyFailure(status, true, in_use ? target : destination);
+}
+
+bool FileRecord::ApplyTruncated(Status& status,
+                                const FilePath& destination,
+                                const FileKYV& record) {
+  // A unique name, so that two long paths that end in one name keep both files.
+  const FilePath folder(FilePath(destination.GetRoot()), kTruncatedFilesFolder);
+  const FilePath moved = FilePath::MakeUniqueName(FilePath(folder, destination.GetLastComponent()),
+                                                  Talvora::SystemTime::MinTime());
+  LogFileMessage(destination,
+                 "\"" + destination.GetString() + "\" -> \"" + moved.GetString() + "\"", 1, 1);
+  return Apply(status, moved, record, true);
 }
 
 bool FileRecord::IsFileInUse(const FilePath& destination) {

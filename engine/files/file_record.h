@@ -30,6 +30,9 @@ class FileRecord : public KYVRecord {
              const FilePath& destination,
              const FileKYV& record,
              bool truncated = false);
+  // Writes the item at the storage's read position into "VRNL Truncated Files" at the root of
+  // `destination`, under a free name, and logs where the too-long destination went.
+  bool ApplyTruncated(Status& status, const FilePath& destination, const FileKYV& record);
   // Another process holds the destination file: it cannot be replaced now. Probes without
   // touching the file.
   bool IsFileInUse(const FilePath& destination);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/files/file_record.h"
 #include "engine/kyvfile/kyv_file_exception.h"
 #include "engine/kyvfile/kyv_file_header.h"
 #include "engine/kyvfile/kyv_media_control.h"
@@ -655,6 +656,7 @@ Storage* QuorFileStorage::GetCache() {
 
 bool QuorFileStorage::CreateRecords() {
   if (!open_for_reading_ || HasCachedRecords()) {
+    SetFileRecord(std::make_unique<FileRecord>(*this));
     SetKeyRecord(std::make_unique<KeyRecord>(*cache_));
     SetValueRecord(std::make_unique<ValueRecord>(*cache_));
   } else {

@@ -5,6 +5,8 @@
 #define ENGINE_FILES_TESTS_FILE_DATA_SUPPORT_H_
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -19,6 +21,7 @@
 #include "platform/win/error.h"
 #include "platform/win/file_time.h"
 #include "platform/win/files.h"
+#include "platform/win/find_file.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/paths.h"
 #include "shared/compression/pkware_compression.h"
@@ -99,6 +102,71 @@ inline std::string NoiseBytes(std::size_t size) {
     byte = static_cast<char>(state >> 24);
   }
   return bytes;
+}
+
+// Another process of the machine holds a file open with the given sharing until released.
+class HeldFile {
+ public:
+  HeldFile(const std::string& path, win::DWORD share_mode) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(release_), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      win::HANDLE file = win::CreateFile(path.c_str(), win::GENERIC_READ, share_mode, nullptr,
+                                         win::OPEN_EXISTING, 0, nullptr);
+      char signal = file == win::INVALID_HANDLE_VALUE ? 'n' : 'y';
+      (void)!write(ready[1], &signal, 1);
+      (void)!read(release_[0], &signal, 1);
+      _exit(0);
+    }
+    char signal = 0;
+    EXPECT_EQ(read(ready[0], &signal, 1), 1);
+    EXPECT_EQ(signal, 'y');
+    close(ready[0]);
+    close(ready[1]);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { Release(); }
+
+  void Release() {
+    if (child_ <= 0)
+      return;
+    char signal = 'x';
+    (void)!write(release_[1], &signal, 1);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    close(release_[0]);
+    close(release_[1]);
+    child_ = 0;
+  }
+
+ private:
+  int release_[2] = {-1, -1};
+  pid_t child_ = 0;
+};
+
+// The names in `folder` that match `pattern`.
+inline std::vector<std::string> Names(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  win::WIN32_FIND_DATA found{};
+  win::HANDLE find = win::FindFirstFile((folder + "\\" + pattern).c_str(), &found);
+  if (find == win::INVALID_HANDLE_VALUE)
+    return names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (win::FindNextFile(find, &found));
+  win::FindClose(find);
+  return names;
+}
+
+inline bool HasEntry(const RecordingLog& log, const std::string& text, int level) {
+  for (const auto& entry : log.entries()) {
+    if (entry.first == text && entry.second == level)
+      return true;
+  }
+  return false;
 }
 
 class FileDataTest : public engine_testing::EngineMachineTest {
