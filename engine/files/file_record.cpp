@@ -1,6 +1,5 @@
 #include "engine/files/file_record.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/executor/executor_logs.h"
@@ -18,6 +17,7 @@
 #include "shared/process/status.h"
 #include "shared/time/system_information.h"
 #include "shared/time/system_time.h"
+#include "shared/ui/resource_helpers.h"
 
 namespace {
 
@@ -28,13 +28,6 @@ constexpr char kRenamedMessage[] =
     "be deleted.";
 // The name a new file is written under before it replaces an existing one.
 constexpr char kTemporaryName[] = "~vrnl.tmp";
-
-std::string Format(const char* pattern, const std::string& name) {
-  const int length = std::snprintf(nullptr, 0, pattern, name.c_str());
-  std::string text(static_cast<std::size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, pattern, name.c_str());
-  return text;
-}
 
 bool IsTooLong(const FilePath& path) {
   return path.GetString().size() >= FileRecord::kTooLongPath;
@@ -180,7 +173,8 @@ bool FileRecord::ScheduleReplacement(Status& status,
   if (SystemInformation::Instance().IsWindowsNT()) {
     if (win::MoveFileEx(temporary_text.c_str(), destination_text.c_str(),
                         win::MOVEFILE_DELAY_UNTIL_REBOOT | win::MOVEFILE_REPLACE_EXISTING)) {
-      LogFileMessage(destination, Format(kRestartMessage, destination.GetLastComponent()), 2, 2);
+      LogFileMessage(destination,
+                     FormatString(kRestartMessage, destination.GetLastComponent().c_str()), 2, 2);
       return true;
     }
     FilePath aside = destination;
@@ -197,7 +191,8 @@ bool FileRecord::ScheduleReplacement(Status& status,
       status.SetErrorCode(error);
       return false;
     }
-    LogFileMessage(destination, Format(kRenamedMessage, aside.GetLastComponent()), 0, 0);
+    LogFileMessage(destination, FormatString(kRenamedMessage, aside.GetLastComponent().c_str()), 0,
+                   0);
     return true;
   }
   FilePath short_temporary = temporary;
@@ -214,6 +209,7 @@ bool FileRecord::ScheduleReplacement(Status& status,
     status.SetErrorCode(win::ERROR_ACCESS_DENIED);
     return false;
   }
-  LogFileMessage(destination, Format(kRestartMessage, destination.GetLastComponent()), 2, 2);
+  LogFileMessage(destination, FormatString(kRestartMessage, destination.GetLastComponent().c_str()),
+                 2, 2);
   return true;
 }

@@ -1,6 +1,5 @@
 #include "engine/files/file_storer.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "engine/accounts/path_map_manager.h"
@@ -24,19 +23,13 @@
 #include "platform/win/files.h"
 #include "shared/files/file_helpers.h"
 #include "shared/time/system_information.h"
+#include "shared/ui/resource_helpers.h"
 
 namespace {
 
 constexpr char kNeverMessage[] = "Did not overwrite \"%s\", option Never";
 constexpr char kNewerVersionMessage[] = "Did not overwrite \"%s\"; option Newer Version";
 constexpr char kNewerMessage[] = "Did not overwrite \"%s\"; option Newer";
-
-std::string Format(const char* pattern, const std::string& name) {
-  const int length = std::snprintf(nullptr, 0, pattern, name.c_str());
-  std::string text(static_cast<std::size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, pattern, name.c_str());
-  return text;
-}
 
 ExecutorThread* CurrentExecutor() {
   return ExecutorThreadManager::GetInstance().GetExecutorThread();
@@ -427,7 +420,7 @@ bool FileStorer::CheckOverwrite(Status& status,
   const std::string name = destination.GetLastComponent();
   switch (overwrite_level_) {
     case kNever:
-      LogFileMessage(destination, Format(kNeverMessage, name), 1, 3);
+      LogFileMessage(destination, FormatString(kNeverMessage, name.c_str()), 1, 3);
       return false;
     case kAlways:
       return true;
@@ -441,13 +434,13 @@ bool FileStorer::CheckOverwrite(Status& status,
         (static_cast<std::uint64_t>(version.dwFileVersionMS) << 32) | version.dwFileVersionLS;
     if (existing_version < record.GetVersion())
       return true;
-    LogFileMessage(destination, Format(kNewerVersionMessage, name), 2, 3);
+    LogFileMessage(destination, FormatString(kNewerVersionMessage, name.c_str()), 2, 3);
     return false;
   }
   if (record.HasFlags(KYV::kValue | KYV::kHasTimes)) {
     if (ToNumber(existing->GetFindData().ftLastWriteTime) < record.GetTime(0))
       return true;
-    LogFileMessage(destination, Format(kNewerMessage, name), 2, 3);
+    LogFileMessage(destination, FormatString(kNewerMessage, name.c_str()), 2, 3);
     return false;
   }
   return true;
