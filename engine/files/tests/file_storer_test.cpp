@@ -225,9 +225,31 @@ TEST_F(FileStorerTest, AHiddenFolderIsLeftOutWithEverythingBelowIt) {
   EXPECT_EQ(FlagsOf(SourceStorage(), "C:\\data\\secret\\inner.txt"), kNoEntry);
   EXPECT_FALSE(Store("C:\\data\\secret", FileStorer::kFolderKind, true));
 
+  // System items likewise, by their own option.
+  WriteMachineFile("C:\\data\\system.txt", "system");
+  ASSERT_TRUE(win::SetFileAttributes("C:\\data\\system.txt", win::FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(Store("C:\\data\\*.txt", FileStorer::kFileKind, true));
+  EXPECT_TRUE(FlagsOf(SourceStorage(), "C:\\data\\system.txt") & KYV::kDataWritten);
+  ASSERT_TRUE(
+      OptionsManager::GetInstance()->SetBoolOption(option_names::kIgnoreSystemFiles, true, true));
+  EXPECT_FALSE(Store("C:\\data\\system.txt", FileStorer::kFileKind, true));
+
   // Without the attribute check (the script's StoreDirectory) the folder goes with the rest.
   ASSERT_TRUE(Store("C:\\data", FileStorer::kFolderKind, false));
   EXPECT_TRUE(FlagsOf(SourceStorage(), "C:\\data\\secret\\inner.txt") & KYV::kDataWritten);
+}
+
+TEST_F(FileStorerTest, ACancelledStatusEndsStoresAndApplies) {
+  WriteMachineFile("C:\\data\\a.txt", "a");
+  ASSERT_TRUE(Store("C:\\data", FileStorer::kFolderKind));
+  OpenOnDestination();
+  status_->SetCancelled(true);
+  EXPECT_FALSE(Apply("C:\\data", FileStorer::kFolderKind, FileStorer::kAlways, "C:\\out"));
+  EXPECT_FALSE(Exists("C:\\out"));
+  ExecutorThreadManager::GetInstance().SetExecutorThread(&source_);
+  WriteMachineFile("C:\\more\\b.txt", "b");
+  EXPECT_FALSE(Store("C:\\more", FileStorer::kFolderKind));
+  EXPECT_EQ(FlagsOf(SourceStorage(), "C:\\more\\b.txt"), kNoEntry);
 }
 
 TEST_F(FileStorerTest, OverwriteLevelsDecideOverExistingFiles) {
