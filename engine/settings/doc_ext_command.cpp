@@ -24,8 +24,13 @@ bool DocExtCommand::Execute() {
   const std::string documents = GetDocumentsItemName();
   if (documents.empty())
     return false;
-  const std::string script = executor->GetScriptState().GetCurrentScript();
-  SettingsTree& tree = *executor->GetSettingsTreeManager().GetCurrentTree(TreeKindOfScript(script));
+  const ExecutorScriptState& state = executor->GetScriptState();
+  const std::string script = state.GetCurrentScript();
+  // A detection run names its tree; the script's name then holds no folder.
+  const std::int32_t kind = state.GetTreeKind() != ExecutorScriptState::kNoTreeKind
+                                ? state.GetTreeKind()
+                                : TreeKindOfScript(script);
+  SettingsTree& tree = *executor->GetSettingsTreeManager().GetCurrentTree(kind);
   const std::string& application = GetPath().GetString();
   if (!detected_file_.empty()) {
     SettingsObject documents_item(documents, {}, {}, {}, script, -1);

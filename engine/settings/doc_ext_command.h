@@ -16,7 +16,8 @@ class DocExtCommand : public OptionCommand {
                 bool force);
 
   // On a source, or when forced: adds the extension item (and with a detected file the
-  // documents item) below the application in the tree that the script's folder names. False
+  // documents item) below the application in the tree that the running detection names, else
+  // the one that the script's folder names. False
   // when the engine's documents name cannot be loaded.
   bool Execute() override;
 

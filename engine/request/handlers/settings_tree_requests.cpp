@@ -1,9 +1,11 @@
 // "GetSystemSettings", "GetApplicationSettings" and "GetFavrikSettings" list a settings tree;
 // "SetSystemSettings", "SetApplicationSettings" and "SetFavrikSettings" send a selection back,
-// also under the name of the Get's response, whose body has the same form.
+// also under the name of the Get's response, whose body has the same form. A tree is detected the
+// first time it is asked for.
 #include <cstdint>
 
 #include "engine/dispatch/request_names.h"
+#include "engine/request/tree/detect_script_process.h"
 #include "engine/request/tree/tree_request_processes.h"
 #include "engine/settings/settings_tree_manager.h"
 
@@ -44,5 +46,8 @@ using HandleSetFavrikSettingsProcess =
         {kSetApplicationSettings, kGetApplicationSettingsResponse}) &&
     RegisterRequestHandler<HandleSetFavrikSettingsProcess>(
         {kSetFavrikSettings, kGetFavrikSettingsResponse});
+
+[[maybe_unused]] const bool detection_set =
+    (SettingsTreeManager::SetDetectionFactory(&DetectScriptProcess::Make), true);
 
 }  // namespace
