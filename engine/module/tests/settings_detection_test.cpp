@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "engine/executor/kyv_security_clients.h"
-#include "engine/module/tests/engine_client.h"
-#include "engine/module/tests/handlers/test_requests.h"
-#include "platform/ui/gui.h"
+#include "engine/module/tests/settings_engine_test.h"
 #include "shared/xml/xml_dom_node.h"
 
 namespace engine_client {
@@ -41,16 +39,10 @@ std::vector<std::string> Names(Reply reply) {
   return names;
 }
 
-class SettingsDetectionTest : public EngineClientTest {
+class SettingsDetectionTest : public SettingsEngineTest {
  protected:
-  // Application items get their icons as in the wizard's process.
-  static void SetUpTestSuite() {
-    ui::EnsureGui();
-    EngineClientTest::SetUpTestSuite();
-  }
-
   void SetUp() override {
-    EngineClientTest::SetUp();
+    SettingsEngineTest::SetUp();
     scripts_ = machine_dir_ / "drive_c" / "Scripts";
     fs::remove_all(scripts_);
     for (const char* folder : {"System Scripts", "Application Scripts"}) {
@@ -60,15 +52,10 @@ class SettingsDetectionTest : public EngineClientTest {
         fs::copy_file(entry.path(), scripts_ / folder / Unique(entry.path().filename().string()));
     }
     Approve();
-    engine_ = CreateEngine();
     // Without a "Scripts Directory" the scripts are looked for in the install folder.
     ASSERT_FALSE(
         Ask(engine_.Get(), Request("SetInstallPath", "<Path>C:\\Scripts</Path>")).IsFault());
-    ASSERT_FALSE(Ask(engine_.Get(), Request(test_requests::kSetExecutor,
-                                            "<Exists>true</Exists><Migratable>true</Migratable>"
-                                            "<Client>false</Client><MultiUser>false</MultiUser>"
-                                            "<Migrating>false</Migrating>"))
-                     .IsFault());
+    SetExecutor(false);
   }
 
   // Writes a script into a folder of the scripts root and approves every script.
@@ -93,10 +80,7 @@ class SettingsDetectionTest : public EngineClientTest {
     return std::to_string(::getpid()) + "-" + name;
   }
 
-  Reply Send(const std::string& method) { return Ask(engine_.Get(), Request(method)); }
-
   fs::path scripts_;
-  win::ComPtr<IKYVEngine> engine_;
 };
 
 TEST_F(SettingsDetectionTest, TheFirstRequestDetectsTheTreeAndLaterOnesReuseIt) {

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/module/tests/engine_client.h"
-#include "engine/module/tests/handlers/test_requests.h"
-#include "platform/ui/gui.h"
+#include "engine/module/tests/settings_engine_test.h"
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
 #include "shared/xml/xml_dom_node.h"
@@ -31,29 +29,11 @@ std::string Body(Reply reply) {
   return body;
 }
 
-class SettingsTreeRequestsTest : public EngineClientTest {
+class SettingsTreeRequestsTest : public SettingsEngineTest {
  protected:
-  // The icons of the Application items are drawn as the wizard's process draws them.
-  static void SetUpTestSuite() {
-    ui::EnsureGui();
-    EngineClientTest::SetUpTestSuite();
-  }
-
   void SetUp() override {
-    EngineClientTest::SetUp();
-    engine_ = CreateEngine();
+    SettingsEngineTest::SetUp();
     SetExecutor(false);
-  }
-
-  // A storing executor on this machine, migrating or not.
-  void SetExecutor(bool migrating) {
-    ASSERT_FALSE(
-        Ask(engine_.Get(), Request(test_requests::kSetExecutor,
-                                   std::string("<Exists>true</Exists><Migratable>true</Migratable>"
-                                               "<Client>false</Client><MultiUser>false</MultiUser>"
-                                               "<Migrating>") +
-                                       (migrating ? "true" : "false") + "</Migrating>"))
-            .IsFault());
   }
 
   void Add(int kind, const std::string& path, bool enabled = true) {
@@ -65,10 +45,6 @@ class SettingsTreeRequestsTest : public EngineClientTest {
         << path;
   }
 
-  Reply Send(const std::string& method, const std::string& body = std::string()) {
-    return Ask(engine_.Get(), Request(method, body));
-  }
-
   std::vector<std::string> SelectedFilters(const std::string& added = std::string()) {
     std::vector<std::string> matches;
     Reply reply =
@@ -78,8 +54,6 @@ class SettingsTreeRequestsTest : public EngineClientTest {
       matches.push_back(win::BstrToAnsi(win::UniqueBstr(child.GetText()).Get()).value_or(""));
     return matches;
   }
-
-  win::ComPtr<IKYVEngine> engine_;
 };
 
 TEST_F(SettingsTreeRequestsTest, ASetSelectsSubtreesAndLeavesTheirAncestorsPartlySelected) {
