@@ -26,6 +26,7 @@
 #include "engine/testing/engine_machine_test.h"
 #include "engine/testing/memory_storage.h"
 #include "platform/win/error.h"
+#include "shared/files/default_file_names.h"
 #include "shared/files/file_helpers.h"
 
 namespace {
@@ -394,15 +395,24 @@ TEST_F(TemplateProcessTest, ATemplateSetsPreferencesButNoLocations) {
   EXPECT_EQ(options.GetStringOption(option_names::kDebugLogPath), "C:\\Logs.log");
 }
 
-TEST_F(TemplateProcessTest, TheDefaultNameGoesIntoTheDocumentsFolder) {
+TEST_F(TemplateProcessTest, NamesWithoutAFolderGoIntoTheDocumentsFolder) {
+  const std::string documents =
+      DefaultFileNames::GetInstance().GetDefaultFolder(DefaultFileNames::kPersonalFolder);
   std::unique_ptr<ExecutorThread> source = MakeExecutor();
-  StatusPtr status(new Status(0, 100));
-  SaveTemplateProcess save(source.get(), "", status);
-  EXPECT_EQ(FilePath(save.GetPath()).GetLastComponent(), "MyKYVTemplate.qmt");
-  ASSERT_TRUE(save.Initialize());
-  EXPECT_TRUE(save.Execute());
-  save.Finish();
-  EXPECT_TRUE(PathExists(save.GetPath()));
+  struct Case {
+    const char* given;
+    const char* name;
+  };
+  for (const Case& c : {Case{"", "MyKYVTemplate.qmt"}, Case{"office", "office.qmt"}}) {
+    SCOPED_TRACE(c.given);
+    StatusPtr status(new Status(0, 100));
+    SaveTemplateProcess save(source.get(), c.given, status);
+    EXPECT_EQ(FilePath(save.GetPath()), FilePath(FilePath(documents), c.name));
+    ASSERT_TRUE(save.Initialize());
+    EXPECT_TRUE(save.Execute());
+    save.Finish();
+    EXPECT_TRUE(PathExists(save.GetPath()));
+  }
 }
 
 }  // namespace
