@@ -15,6 +15,9 @@ inline constexpr win::DWORD kColumnIcons = 0x200;
 inline constexpr win::DWORD kCheckBoxes = 0x10000;
 inline constexpr win::DWORD kPaneNotifyCommands = 0x100000;
 inline constexpr win::DWORD kLeavesWithoutBoxes = 0x200000;
+inline constexpr win::DWORD kSortAfterFill = 0x1000000;
+inline constexpr win::DWORD kSortByTitle = 0x2000000;
+inline constexpr win::DWORD kBranchesFirst = 0x4000000;
 }  // namespace talvora_style
 
 // Select flags kept with a saved selection.
@@ -26,10 +29,11 @@ inline constexpr win::DWORD kUncheck = 0x20000;
 }  // namespace talvora_select
 
 namespace talvora_message {
-inline constexpr win::UINT kRowDeleted = 0xFFD;     // to the parent, wParam the list's id
-inline constexpr win::UINT kDeferredFill = 0xFFE;   // fill or refill the list
-inline constexpr win::UINT kDeleteNextRow = 0xFFF;  // delete the next highlighted row
-inline constexpr win::UINT kCellsChanged = 0x10FA;  // to the parent: wParam column, lParam item
+inline constexpr win::UINT kDeferredComboFill = 0x4FF;  // WM_USER + 0xFF
+inline constexpr win::UINT kRowDeleted = 0xFFD;         // to the parent, wParam the list's id
+inline constexpr win::UINT kDeferredFill = 0xFFE;       // fill or refill the list
+inline constexpr win::UINT kDeleteNextRow = 0xFFF;      // delete the next highlighted row
+inline constexpr win::UINT kCellsChanged = 0x10FA;      // to the parent: wParam column, lParam item
 inline constexpr win::UINT kRecomputeChecks = 0x10FB;
 inline constexpr win::UINT kCheckToggled = 0x10FC;  // posted to the parent, lParam the item
 inline constexpr win::UINT kItemDeleted = 0x10FD;   // to the parent, wParam the tree's id

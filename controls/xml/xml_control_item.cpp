@@ -1,20 +1,42 @@
 #include "controls/xml/xml_control_item.h"
 
+#include <algorithm>
+
+#include "controls/xml/xml_control_names.h"
+#include "controls/xml/xml_image_list.h"
 #include "platform/win/error.h"
 #include "shared/xml/xml_archive.h"
 
 namespace XMLControl {
 namespace {
 
-constexpr char kNameElement[] = "Name";
-constexpr char kTitleElement[] = "Title";
-constexpr char kSelectedElement[] = "Selected";
-constexpr char kEnabledElement[] = "Enabled";
-constexpr char kIconElement[] = "Icon";
-constexpr char kSubTreeElement[] = "SubTree";
+constexpr const char* kNameElement = names::kName;
+constexpr const char* kTitleElement = names::kTitle;
+constexpr const char* kSelectedElement = names::kSelected;
+constexpr const char* kEnabledElement = names::kEnabled;
+constexpr const char* kIconElement = names::kIcon;
+constexpr const char* kSubTreeElement = names::kSubTree;
+constexpr int kFormatNone = 0;
 
 bool Asked(const std::set<std::string>* filter, const char* name) {
   return !filter || filter->contains(name);
+}
+
+// The column an icon read with `element_name` belongs to: the column of that element name, or
+// for an icon without one the "Title" column, else the "Name" column, else one without a name;
+// -1 when none is.
+int ColumnOfIcon(const std::vector<std::string>& column_names, const std::string& element_name) {
+  auto find = [&](const std::string& name) {
+    auto found = std::find(column_names.begin(), column_names.end(), name);
+    return found == column_names.end() ? -1 : static_cast<int>(found - column_names.begin());
+  };
+  if (!element_name.empty())
+    return find(element_name);
+  for (const char* name : {names::kTitle, names::kName, ""}) {
+    if (int column = find(name); column >= 0)
+      return column;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -96,11 +118,16 @@ std::string XMLControlItemBase::GetValue(const std::string& name) const {
   return Get(name);
 }
 
-void XMLControlItemBase::SerializeItem(XMLArchive& archive, const std::set<std::string>* filter) {
+void XMLControlItemBase::SerializeItem(XMLArchive& archive,
+                                       int format,
+                                       int colours,
+                                       const std::set<std::string>* filter,
+                                       XMLImageList* images,
+                                       const std::vector<std::string>* column_names) {
   if (archive.IsLoading()) {
-    ReadItem(archive, filter);
+    ReadItem(archive, format, colours, filter, images, column_names);
   } else {
-    WriteItem(archive, filter);
+    WriteItem(archive, format, colours, filter, images, column_names);
   }
 }
 
@@ -112,12 +139,23 @@ void XMLControlItemBase::SetFlags(int flags) {
   flags_ = flags;
 }
 
+void XMLControlItemBase::AssignFrom(const XMLControlItemBase& other) {
+  XMLObject::operator=(other);
+  flags_ = other.flags_;
+  name_ = other.name_;
+}
+
 void XMLControlItemBase::SetFlag(int flag, bool on) {
   int flags = GetFlags();
   SetFlags(on ? flags | flag : flags & ~flag);
 }
 
-void XMLControlItemBase::ReadItem(XMLArchive& archive, const std::set<std::string>* filter) {
+void XMLControlItemBase::ReadItem(XMLArchive& archive,
+                                  int format,
+                                  int colours,
+                                  const std::set<std::string>* filter,
+                                  XMLImageList* images,
+                                  const std::vector<std::string>* column_names) {
   std::string name;
   archive >> XMLArchive::Tag(kNameElement) >> name;
   if (name.empty()) {
@@ -137,14 +175,36 @@ void XMLControlItemBase::ReadItem(XMLArchive& archive, const std::set<std::strin
   optional = kEnabledElement;
   optional >> enabled;
   SetEnabled(enabled);
-  while (archive.CurrentName() == kIconElement) {
-    std::string ignored;
-    archive >> XMLArchive::Tag(kIconElement) >> ignored;
+  int placed = 0;
+  for (int icon = 0; archive.CurrentName() == kIconElement; ++icon) {
+    if (!images) {
+      std::string ignored;
+      archive >> XMLArchive::Tag(kIconElement) >> ignored;
+      continue;
+    }
+    images->SerializeIcon(archive, format, colours);
+    int column = icon;
+    if (column_names) {
+      column = ColumnOfIcon(*column_names, images->GetElementName());
+      if (column >= 0) {
+        placed = column;
+      } else if (placed == 0) {
+        column = 0;
+      }
+    }
+    if (column >= 0) {
+      SetColumnImage(column, images->GetCurrentIndex());
+    }
   }
   XMLObject::Serialize(archive, kSubTreeElement, filter);
 }
 
-void XMLControlItemBase::WriteItem(XMLArchive& archive, const std::set<std::string>* filter) {
+void XMLControlItemBase::WriteItem(XMLArchive& archive,
+                                   int format,
+                                   int colours,
+                                   const std::set<std::string>* filter,
+                                   XMLImageList* images,
+                                   const std::vector<std::string>* column_names) {
   std::string title = GetTitle();
   std::string name = GetName();
   archive << XMLArchive::Tag(kNameElement) << name;
@@ -156,6 +216,17 @@ void XMLControlItemBase::WriteItem(XMLArchive& archive, const std::set<std::stri
   }
   if (Asked(filter, kEnabledElement)) {
     archive << XMLArchive::Tag(kEnabledElement) << IsEnabled();
+  }
+  if (format != kFormatNone && images) {
+    for (int column = 0; GetColumnImage(column) >= 0; ++column) {
+      images->SetCurrentIndex(GetColumnImage(column));
+      if (column_names) {
+        images->SetElementName(static_cast<std::size_t>(column) < column_names->size()
+                                   ? (*column_names)[static_cast<std::size_t>(column)]
+                                   : std::string());
+      }
+      images->SerializeIcon(archive, format, colours);
+    }
   }
   XMLObject::Serialize(archive, std::string(), filter);
 }

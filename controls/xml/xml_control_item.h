@@ -10,6 +10,8 @@
 
 #include "shared/xml/xml_object.h"
 
+class XMLImageList;
+
 namespace XMLControl {
 
 // What does not depend on the kind of native item. A name equal to the title is never stored:
@@ -42,13 +44,31 @@ class XMLControlItemBase : public XMLObject {
   // "Name": the name; "" or "Title": the title; any other name: the pair's value.
   virtual std::string GetValue(const std::string& name) const;
   // Reads or writes the item inside its element. `filter`, when given, holds the element names
-  // a request asked for. Reading an empty or missing Name raises XMLArchiveException code 9 with
-  // Win32 13.
-  virtual void SerializeItem(XMLArchive& archive, const std::set<std::string>* filter);
+  // a request asked for. Icons are read into and written from `images` in `format` and
+  // `colours` (the icon enumerations), placed on columns by `column_names` (the columns'
+  // element names); without an image list they are skipped. Reading an empty or missing Name
+  // raises XMLArchiveException code 9 with Win32 13.
+  virtual void SerializeItem(XMLArchive& archive,
+                             int format,
+                             int colours,
+                             const std::set<std::string>* filter,
+                             XMLImageList* images,
+                             const std::vector<std::string>* column_names);
+  // Without icons.
+  void SerializeItem(XMLArchive& archive, const std::set<std::string>* filter) {
+    SerializeItem(archive, 0, 1, filter, nullptr, nullptr);
+  }
   virtual int GetFlags() const;
   virtual void SetFlags(int flags);
 
+  // The image of a column, -1 for none.
+  virtual int GetColumnImage(int column) const = 0;
+  virtual void SetColumnImage(int column, int image) = 0;
+
  protected:
+  // Copies the name, the flags and the pairs.
+  void AssignFrom(const XMLControlItemBase& other);
+
   virtual void SetOwnerTitle(const std::string& title) = 0;
   // The combo's selection or the list's check box.
   virtual bool IsOwnerSelected() const = 0;
@@ -56,21 +76,36 @@ class XMLControlItemBase : public XMLObject {
 
  private:
   void SetFlag(int flag, bool on);
-  void ReadItem(XMLArchive& archive, const std::set<std::string>* filter);
-  void WriteItem(XMLArchive& archive, const std::set<std::string>* filter);
+  void ReadItem(XMLArchive& archive,
+                int format,
+                int colours,
+                const std::set<std::string>* filter,
+                XMLImageList* images,
+                const std::vector<std::string>* column_names);
+  void WriteItem(XMLArchive& archive,
+                 int format,
+                 int colours,
+                 const std::set<std::string>* filter,
+                 XMLImageList* images,
+                 const std::vector<std::string>* column_names);
 
   int flags_ = kEnabled;
   std::string name_;
 };
 
 // Item is the native item object that embeds this one: it provides GetText, SetText,
-// IsSelected and SetSelected.
+// IsSelected, SetSelected, GetImage and SetImage (by column).
 template <class Item>
 class TXMLControlItem : public XMLControlItemBase {
  public:
   explicit TXMLControlItem(Item* owner) : owner_(owner) {}
 
+  // Copies the name, the flags and the pairs of another item; the owner and the children stay.
+  void CopyFrom(const TXMLControlItem& other) { AssignFrom(other); }
+
   std::string GetTitle() const override { return owner_->GetText(); }
+  int GetColumnImage(int column) const override { return owner_->GetImage(column); }
+  void SetColumnImage(int column, int image) override { owner_->SetImage(column, image); }
 
   const std::vector<std::unique_ptr<Item>>& GetChildren() const { return children_; }
   void AddChild(std::unique_ptr<Item> child) { children_.push_back(std::move(child)); }

@@ -77,6 +77,20 @@ QImage BitmapPicture(win::HBITMAP bitmap) {
   return picture;
 }
 
+// The bitmap's picture with the mask's white pixels made transparent (which needs an alpha
+// channel: RGB32 would keep them opaque).
+QImage MaskedPicture(win::HBITMAP image, win::HBITMAP mask) {
+  QImage picture = BitmapPicture(image).convertToFormat(QImage::Format_ARGB32);
+  if (mask) {
+    QImage holes = BitmapPicture(mask);
+    for (int y = 0; y < std::min(picture.height(), holes.height()); ++y)
+      for (int x = 0; x < std::min(picture.width(), holes.width()); ++x)
+        if ((holes.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+          picture.setPixel(x, y, 0);
+  }
+  return picture;
+}
+
 int AddStrip(win::HIMAGELIST handle, const QImage& strip) {
   std::lock_guard guard(Store().lock);
   ImageListObject* list = Find(handle);
@@ -146,16 +160,31 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon) {
 }
 
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
-  // Transparent pixels need an alpha channel: RGB32 would keep them opaque.
-  QImage picture = ui::BitmapPicture(image).convertToFormat(QImage::Format_ARGB32);
-  if (mask) {
-    QImage holes = ui::BitmapPicture(mask);
-    for (int y = 0; y < std::min(picture.height(), holes.height()); ++y)
-      for (int x = 0; x < std::min(picture.width(), holes.width()); ++x)
-        if ((holes.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-          picture.setPixel(x, y, 0);
-  }
-  return ui::AddStrip(list, picture.convertToFormat(QImage::Format_ARGB32));
+  return ui::AddStrip(list, ui::MaskedPicture(image, mask));
+}
+
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask) {
+  QImage picture = ui::MaskedPicture(image, mask);
+  std::lock_guard guard(ui::Store().lock);
+  ui::ImageListObject* object = ui::Find(list);
+  if (!object || picture.isNull() || index < 0 || index >= static_cast<int>(object->images.size()))
+    return FALSE;
+  object->images[static_cast<std::size_t>(index)] =
+      ui::Fit(picture.copy(0, 0, std::min(picture.width(), object->width),
+                           std::min(picture.height(), object->height)),
+              *object);
+  return TRUE;
+}
+
+BOOL ImageList_SetImageCount(HIMAGELIST list, UINT count) {
+  std::lock_guard guard(ui::Store().lock);
+  ui::ImageListObject* object = ui::Find(list);
+  if (!object || count > ui::kMostImages)
+    return FALSE;
+  QImage blank(object->width, object->height, QImage::Format_ARGB32);
+  blank.fill(0);
+  object->images.resize(count, blank);
+  return TRUE;
 }
 
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask_color) {
@@ -318,6 +347,16 @@ int CImageList::Add(CBitmap* image, win::COLORREF mask_color) {
 
 int CImageList::Replace(int index, win::HICON icon) {
   return win::ImageList_ReplaceIcon(m_hImageList, index, icon);
+}
+
+bool CImageList::Replace(int index, CBitmap* image, CBitmap* mask) {
+  return win::ImageList_Replace(m_hImageList, index,
+                                image ? static_cast<win::HBITMAP>(*image) : nullptr,
+                                mask ? static_cast<win::HBITMAP>(*mask) : nullptr) != 0;
+}
+
+bool CImageList::SetImageCount(win::UINT count) {
+  return win::ImageList_SetImageCount(m_hImageList, count) != 0;
 }
 
 bool CImageList::Remove(int index) {

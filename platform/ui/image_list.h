@@ -45,6 +45,10 @@ inline int ImageList_AddIcon(HIMAGELIST list, HICON icon) {
 // AddMasked, the pixels of `mask_color`) become transparent. The first new index, or -1.
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask_color);
+// Image `index` becomes the first image of the bitmap, masked as ImageList_Add masks it.
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
+// Grows the list with blank (transparent) images, or drops the last ones.
+BOOL ImageList_SetImageCount(HIMAGELIST list, UINT count);
 BOOL ImageList_Remove(HIMAGELIST list, int index);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 // A new icon of image `index`, or null.
@@ -79,6 +83,8 @@ class CImageList : public CObject {
   int Add(CBitmap* image, CBitmap* mask);
   int Add(CBitmap* image, win::COLORREF mask_color);
   int Replace(int index, win::HICON icon);
+  bool Replace(int index, CBitmap* image, CBitmap* mask);
+  bool SetImageCount(win::UINT count);
   bool Remove(int index);
   bool Draw(CDC* dc, int index, win::POINT at, win::UINT style);
   win::HICON ExtractIcon(int index);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "controls/xml/hidden_item_filters.h"
 #include "controls/xml/xml_control_enumerations.h"
@@ -26,9 +27,18 @@ class NativeItem {
   void SetText(const std::string& value) { text = value; }
   bool IsSelected() const { return selected; }
   void SetSelected(bool value) { selected = value; }
+  int GetImage(int column) const {
+    return column < static_cast<int>(images.size()) ? images[column] : -1;
+  }
+  void SetImage(int column, int image) {
+    if (column >= static_cast<int>(images.size()))
+      images.resize(column + 1, -1);
+    images[column] = image;
+  }
 
   std::string text;
   bool selected = false;
+  std::vector<int> images;
   XMLControl::TXMLControlItem<NativeItem> data;
 };
 

@@ -1,0 +1,144 @@
+#include "controls/xml/xml_control.h"
+
+#include <set>
+
+#include "controls/window/control_messages.h"
+#include "controls/xml/event_handler.h"
+#include "controls/xml/xml_control_enumerations.h"
+#include "controls/xml/xml_control_names.h"
+#include "platform/com/bstr.h"
+#include "shared/request/talvora_string_buffer.h"
+#include "shared/request/talvora_xml_interface.h"
+#include "shared/xml/soap_envelope.h"
+#include "shared/xml/xml_archive.h"
+
+namespace XMLControl {
+namespace {
+
+// value * numerator / denominator, rounded, as MulDiv gives it.
+int ScaleRounded(int value, int numerator, int denominator) {
+  const long long product = static_cast<long long>(value) * numerator;
+  return static_cast<int>((product + (product >= 0 ? denominator : -denominator) / 2) /
+                          denominator);
+}
+
+}  // namespace
+
+XMLControlBase::XMLControlBase() = default;
+
+XMLControlBase::~XMLControlBase() = default;
+
+int XMLControlBase::SetColumn(int index, const XMLListColumn& column) {
+  XMLListColumn copy = column;
+  copy.Column().cx = ScaleRounded(GetClientWidth(), column.GetWidthPercent(), 100);
+  copy.Column().iSubItem = index;
+  int changes = 0;
+  const bool replaces = index < GetColumnCount() && index < static_cast<int>(columns_.size());
+  if (replaces) {
+    const XMLListColumn& stored = columns_[static_cast<std::size_t>(index)];
+    if (stored.GetElement() != copy.GetElement())
+      changes |= kElementChanged;
+    if (stored.GetSortElement() != copy.GetSortElement())
+      changes |= kSortElementChanged;
+    ChangeColumn(index, copy);
+  } else {
+    AppendColumn(index, copy);
+  }
+  if (index >= 0 && index < static_cast<int>(columns_.size())) {
+    columns_[static_cast<std::size_t>(index)] = copy;
+    column_names_[static_cast<std::size_t>(index)] = copy.GetElement();
+  } else {
+    columns_.push_back(copy);
+    column_names_.push_back(copy.GetElement());
+  }
+  return changes;
+}
+
+void XMLControlBase::SetTranslator(ITalvoraXML* translator) {
+  translator_ = win::ComPtr<ITalvoraXML>(translator);
+}
+
+void XMLControlBase::SetMethodNames(const std::string& name_space,
+                                    const std::string& get_method,
+                                    const std::string& set_method) {
+  namespace_ = name_space;
+  get_method_ = get_method;
+  set_method_ = set_method;
+}
+
+void XMLControlBase::Attach(ITalvoraXML* receiver,
+                            const std::string& controls_namespace,
+                            EventHandler* event_handler) {
+  receiver_ = receiver;
+  controls_namespace_ = controls_namespace;
+  event_handler_ = event_handler;
+}
+
+void XMLControlBase::SetIconOptions(int format, int colours) {
+  icon_format_ = format;
+  icon_colours_ = colours;
+}
+
+bool XMLControlBase::IsHidden(const XMLControlItemBase& item) const {
+  return filters_.Matches(item);
+}
+
+void XMLControlBase::BuildGetRequest(SOAPEnvelope& envelope) {
+  std::set<std::string> wanted;
+  for (const XMLListColumn& column : columns_) {
+    if (!column.GetElement().empty())
+      wanted.insert(column.GetElement());
+    if (!column.GetSortElement().empty())
+      wanted.insert(column.GetSortElement());
+  }
+  if (wanted.empty())
+    wanted.insert(names::kTitle);
+  if (GetStyleFlags() & talvora_style::kCheckBoxes)
+    wanted.insert(names::kSelected);
+  for (const std::string& filter : filters_.GetFilters()) {
+    std::string element = filter.substr(0, filter.find('\\'));
+    if (!element.empty())
+      wanted.insert(element);
+  }
+  XMLArchive archive(envelope.GetBody().GetMethodElement(), false, false);
+  if (GetStyleFlags() & talvora_style::kIcons) {
+    if (icon_format_ == kFormatNone)
+      icon_format_ = kFormatPath;
+    XMLArchive::ElementScope icon(archive, names::kIcon);
+    archive << XMLArchive::Tag(names::kFormat, XMLArchive::kAttribute)
+            << EnumerationText(Enumeration::kIconFormat, icon_format_);
+    archive << XMLArchive::Tag(names::kColors, XMLArchive::kAttribute)
+            << EnumerationText(Enumeration::kIconColors, icon_colours_);
+  }
+  for (const std::string& name : wanted)
+    archive << XMLArchive::Tag(name) << std::string();
+}
+
+bool XMLControlBase::FillFromPeer() {
+  const win::ComPtr<ITalvoraXML> translator = translator_;
+  const win::ComPtr<ITalvoraXML> receiver(receiver_);
+  if (!translator || !receiver)
+    return false;
+  SOAPEnvelope envelope(get_method_, namespace_);
+  BuildGetRequest(envelope);
+  Talvora::TalvoraStringBuffer buffer;
+  const win::ComPtr<ITalvoraXML> reply_receiver = buffer.GetReceiver();
+  if (!reply_receiver)
+    return false;
+  const win::UniqueBstr request(envelope.GetXML());
+  if (win::FAILED(translator->ProcessXML(request.Get(), reply_receiver.Get())))
+    return false;
+  const win::UniqueBstr reply = buffer.GetText();
+  win::HRESULT fed = win::E_FAIL;
+  {
+    AutoCounter raised(&nesting_);
+    fed = receiver->ProcessXML(reply.Get(), nullptr);
+  }
+  if (win::FAILED(fed))
+    return false;
+  if (event_handler_)
+    event_handler_->EnumeratedEvent(std::string(), std::string());
+  return true;
+}
+
+}  // namespace XMLControl

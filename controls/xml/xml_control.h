@@ -1,0 +1,116 @@
+// The XML binding of a control window: its XML configuration (the element name of its items, the
+// peer's namespace and Get and Set method names, the columns, the filters that hide items, the
+// icon options), the Get request with which it fills itself from its peer, and the events it
+// hands to an XMLControl::EventHandler. XMLControlBase holds what does not depend on the kind of
+// window; TXMLControl (t_xml_control.h) binds it to one.
+#ifndef CONTROLS_XML_XML_CONTROL_H_
+#define CONTROLS_XML_XML_CONTROL_H_
+
+#include <string>
+#include <vector>
+
+#include "controls/xml/hidden_item_filters.h"
+#include "controls/xml/xml_list_column.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win/types.h"
+#include "shared/memory/counter.h"
+
+struct ITalvoraXML;
+class SOAPEnvelope;
+
+namespace XMLControl {
+
+class EventHandler;
+
+class XMLControlBase {
+ public:
+  enum IconFormat { kFormatNone = 0, kFormatIndex = 1, kFormatPath = 2, kFormatImage = 3 };
+  enum IconColours { kColours16 = 0, kColoursTrue = 1 };
+  // The answer bits of SetColumn.
+  enum ColumnChange { kElementChanged = 1, kSortElementChanged = 2 };
+
+  XMLControlBase();
+  XMLControlBase(const XMLControlBase&) = delete;
+  XMLControlBase& operator=(const XMLControlBase&) = delete;
+  virtual ~XMLControlBase();
+
+  virtual bool IsResponseAccepted() const { return response_accepted_; }
+  virtual void SetResponseAccepted(bool accepted) { response_accepted_ = accepted; }
+  // 1 at rest, raised around each call that feeds a reply to the receiver.
+  virtual int GetNestingCount() const { return nesting_.GetValue(); }
+  virtual std::string GetItemElementName() const { return item_element_name_; }
+  virtual void SetItemElementName(const std::string& name) { item_element_name_ = name; }
+  // Stores a copy of `column` at `index`, or appends it beyond the stored columns (answering
+  // 0); otherwise answers the ColumnChange bits of what differs from the column it replaces.
+  virtual int SetColumn(int index, const XMLListColumn& column);
+  virtual void SetTranslator(ITalvoraXML* translator);
+  virtual void SetMethodNames(const std::string& name_space,
+                              const std::string& get_method,
+                              const std::string& set_method);
+  // `receiver` is held without a reference.
+  virtual void Attach(ITalvoraXML* receiver,
+                      const std::string& controls_namespace,
+                      EventHandler* event_handler);
+  virtual void SetIconOptions(int format, int colours);
+  // Whether a hidden-item filter matches the item.
+  virtual bool IsHidden(const XMLControlItemBase& item) const;
+
+  // Writes the Get request's body into the method element of `envelope`: the elements the
+  // columns, the check boxes and the filters need (or "Title" alone), and with icons an empty
+  // "Icon" naming the format (None becomes Path) and the colours.
+  void BuildGetRequest(SOAPEnvelope& envelope);
+  // Sends the Get request to the translator and feeds the reply to the receiver; false without
+  // both, or when either call fails.
+  bool FillFromPeer();
+
+  int GetIconFormat() const { return icon_format_; }
+  int GetIconColours() const { return icon_colours_; }
+  int GetPendingImage() const { return pending_image_; }
+  void SetPendingImage(int image) { pending_image_ = image; }
+  const std::string& GetNamespace() const { return namespace_; }
+  const std::string& GetControlsNamespace() const { return controls_namespace_; }
+  const std::string& GetGetMethodName() const { return get_method_; }
+  const std::string& GetSetMethodName() const { return set_method_; }
+  const std::vector<XMLListColumn>& GetColumns() const { return columns_; }
+  // One per column: its element, else its title.
+  const std::vector<std::string>& GetColumnElementNames() const { return column_names_; }
+  HiddenItemFilters& GetHiddenItemFilters() { return filters_; }
+  const HiddenItemFilters& GetHiddenItemFilters() const { return filters_; }
+  Counter& GetNestingCounter() { return nesting_; }
+  ITalvoraXML* GetReceiver() const { return receiver_; }
+  ITalvoraXML* GetTranslator() const { return translator_.Get(); }
+  EventHandler* GetEventHandler() const { return event_handler_; }
+
+ protected:
+  // The window's TalvoraStyleFlags.
+  virtual win::DWORD GetStyleFlags() const = 0;
+  // The window's client width, on which column widths in percent are taken.
+  virtual int GetClientWidth() const = 0;
+  // How many columns the window has (the combo: the stored ones).
+  virtual int GetColumnCount() const { return static_cast<int>(columns_.size()); }
+  // The list changes or appends its list-view column; nothing for the combo.
+  virtual void ChangeColumn(int, const XMLListColumn&) {}
+  virtual void AppendColumn(int, const XMLListColumn&) {}
+
+ private:
+  ITalvoraXML* receiver_ = nullptr;
+  win::ComPtr<ITalvoraXML> translator_;
+  int icon_format_ = kFormatNone;
+  int icon_colours_ = kColoursTrue;
+  int pending_image_ = -1;
+  std::string item_element_name_;
+  std::string namespace_;
+  std::string controls_namespace_;
+  std::string get_method_;
+  std::string set_method_;
+  std::vector<XMLListColumn> columns_;
+  HiddenItemFilters filters_;
+  TCounter<VirtualExclusiveAccess<FreeAccess>> nesting_{1};
+  EventHandler* event_handler_ = nullptr;
+  bool response_accepted_ = false;
+  std::vector<std::string> column_names_;
+};
+
+}  // namespace XMLControl
+
+#endif  // CONTROLS_XML_XML_CONTROL_H_
