@@ -4,6 +4,14 @@
 #include "platform/ui/wnd.h"
 #include "platform/win/display.h"
 
+void MeasureEmptyText(mfc::CDC* dc, const std::string& text, int left, int top, win::RECT* rect) {
+  win::HGDIOBJ old_font = dc->SelectStockObject(win::DEFAULT_GUI_FONT);
+  *rect = win::RECT{left, top, 0x7FFF, 0x7FFF};
+  dc->DrawText(text, rect, win::DT_CALCRECT | win::DT_SINGLELINE | win::DT_NOPREFIX);
+  rect->bottom += 1;
+  dc->SelectObject(old_font);
+}
+
 void DrawEmptyText(mfc::CDC* dc,
                    const std::string& text,
                    win::RECT* rect,
@@ -17,9 +25,7 @@ void DrawEmptyText(mfc::CDC* dc,
     win::TEXTMETRIC metrics{};
     dc->GetTextMetrics(&metrics);
     int half = metrics.tmAveCharWidth / 2;
-    *rect = win::RECT{half - scroll_x, top + half, 0x7FFF, 0x7FFF};
-    dc->DrawText(text, rect, win::DT_CALCRECT | win::DT_SINGLELINE | win::DT_NOPREFIX);
-    rect->bottom += 1;
+    MeasureEmptyText(dc, text, half - scroll_x, top + half, rect);
   }
   dc->DrawText(text, rect, win::DT_SINGLELINE | win::DT_NOPREFIX);
   if (underline) {

@@ -11,6 +11,9 @@ class CDC;
 class CWnd;
 }  // namespace mfc
 
+// The rectangle of `text` drawn from (left, top), one pixel taller than the text.
+void MeasureEmptyText(mfc::CDC* dc, const std::string& text, int left, int top, win::RECT* rect);
+
 // Draws `text` single-line in the default GUI font and the window text colour on a transparent
 // background. An all-zero `rect` is measured first: it starts half an average character width
 // (minus `scroll_x`) from the left and that far below `top`, and is made one pixel taller than

@@ -121,24 +121,26 @@ bool XMLControlBase::FillFromPeer() {
     return false;
   SOAPEnvelope envelope(get_method_, namespace_);
   BuildGetRequest(envelope);
-  Talvora::TalvoraStringBuffer buffer;
-  const win::ComPtr<ITalvoraXML> reply_receiver = buffer.GetReceiver();
-  if (!reply_receiver)
-    return false;
-  const win::UniqueBstr request(envelope.GetXML());
-  if (win::FAILED(translator->ProcessXML(request.Get(), reply_receiver.Get())))
-    return false;
-  const win::UniqueBstr reply = buffer.GetText();
-  win::HRESULT fed = win::E_FAIL;
-  {
-    AutoCounter raised(&nesting_);
-    fed = receiver->ProcessXML(reply.Get(), nullptr);
-  }
-  if (win::FAILED(fed))
+  if (!SendAndFeed(envelope, translator.Get(), receiver.Get()))
     return false;
   if (event_handler_)
     event_handler_->EnumeratedEvent(std::string(), std::string());
   return true;
+}
+
+bool XMLControlBase::SendAndFeed(SOAPEnvelope& request,
+                                 ITalvoraXML* translator,
+                                 ITalvoraXML* receiver) {
+  Talvora::TalvoraStringBuffer buffer;
+  const win::ComPtr<ITalvoraXML> reply_receiver = buffer.GetReceiver();
+  if (!reply_receiver)
+    return false;
+  const win::UniqueBstr text(request.GetXML());
+  if (win::FAILED(translator->ProcessXML(text.Get(), reply_receiver.Get())))
+    return false;
+  const win::UniqueBstr reply = buffer.GetText();
+  AutoCounter raised(&nesting_);
+  return win::SUCCEEDED(receiver->ProcessXML(reply.Get(), nullptr));
 }
 
 }  // namespace XMLControl

@@ -62,6 +62,9 @@ class XMLControlBase {
   // Sends the Get request to the translator and feeds the reply to the receiver; false without
   // both, or when either call fails.
   bool FillFromPeer();
+  // Sends `request` to `translator` with a reply buffer as its receiver, then feeds the buffered
+  // reply to `receiver` with the nesting count raised; false when either call fails.
+  bool SendAndFeed(SOAPEnvelope& request, ITalvoraXML* translator, ITalvoraXML* receiver);
 
   int GetIconFormat() const { return icon_format_; }
   int GetIconColours() const { return icon_colours_; }

@@ -218,6 +218,7 @@ void XMLControlItemBase::WriteItem(XMLArchive& archive,
     archive << XMLArchive::Tag(kEnabledElement) << IsEnabled();
   }
   if (format != kFormatNone && images) {
+    XMLArchive::KeepSameNamed icons(archive);
     for (int column = 0; GetColumnImage(column) >= 0; ++column) {
       images->SetCurrentIndex(GetColumnImage(column));
       if (column_names) {

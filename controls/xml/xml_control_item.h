@@ -109,6 +109,12 @@ class TXMLControlItem : public XMLControlItemBase {
 
   const std::vector<std::unique_ptr<Item>>& GetChildren() const { return children_; }
   void AddChild(std::unique_ptr<Item> child) { children_.push_back(std::move(child)); }
+  // Takes child `index` out of the list.
+  std::unique_ptr<Item> ReleaseChild(std::size_t index) {
+    std::unique_ptr<Item> child = std::move(children_[index]);
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    return child;
+  }
   // Empties the child list; the children are deleted only when asked, and are otherwise left
   // to the one that took them.
   void DeleteChildren(bool delete_them) {

@@ -104,6 +104,8 @@ void RegisterControlClass(const char* name, win::WNDPROC procedure);
 void RegisterTreeViewClass();
 void RegisterListViewClass();
 void RegisterHeaderClass();
+// Register "ComboBox" and "ComboBoxEx32".
+void RegisterComboBoxClasses();
 
 }  // namespace ui
 

@@ -44,15 +44,6 @@ std::mutex& StatesLock() {
 
 thread_local std::function<void(win::HWND)> creation_hook;
 
-win::LRESULT Notify(win::HWND control, win::WORD code) {
-  win::HWND parent = win::GetParent(control);
-  if (!parent)
-    return 0;
-  auto id = static_cast<win::WORD>(win::GetDlgCtrlID(control));
-  return win::SendMessage(parent, win::WM_COMMAND, win::MAKEWPARAM(id, code),
-                          reinterpret_cast<win::LPARAM>(control));
-}
-
 // Dialogs and plain windows: Escape and Enter become the commands a dialog's keyboard gives,
 // and closing the window is asked of the window (WM_CLOSE).
 class WindowWidget : public QWidget {
@@ -374,12 +365,22 @@ void ForgetControlWindow(win::HWND hwnd) {
   Forget(hwnd);
 }
 
+win::LRESULT Notify(win::HWND control, win::WORD code) {
+  win::HWND parent = win::GetParent(control);
+  if (!parent)
+    return 0;
+  auto id = static_cast<win::WORD>(win::GetDlgCtrlID(control));
+  return win::SendMessage(parent, win::WM_COMMAND, win::MAKEWPARAM(id, code),
+                          reinterpret_cast<win::LPARAM>(control));
+}
+
 void RegisterWindowClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterTreeViewClass();
     RegisterListViewClass();
     RegisterHeaderClass();
+    RegisterComboBoxClasses();
     for (const char* name : {"#32770", "Button", "Static", "Edit", kPlainWindowClass}) {
       win::WNDCLASSEX window_class{};
       window_class.cbSize = sizeof window_class;

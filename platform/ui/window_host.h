@@ -58,6 +58,10 @@ void SetCreationHook(std::function<void(win::HWND)> hook);
 // Runs `work` on the window's thread (a visible window: the GUI thread) and returns its result.
 win::LRESULT OnWindowThread(win::HWND hwnd, const std::function<win::LRESULT()>& work);
 
+// Sends a control's notification to its parent as WM_COMMAND (the control's id and `code`, the
+// control's handle).
+win::LRESULT Notify(win::HWND control, win::WORD code);
+
 // Shows the window's styles (WS_VISIBLE, WS_DISABLED) on its widget.
 void ApplyStyle(WindowState& state, win::DWORD style);
 

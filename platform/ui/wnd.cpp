@@ -367,8 +367,12 @@ win::LRESULT CWnd::DefWindowProc(win::UINT message, win::WPARAM wparam, win::LPA
   return win::DefWindowProc(m_hWnd, message, wparam, lparam);
 }
 
-bool CWnd::OnCommand(win::WPARAM, win::LPARAM) {
-  return false;
+bool CWnd::OnCommand(win::WPARAM wparam, win::LPARAM lparam) {
+  // A control's notification is first reflected to the control's object.
+  const auto control = reinterpret_cast<win::HWND>(lparam);
+  CWnd* child = control ? FromHandlePermanent(control) : nullptr;
+  win::LRESULT result = 0;
+  return child && child != this && child->OnChildNotify(win::WM_COMMAND, wparam, lparam, &result);
 }
 
 bool CWnd::OnNotify(win::WPARAM wparam, win::LPARAM lparam, win::LRESULT* result) {

@@ -108,7 +108,8 @@ class CWnd : public CObject {
 
   virtual win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
   virtual win::LRESULT DefWindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
-  // True when the command was handled.
+  // True when the command was handled. A control's notification is first reflected to the
+  // control's object (OnChildNotify); none is handled here.
   virtual bool OnCommand(win::WPARAM wparam, win::LPARAM lparam);
   // WM_NOTIFY from a child: first reflected to the child's object (OnChildNotify, as MFC
   // reflects notifications), then offered here; true (with *result) when handled.

@@ -94,6 +94,11 @@ int GetSystemMetrics(int index) {
       return 16;
     case SM_CMONITORS:
       return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+      return 2;
+    case SM_CXHTHUMB:
+      return 16;
     default:
       return 0;
   }

@@ -46,6 +46,22 @@ class XMLArchive {
     int exceptions_;
   };
 
+  // Keeps every element written for its lifetime, also one named like an earlier sibling.
+  class KeepSameNamed {
+   public:
+    explicit KeepSameNamed(XMLArchive& archive)
+        : archive_(&archive), replace_(archive.GetReplaceSameNamed()) {
+      archive.SetReplaceSameNamed(false);
+    }
+    KeepSameNamed(const KeepSameNamed&) = delete;
+    KeepSameNamed& operator=(const KeepSameNamed&) = delete;
+    ~KeepSameNamed() { archive_->SetReplaceSameNamed(replace_); }
+
+   private:
+    XMLArchive* archive_;
+    bool replace_;
+  };
+
   // Reads a value only when its element is the one that comes next.
   class OptionalReader {
    public:

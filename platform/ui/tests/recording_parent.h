@@ -83,6 +83,13 @@ class RecordingParent : public mfc::CWnd {
       heard_.push_back(ReadNotification(wparam, lparam));
       return heard_.back().code == answer_code_ ? answer_ : 0;
     }
+    if (message == win::WM_COMMAND) {
+      // Reflected to the child first, as MFC does; what the child leaves is heard.
+      if (OnCommand(wparam, lparam))
+        return 0;
+      heard_.push_back(Heard{message, wparam, lparam});
+      return 0;
+    }
     if (message >= win::WM_USER && message < 0x7FFF)
       heard_.push_back(Heard{message, wparam, lparam});
     return CWnd::WindowProc(message, wparam, lparam);
