@@ -200,15 +200,13 @@ bool XMLImageList::LoadIconFromFile(const std::string& path, int number, int ind
       win::DestroyIcon(icon);
     return false;
   }
-  if (index < 0) {
-    index = Add(icon);
-  } else if (EnsureImageCount(index + 1)) {
-    Replace(index, icon);
-  }
+  // An index beyond what the list can hold makes no image, and no record either.
+  const int made = index < 0 ? Add(icon) : EnsureImageCount(index + 1) ? Replace(index, icon) : -1;
   if (icon && !shared)
     win::DestroyIcon(icon);
-  if (index < 0)
+  if (made < 0)
     return false;
+  index = made;
   RecordAt(index) = wanted;
   current_index_ = index;
   return true;

@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "controls/testing/recording_event_handler.h"
+#include "controls/testing/reply_buffer_server.h"
 #include "controls/testing/scripted_peer.h"
 #include "controls/window/control_messages.h"
 #include "controls/window/tests/window_fixture.h"
 #include "controls/xml/xml_image_list.h"
 #include "controls/xml/xml_list_column.h"
-#include "platform/com/runtime.h"
 #include "platform/ui/input.h"
 #include "platform/win/error.h"
-#include "platform/win/library.h"
 #include "shared/xml/soap_envelope.h"
 #include "shared/xml/tests/test_text.h"
 #include "shared/xml/xml_archive.h"
@@ -37,13 +36,7 @@ class XMLComboControlTest : public ControlWindowTest {
  protected:
   void SetUp() override {
     ControlWindowTest::SetUp();
-    win::HMODULE server =
-        win::LoadLibrary("Z:" VRNL_BINARY_DIR "/bin/Components/TalvoraXMLBufferImpl.dll");
-    ASSERT_TRUE(server);
-    auto register_server = reinterpret_cast<win::DllRegisterServerFunction>(
-        win::GetProcAddress(server, "DllRegisterServer"));
-    ASSERT_TRUE(register_server);
-    ASSERT_EQ(register_server(), win::S_OK);
+    ASSERT_TRUE(RegisterReplyBufferServer());
     translator_ = ScriptedPeer::Create(&peer_);
     receiver_ = ScriptedPeer::Create(&receiver_peer_);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/xml/hidden_item_filters.h"
+#include "controls/xml/tests/archive_failure.h"
 #include "controls/xml/xml_control_enumerations.h"
 #include "platform/win/error.h"
 #include "shared/xml/tests/test_text.h"
@@ -55,16 +56,6 @@ std::string Write(NativeItem& item, const std::set<std::string>* filter = nullpt
   XMLArchive archive(document, false, false);
   item.data.SerializeItem(archive, filter);
   return Xml(document.GetDocumentElement());
-}
-
-// The code and Win32 error of the XMLArchiveException that `operation` raises, as "code/error".
-std::string FailureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const XMLArchiveException& e) {
-    return std::to_string(e.GetCode()) + "/" + std::to_string(e.GetError());
-  }
-  return "none";
 }
 
 TEST(XMLControlItemTest, ReadAndWrittenBack) {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "controls/testing/recording_event_handler.h"
+#include "controls/testing/reply_buffer_server.h"
 #include "controls/testing/scripted_peer.h"
 #include "controls/window/control_messages.h"
+#include "controls/xml/tests/archive_failure.h"
 #include "platform/com/bstr.h"
-#include "platform/com/runtime.h"
 #include "platform/win/error.h"
-#include "platform/win/library.h"
 #include "shared/xml/soap_envelope.h"
 #include "shared/xml/tests/test_text.h"
 #include "shared/xml/xml_archive.h"
@@ -55,15 +55,6 @@ XMLListColumn ReadColumn(const std::string& inside, XMLImageList* images = nullp
   XMLListColumn column;
   column.Serialize(archive, images);
   return column;
-}
-
-std::string FailureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const XMLArchiveException& e) {
-    return std::to_string(e.GetCode()) + "/" + std::to_string(e.GetError());
-  }
-  return "none";
 }
 
 // The inside of the Get request's method element.
@@ -231,13 +222,7 @@ TEST(XMLControlTest, UpdateItemCellsWritesTextsAndImages) {
 class XMLControlFillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    win::HMODULE server =
-        win::LoadLibrary("Z:" VRNL_BINARY_DIR "/bin/Components/TalvoraXMLBufferImpl.dll");
-    ASSERT_TRUE(server);
-    auto register_server = reinterpret_cast<win::DllRegisterServerFunction>(
-        win::GetProcAddress(server, "DllRegisterServer"));
-    ASSERT_TRUE(register_server);
-    ASSERT_EQ(register_server(), win::S_OK);
+    ASSERT_TRUE(RegisterReplyBufferServer());
     translator_ = ScriptedPeer::Create(&peer_);
     receiver_ = ScriptedPeer::Create(&receiver_peer_);
   }

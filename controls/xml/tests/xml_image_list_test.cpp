@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/xml/tests/archive_failure.h"
 #include "controls/xml/xml_combo_item.h"
 #include "platform/res/afx_resource.h"
 #include "platform/ui/gdi.h"
@@ -56,15 +57,6 @@ std::string WriteIcons(XMLImageList& list,
     list.SerializeIcon(archive, format, colours);
   }
   return Xml(document.GetDocumentElement());
-}
-
-std::string FailureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const XMLArchiveException& e) {
-    return std::to_string(e.GetCode()) + "/" + std::to_string(e.GetError());
-  }
-  return "none";
 }
 
 // The colour of pixel (x, y) of a packed 24-bit DIB, as 0xRRGGBB.
@@ -123,6 +115,11 @@ TEST_F(XMLImageListTest, BadIconsFailTheItem) {
   EXPECT_EQ(FailureOf([&] { ReadIcons(list, "<Icon Index=\"-1\"/>"); }), "9/13");
   EXPECT_EQ(FailureOf([&] { ReadIcons(list, "<Icon><Path DefaultFile=\"true\"></Path></Icon>"); }),
             "9/87");
+  // An index beyond what an image list holds makes neither an image nor a record.
+  EXPECT_EQ(
+      ReadIcons(list, std::string("<Icon Index=\"2000000000\"><Path>") + kShell + "</Path></Icon>"),
+      std::vector<int>{2000000000});
+  EXPECT_TRUE(list.GetRecords().empty());
   // Bitmaps that are no packed DIBs leave the index as read, with no image.
   EXPECT_EQ(ReadIcons(list, "<Icon Index=\"2\"><Mask>AAAA</Mask><Image>AAAA</Image></Icon>"),
             std::vector<int>{2});
