@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/files/known_file_format.h"
+#include "engine/files/shortcut_file_format.h"
+#include "engine/files/url_shortcut_file_format.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/file_kyv.h"
@@ -19,6 +21,8 @@ FileFormatList& FileFormatList::GetInstance() {
 }
 
 FileFormatList::FileFormatList(const std::string& uncompressable) {
+  formats_.push_back(std::make_unique<ShortcutFileFormat>());
+  formats_.push_back(std::make_unique<URLShortcutFileFormat>());
   std::size_t start = 0;
   while (start <= uncompressable.size()) {
     std::size_t bar = uncompressable.find('|', start);

@@ -1,7 +1,7 @@
 // The process's file formats: an ordered list that a file record's format is chosen from, then the
-// folder format and the default format. The list holds one uncompressed format per extension of
-// the option "Uncompressable List" that no earlier format handles; the option is read once, when
-// the list is made.
+// folder format and the default format. The list holds the shortcut and Internet shortcut formats,
+// then one uncompressed format per extension of the option "Uncompressable List" that no earlier
+// format handles; the option is read once, when the list is made.
 #ifndef ENGINE_FILES_FILE_FORMAT_LIST_H_
 #define ENGINE_FILES_FILE_FORMAT_LIST_H_
 

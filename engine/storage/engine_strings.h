@@ -6,6 +6,7 @@
 
 #include "platform/win/types.h"
 
+inline constexpr win::UINT kReadingExclusionListString = 9608;
 inline constexpr win::UINT kFloppyTitleString = 9615;
 inline constexpr win::UINT kRemovableDiskTitleString = 9616;
 inline constexpr win::UINT kNetworkDriveTitleString = 9617;

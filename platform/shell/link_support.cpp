@@ -5,6 +5,7 @@
 
 #include "platform/com/marshal.h"
 #include "platform/com/runtime.h"
+#include "platform/shell/shell_link.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
@@ -123,6 +124,34 @@ HRESULT WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>&
     result = LastErrorResult();
   CloseHandle(file);
   return result;
+}
+
+std::optional<std::vector<std::vector<std::uint8_t>>> ReadIDList(const ITEMIDLIST* id_list) {
+  std::vector<std::vector<std::uint8_t>> items;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(id_list);
+  for (;;) {
+    const auto size = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    if (size == 0)
+      return items;
+    if (size < 2)
+      return std::nullopt;
+    items.emplace_back(bytes + 2, bytes + size);
+    bytes += size;
+  }
+}
+
+ITEMIDLIST* TaskMemoryIDList(const std::vector<std::vector<std::uint8_t>>& items) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& item : items) {
+    bytes.push_back(static_cast<std::uint8_t>((item.size() + 2) & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((item.size() + 2) >> 8));
+    bytes.insert(bytes.end(), item.begin(), item.end());
+  }
+  bytes.resize(bytes.size() + 2, 0);
+  void* memory = CoTaskMemAlloc(bytes.size());
+  if (memory)
+    std::memcpy(memory, bytes.data(), bytes.size());
+  return static_cast<ITEMIDLIST*>(memory);
 }
 
 }  // namespace win

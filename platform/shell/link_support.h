@@ -13,6 +13,13 @@
 
 namespace win {
 
+struct ITEMIDLIST;
+
+// The items of an ID list, each without its 2-byte size; nothing when an item's size is below 2.
+std::optional<std::vector<std::vector<std::uint8_t>>> ReadIDList(const ITEMIDLIST* id_list);
+// The ID list of `items` in task memory; null when memory runs out.
+ITEMIDLIST* TaskMemoryIDList(const std::vector<std::vector<std::uint8_t>>& items);
+
 // Copies `text` into `buffer` of `size` characters, cut to fit with its terminator.
 HRESULT CopyText(const std::string& text, char* buffer, int size);
 // The ANSI text of a file name given in UTF-16; nothing when it has no ANSI form.

@@ -141,42 +141,23 @@ class ShellLink : public ComObjectRoot, public IShellLinkA, public IPersistFile 
     *id_list = nullptr;
     if (!link_.id_list)
       return S_FALSE;
-    std::vector<std::uint8_t> bytes;
-    for (const auto& item : *link_.id_list) {
-      bytes.push_back(static_cast<std::uint8_t>((item.size() + 2) & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>((item.size() + 2) >> 8));
-      bytes.insert(bytes.end(), item.begin(), item.end());
-    }
-    bytes.resize(bytes.size() + 2, 0);
-    void* memory = CoTaskMemAlloc(bytes.size());
-    if (!memory)
-      return E_OUTOFMEMORY;
-    std::memcpy(memory, bytes.data(), bytes.size());
-    *id_list = static_cast<ITEMIDLIST*>(memory);
-    return S_OK;
+    *id_list = TaskMemoryIDList(*link_.id_list);
+    return *id_list ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT SetIDList(const ITEMIDLIST* id_list) override {
     if (!id_list)
       return E_INVALIDARG;
-    std::vector<std::vector<std::uint8_t>> items;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(id_list);
-    for (;;) {
-      std::uint16_t size = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-      if (size == 0)
-        break;
-      if (size < 2)
-        return E_INVALIDARG;
-      items.emplace_back(bytes + 2, bytes + size);
-      bytes += size;
-    }
+    auto items = ReadIDList(id_list);
+    if (!items)
+      return E_INVALIDARG;
     std::lock_guard lock(mutex_);
-    if (auto path = IDListPath(items)) {
+    if (auto path = IDListPath(*items)) {
       SetShellLinkTargetPath(link_, *path);
     } else {
       link_.link_info.reset();
       ForgetTargetDescriptions(link_);
     }
-    link_.id_list = std::move(items);
+    link_.id_list = std::move(*items);
     dirty_ = true;
     return S_OK;
   }

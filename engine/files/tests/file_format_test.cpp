@@ -245,20 +245,21 @@ TEST_F(FileFormatTest, VerifyReadsEveryKindThroughAndComparesChecksums) {
 }
 
 TEST_F(FileFormatTest, TheUncompressableListAddsOneFormatPerNewExtension) {
-  FileFormatList list("zip|CAB|jp*||.");
-  ASSERT_EQ(list.GetFormats().size(), 3u);
+  // Behind the two shortcut formats, which "lnk" and "url" already reach.
+  FileFormatList list("zip|CAB|jp*||.|lnk|URL");
+  ASSERT_EQ(list.GetFormats().size(), 5u);
   const char* patterns[] = {"zip", "cab", "jp*"};
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto* known = dynamic_cast<const KnownFileFormat*>(list.GetFormats()[i].get());
+    const auto* known = dynamic_cast<const KnownFileFormat*>(list.GetFormats()[i + 2].get());
     ASSERT_NE(known, nullptr);
     EXPECT_EQ(known->GetExtension().GetPattern(), patterns[i]);
     EXPECT_FALSE(known->IsCompressible());
     EXPECT_TRUE(known->RestoresAttributes());
   }
-  EXPECT_EQ(&list.Select(FileRecordOf("photo.JPEG", 1, 0)), list.GetFormats()[2].get());
+  EXPECT_EQ(&list.Select(FileRecordOf("photo.JPEG", 1, 0)), list.GetFormats()[4].get());
   EXPECT_EQ(&list.Select(FileRecordOf("notes.txt", 1, 0)), &list.GetDefaultFormat());
   EXPECT_EQ(&list.Select(FolderRecordOf("photo.jpeg")), &list.GetFolderFormat());
-  EXPECT_EQ(FileFormatList("zip|ZIP|z*").GetFormats().size(), 2u);
+  EXPECT_EQ(FileFormatList("zip|ZIP|z*").GetFormats().size(), 4u);
 }
 
 }  // namespace
