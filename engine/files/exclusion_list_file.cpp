@@ -54,11 +54,6 @@ std::string NextLine(const std::string& text, std::size_t& position) {
   return line;
 }
 
-void ExcludeSubtree(const KYVConstIteratorPtr& entry) {
-  if (entry && entry->IsValid())
-    entry->GetChangeIterator()->SetFlagsOfTree(KYV::kExcluded, true, nullptr);
-}
-
 }  // namespace
 
 ExclusionListFile::ExclusionListFile(ExecutorThread* executor, const FilePath& path)
@@ -78,23 +73,47 @@ bool ExclusionListFile::Run(Status& status) {
   return true;
 }
 
-FileExclusionListFile::FileExclusionListFile(ExecutorThread* executor, const FilePath& path)
-    : ExclusionListFile(executor, path) {
-  if (executor)
-    catalog_ = executor->GetFileCatalog();
+template <class CatalogT, class ListT>
+CatalogExclusionListFile<CatalogT, ListT>::CatalogExclusionListFile(
+    ExecutorThread* executor,
+    const FilePath& path,
+    const ShareableReferenceCounterPtr<CatalogT>& catalog)
+    : ExclusionListFile(executor, path), catalog_(catalog) {
   list_ = catalog_ ? catalog_->GetSourceList() : nullptr;
   if (list_)
     exclusions_ = list_->GetExclusions();
 }
 
-FileExclusionListFile::~FileExclusionListFile() = default;
+template <class CatalogT, class ListT>
+CatalogExclusionListFile<CatalogT, ListT>::~CatalogExclusionListFile() = default;
 
-bool FileExclusionListFile::Run(Status& status) {
+template <class CatalogT, class ListT>
+bool CatalogExclusionListFile<CatalogT, ListT>::Run(Status& status) {
   const bool read = ExclusionListFile::Run(status);
   if (read && list_)
     list_->SetExclusions(exclusions_);
   return read;
 }
+
+template <class CatalogT, class ListT>
+void CatalogExclusionListFile<CatalogT, ListT>::ExcludeInCatalog(const Path& path) {
+  if (!catalog_)
+    return;
+  KYVConstIteratorPtr entry = catalog_->Find(path, 0, true, false);
+  if (!entry || !entry->IsValid())
+    entry = catalog_->Find(path, 1, true, false);
+  if (entry && entry->IsValid())
+    entry->GetChangeIterator()->SetFlagsOfTree(KYV::kExcluded, true, nullptr);
+}
+
+template class CatalogExclusionListFile<FileCatalog, FileList>;
+template class CatalogExclusionListFile<ValueCatalog, ValueList>;
+
+FileExclusionListFile::FileExclusionListFile(ExecutorThread* executor, const FilePath& path)
+    : CatalogExclusionListFile(
+          executor,
+          path,
+          executor ? executor->GetFileCatalog() : ShareableReferenceCounterPtr<FileCatalog>()) {}
 
 void FileExclusionListFile::ProcessLine(const std::string& line, Status&) {
   const FilePath path = ExpandLine(line);
@@ -137,38 +156,17 @@ std::string FileExclusionListFile::GetMacroValue(const std::string& lower_name) 
   return std::string();
 }
 
-void FileExclusionListFile::ExcludeInCatalog(const FilePath& path) {
-  if (!catalog_)
-    return;
-  KYVConstIteratorPtr entry = catalog_->Find(path, 0, true, false);
-  if (!entry || !entry->IsValid())
-    entry = catalog_->Find(path, 1, true, false);
-  ExcludeSubtree(entry);
-}
-
 RegistryExclusionListfile::RegistryExclusionListfile(ExecutorThread* executor, const FilePath& path)
-    : ExclusionListFile(executor, path) {
-  if (executor)
-    catalog_ = executor->GetValueCatalog();
-  list_ = catalog_ ? catalog_->GetSourceList() : nullptr;
-  if (list_)
-    exclusions_ = list_->GetExclusions();
-}
-
-RegistryExclusionListfile::~RegistryExclusionListfile() = default;
-
-bool RegistryExclusionListfile::Run(Status& status) {
-  const bool read = ExclusionListFile::Run(status);
-  if (read && list_)
-    list_->SetExclusions(exclusions_);
-  return read;
-}
+    : CatalogExclusionListFile(
+          executor,
+          path,
+          executor ? executor->GetValueCatalog() : ShareableReferenceCounterPtr<ValueCatalog>()) {}
 
 void RegistryExclusionListfile::ProcessLine(const std::string& line, Status&) {
   const RegistryPath path(line);
   const std::string lower = StringUtility::ToLower(path.GetString());
   if (!list_) {
-    ExcludeInCatalog(lower);
+    ExcludeInCatalog(ValuePath(lower));
     return;
   }
   const bool single = !path.HasRemainder();
@@ -178,15 +176,6 @@ void RegistryExclusionListfile::ProcessLine(const std::string& line, Status&) {
   if (entry && entry->IsValid())
     entry->SetFlagsOfTree(KYV::kExcluded, true, nullptr);
   exclusions_->Add(lower);
-}
-
-void RegistryExclusionListfile::ExcludeInCatalog(const std::string& lower_path) {
-  if (!catalog_)
-    return;
-  KYVConstIteratorPtr entry = catalog_->Find(ValuePath(lower_path), 0, true, false);
-  if (!entry || !entry->IsValid())
-    entry = catalog_->Find(ValuePath(lower_path), 1, true, false);
-  ExcludeSubtree(entry);
 }
 
 NonRegisterFilesExclusionList::NonRegisterFilesExclusionList(ExecutorThread* executor,

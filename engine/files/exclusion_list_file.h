@@ -41,16 +41,37 @@ class ExclusionListFile {
   FilePath path_;
 };
 
+// What the file and registry lists share: the executor's catalog of their kind, its source list
+// (none for a catalog that lists nothing) and that list's exclusion texts.
+template <class CatalogT, class ListT>
+class CatalogExclusionListFile : public ExclusionListFile {
+ public:
+  ~CatalogExclusionListFile() override;
+
+  // The base run, then the texts read go back to the catalog's list, sorted.
+  bool Run(Status& status) override;
+
+ protected:
+  CatalogExclusionListFile(ExecutorThread* executor,
+                           const FilePath& path,
+                           const ShareableReferenceCounterPtr<CatalogT>& catalog);
+
+  // The container at `path`, else the item, is marked excluded with everything below it; a path
+  // the catalog does not hold changes nothing.
+  void ExcludeInCatalog(const Path& path);
+
+  ShareableReferenceCounterPtr<CatalogT> catalog_;
+  ListT* list_ = nullptr;
+  ExclusionListPtr exclusions_;
+};
+
 // Folders and files, with the macros %windir% and %sysdir% (the source machine's folders on the
 // destination side). In a catalog that lists the live machine the texts mark entries as they are
 // listed; in any other catalog the named entry and its subtree are marked at once.
-class FileExclusionListFile : public ExclusionListFile {
+class FileExclusionListFile : public CatalogExclusionListFile<FileCatalog, FileList> {
  public:
   FileExclusionListFile(ExecutorThread* executor, const FilePath& path);
-  ~FileExclusionListFile() override;
 
-  // The base run, then the texts read go to the catalog's list, sorted.
-  bool Run(Status& status) override;
   // A line naming a drive or name alone is ignored.
   void ProcessLine(const std::string& line, Status& status) override;
   // The trimmed line with its known macros replaced, lower-cased.
@@ -59,29 +80,15 @@ class FileExclusionListFile : public ExclusionListFile {
  private:
   // The macro's folder without a trailing backslash; empty for an unknown name.
   std::string GetMacroValue(const std::string& lower_name);
-  void ExcludeInCatalog(const FilePath& path);
-
-  ShareableReferenceCounterPtr<FileCatalog> catalog_;
-  FileList* list_ = nullptr;
-  ExclusionListPtr exclusions_;
 };
 
 // Registry keys and values. A listed catalog gets an excluded entry for every line at once (its
 // list's exclusion texts mark what is listed later); any other catalog marks what it holds.
-class RegistryExclusionListfile : public ExclusionListFile {
+class RegistryExclusionListfile : public CatalogExclusionListFile<ValueCatalog, ValueList> {
  public:
   RegistryExclusionListfile(ExecutorThread* executor, const FilePath& path);
-  ~RegistryExclusionListfile() override;
 
-  bool Run(Status& status) override;
   void ProcessLine(const std::string& line, Status& status) override;
-
- private:
-  void ExcludeInCatalog(const std::string& lower_path);
-
-  ShareableReferenceCounterPtr<ValueCatalog> catalog_;
-  ValueList* list_ = nullptr;
-  ExclusionListPtr exclusions_;
 };
 
 // Bare file names (lower-cased) of programs the registration command leaves unregistered.
