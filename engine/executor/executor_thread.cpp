@@ -2,12 +2,13 @@
 
 #include <atomic>
 
-#include "engine/accounts/path_map_manager.h"
 #include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/files/file_storer.h"
 #include "engine/files/file_tree_manager.h"
+#include "engine/files/filter_results_list.h"
 #include "engine/kyvfile/quor_file_image_list.h"
 #include "engine/settings/option_command.h"
 #include "engine/settings/settings_tree_manager.h"
@@ -28,6 +29,7 @@ ExecutorThread::ExecutorThread(std::int32_t number)
       settings_tree_manager_(std::make_unique<SettingsTreeManager>(*this)),
       path_map_manager_(std::make_unique<PathMapManager>(*this)),
       account_profile_manager_(std::make_unique<AccountProfileManager>(*this)),
+      filter_results_(std::make_unique<FilterResultsList>()),
       number_(number) {
   flags_[kNetworkDrive] = true;
 }

@@ -19,6 +19,7 @@ class ExecutorScriptState;
 class FileCatalog;
 class FileStorer;
 class FileTreeManager;
+class FilterResultsList;
 class QuorFileImageList;
 class SettingsTreeManager;
 class PathMapManager;
@@ -85,6 +86,8 @@ class ExecutorThread {
   AccountProfileManager& GetAccountProfileManager() { return *account_profile_manager_; }
   // The icons of the files that items show, made on first use.
   QuorFileImageList& GetFileImageList();
+  // Where the wizard's filter search leaves its results.
+  FilterResultsList& GetFilterResultsList() { return *filter_results_; }
   // The path map of the executor's side.
   PathMapManager& GetPathMapManager() { return *path_map_manager_; }
 
@@ -112,6 +115,7 @@ class ExecutorThread {
   std::unique_ptr<SettingsTreeManager> settings_tree_manager_;
   std::unique_ptr<PathMapManager> path_map_manager_;
   std::unique_ptr<AccountProfileManager> account_profile_manager_;
+  std::unique_ptr<FilterResultsList> filter_results_;
   std::array<bool, kFlagCount> flags_{};
   OperatingSystemInfo os_info_;
   std::string undo_log_path_;

@@ -6,6 +6,7 @@
 
 #include "engine/accounts/path_map.h"
 #include "engine/files/document_type_list.h"
+#include "engine/files/utc_xml_time.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/engine_strings.h"
@@ -83,20 +84,9 @@ std::uint64_t StartOfLocalDay(const Talvora::SystemTime& time) {
   return Talvora::SystemTime(fields, Talvora::SystemTime::kLocal).Type(Talvora::SystemTime::kUtc);
 }
 
-// The text of an XML time holding the value's UTC calendar fields.
+// An extreme time is shown as the current time.
 XMLTime ToXMLTime(const Talvora::SystemTime& time) {
-  const Talvora::SystemTime shown = time.IsExtreme() ? Talvora::SystemTime::ClockTime() : time;
-  const win::SYSTEMTIME fields(Talvora::SystemTime(Talvora::SystemTime::kUtc, shown));
-  XMLTime xml_time;
-  xml_time.Parse(FormatString("%04u-%02u-%02uT%02u:%02u:%02u", unsigned{fields.wYear},
-                              unsigned{fields.wMonth}, unsigned{fields.wDay},
-                              unsigned{fields.wHour}, unsigned{fields.wMinute},
-                              unsigned{fields.wSecond}));
-  return xml_time;
-}
-
-Talvora::SystemTime FromXMLTime(const XMLTime& time) {
-  return Talvora::SystemTime(time.GetAsSystemTime(), Talvora::SystemTime::kUtc);
+  return ToUtcFieldsXMLTime(time.IsExtreme() ? Talvora::SystemTime::ClockTime() : time);
 }
 
 [[noreturn]] void RefuseXML(XMLArchive& archive, std::uint32_t error) {
@@ -531,9 +521,9 @@ void FileTreeFilter::ReadXML(XMLArchive& archive) {
   if ((start_read = reader.IsAt()))
     reader >> start;
   if (end_read)
-    end_ = FromXMLTime(end);
+    end_ = FromUtcFieldsXMLTime(end);
   if (start_read)
-    start_ = FromXMLTime(start);
+    start_ = FromUtcFieldsXMLTime(start);
 
   if (!application_.empty() && !document_type_.empty())
     application_.clear();

@@ -14,6 +14,11 @@ inline constexpr win::UINT kNetworkDriveTitleString = 9617;
 // special-folder table.
 inline constexpr win::UINT kSpecialFolderTitleStrings = 9624;
 inline constexpr win::UINT kUpdatingFileRegistrationString = 9806;
+// File sizes: "%d bytes", then a whole number and a tenth of Kb, Gb and Mb.
+inline constexpr win::UINT kFileSizeBytesString = 9835;
+inline constexpr win::UINT kFileSizeKbString = 9836;
+inline constexpr win::UINT kFileSizeGbString = 9837;
+inline constexpr win::UINT kFileSizeMbString = 9838;
 
 // Text `id` of the current resource module; empty when it has none.
 std::string LoadEngineString(win::UINT id);
