@@ -7,6 +7,7 @@
 #include "engine/accounts/path_map_manager.h"
 #include "engine/accounts/system_supports_multi_user.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/files/do_exclusion_list_process.h"
 #include "engine/files/file_tree_manager.h"
 #include "engine/kyvfile/kyv_file_properties.h"
 #include "engine/kyvfile/local_storage_parameters.h"
@@ -48,6 +49,8 @@ bool LoadTemplateProcess::Initialize() {
 
 bool LoadTemplateProcess::Execute() {
   Begin(kLoadingTemplateString);
+  if (!ReadExclusionLists())
+    return End();
   TemplateFile file(GetPath(), kAllObjects);
   if (!file.OpenForReading()) {
     Fail(file.GetError());
@@ -74,6 +77,14 @@ bool LoadTemplateProcess::Execute() {
     Fail(LogTemplateException(std::current_exception(), win::ERROR_READ_FAULT));
   }
   return End();
+}
+
+bool LoadTemplateProcess::ReadExclusionLists() {
+  DoExclusionListProcess lists(*GetExecutor(), GetStatus()->CreateChildStatus(false));
+  const bool read = lists.Initialize() && lists.Execute();
+  lists.Finish();
+  GetStatus()->RemoveChildStatus();
+  return read;
 }
 
 void LoadTemplateProcess::ReadOptions(TemplateFile& file) {

@@ -21,6 +21,9 @@ class LoadTemplateProcess : public TemplateProcess {
   bool Execute() override;
 
  private:
+  // The installation's exclusion lists, read once per executor before anything is merged;
+  // false when reading them was cancelled.
+  bool ReadExclusionLists();
   void ReadOptions(TemplateFile& file);
   void MergePathMap(TemplateFile& file);
   void MergeAccountProfiles(TemplateFile& file);

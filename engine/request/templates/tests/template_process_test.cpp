@@ -150,8 +150,10 @@ TEST_F(TemplateProcessTest, LoadRestoresTheSelectionsOfTheSave) {
   std::unique_ptr<ExecutorThread> fresh = MakeExecutor();
   Select(*fresh, 0, "Fonts");
   AddFilter(*fresh, "*.old");
+  ASSERT_FALSE(fresh->AreExclusionListsRead());
   StatusPtr status = Load(*fresh);
   EXPECT_FALSE(status->HasError()) << status->GetErrorCode();
+  EXPECT_TRUE(fresh->AreExclusionListsRead());
   EXPECT_FALSE(status->IsCancelled());
   EXPECT_TRUE(status->IsFinished());
   EXPECT_EQ(StateOf(*fresh, 0, "Desktop"), SettingsObject::Selected);
