@@ -100,6 +100,14 @@ win::UINT ButtonMessage(Qt::MouseButton button, win::UINT left, int kind) {
 
 }  // namespace
 
+int VirtualKeyOfEvent(const QKeyEvent& event) {
+  return VirtualKeyOf(event);
+}
+
+win::UINT ButtonDownMessage(Qt::MouseButton button) {
+  return ButtonMessage(button, win::WM_LBUTTONDOWN, 0);
+}
+
 void NativeControl::SetRedraw(bool on) {
   redraw_ = on;
   if (WindowState* state = FindWindowState(hwnd_); state && state->widget) {

@@ -1,5 +1,7 @@
 #include "platform/ui/dc.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,6 +115,35 @@ int CPalette::GetEntryCount() const {
 
 bool CBrush::CreateSolidBrush(win::COLORREF color) {
   return Attach(win::CreateSolidBrush(color));
+}
+
+bool CFont::CreateFontIndirect(const win::LOGFONT* font) {
+  return Attach(win::CreateFontIndirect(font));
+}
+
+bool CFont::CreatePointFontIndirect(const win::LOGFONT* font, CDC* dc) {
+  if (!font)
+    return false;
+  win::LOGFONT pixels = *font;
+  int dpi = win::GetDeviceCaps(dc ? dc->m_hDC : win::GetDC(nullptr), win::LOGPIXELSY);
+  if (!dpi)
+    dpi = win::GetDeviceCaps(win::GetDC(nullptr), win::LOGPIXELSY);
+  // Tenths of a point to pixels, rounded: 720 tenths an inch.
+  pixels.lfHeight = -static_cast<win::LONG>((std::abs(font->lfHeight) * dpi + 360) / 720);
+  return CreateFontIndirect(&pixels);
+}
+
+bool CFont::CreatePointFont(int tenths_of_points, const char* face, CDC* dc) {
+  win::LOGFONT font{};
+  font.lfHeight = tenths_of_points;
+  font.lfWeight = win::FW_NORMAL;
+  if (face)
+    std::strncpy(font.lfFaceName, face, win::LF_FACESIZE - 1);
+  return CreatePointFontIndirect(&font, dc);
+}
+
+int CFont::GetLogFont(win::LOGFONT* font) const {
+  return GetObject(sizeof(win::LOGFONT), font);
 }
 
 CDC::~CDC() {
@@ -253,6 +284,12 @@ win::HGDIOBJ CDC::SelectStockObject(int index) {
 
 int CDC::SetBkMode(int mode) {
   return win::SetBkMode(m_hDC, mode);
+}
+
+win::SIZE CDC::GetTextExtent(const std::string& text) const {
+  win::SIZE size{0, 0};
+  win::GetTextExtentPoint32(m_hDC, text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
 }
 
 bool CDC::GetTextMetrics(win::TEXTMETRIC* metrics) const {

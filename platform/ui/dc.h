@@ -75,6 +75,11 @@ class CFont : public CGdiObject {
   DECLARE_DYNAMIC(CFont)
 
  public:
+  bool CreateFontIndirect(const win::LOGFONT* font);
+  // lfHeight in tenths of a point, converted to pixels for `dc` (null: the screen).
+  bool CreatePointFontIndirect(const win::LOGFONT* font, CDC* dc = nullptr);
+  bool CreatePointFont(int tenths_of_points, const char* face, CDC* dc = nullptr);
+  int GetLogFont(win::LOGFONT* font) const;
   operator win::HFONT() const { return static_cast<win::HFONT>(m_hObject); }
 };
 
@@ -134,6 +139,8 @@ class CDC : public CObject {
   win::HGDIOBJ SelectStockObject(int index);
   int SetBkMode(int mode);
   bool GetTextMetrics(win::TEXTMETRIC* metrics) const;
+  // Of the text in the selected font.
+  win::SIZE GetTextExtent(const std::string& text) const;
   int DrawText(const std::string& text, win::RECT* rect, win::UINT format);
   win::POINT MoveTo(int x, int y);
   bool LineTo(int x, int y);

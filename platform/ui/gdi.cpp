@@ -342,6 +342,12 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
     std::memcpy(buffer, &count, sizeof count);
     return sizeof(WORD);
   }
+  if (ui::FontObject* font = ui::FindGdi<ui::FontObject>(object)) {
+    if (!buffer || size < static_cast<int>(sizeof(LOGFONT)))
+      return buffer ? 0 : sizeof(LOGFONT);
+    std::memcpy(buffer, &font->logfont, sizeof(LOGFONT));
+    return sizeof(LOGFONT);
+  }
   SetLastError(ERROR_INVALID_HANDLE);
   return 0;
 }

@@ -23,7 +23,8 @@ StockObjects& Stock() {
   static StockObjects* stock = [] {
     std::lock_guard guard(GdiObjects().lock);
     return new StockObjects{AddGdi<win::HGDIOBJ>(BrushObject{win::RGB(255, 255, 255)}),
-                            AddGdi<win::HGDIOBJ>(PenObject{}), AddGdi<win::HGDIOBJ>(FontObject{})};
+                            AddGdi<win::HGDIOBJ>(PenObject{}),
+                            AddGdi<win::HGDIOBJ>(FontObject{StockLogFont()})};
   }();
   return *stock;
 }
@@ -63,9 +64,14 @@ void DrawLine(DcObject& dc, win::POINT from, win::POINT to) {
   int sx = from.x < to.x ? 1 : -1, sy = from.y < to.y ? 1 : -1;
   int error = dx + dy;
   int x = from.x, y = from.y;
+  // A wide pen covers `width` pixels across the line, centred on it (the extra one above or
+  // to the left).
+  bool flat = dx >= -dy;
+  int first = -(pen.width / 2), last = (pen.width - 1) / 2;
   for (int step = 0; x != to.x || y != to.y; ++step) {
     if (on == 0 || step % (on + off) < on)
-      PutPixel(dc, x, y, color);
+      for (int across = first; across <= last; ++across)
+        PutPixel(dc, flat ? x : x + across, flat ? y + across : y, color);
     int twice = 2 * error;
     if (twice >= dy) {
       error += dy;
@@ -76,12 +82,6 @@ void DrawLine(DcObject& dc, win::POINT from, win::POINT to) {
       y += sy;
     }
   }
-}
-
-QFont PaintFont() {
-  QFont font;
-  font.setPixelSize(11);
-  return font;
 }
 
 void FillArea(DcObject& dc, const QRect& area, QRgb color) {
@@ -176,57 +176,31 @@ int GetBkMode(HDC dc) {
 }
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
-  if (!metrics || !ui::WithDc(
-                      dc, [](ui::DcObject&) { return true; }, false))
+  if (!metrics)
     return FALSE;
-  *metrics = TEXTMETRIC{kFontHeight, 11, 2, 0, 0, kFontCharWidth, 2 * kFontCharWidth};
-  return TRUE;
-}
-
-BOOL GetTextExtentPoint32(HDC, const char* text, int length, SIZE* size) {
-  if (!size || (!text && length))
-    return FALSE;
-  *size = SIZE{length * kFontCharWidth, kFontHeight};
-  return TRUE;
-}
-
-int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
-  if (!rect)
-    return 0;
-  std::string line(text ? text : "",
-                   text ? (length < 0 ? std::strlen(text) : static_cast<std::size_t>(length)) : 0);
-  line.erase(std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }),
-             line.end());
-  int width = static_cast<int>(line.size()) * kFontCharWidth;
-  if (format & DT_CALCRECT) {
-    rect->right = rect->left + width;
-    rect->bottom = rect->top + kFontHeight;
-    return kFontHeight;
-  }
   return ui::WithDc(
       dc,
       [&](ui::DcObject& object) {
-        if (!object.bitmap)
-          return 0;
-        QRect area(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-        int x = format & DT_CENTER  ? area.left() + (area.width() - width) / 2
-                : format & DT_RIGHT ? area.right() + 1 - width
-                                    : area.left();
-        int y = format & DT_VCENTER ? area.top() + (area.height() - kFontHeight) / 2 : area.top();
-        QPainter painter(&object.bitmap->image);
-        QRegion clip = format & DT_NOCLIP ? QRegion(object.bitmap->image.rect()) : QRegion(area);
-        if (object.clipped)
-          clip &= object.clip;
-        painter.setClipRegion(clip);
-        if (object.background_mode == OPAQUE)
-          painter.fillRect(QRect(x, y, width, kFontHeight), ui::ToRgb(object.background));
-        painter.setFont(ui::PaintFont());
-        painter.setPen(QColor(ui::ToRgb(object.text)));
-        painter.drawText(QRect(x, y, width + kFontCharWidth, kFontHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, ui::FromAnsi(line));
-        return kFontHeight;
+        ui::FontMetrics font = ui::DcFontMetrics(object);
+        LONG descent = (font.height * 2 + 6) / 13;
+        *metrics = TEXTMETRIC{font.height,     font.height - descent, descent, 0, 0,
+                              font.char_width, 2 * font.char_width};
+        return TRUE;
       },
-      0);
+      FALSE);
+}
+
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size) {
+  if (!size || (!text && length) || length < 0)
+    return FALSE;
+  return ui::WithDc(
+      dc,
+      [&](ui::DcObject& object) {
+        ui::FontMetrics font = ui::DcFontMetrics(object);
+        *size = SIZE{length * font.char_width, font.height};
+        return TRUE;
+      },
+      FALSE);
 }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {

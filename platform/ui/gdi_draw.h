@@ -1,7 +1,8 @@
 // GDI-shaped drawing of lines, text and frame controls: pens (solid, dotted and the cosmetic
-// alternate-dot pen), stock objects, the fonts of the GUI layer and DrawText. Every font has the
-// same fixed metrics (13 pixels high, 6 pixels a character), so text measures the same on every
-// machine and a layout can be tested to the pixel.
+// alternate-dot pen), stock objects, the fonts of the GUI layer and DrawText. A font's metrics
+// follow from its height alone: a line is the height in pixels (13 for the stock fonts and a
+// 10-point font) and every character is 6/13 of it wide (6 pixels at 13), so text measures the
+// same on every machine and a layout can be tested to the pixel.
 #ifndef PLATFORM_UI_GDI_DRAW_H_
 #define PLATFORM_UI_GDI_DRAW_H_
 
@@ -45,6 +46,29 @@ inline constexpr int BLACK_PEN = 7;
 inline constexpr int SYSTEM_FONT = 13;
 inline constexpr int DEFAULT_GUI_FONT = 17;
 
+inline constexpr int LF_FACESIZE = 32;
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+
+struct LOGFONT {
+  LONG lfHeight;  // below 0: the characters' height in pixels; above 0: the line's
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[LF_FACESIZE];
+};
+
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 
@@ -52,18 +76,24 @@ inline constexpr UINT DT_LEFT = 0x0000;
 inline constexpr UINT DT_CENTER = 0x0001;
 inline constexpr UINT DT_RIGHT = 0x0002;
 inline constexpr UINT DT_VCENTER = 0x0004;
+inline constexpr UINT DT_BOTTOM = 0x0008;
+inline constexpr UINT DT_WORDBREAK = 0x0010;
 inline constexpr UINT DT_SINGLELINE = 0x0020;
+inline constexpr UINT DT_EXPANDTABS = 0x0040;
 inline constexpr UINT DT_NOCLIP = 0x0100;
 inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
+inline constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
 inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+inline constexpr UINT DT_MODIFYSTRING = 0x10000;
+inline constexpr UINT DT_WORD_ELLIPSIS = 0x40000;
 
 inline constexpr UINT DFC_BUTTON = 4;
 inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
 inline constexpr UINT DFCS_INACTIVE = 0x0100;
 inline constexpr UINT DFCS_CHECKED = 0x0400;
 
-// The pixels of one character and of a line of text in every font of the layer.
+// The pixels of one character and of a line of text in the stock fonts.
 inline constexpr int kFontCharWidth = 6;
 inline constexpr int kFontHeight = 13;
 
@@ -76,13 +106,39 @@ HPEN ExtCreatePen(DWORD style,
                   DWORD style_count,
                   const DWORD* styles);
 
+// The stock fonts' LOGFONT is {-13, ..., FW_NORMAL, ..., "MS Shell Dlg"}; GetObject reads a
+// font's LOGFONT.
+HFONT CreateFontIndirect(const LOGFONT* font);
+HFONT CreateFont(int height,
+                 int width,
+                 int escapement,
+                 int orientation,
+                 int weight,
+                 DWORD italic,
+                 DWORD underline,
+                 DWORD strike_out,
+                 DWORD char_set,
+                 DWORD out_precision,
+                 DWORD clip_precision,
+                 DWORD quality,
+                 DWORD pitch_and_family,
+                 const char* face);
+
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// In the DC's font.
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size);
-// One line of text (DT_SINGLELINE; line breaks are not followed) in the DC's text colour, on its
-// background colour when the background mode is OPAQUE; DT_CALCRECT only measures (the rectangle
-// keeps its left and top). Returns the text's height; `length` -1 for a terminated text.
+// Text in the DC's font and text colour, on its background colour when the background mode is
+// OPAQUE. DT_SINGLELINE draws one line (up to the first line break); otherwise CR LF, LF and CR
+// break lines and DT_WORDBREAK wraps at blanks (a word wider than the rectangle stands alone).
+// Without DT_NOPREFIX "&x" draws "x" and "&&" "&". DT_EXPANDTABS sets tab stops every eight
+// characters. A line wider than the rectangle is shortened with "...": DT_PATH_ELLIPSIS keeps
+// the part from the last backslash and cuts before it, DT_WORD_ELLIPSIS cuts at a blank,
+// DT_END_ELLIPSIS at the end; with DT_MODIFYSTRING the shortened single line is written back into
+// `text`, which must have room for four more characters. DT_CALCRECT only measures: the
+// rectangle keeps its left and top, and gets the widest line's width (with DT_WORDBREAK at least
+// its own) and the lines' height. Returns the text's height; `length` -1 for a terminated text.
 int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 // From the current position up to, not including, the end point, with the DC's pen.

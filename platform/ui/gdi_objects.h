@@ -2,6 +2,7 @@
 #ifndef PLATFORM_UI_GDI_OBJECTS_H_
 #define PLATFORM_UI_GDI_OBJECTS_H_
 
+#include <QFont>
 #include <QImage>
 #include <QRegion>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/gdi.h"
+#include "platform/ui/gdi_draw.h"
 #include "platform/win/error.h"
 
 namespace ui {
@@ -36,9 +38,9 @@ struct PenObject {
   win::COLORREF color = 0;
 };
 
-// Fonts have fixed metrics here (see gdi_draw.h): only the name and height are kept.
+// A font's metrics follow from its height (see gdi_draw.h).
 struct FontObject {
-  int height = 13;
+  win::LOGFONT logfont;
 };
 
 struct DcObject {
@@ -54,6 +56,20 @@ struct DcObject {
   win::HGDIOBJ font = nullptr;  // null: the stock system font
   win::POINT position{0, 0};
 };
+
+// The stock fonts' LOGFONT.
+win::LOGFONT StockLogFont();
+
+struct FontMetrics {
+  int height;      // a line, in pixels
+  int char_width;  // every character
+};
+FontMetrics MetricsOf(const win::LOGFONT& font);
+// The metrics of the font selected into the DC (the stock font when none is). The store's lock
+// must be held.
+FontMetrics DcFontMetrics(const DcObject& dc);
+// The font that draws text of the DC's font. The store's lock must be held.
+QFont DcPaintFont(const DcObject& dc);
 
 using GdiObject =
     std::variant<BitmapObject, PaletteObject, BrushObject, PenObject, FontObject, DcObject>;

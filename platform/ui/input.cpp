@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/ui/gui.h"
+#include "platform/ui/gui_internal.h"
 #include "platform/ui/native_control.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window_host.h"
@@ -123,6 +124,24 @@ void PressKey(win::HWND hwnd, int virtual_key) {
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(widget, &release);
+  });
+}
+
+void TypeText(win::HWND hwnd, const std::string& text) {
+  RunOnGuiThread([=] {
+    win::SetFocus(hwnd);
+    for (char c : text) {
+      QWidget* widget = WidgetOf(hwnd);
+      if (!widget)
+        return;
+      QString typed = FromAnsi(std::string(1, c));
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+      QApplication::sendEvent(widget, &press);
+      if (!(widget = WidgetOf(hwnd)))
+        return;
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
+      QApplication::sendEvent(widget, &release);
+    }
   });
 }
 

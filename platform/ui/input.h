@@ -4,6 +4,8 @@
 #ifndef PLATFORM_UI_INPUT_H_
 #define PLATFORM_UI_INPUT_H_
 
+#include <string>
+
 #include "platform/res/image.h"
 #include "platform/win/message.h"
 #include "platform/win/types.h"
@@ -13,6 +15,10 @@ namespace win {
 inline constexpr UINT WM_SETREDRAW = 0x000B;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
+inline constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+inline constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+inline constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_VSCROLL = 0x0115;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -114,6 +120,9 @@ void DoubleClickAt(win::HWND hwnd, int x, int y);
 void DragMouse(win::HWND hwnd, int from_x, int from_y, int to_x, int to_y);
 // A key down (with its character, for keys that have one) and up.
 void PressKey(win::HWND hwnd, int virtual_key);
+// Types the text into the window (an edit) one character at a time, each as its key's press
+// and release, as a person would; the window has the focus first. Stops when the window goes.
+void TypeText(win::HWND hwnd, const std::string& text);
 
 }  // namespace ui
 

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QKeyEvent;
+
 #include "platform/ui/common_controls.h"
 #include "platform/ui/window_host.h"
 
@@ -99,6 +101,11 @@ win::LRESULT ControlWindowProc(win::HWND hwnd,
 }
 
 void RegisterControlClass(const char* name, win::WNDPROC procedure);
+
+// The virtual key of a key event (0 for keys without one here).
+int VirtualKeyOfEvent(const QKeyEvent& event);
+// The message of a mouse button going down (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN).
+win::UINT ButtonDownMessage(Qt::MouseButton button);
 
 // Register "SysTreeView32", "SysListView32" and "SysHeader32".
 void RegisterTreeViewClass();

@@ -31,6 +31,9 @@ inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
+// To a static's parent (wParam the static's DC, lParam the static): the brush of its background,
+// or 0 for the dialog colour.
+inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr UINT WM_KICKIDLE = 0x036A;
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;
 inline constexpr UINT DM_SETDEFID = WM_USER + 1;
@@ -70,7 +73,13 @@ inline constexpr UINT STM_GETICON = 0x0171;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
 inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_READONLY = 0x0800;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+inline constexpr UINT EM_LIMITTEXT = 0x00C5;
+inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
+inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 inline constexpr WORD EN_CHANGE = 0x0300;
+// The user typed past the edit's limit; the character was not taken.
+inline constexpr WORD EN_MAXTEXT = 0x0501;
 
 // ShowWindow.
 inline constexpr int SW_HIDE = 0;

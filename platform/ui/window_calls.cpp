@@ -240,7 +240,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
   return TRUE;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   std::optional<RECT> area;
   if (rect)
     area = *rect;
@@ -248,6 +248,10 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
     QWidget* widget = WidgetOf(hwnd);
     if (!widget)
       return FALSE;
+    if (ui::WindowState* state = ui::FindWindowState(hwnd)) {
+      state->invalid = true;
+      state->erase = state->erase || erase;
+    }
     if (area)
       widget->update(
           QRect(area->left, area->top, area->right - area->left, area->bottom - area->top));

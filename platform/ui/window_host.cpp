@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,10 +15,13 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ui/edit_control.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/icon_image.h"
+#include "platform/ui/input.h"
 #include "platform/ui/native_control.h"
+#include "platform/ui/rich_edit_ctrl.h"
 #include "platform/win/error.h"
 #include "platform/win/file_name.h"
 #include "platform/win/thread.h"
@@ -64,7 +68,17 @@ class WindowWidget : public QWidget {
                        reinterpret_cast<win::LPARAM>(win::GetDlgItem(hwnd_, id)));
       return;
     }
+    // Other keys reach the window as WM_KEYDOWN when no control of it takes them.
+    if (int key = VirtualKeyOfEvent(*event)) {
+      win::SendMessage(hwnd_, win::WM_KEYDOWN, static_cast<win::WPARAM>(key), 1);
+      return;
+    }
     QWidget::keyPressEvent(event);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    QPoint at = event->position().toPoint();
+    win::SendMessage(hwnd_, ButtonDownMessage(event->button()), 0, win::MAKELPARAM(at.x(), at.y()));
   }
 
   void closeEvent(QCloseEvent* event) override {
@@ -83,7 +97,7 @@ WindowKind KindOfClass(const std::string& name) {
     return WindowKind::kButton;
   if (win::NamesEqual(name, "Static"))
     return WindowKind::kStatic;
-  if (win::NamesEqual(name, "Edit"))
+  if (win::NamesEqual(name, "Edit") || win::NamesEqual(name, win::RICHEDIT_CLASS))
     return WindowKind::kEdit;
   return WindowKind::kWindow;
 }
@@ -133,7 +147,7 @@ QWidget* MakeEdit(win::HWND hwnd, win::DWORD style, const QString& text, QWidget
                      [edit, changed] { changed(edit->toPlainText()); });
     return edit;
   }
-  auto* edit = new QLineEdit(text, parent);
+  auto* edit = new LimitedLineEdit(hwnd, text, parent);
   edit->setReadOnly(style & win::ES_READONLY);
   if (style & win::ES_PASSWORD)
     edit->setEchoMode(QLineEdit::Password);
@@ -210,6 +224,7 @@ void Forget(win::HWND hwnd) {
     widget->hide();
     widget->deleteLater();
   }
+  ForgetSurface(*found->second);
   States().erase(found);
 }
 
@@ -288,7 +303,10 @@ void Adopt(win::HWND hwnd,
       TopLevelWindows().insert(TopLevelWindows().begin(), hwnd);
     States()[hwnd] = std::move(state);
   }
-  ApplyStyle(*FindWindowState(hwnd), static_cast<win::DWORD>(create.style));
+  WindowState* adopted = FindWindowState(hwnd);
+  if (kind == WindowKind::kWindow || kind == WindowKind::kDialog || kind == WindowKind::kStatic)
+    InstallPaintFilter(*adopted);
+  ApplyStyle(*adopted, static_cast<win::DWORD>(create.style));
 }
 
 win::LRESULT ControlProc(win::HWND hwnd,
@@ -321,6 +339,9 @@ win::LRESULT ControlProc(win::HWND hwnd,
       SetWidgetText(*state, FromAnsi(lparam ? reinterpret_cast<const char*>(lparam) : ""));
       return result;
     }
+    case win::WM_PAINT:
+    case win::WM_ERASEBKGND:
+      return DefaultPaint(*state, message, wparam);
     case win::WM_STYLECHANGED:
       if (wparam == static_cast<win::WPARAM>(win::GWL_STYLE))
         ApplyStyle(*state, reinterpret_cast<const win::STYLESTRUCT*>(lparam)->styleNew);
@@ -345,6 +366,14 @@ win::LRESULT ControlProc(win::HWND hwnd,
     case win::BM_SETCHECK:
     case win::BM_CLICK:
       return ButtonMessage(*state, message, wparam);
+    case win::EM_LIMITTEXT:
+    case win::EM_GETLIMITTEXT:
+    case win::EM_STREAMIN:
+    case win::EM_SETOPTIONS:
+    case win::EM_GETOPTIONS:
+      if (state->kind == WindowKind::kEdit)
+        return EditMessage(*state, message, wparam, lparam);
+      return win::DefWindowProc(hwnd, message, wparam, lparam);
     case win::WM_NCDESTROY:
       Forget(hwnd);
       return win::DefWindowProc(hwnd, message, wparam, lparam);
@@ -381,7 +410,9 @@ void RegisterWindowClasses() {
     RegisterListViewClass();
     RegisterHeaderClass();
     RegisterComboBoxClasses();
-    for (const char* name : {"#32770", "Button", "Static", "Edit", kPlainWindowClass}) {
+    RegisterWindowDcs();
+    for (const char* name :
+         {"#32770", "Button", "Static", "Edit", win::RICHEDIT_CLASS, kPlainWindowClass}) {
       win::WNDCLASSEX window_class{};
       window_class.cbSize = sizeof window_class;
       window_class.lpfnWndProc = ControlProc;

@@ -37,6 +37,13 @@ struct WindowState {
   std::unique_ptr<NativeControl> control;  // a common control's data
   int scroll_pos[2] = {};                  // SB_HORZ, SB_VERT
   bool scroll_bar_shown[2] = {true, true};
+  // Painting (window_paint.cpp): the window's picture, transparent where it never drew.
+  win::HBITMAP surface = nullptr;
+  bool invalid = true;          // WM_PAINT is due
+  bool erase = true;            // BeginPaint erases first
+  bool self_painted = false;    // the last WM_PAINT drew through BeginPaint
+  int edit_limit = 0;           // EM_LIMITTEXT; 0: the default
+  win::DWORD edit_options = 0;  // EM_SETOPTIONS of a rich edit
 };
 
 // The GUI window classes ("#32770", "Button", "Static", "Edit" and the plain window class).
@@ -61,6 +68,16 @@ win::LRESULT OnWindowThread(win::HWND hwnd, const std::function<win::LRESULT()>&
 // Sends a control's notification to its parent as WM_COMMAND (the control's id and `code`, the
 // control's handle).
 win::LRESULT Notify(win::HWND control, win::WORD code);
+// Paints the window's picture through WM_PAINT (dialogs, plain windows and statics).
+void InstallPaintFilter(WindowState& state);
+// Marks the window for WM_PAINT and asks Qt to show it again.
+void InvalidateWindow(WindowState& state, bool erase);
+// What WM_PAINT and WM_ERASEBKGND do when the window procedure leaves them.
+win::LRESULT DefaultPaint(WindowState& state, win::UINT message, win::WPARAM wparam);
+// Registers the window DCs with platform/win's GetDC and ReleaseDC.
+void RegisterWindowDcs();
+// Drops the window's picture.
+void ForgetSurface(WindowState& state);
 
 // Shows the window's styles (WS_VISIBLE, WS_DISABLED) on its widget.
 void ApplyStyle(WindowState& state, win::DWORD style);

@@ -281,7 +281,13 @@ CWnd* CWnd::GetParent() const {
   return FromHandle(win::GetParent(m_hWnd));
 }
 
+void CWnd::SetOwner(CWnd* owner) {
+  m_hWndOwner = owner ? owner->m_hWnd : nullptr;
+}
+
 CWnd* CWnd::GetOwner() const {
+  if (m_hWndOwner)
+    return FromHandle(m_hWndOwner);
   win::HWND owner = win::GetWindow(m_hWnd, win::GW_OWNER);
   return FromHandle(owner ? owner : win::GetParent(m_hWnd));
 }
@@ -306,6 +312,10 @@ win::HICON CWnd::GetIcon(bool big) const {
 
 void CWnd::Invalidate(bool erase) {
   win::InvalidateRect(m_hWnd, nullptr, erase);
+}
+
+bool CWnd::RedrawWindow(const win::RECT* rect, void* region, win::UINT flags) {
+  return win::RedrawWindow(m_hWnd, rect, region, flags);
 }
 
 void CWnd::InvalidateRect(const win::RECT* rect, bool erase) {
@@ -449,6 +459,7 @@ win::HWND CDataExchange::PrepareCtrl(int id) {
   win::HWND control = win::GetDlgItem(m_pDlgWnd->m_hWnd, id);
   if (!control)
     Fail();
+  m_hWndLastControl = control;
   return control;
 }
 
@@ -462,6 +473,24 @@ void DDX_Text(CDataExchange* exchange, int id, std::string& value) {
     value = control->GetWindowText();
   else
     control->SetWindowText(value.c_str());
+}
+
+void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
+  if (control.m_hWnd)
+    return;
+  if (!control.SubclassWindow(exchange->PrepareCtrl(id)))
+    exchange->Fail();
+}
+
+void DDV_MaxChars(CDataExchange* exchange, const std::string& value, int count) {
+  if (exchange->m_bSaveAndValidate) {
+    if (static_cast<int>(value.size()) > count)
+      exchange->Fail();
+    return;
+  }
+  if (exchange->m_hWndLastControl)
+    win::SendMessage(exchange->m_hWndLastControl, win::EM_LIMITTEXT,
+                     static_cast<win::WPARAM>(count), 0);
 }
 
 void DDX_Check(CDataExchange* exchange, int id, int& value) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/mfc/object.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/user.h"
 
 namespace mfc {
@@ -74,12 +75,17 @@ class CWnd : public CObject {
   void CheckDlgButton(int id, win::UINT check);
   win::UINT IsDlgButtonChecked(int id) const;
   CWnd* GetParent() const;
+  // The owner SetOwner gave, else the window's owner or parent.
   CWnd* GetOwner() const;
+  void SetOwner(CWnd* owner);
   CWnd* SetFocus();
   static CWnd* GetFocus();
   win::HICON SetIcon(win::HICON icon, bool big);
   win::HICON GetIcon(bool big) const;
   void Invalidate(bool erase = true);
+  bool RedrawWindow(const win::RECT* rect = nullptr,
+                    void* region = nullptr,
+                    win::UINT flags = win::RDW_INVALIDATE | win::RDW_UPDATENOW | win::RDW_ERASE);
   void InvalidateRect(const win::RECT* rect, bool erase = true);
   void UpdateWindow();
   win::UINT_PTR SetTimer(win::UINT_PTR id, win::UINT elapse);
@@ -132,6 +138,7 @@ class CWnd : public CObject {
   virtual void DoDataExchange(CDataExchange* exchange);
 
   win::WNDPROC m_pfnSuper = nullptr;
+  win::HWND m_hWndOwner = nullptr;
 };
 
 // Every window of an attached object is subclassed to this procedure.
@@ -148,9 +155,14 @@ class CDataExchange {
 
   bool m_bSaveAndValidate;
   CWnd* m_pDlgWnd;
+  win::HWND m_hWndLastControl = nullptr;  // the control PrepareCtrl gave last
 };
 
 void DDX_Text(CDataExchange* exchange, int id, std::string& value);
+// Attaches `control` to the dialog's control (subclassing it) the first time.
+void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
+// Sets the edit's limit (EM_LIMITTEXT) when loading; fails a longer text when saving.
+void DDV_MaxChars(CDataExchange* exchange, const std::string& value, int count);
 // The check state of a check box (BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE).
 void DDX_Check(CDataExchange* exchange, int id, int& value);
 

@@ -1,6 +1,7 @@
 #include "platform/win/display.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -104,12 +105,26 @@ int GetSystemMetrics(int index) {
   }
 }
 
+std::atomic<HDC (*)(HWND)> get_window_dc{nullptr};
+std::atomic<int (*)(HWND, HDC)> release_window_dc{nullptr};
+
 HDC GetDC(HWND window) {
-  return window ? nullptr : kScreenDc;
+  if (!window)
+    return kScreenDc;
+  auto get = get_window_dc.load();
+  return get ? get(window) : nullptr;
 }
 
-int ReleaseDC(HWND, HDC dc) {
-  return dc == kScreenDc ? 1 : 0;
+int ReleaseDC(HWND window, HDC dc) {
+  if (dc == kScreenDc)
+    return 1;
+  auto release = release_window_dc.load();
+  return release ? release(window, dc) : 0;
+}
+
+void SetWindowDcSource(WindowDcSource source) {
+  release_window_dc.store(source.release);
+  get_window_dc.store(source.get);
 }
 
 int GetDeviceCaps(HDC dc, int index) {

@@ -20,9 +20,15 @@ inline constexpr int SM_CMONITORS = 80;
 
 int GetSystemMetrics(int index);
 
-// Only the screen's device context exists here: GetDC(nullptr).
+// The screen's device context (GetDC(nullptr)), or a window's from the GUI layer, which
+// registers its source here (without one, a window has none).
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
+struct WindowDcSource {
+  HDC (*get)(HWND window);
+  int (*release)(HWND window, HDC dc);
+};
+void SetWindowDcSource(WindowDcSource source);
 
 inline constexpr int HORZRES = 8;
 inline constexpr int VERTRES = 10;

@@ -366,9 +366,11 @@ BOOL DestroyWindow(HWND hwnd) {
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCREATE: {
+      // The initial text is the window's own, set without a WM_SETTEXT (as Windows does), so a
+      // procedure that keeps its text apart from the window's does not take it.
       auto* create = reinterpret_cast<const CREATESTRUCT*>(lparam);
       if (create && create->lpszName)
-        SetWindowText(hwnd, create->lpszName);
+        DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(create->lpszName));
       return TRUE;
     }
     case WM_CLOSE:

@@ -1,0 +1,94 @@
+#include "wizard/ui/grell_about_dialog.h"
+
+#include <cstring>
+
+#include "platform/ui/input.h"
+#include "platform/ui/window_dc.h"
+#include "shared/ui/resource_helpers.h"
+#include "wizard/ui/product_text.h"
+
+namespace {
+
+constexpr win::UINT kTemplate = 8300;
+constexpr win::UINT kPicture = 8104;
+constexpr win::UINT kVersionFace = 8006;
+constexpr win::UINT kVersionColour = 8201;
+constexpr int kVersionPoints = 110;  // tenths
+constexpr int kVersionWeight = 600;
+
+bool ClosesTheBox(win::UINT message) {
+  switch (message) {
+    case win::WM_KEYDOWN:
+    case win::WM_SYSKEYDOWN:
+    case win::WM_LBUTTONDOWN:
+    case win::WM_RBUTTONDOWN:
+    case win::WM_MBUTTONDOWN:
+    case win::WM_NCLBUTTONDOWN:
+    case win::WM_NCRBUTTONDOWN:
+    case win::WM_NCMBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+GrellAboutDialog::GrellAboutDialog(mfc::CWnd* parent) : QuorDialog(kTemplate, parent) {}
+
+bool GrellAboutDialog::OnInitDialog() {
+  QuorDialog::OnInitDialog();
+  if (!picture_.LoadFromResource(kPicture, nullptr, 0, 0, false))
+    return false;
+  initialised_ = true;
+  return true;
+}
+
+win::LRESULT GrellAboutDialog::WindowProc(win::UINT message,
+                                          win::WPARAM wparam,
+                                          win::LPARAM lparam) {
+  if (ClosesTheBox(message)) {
+    OnOK();
+    return 0;
+  }
+  if (message == win::WM_PAINT) {
+    OnPaint();
+    return 0;
+  }
+  return QuorDialog::WindowProc(message, wparam, lparam);
+}
+
+void GrellAboutDialog::OnPaint() {
+  mfc::CPaintDC dc(this);
+  if (initialised_)
+    picture_.Draw(&dc, 0, 0, nullptr);
+  ProductText product = MakeProductText();
+  win::RECT client{};
+  GetClientRect(&client);
+  win::RECT inset{client.left + margin_x_, client.top + margin_y_, client.right - margin_x_,
+                  client.bottom - margin_y_};
+  dc.SetBkMode(win::TRANSPARENT);
+  win::HGDIOBJ previous_font = dc.SelectStockObject(win::DEFAULT_GUI_FONT);
+  dc.SetTextColor(text_colour_);
+  win::RECT measured = inset;
+  dc.DrawText(product.text, &measured, win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_NOPREFIX);
+  win::RECT text{inset.left, inset.bottom - (measured.bottom - measured.top), inset.right,
+                 inset.bottom};
+  dc.DrawText(product.text, &text, win::DT_WORDBREAK | win::DT_NOPREFIX);
+  mfc::CFont font;
+  if (!product.version_line.empty()) {
+    win::LOGFONT face{};
+    face.lfHeight = kVersionPoints;
+    face.lfWeight = kVersionWeight;
+    std::strncpy(face.lfFaceName, LoadResourceString(kVersionFace).c_str(),
+                 sizeof face.lfFaceName - 1);
+    font.CreatePointFontIndirect(&face, &dc);
+    dc.SelectObject(&font);
+    dc.SetTextColor(LoadColorResource(kVersionColour));
+    win::LONG height = dc.GetTextExtent(product.version_line).cy;
+    win::LONG top = inset.top + (inset.bottom - inset.top) / 2 + height + 10;
+    win::RECT line{inset.left, top, inset.right - 2, top + height};
+    dc.DrawText(product.version_line, &line, win::DT_RIGHT | win::DT_SINGLELINE | win::DT_NOPREFIX);
+  }
+  dc.SelectObject(previous_font);
+}
