@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
@@ -153,7 +154,9 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
         if (object.clipped)
           clip &= object.clip;
         painter.setClipRegion(clip);
-        painter.setFont(ui::DcPaintFont(object));
+        QFont paint_font = ui::DcPaintFont(object);
+        QFontMetrics glyphs(paint_font);
+        painter.setFont(paint_font);
         painter.setPen(QColor(ui::ToRgb(object.text)));
         for (const std::string& line : lines) {
           int width = static_cast<int>(line.size()) * font.char_width;
@@ -162,8 +165,16 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
                                       : area.left();
           if (object.background_mode == OPAQUE)
             painter.fillRect(QRect(x, y, width, font.height), ui::ToRgb(object.background));
-          painter.drawText(QRect(x, y, width + font.char_width, font.height),
-                           Qt::AlignLeft | Qt::AlignVCenter, ui::FromAnsi(line));
+          // Glyphs wider than the layer's metrics are narrowed to the line's measured width.
+          QString shown = ui::FromAnsi(line);
+          int natural = glyphs.horizontalAdvance(shown);
+          painter.save();
+          painter.translate(x, y);
+          if (natural > width && natural > 0)
+            painter.scale(static_cast<double>(width) / natural, 1.0);
+          painter.drawText(QRect(0, 0, std::max(natural, width) + font.char_width, font.height),
+                           Qt::AlignLeft | Qt::AlignVCenter, shown);
+          painter.restore();
           y += font.height;
         }
         return height;

@@ -88,6 +88,8 @@ std::string RtfToText(std::string_view rtf) {
         if (high >= 0 && low >= 0) {
           emit(static_cast<char>(high * 16 + low));
           i += 2;
+        } else if (high >= 0) {
+          ++i;  // a cut escape shows nothing
         }
       } else if (symbol == '\\' || symbol == '{' || symbol == '}') {
         emit(symbol);

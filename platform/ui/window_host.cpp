@@ -143,8 +143,10 @@ QWidget* MakeEdit(win::HWND hwnd, win::DWORD style, const QString& text, QWidget
   if (style & win::ES_MULTILINE) {
     auto* edit = new QPlainTextEdit(text, parent);
     edit->setReadOnly(style & win::ES_READONLY);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                     [edit, changed] { changed(edit->toPlainText()); });
+    // The window's text ends its lines with CR LF, as a multi-line edit's does.
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, changed] {
+      changed(edit->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+    });
     return edit;
   }
   auto* edit = new LimitedLineEdit(hwnd, text, parent);
@@ -205,9 +207,11 @@ void SetWidgetText(WindowState& state, const QString& text) {
     label->setText(text);
   else if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->text() != text)
     line->setText(text);
-  else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget); edit && edit->toPlainText() != text)
-    edit->setPlainText(text);
-  else if (widget && widget->isWindow())
+  else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+    QString lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (edit->toPlainText() != lines)
+      edit->setPlainText(lines);
+  } else if (widget && widget->isWindow())
     widget->setWindowTitle(text);
 }
 

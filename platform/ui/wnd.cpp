@@ -83,8 +83,14 @@ bool CWnd::Attach(win::HWND hwnd) {
   if (!hwnd || m_hWnd)
     return false;
   HandleMaps& maps = Maps();
+  std::unique_ptr<CWnd>
+      temporary;  // the window's temporary object, destroyed once the lock is left
   std::lock_guard guard(maps.lock);
-  maps.temporary.erase(hwnd);
+  if (auto found = maps.temporary.find(hwnd); found != maps.temporary.end()) {
+    temporary = std::move(found->second);
+    temporary->m_hWnd = nullptr;
+    maps.temporary.erase(found);
+  }
   maps.permanent[hwnd] = this;
   m_hWnd = hwnd;
   return true;

@@ -13,6 +13,7 @@
 #include "platform/win/library.h"
 #include "platform/win/tests/test_machine.h"
 #include "platform/win/window.h"
+#include "shared/request/soap_namespaces.h"
 
 namespace win {
 namespace {
@@ -183,6 +184,72 @@ TEST_F(WizardResourcesTest, ColoursTextsAndImagesLoadByNumber) {
   for (UINT id : {3327u, 3328u, 3329u})
     EXPECT_TRUE(LoadIcon(module_, MAKEINTRESOURCE(static_cast<WORD>(id)))) << id;
   EXPECT_TRUE(LoadCursor(module_, MAKEINTRESOURCE(3129)));
+}
+
+// The Initialize requests of the wizard's XML-driven controls, byte for byte: CR LF line ends,
+// two blanks an indentation level, the controls' namespace on the method and the engine's in
+// "Namespace"; 3531 has an empty line before its style flags, and 3532 indents its second and
+// third SortBy with two tabs.
+TEST_F(WizardResourcesTest, InitializeRequestsArePinned) {
+  struct Column {
+    const char* element;
+    const char* title;
+    int width;
+    const char* sort_type;
+    const char* sort_by;
+    bool tabs;
+  };
+  auto request = [](const std::string& method, const std::string& get, const std::string& set,
+                    const char* style, const char* windows_style, const char* empty,
+                    std::vector<Column> columns, bool blank_line) {
+    std::string text =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">\r\n"
+        "  <SOAP-ENV:Body>\r\n"
+        "    <m:" +
+        method + " xmlns:m=\"" + kTalvoraControlsNamespace +
+        "\">\r\n"
+        "      <Get>" +
+        get +
+        "</Get>\r\n"
+        "      <Set>" +
+        set +
+        "</Set>\r\n"
+        "      <Namespace>" +
+        kKYVEngineNamespace + "</Namespace>\r\n";
+    if (blank_line)
+      text += "\r\n";
+    text += std::string("      <TalvoraStyleFlags>") + style + "</TalvoraStyleFlags>\r\n" +
+            "      <WindowsStyleFlags>" + windows_style + "</WindowsStyleFlags>\r\n" +
+            "      <EmptyText>" + empty + "</EmptyText>\r\n";
+    for (const Column& column : columns)
+      text += std::string("      <Column>\r\n") + "        <Element>" + column.element +
+              "</Element>\r\n" + "        <Title>" + column.title + "</Title>\r\n" +
+              "        <Justify>Left</Justify>\r\n" + "        <WidthPercent>" +
+              std::to_string(column.width) + "</WidthPercent>\r\n" +
+              (column.tabs ? "\t\t" : "        ") + "<SortBy Type=\"" + column.sort_type + "\">" +
+              column.sort_by + "</SortBy>\r\n" + "      </Column>\r\n";
+    return text + "    </m:" + method + ">\r\n  </SOAP-ENV:Body>\r\n</SOAP-ENV:Envelope>\r\n";
+  };
+  const std::pair<UINT, std::string> texts[] = {
+      {3531, request("InitializeTree", "GetApplicationSettings", "SetApplicationSettings",
+                     "070F0012", "00000007", "No applications were detected.", {}, true)},
+      {3532,
+       request("InitializeList", "GetEvents", "SetEvents", "01000012", "0000000d", "No events.",
+               {{"Type", "Type", 20, "Value", "Name", false},
+                {"Path", "Path", 40, "Text", "Path", true},
+                {"Message", "Message", 40, "Text", "Message", true}},
+               false)},
+      {3533, request("InitializeList", "GetFilters", "SetFilters", "01070014", "0000000d",
+                     "Add search filters.", {{"Name", "Description", 100, "Text", "Name", false}},
+                     false)},
+      {3534, request("InitializeTree", "GetFileTree", "SetFileTree", "070F0012", "00000007",
+                     "No files to display.", {}, false)},
+      {3535, request("InitializeTree", "GetSystemSettings", "SetSystemSettings", "070F0010",
+                     "00000007", "System scripts are not available.", {}, false)},
+  };
+  for (const auto& [id, text] : texts)
+    EXPECT_EQ(Bytes(id, "TEXT"), text) << id;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/win/registry.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
+#include "shared/paths/registry_path.h"
 #include "shared/paths/registry_value.h"
 
 namespace {
@@ -15,7 +16,10 @@ constexpr char kEulaValue[] = "Eula";
 constexpr win::REGSAM kSettingsAccess = 0x1001F;
 
 RegistryKey SettingsKey() {
-  return RegistryKey(RegistryKey(RegistryKey(kProductKey), "4.0"), "Settings");
+  RegistryPath path(kProductKey);
+  path.Append("4.0");
+  path.Append("Settings");
+  return RegistryKey(path.GetString());
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+// The licence agreement, the password prompt and the About box, each run as the user sees it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstring>
+#include <string>
+
+#include "platform/ui/input.h"
+#include "platform/win/registry.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_key_iterator.h"
+#include "shared/paths/registry_value.h"
+#include "wizard/core/grell_options_manager.h"
+#include "wizard/ui/eula_dlg.h"
+#include "wizard/ui/grell_about_dialog.h"
+#include "wizard/ui/grell_client_password_dlg.h"
+#include "wizard/ui/product_text.h"
+#include "wizard/ui/tests/wizard_ui_fixture.h"
+
+namespace {
+
+std::pair<win::DWORD, win::DWORD> Dword(win::DWORD number) {
+  return {win::REG_DWORD, number};
+}
+
+constexpr char kSettingsKey[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvora Systems\\Varnell Tan Pro\\4.0\\Settings";
+
+class SmallDialogsTest : public wizard_ui_testing::WizardUiTest {
+ protected:
+  // The "Eula" value as stored: its type and, for a DWORD, its number.
+  static std::pair<win::DWORD, win::DWORD> StoredEula() {
+    RegistryKey key(kSettingsKey);
+    if (!key.Open(win::KEY_READ))
+      return {0, 0};
+    auto found = key.FindValue("Eula");
+    if (!found.IsValid())
+      return {0, 0};
+    win::DWORD number = 0;
+    if (found->GetType() == win::REG_DWORD)
+      std::memcpy(&number, found->GetData(), sizeof number);
+    return {found->GetType(), number};
+  }
+
+  static int AgreementsShown() {
+    int shown = 0;
+    for (const ui::ShownWindow& window : ui::Responder::Instance().Shown())
+      shown += window.caption == "Varnell Tan Pro License Agreement";
+    return shown;
+  }
+};
+
+TEST_F(SmallDialogsTest, TheAgreementIsAskedUntilAgreedTo) {
+  // Declined: stored as 0, and asked again at the next start.
+  ui::Responder::Instance().OnNextDialog("License Agreement", [](win::HWND dialog) {
+    EXPECT_NE(win::GetDlgItem(dialog, 3800), nullptr);
+    ui::PressButton(dialog, 3802);
+  });
+  EXPECT_FALSE(EulaDlg().Run());
+  EXPECT_EQ(StoredEula(), Dword(0));
+
+  ui::Responder::Instance().OnNextDialog("License Agreement", [](win::HWND dialog) {
+    // The agreement's text, without its rich-text control words.
+    char text[4096] = {};
+    win::GetDlgItemText(dialog, 3800, text, sizeof text);
+    EXPECT_EQ(std::string(text).rfind("Varnell Tan Pro End-User License Agreement\r\n", 0), 0u);
+    EXPECT_EQ(std::string(text).find('\\'), std::string::npos);
+    ui::PressButton(dialog, 3801);
+  });
+  EXPECT_TRUE(EulaDlg().Run());
+  EXPECT_EQ(StoredEula(), Dword(1));
+  EXPECT_EQ(AgreementsShown(), 2);
+
+  // Agreed once: not shown again.
+  EXPECT_TRUE(EulaDlg().Run());
+  EXPECT_EQ(AgreementsShown(), 2);
+}
+
+TEST_F(SmallDialogsTest, OnlyADwordCountsAsAgreement) {
+  RegistryKey key(kSettingsKey);
+  ASSERT_TRUE(key.Create());
+  ASSERT_TRUE(key.SetValue(RegistryValue("1", "Eula", win::REG_SZ)));
+  EXPECT_FALSE(GrellOptionsManager::IsEulaAccepted());
+  GrellOptionsManager::SetEulaAccepted(true);
+  EXPECT_TRUE(GrellOptionsManager::IsEulaAccepted());
+  EXPECT_EQ(StoredEula(), Dword(1));
+}
+
+TEST_F(SmallDialogsTest, WithoutAnAgreementTextThereIsNothingToAgreeTo) {
+  // The engine's resource library has no TEXT 8208.
+  win::HMODULE engine = win::LoadLibrary("Z:" VRNL_COMPONENTS_DIR "/KYVEngineResource.dll");
+  ASSERT_TRUE(engine);
+  mfc::AfxSetResourceHandle(engine);
+  EXPECT_TRUE(EulaDlg().Run());
+  mfc::AfxSetResourceHandle(resources_);
+  win::FreeLibrary(engine);
+  EXPECT_TRUE(ui::Responder::Instance().Shown().empty());
+  EXPECT_EQ(StoredEula(), Dword(1));
+}
+
+TEST_F(SmallDialogsTest, PasswordPromptKeepsEightCharacters) {
+  ui::Responder::Instance().AnswerNextBox("must not exceed", win::IDOK);
+  ui::Responder::Instance().OnNextDialog("Enter Password", [](win::HWND dialog) {
+    EXPECT_FALSE(win::IsWindowVisible(win::GetDlgItem(dialog, 3783)));
+    win::HWND edit = win::GetDlgItem(dialog, 3741);
+    ui::TypeText(edit, "123456789");
+    char typed[32] = {};
+    win::GetDlgItemText(dialog, 3741, typed, sizeof typed);
+    EXPECT_STREQ(typed, "");
+    ui::TypeText(edit, "secret");
+    ui::PressButton(dialog, win::IDOK);
+  });
+  GrellClientPasswordDlg prompt(GrellClientPasswordDlg::kFirstRequest);
+  EXPECT_EQ(prompt.DoModal(), win::IDOK);
+  EXPECT_EQ(prompt.GetPassword(), "secret");
+
+  bool told = false;
+  for (const ui::ShownWindow& window : ui::Responder::Instance().Shown())
+    told = told || (window.message_box && window.text == "Password must not exceed 8 characters.");
+  EXPECT_TRUE(told);
+}
+
+TEST_F(SmallDialogsTest, PasswordPromptAfterAWrongPassword) {
+  ui::Responder::Instance().OnNextDialog("Enter Password", [](win::HWND dialog) {
+    EXPECT_TRUE(win::IsWindowVisible(win::GetDlgItem(dialog, 3783)));
+    char prompt[128] = {};
+    win::GetDlgItemText(dialog, 3742, prompt, sizeof prompt);
+    EXPECT_STREQ(prompt, "Re-enter source system's password:");
+    ui::PressButton(dialog, win::IDCANCEL);
+  });
+  GrellClientPasswordDlg prompt(GrellClientPasswordDlg::kFirstRequest);
+  prompt.SetPromptKind(GrellClientPasswordDlg::kAfterWrongPassword);
+  EXPECT_EQ(prompt.DoModal(), win::IDCANCEL);
+  ASSERT_EQ(ui::Responder::Instance().Shown().size(), 1u);
+  EXPECT_FALSE(ui::Responder::Instance().Shown()[0].screenshot.empty());
+}
+
+TEST_F(SmallDialogsTest, ProductTextComesFromTheVersionBlock) {
+  ProductText product = MakeProductText("Z:" VRNL_BIN_DIR "/VRNLProResource.dll");
+  EXPECT_EQ(product.text,
+            "Varnell Tan Pro v1.0.0.1\r\nCopyright (C) Talvora Systems. All rights reserved.");
+  EXPECT_EQ(product.version_line, "version 1.0.0.1");
+
+  ProductText fallback = MakeProductText("Z:" VRNL_BIN_DIR "/Missing.dll");
+  EXPECT_EQ(fallback.text.rfind("Varnell Tan Pro v1.0\r\n", 0), 0u);
+  EXPECT_TRUE(fallback.version_line.empty());
+}
+
+TEST_F(SmallDialogsTest, AboutBoxShowsTheProductAndClosesOnAKey) {
+  QImage shot;
+  ui::Responder::Instance().OnNextDialog("", [&](win::HWND dialog) {
+    shot = Shot(dialog, "about");
+    ui::PressKey(dialog, 'A');
+  });
+  GrellAboutDialog about;
+  EXPECT_EQ(about.DoModal(), win::IDOK);
+  ASSERT_FALSE(shot.isNull());
+
+  // The version line in COLORREF 8201 in the right half; the product text in black at the
+  // bottom, inside the margins.
+  int version = 0, product = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      QRgb pixel = shot.pixel(x, y) & 0xFFFFFF;
+      version += pixel == (qRgb(215, 215, 255) & 0xFFFFFF) && x > shot.width() / 2;
+      product += pixel == 0 && y > shot.height() - 60 && x >= 14;
+    }
+  EXPECT_GT(version, 0);
+  EXPECT_GT(product, 0);
+
+  // A click closes it too.
+  ui::Responder::Instance().OnNextDialog("", [](win::HWND dialog) { ui::ClickAt(dialog, 5, 5); });
+  EXPECT_EQ(GrellAboutDialog().DoModal(), win::IDOK);
+}
+
+}  // namespace
