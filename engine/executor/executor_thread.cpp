@@ -6,6 +6,7 @@
 #include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
+#include "engine/executor/registry_storer.h"
 #include "engine/files/file_storer.h"
 #include "engine/files/file_tree_manager.h"
 #include "engine/files/filter_results_list.h"
@@ -35,6 +36,7 @@ ExecutorThread::ExecutorThread(std::int32_t number)
 }
 
 ExecutorThread::~ExecutorThread() {
+  registry_storer_.reset();
   file_storer_.reset();
   storage_.reset();
 }
@@ -56,10 +58,14 @@ void ExecutorThread::SetStorage(std::unique_ptr<Storage> storage) {
     storage.release();
     return;
   }
+  registry_storer_.reset();
   file_storer_.reset();
   storage_ = std::move(storage);
-  if (storage_)
+  if (storage_) {
+    Storage* cache = storage_->GetCache();
+    registry_storer_ = std::make_unique<RegistryStorer>(cache ? *cache : *storage_);
     file_storer_ = std::make_unique<FileStorer>(*storage_);
+  }
   file_catalog_ = storage_ ? storage_->GetFileCatalog() : nullptr;
   value_catalog_ = storage_ ? storage_->GetValueCatalog() : nullptr;
   exclusion_lists_read_ = false;

@@ -21,6 +21,7 @@ class FileStorer;
 class FileTreeManager;
 class FilterResultsList;
 class QuorFileImageList;
+class RegistryStorer;
 class SettingsTreeManager;
 class PathMapManager;
 class Storage;
@@ -50,12 +51,14 @@ class ExecutorThread {
   virtual bool IsConnected() const;
 
   // Takes the storage (null: none). A different storage replaces and deletes the current one,
-  // its catalogs are taken, a new file storer works for it and the exclusion lists count as
-  // unread again.
+  // its catalogs are taken, new storers work for it (the registry storer over its cache when it
+  // has one) and the exclusion lists count as unread again.
   void SetStorage(std::unique_ptr<Storage> storage);
   Storage* GetStorage() const { return storage_.get(); }
   // The storer of files and folders over the current storage; null without a storage.
   FileStorer* GetFileStorer() const { return file_storer_.get(); }
+  // The storer of registry keys and values; null without a storage.
+  RegistryStorer* GetRegistryStorer() const { return registry_storer_.get(); }
   const ShareableReferenceCounterPtr<FileCatalog>& GetFileCatalog() const { return file_catalog_; }
   const ShareableReferenceCounterPtr<ValueCatalog>& GetValueCatalog() const {
     return value_catalog_;
@@ -108,6 +111,7 @@ class ExecutorThread {
   ShareableReferenceCounterPtr<FileCatalog> file_catalog_;
   ShareableReferenceCounterPtr<ValueCatalog> value_catalog_;
   std::unique_ptr<Storage> storage_;
+  std::unique_ptr<RegistryStorer> registry_storer_;
   std::unique_ptr<FileStorer> file_storer_;
   std::unique_ptr<ExecutorScriptState> script_state_;
   std::unique_ptr<QuorFileImageList> file_image_list_;
