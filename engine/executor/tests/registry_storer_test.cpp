@@ -209,3 +209,141 @@ TEST_F(RegistryApplyTest, AProfileAppliesUnderItsRootFoundByTheScriptsPath) {
 }
 
 }  // namespace
+
+// The scripts' registry questions and changes.
+class RegistryQueryTest : public RegistryMachineTest {
+ protected:
+  // What was stored of the key stays in the catalog while the machine loses it.
+  void StoreThenRemove(const std::string& key) {
+    ASSERT_TRUE(Storer().StoreSubkeys(status_, RegistryPath(key), false, ""));
+    ASSERT_TRUE(DeleteKey(key));
+  }
+  void BecomeDestination() {
+    executor_.SetFlag(ExecutorThread::kSourceSide, false);
+    executor_.SetFlag(ExecutorThread::kDestinationSide, true);
+  }
+};
+
+TEST_F(RegistryQueryTest, ExistenceIsLiveOrFromTheCatalogButAlwaysLiveOnTheSource) {
+  FillApp();
+  RegistryStorer& storer = Storer();
+  EXPECT_TRUE(storer.KeyExists(RegistryPath(kApp), false));
+  EXPECT_TRUE(storer.ValueExists(RegistryPath(kApp), "Number", false));
+  EXPECT_FALSE(storer.ValueExists(RegistryPath(kApp), "Nope", false));
+  StoreThenRemove(kApp);
+  EXPECT_FALSE(storer.KeyExists(RegistryPath(kApp), true));
+  EXPECT_FALSE(storer.ValueExists(RegistryPath(kApp), "Number", true));
+  BecomeDestination();
+  EXPECT_TRUE(storer.KeyExists(RegistryPath(kApp), true));
+  EXPECT_TRUE(storer.ValueExists(RegistryPath(kApp), "Number", true));
+  EXPECT_FALSE(storer.ValueExists(RegistryPath(kApp), "Nope", true));
+  EXPECT_FALSE(storer.KeyExists(RegistryPath(kApp), false));
+}
+
+TEST_F(RegistryQueryTest, RetrievedValuesAreTexts) {
+  FillApp();
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"Text", "text"},
+      {"Expand", "%SystemRoot%\\x"},
+      {"Number", "4294967295"},
+      {"Binary", "0a ff"},
+      {"Nope", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Storer().RetrieveValue(status_, RegistryPath(kApp), c.name, false), c.text) << c.name;
+  StoreThenRemove(kApp);
+  ASSERT_TRUE(Memory().Reopen());
+  BecomeDestination();
+  for (const auto& c : cases)
+    EXPECT_EQ(Storer().RetrieveValue(status_, RegistryPath(kApp), c.name, true), c.text) << c.name;
+}
+
+TEST_F(RegistryQueryTest, SetValueReadsTheTextAfterTheType) {
+  const struct {
+    const char* text;
+    win::DWORD type;
+    win::DWORD written_type;
+    std::vector<win::BYTE> bytes;
+  } cases[] = {
+      {"0a ff", win::REG_BINARY, win::REG_BINARY, {0x0A, 0xFF}},
+      {"01,02,03", win::REG_BINARY, win::REG_BINARY, {0x01, 0x02, 0x03, 0x00}},
+      {"4294967295", win::REG_DWORD, win::REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"258", win::REG_DWORD_BIG_ENDIAN, win::REG_DWORD, {0x02, 0x01, 0x00, 0x00}},
+      {"%TEMP%", win::REG_EXPAND_SZ, win::REG_EXPAND_SZ, {'%', 'T', 'E', 'M', 'P', '%', 0}},
+      {"ab", win::REG_SZ, win::REG_SZ, {'a', 'b', 0}},
+  };
+  const std::string key = "HKLM\\Software\\Set\\New";
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Storer().SetValue(RegistryPath(key), c.text, c.text, c.type)) << c.text;
+    RegistryKey opened(key);
+    ASSERT_TRUE(opened.Open(win::KEY_READ));
+    RegistryKey::ValueIterator value = opened.FindValue(c.text);
+    ASSERT_TRUE(value.IsValid()) << c.text;
+    EXPECT_EQ(value->GetType(), c.written_type) << c.text;
+    EXPECT_EQ(std::vector<win::BYTE>(value->GetData(), value->GetData() + value->GetSize()),
+              c.bytes)
+        << c.text;
+  }
+  EXPECT_FALSE(Storer().SetValue(RegistryPath(key), "Empty", "", win::REG_BINARY));
+}
+
+TEST_F(RegistryQueryTest, DeleteKeyRemovesEmptiedParentsAndCountsMissingLevels) {
+  SetString("HKLM\\Software\\A\\B\\C", "x", "1");
+  SetString("HKLM\\Software\\Kept", "x", "1");
+  RegistryStorer& storer = Storer();
+  EXPECT_EQ(storer.CountMissingKeys(RegistryPath("HKLM\\Software\\A\\B\\C")), 0);
+  EXPECT_EQ(storer.CountMissingKeys(RegistryPath("HKLM\\Software\\A\\B\\C\\D\\E")), 2);
+  EXPECT_FALSE(storer.DeleteKey(RegistryPath("HKLM\\Software\\A\\B"), true, 1));
+  EXPECT_TRUE(storer.DeleteKey(RegistryPath("HKLM\\Software\\A\\B\\C"), false, 3));
+  EXPECT_FALSE(storer.KeyExists(RegistryPath("HKLM\\Software\\A"), false));
+  EXPECT_TRUE(storer.KeyExists(RegistryPath("HKLM\\Software\\Kept"), false));
+  EXPECT_EQ(storer.CountMissingKeys(RegistryPath("HKLM\\Software\\A\\B\\C")), 3);
+  EXPECT_TRUE(storer.DeleteKey(RegistryPath("HKLM\\Software\\A\\B\\C"), false, 3));
+  EXPECT_TRUE(storer.DeleteValue(RegistryPath("HKLM\\Software\\A"), "x"));
+  EXPECT_TRUE(storer.DeleteValue(RegistryPath("HKLM\\Software\\Kept"), "x"));
+  EXPECT_EQ(ReadString("HKLM\\Software\\Kept", "x"), "<missing>");
+}
+
+TEST_F(RegistryQueryTest, EnumerationsReturnEachNameOnceThenEnd) {
+  FillApp();
+  RegistryStorer& storer = Storer();
+  std::string name;
+  EXPECT_FALSE(storer.EnumKey("keys", name));
+  ASSERT_TRUE(storer.BeginEnum("keys", RegistryPath(kApp), false));
+  EXPECT_FALSE(storer.BeginEnum("keys", RegistryPath(kApp), false));
+  ASSERT_TRUE(storer.EnumKey("keys", name));
+  EXPECT_EQ(name, "Sub");
+  EXPECT_FALSE(storer.EnumKey("keys", name));
+  EXPECT_FALSE(storer.EnumKey("keys", name));
+
+  ASSERT_TRUE(storer.BeginEnum("missing", RegistryPath("HKLM\\Software\\Nope"), false));
+  EXPECT_FALSE(storer.EnumValue("missing", name));
+  EXPECT_EQ(CountLines(debug_, "Finished or fail to enumerate: HKLM\\Software\\Nope"), 1);
+
+  StoreThenRemove(kApp);
+  BecomeDestination();
+  ASSERT_TRUE(storer.BeginEnum("values", RegistryPath(kApp), true));
+  std::vector<std::string> names;
+  while (storer.EnumValue("values", name))
+    names.push_back(name);
+  EXPECT_EQ(names, CatalogOrder(kApp));
+  EXPECT_EQ(names.size(), kAppValueCount);
+}
+
+TEST_F(RegistryQueryTest, DeletingClearsTheAppliedMarks) {
+  FillApp();
+  ASSERT_TRUE(Storer().StoreSubkeys(status_, RegistryPath(kApp), false, ""));
+  ASSERT_TRUE(Memory().Reopen());
+  BecomeDestination();
+  ASSERT_TRUE(Storer().ApplySubkeys(status_, RegistryPath(kApp), RegistryPath(), false, false,
+                                    std::nullopt));
+  EXPECT_TRUE(ValueFlagsOf(kApp, "Text") & ValueKYV::kAppliedInSubtree);
+  EXPECT_TRUE(Storer().DeleteKey(RegistryPath(kApp), false, 1));
+  EXPECT_EQ(ValueFlagsOf(kApp, "Text") & (KYV::kApplied | ValueKYV::kAppliedInSubtree), 0u);
+  EXPECT_TRUE(Storer().Apply(status_, RegistryPath(kApp), std::string("Text"), RegistryPath(),
+                             std::nullopt, false, std::nullopt, false));
+  EXPECT_EQ(ReadString(kApp, "Text"), "text");
+}
