@@ -37,6 +37,25 @@ StatusPtr OrNewStatus(const StatusPtr& status) {
   return status ? status : StatusPtr(new Status(0, 100));
 }
 
+// Where an apply of source_path writes, with HKEY_CURRENT_USER redirected while a profile is
+// entered, and how mapped values are written.
+RegistryApplyContext MakeApplyContext(const RegistryStorer& storer,
+                                      const RegistryPath& source_path,
+                                      const RegistryPath& destination_path,
+                                      bool mapped,
+                                      bool short_path,
+                                      const std::optional<std::string>& delimiters) {
+  RegistryApplyContext context;
+  context.destination_path = destination_path;
+  context.target_path = destination_path.IsEmpty() ? source_path : destination_path;
+  if (storer.MapCurrentUserPath(context.target_path) && !destination_path.IsEmpty())
+    storer.MapCurrentUserPath(context.destination_path);
+  context.delimiters = delimiters.value_or(std::string());
+  context.mapped = mapped;
+  context.short_path = short_path;
+  return context;
+}
+
 // Marks an entry applied in place; one applied with a subtree also as such.
 void MarkAppliedInPlace(const KYVConstIteratorPtr& entry, const RegistryApplyContext& context) {
   if (context.IsMoving() || entry->Get().HasFlags(ValueKYV::kMapped) != context.mapped) {
@@ -68,14 +87,8 @@ bool RegistryStorer::Apply(const StatusPtr& given,
   StatusPtr status = OrNewStatus(given);
   if (status->IsCancelled())
     return false;
-  RegistryApplyContext context;
-  context.destination_path = destination_path;
-  context.target_path = destination_path.IsEmpty() ? source_path : destination_path;
-  if (MapCurrentUserPath(context.target_path) && !destination_path.IsEmpty())
-    MapCurrentUserPath(context.destination_path);
-  context.delimiters = delimiters.value_or(std::string());
-  context.mapped = mapped;
-  context.short_path = short_path;
+  RegistryApplyContext context =
+      MakeApplyContext(*this, source_path, destination_path, mapped, short_path, delimiters);
   context.new_value_name = new_value_name;
   ShareableReferenceCounterPtr<ValueCatalog> catalog = GetValueCatalog();
   if (!catalog)
@@ -97,14 +110,8 @@ bool RegistryStorer::ApplySubkeys(const StatusPtr& given,
   StatusPtr status = OrNewStatus(given);
   if (status->IsCancelled())
     return false;
-  RegistryApplyContext context;
-  context.destination_path = destination_path;
-  context.target_path = destination_path.IsEmpty() ? source_path : destination_path;
-  if (MapCurrentUserPath(context.target_path) && !destination_path.IsEmpty())
-    MapCurrentUserPath(context.destination_path);
-  context.delimiters = delimiters.value_or(std::string());
-  context.mapped = mapped;
-  context.short_path = short_path;
+  RegistryApplyContext context =
+      MakeApplyContext(*this, source_path, destination_path, mapped, short_path, delimiters);
   context.subkeys = true;
   ShareableReferenceCounterPtr<ValueCatalog> catalog = GetValueCatalog();
   if (!catalog)
