@@ -210,14 +210,19 @@ pid_t ThreadId() {
   return static_cast<pid_t>(::syscall(SYS_gettid));
 }
 
-// True once the thread sleeps in the kernel (bounded to five seconds).
+// True once the thread sleeps in poll(), where the blocking calls wait (bounded to five seconds).
+// Its state alone is not enough: the thread can also sleep on a lock before it reaches the call.
 bool WaitUntilBlocked(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < until) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::ifstream stat(task + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     auto close = text.rfind(')');
-    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S')
+    long call = -1;
+    std::ifstream(task + "/syscall") >> call;
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S' &&
+        (call == SYS_poll || call == SYS_ppoll))
       return true;
     std::this_thread::yield();
   }
