@@ -1,5 +1,5 @@
-// The receiver of a filter search: told of each file (never a folder) that matches the search's
-// filters, on the search's worker thread.
+// The receiver of a filter search: told of each file or folder that the search's filters
+// select, on the search's worker thread.
 #ifndef ENGINE_FILES_FILE_TREE_FILTER_SEARCH_CALL_BACK_H_
 #define ENGINE_FILES_FILE_TREE_FILTER_SEARCH_CALL_BACK_H_
 
