@@ -3,10 +3,14 @@
 #include <array>
 #include <cctype>
 
+#include "engine/accounts/path_icon_index.h"
+#include "engine/kyvfile/kyv_image_list.h"
+#include "engine/request/icon_format_parameter_info.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/file_titles.h"
 #include "shared/files/volume_access.h"
+#include "shared/paths/file_path.h"
 #include "shared/xml/xml_archive.h"
 
 namespace {
@@ -97,12 +101,15 @@ void DriveChoiceList::Build() {
   }
 }
 
-void DriveChoiceList::WriteXML(XMLArchive& archive) const {
+void DriveChoiceList::WriteXML(XMLArchive& archive, const IconFormatParameterInfo* icons) const {
   if (!archive.IsStoring())
     return;
   for (const DriveChoice& choice : choices_) {
     archive.BeginElement("DriveChoice");
     archive << XMLArchive::Tag("Name") << choice.root << XMLArchive::Tag("Title") << choice.title;
+    if (icons && icons->GetImageList())
+      WriteIconElement(archive, *icons,
+                       GetPathIconIndex(choice.volume_type, FilePath(), *icons->GetImageList()));
     archive.EndElement();
   }
 }

@@ -7,8 +7,11 @@
 #include "engine/accounts/path_map.h"
 #include "engine/files/document_type_list.h"
 #include "engine/files/utc_xml_time.h"
+#include "engine/kyvfile/kyv_image_list.h"
+#include "engine/request/icon_format_parameter_info.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/settings/settings_tree.h"
 #include "engine/storage/engine_strings.h"
 #include "engine/storage/file_kyv.h"
 #include "platform/mfc/archive.h"
@@ -42,6 +45,8 @@ constexpr win::UINT kSubfoldersString = 9752;
 constexpr win::UINT kExcludeString = 9753;
 
 constexpr char kSpecialFolderWord[] = "SPECIAL FOLDER";
+// The image lists' standard icon of a search filter.
+constexpr int kSearchFilterIcon = 36;
 
 constexpr std::uint32_t kDirectoryBit = 0x10;
 constexpr std::uint32_t kHiddenBit = 0x2;
@@ -259,11 +264,11 @@ void FileTreeFilter::Serialize(mfc::CArchive& archive) {
 }
 
 bool FileTreeFilter::Prepare(const ShareableReferenceCounterPtr<DocumentTypeList>& document_types,
-                             const ShareableReferenceCounterPtr<SettingsTree>& /*applications*/,
+                             const ShareableReferenceCounterPtr<SettingsTree>& applications,
                              const ShareableReferenceCounterPtr<PathMap>& path_map) {
   if (is_prepared_)
     return true;
-  const bool match_prepared = PrepareMatch(document_types.get());
+  const bool match_prepared = PrepareMatch(document_types.get(), applications.get());
   PrepareAttributes(document_types.get());
   PrepareDates();
   PrepareSizes();
@@ -272,13 +277,22 @@ bool FileTreeFilter::Prepare(const ShareableReferenceCounterPtr<DocumentTypeList
   return is_prepared_;
 }
 
-bool FileTreeFilter::PrepareMatch(const DocumentTypeList* document_types) {
+bool FileTreeFilter::PrepareMatch(const DocumentTypeList* document_types,
+                                  SettingsTree* applications) {
   std::string patterns;
   if (!document_type_.empty() && document_types) {
     const DocumentTypeList::Iterator type = document_types->FindDocumentType(document_type_);
     if (!type.IsValid())
       return false;
     patterns = DocumentTypeList::JoinPatterns(type);
+  } else if (document_type_.empty() && !application_.empty() && applications) {
+    // The application's document extensions, as the applications tree lists them.
+    const SettingsTree::Node& root = applications->GetRoot();
+    const int position = SettingsTree::FindChild(root, SettingsObject(application_));
+    if (position < 0)
+      return false;
+    patterns = GetDocumentWildcards(*root.children[static_cast<std::size_t>(position)],
+                                    GetDocumentsItemName(), false);
   }
   if (!patterns.empty()) {
     if (match_.empty()) {
@@ -443,17 +457,19 @@ bool FileTreeFilter::NameMatches(const FileKYV& record) const {
   return false;
 }
 
-void FileTreeFilter::SerializeXML(XMLArchive& archive) {
+void FileTreeFilter::SerializeXML(XMLArchive& archive, const IconFormatParameterInfo* icons) {
   if (archive.IsLoading())
     ReadXML(archive);
   else
-    WriteXML(archive);
+    WriteXML(archive, icons);
 }
 
-void FileTreeFilter::WriteXML(XMLArchive& archive) {
+void FileTreeFilter::WriteXML(XMLArchive& archive, const IconFormatParameterInfo* icons) {
   using Tag = XMLArchive::Tag;
   archive << Tag("Name") << GetDescription();
   archive << Tag("Selected") << selected_;
+  if (icons && icons->GetImageList())
+    WriteIconElement(archive, *icons, icons->GetImageList()->MapIconIndex(kSearchFilterIcon));
   archive << Tag("Exclusive") << exclusive_;
   archive << Tag("DateType") << int{date_type_} << Tag("DateRange") << int{date_range_};
   archive << Tag("SizeRange") << int{size_range_} << Tag("MidLookIn") << int{mid_look_in_};
@@ -483,8 +499,9 @@ void FileTreeFilter::ReadXML(XMLArchive& archive) {
   reader >> selected_;
   reader = "Enabled";
   reader >> ignored_flag;
-  reader = "Icon";
-  reader >> ignored_text;
+  // The icon element, with its attributes and contents, is passed over whole.
+  if (archive.CurrentName() == "Icon")
+    XMLArchive::ElementScope icon(archive, "Icon");
   reader = "Exclusive";
   reader >> exclusive_;
   reader = "DateType";

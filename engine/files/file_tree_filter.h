@@ -14,6 +14,7 @@
 
 class DocumentTypeList;
 class FileKYV;
+class IconFormatParameterInfo;
 class PathMap;
 class SettingsTree;
 class XMLArchive;
@@ -42,9 +43,10 @@ class FileTreeFilter : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
   // The display text (the XML "Name"): the conditions in words, from the engine's texts.
   std::string GetDescription() const;
 
-  // Once: turns the document type into name patterns and sets the attribute test, the date
-  // window, the size bounds and the look-in folder (from the path map's mapping of MidLookIn).
-  // False, leaving the filter unprepared, when the list lacks the document type.
+  // Once: turns the document type (or the application's document extensions) into name patterns
+  // and sets the attribute test, the date window, the size bounds and the look-in folder (from
+  // the path map's mapping of MidLookIn). False, leaving the filter unprepared, when the list
+  // lacks the document type or the tree the application.
   bool Prepare(const ShareableReferenceCounterPtr<DocumentTypeList>& document_types,
                const ShareableReferenceCounterPtr<SettingsTree>& applications,
                const ShareableReferenceCounterPtr<PathMap>& path_map);
@@ -53,10 +55,11 @@ class FileTreeFilter : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
 
   // "FTF1" and the fields; reading another tag throws CArchiveException badSchema.
   void Serialize(mfc::CArchive& archive);
-  // The elements of one filter. Reading requires "Name" (its text is not kept), takes the others
-  // when present and throws XMLArchiveException code 9 with error 87 for a further element, with
-  // error 13 for a filter that is not active afterwards.
-  void SerializeXML(XMLArchive& archive);
+  // The elements of one filter, with the search-filter icon when `icons` holds an image list.
+  // Reading requires "Name" (its text is not kept), takes the others when present and throws
+  // XMLArchiveException code 9 with error 87 for a further element, with error 13 for a filter
+  // that is not active afterwards.
+  void SerializeXML(XMLArchive& archive, const IconFormatParameterInfo* icons = nullptr);
 
   // The order of a group in the search: exclusive filters first, then parent-of filters, then
   // by description bytewise.
@@ -116,7 +119,7 @@ class FileTreeFilter : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
   bool IsPrepared() const { return is_prepared_; }
 
  private:
-  bool PrepareMatch(const DocumentTypeList* document_types);
+  bool PrepareMatch(const DocumentTypeList* document_types, SettingsTree* applications);
   void PrepareAttributes(const DocumentTypeList* document_types);
   void PrepareDates();
   void PrepareSizes();
@@ -127,7 +130,7 @@ class FileTreeFilter : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
   bool DateMatches(const FileKYV& record) const;
   bool NameMatches(const FileKYV& record) const;
   void ReadXML(XMLArchive& archive);
-  void WriteXML(XMLArchive& archive);
+  void WriteXML(XMLArchive& archive, const IconFormatParameterInfo* icons);
 
   std::uint64_t max_size_ = 0;
   std::uint64_t min_size_ = 0;

@@ -76,11 +76,11 @@ void FileTreeFilterList::Serialize(mfc::CArchive& archive) {
   }
 }
 
-void FileTreeFilterList::SerializeXML(XMLArchive& archive) {
+void FileTreeFilterList::SerializeXML(XMLArchive& archive, const IconFormatParameterInfo* icons) {
   if (archive.IsStoring()) {
     for (const FileTreeFilterPtr& filter : filters_) {
       XMLArchive::ElementScope element(archive, kFilterElement);
-      filter->SerializeXML(archive);
+      filter->SerializeXML(archive, icons);
     }
     return;
   }

@@ -8,6 +8,7 @@
 
 #include "engine/files/file_tree_filter.h"
 
+class IconFormatParameterInfo;
 class XMLArchive;
 namespace mfc {
 class CArchive;
@@ -36,9 +37,10 @@ class FileTreeFilterList {
   // "FFL0", the count and each filter's "FTF1" form. Reading another tag throws
   // CArchiveException badSchema; reading replaces the list, dropping duplicates.
   void Serialize(mfc::CArchive& archive);
-  // One "Filter" element per filter. Reading adds every consecutive "Filter" element through
-  // AddUnique; a failing one throws with the filters read before it kept.
-  void SerializeXML(XMLArchive& archive);
+  // One "Filter" element per filter, each with its icon when `icons` holds an image list.
+  // Reading adds every consecutive "Filter" element through AddUnique; a failing one throws with
+  // the filters read before it kept.
+  void SerializeXML(XMLArchive& archive, const IconFormatParameterInfo* icons = nullptr);
 
   // Takes the other list's filters (a template's). With all three inputs given, a filter whose
   // prepared copy fails is dropped from the other list; so is one this list already holds. The

@@ -2,6 +2,7 @@
 
 #include "engine/kyvfile/kyv_image_list.h"
 #include "engine/request/icon_format_parameter_info.h"
+#include "engine/storage/engine_strings.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/error.h"
@@ -18,6 +19,7 @@ using Node = SettingsTree::Node;
 constexpr win::LONG kNoChildren = -1;
 constexpr win::LONG kChildFollows = 1;
 constexpr win::LONG kChildLeftOut = -1;
+constexpr win::UINT kDocumentsItemString = 9638;
 constexpr win::UINT kQuickLaunchString = 9639;
 constexpr win::UINT kStrayApplicationsString = 9642;
 constexpr std::int32_t kDesktopIcon = 12;
@@ -514,4 +516,8 @@ std::string GetDocumentWildcards(const SettingsTree::Node& node,
     wildcards += '*' + document->item.GetName();
   }
   return wildcards;
+}
+
+std::string GetDocumentsItemName() {
+  return LoadEngineString(kDocumentsItemString);
 }

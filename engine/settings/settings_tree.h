@@ -172,5 +172,7 @@ class SettingsTree : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>>
 std::string GetDocumentWildcards(const SettingsTree::Node& node,
                                  const std::string& child_name,
                                  bool selected_only);
+// The engine's name of the item that holds an application's document extensions.
+std::string GetDocumentsItemName();
 
 #endif  // ENGINE_SETTINGS_SETTINGS_TREE_H_

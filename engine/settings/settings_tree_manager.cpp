@@ -24,7 +24,6 @@ namespace {
 using Node = SettingsTree::Node;
 
 constexpr win::UINT kTreeTitleStrings[SettingsTreeManager::kKindCount] = {9567, 9568, 9569};
-constexpr win::UINT kDocumentsItemString = 9638;
 constexpr win::UINT kApplicationItemString = 9669;
 
 std::mutex g_detection_lock;
@@ -305,10 +304,6 @@ void SettingsTreeManager::OnDocumentsOptionChanged(bool on) {
 void SettingsTreeManager::OnOrphanOptionChanged(bool) {
   if (!executor_.GetFlag(ExecutorThread::kReadableLocal))
     ClearTrees();
-}
-
-std::string GetDocumentsItemName() {
-  return LoadEngineString(kDocumentsItemString);
 }
 
 std::string GetApplicationItemName() {

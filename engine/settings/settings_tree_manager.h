@@ -101,8 +101,6 @@ class SettingsTreeManager {
   OptionsManager* options_ = nullptr;
 };
 
-// The engine's name of the item that holds an application's document extensions.
-std::string GetDocumentsItemName();
 // The engine's name of an application's own item.
 std::string GetApplicationItemName();
 // An item named ".ext" below an item with the documents name.

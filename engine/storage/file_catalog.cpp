@@ -111,7 +111,7 @@ void FileCatalog::WriteTree(XMLArchive& archive,
       continue;
     FileKYV item(child->Get());
     archive.BeginElement(kFileTreeElement);
-    item.SerializeXML(archive, parent);
+    item.SerializeXML(archive, parent, &parameters);
     if (!(item.GetFlags() & KYV::kValue)) {
       archive.BeginElement(kSubTreeElement);
       if (parameters.IsRecursive())

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/kyvfile/kyv_image_list.h"
+#include "engine/request/icon_format_parameter_info.h"
 #include "engine/storage/file_titles.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
@@ -16,6 +18,16 @@
 namespace {
 
 constexpr std::uint32_t kFoundFlags = KYV::kHasSize | KYV::kHasTimes;
+
+// The image lists' standard icons of drives and folders.
+constexpr int kFolderIcon = 1;
+constexpr int kFloppyDriveIcon = 4;
+constexpr int kRemovableDriveIcon = 5;
+constexpr int kFixedDriveIcon = 6;
+constexpr int kNetworkDriveIcon = 7;
+constexpr int kDisconnectedNetworkDriveIcon = 8;
+constexpr int kCdRomDriveIcon = 9;
+constexpr int kRamDiskIcon = 10;
 
 std::uint64_t FromFileTime(const win::FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
@@ -109,6 +121,32 @@ FileKYV& FileKYV::operator=(const FileKYV& other) {
   special_folder_name_ = other.special_folder_name_;
   special_folder_path_ = other.special_folder_path_;
   return *this;
+}
+
+int FileKYV::GetIconIndex(const FilePath& parent_folder, KYVImageList& images) const {
+  switch (type_) {
+    case kRemovableDrive:
+      return images.MapIconIndex(kRemovableDriveIcon);
+    case kFixedDrive:
+      return images.MapIconIndex(kFixedDriveIcon);
+    case kNetworkDrive:
+      if (GetFlags() & kDisabled)
+        return kDisconnectedNetworkDriveIcon;
+      return images.MapIconIndex(kNetworkDriveIcon);
+    case kCdRomDrive:
+      return images.MapIconIndex(kCdRomDriveIcon);
+    case kRamDisk:
+      return images.MapIconIndex(kRamDiskIcon);
+    case kFolder:
+      return images.MapIconIndex(kFolderIcon);
+    case kFloppyDrive:
+      return images.MapIconIndex(kFloppyDriveIcon);
+    case kFile:
+    case kSpecialFolder:
+      return images.GetIconOfPath(parent_folder.GetString() + '\\' + GetName());
+    default:
+      return -1;
+  }
 }
 
 void FileKYV::SetFindData(const win::WIN32_FIND_DATA& find_data) {
@@ -223,13 +261,16 @@ void FileKYV::Serialize(mfc::CArchive& archive) {
     archive >> special_folder_path_;
 }
 
-void FileKYV::SerializeXML(XMLArchive& archive, const FilePath& parent_folder) {
-  (void)parent_folder;  // names the icon of a file, which the icon writer asks for
+void FileKYV::SerializeXML(XMLArchive& archive,
+                           const FilePath& parent_folder,
+                           const IconFormatParameterInfo* icons) {
   if (archive.IsStoring()) {
     archive << XMLArchive::Tag("Name") << GetName();
     archive << XMLArchive::Tag("Title") << title_;
     archive << XMLArchive::Tag("Selected") << ((GetFlags() & kSelected) != 0);
     archive << XMLArchive::Tag("Enabled") << ((GetFlags() & kDisabled) == 0);
+    if (icons && icons->GetImageList())
+      WriteIconElement(archive, *icons, GetIconIndex(parent_folder, *icons->GetImageList()));
     archive << XMLArchive::Tag("SpecialFldrPath") << special_folder_path_;
     return;
   }
@@ -240,7 +281,6 @@ void FileKYV::SerializeXML(XMLArchive& archive, const FilePath& parent_folder) {
   // The other texts are the writer's to show; only the selection comes back.
   std::string ignored_text;
   bool ignored_flag = false;
-  int ignored_number = 0;
   bool selected = false;
   XMLArchive::OptionalReader reader(archive);
   reader = "Title";
@@ -249,8 +289,9 @@ void FileKYV::SerializeXML(XMLArchive& archive, const FilePath& parent_folder) {
   reader >> selected;
   reader = "Enabled";
   reader >> ignored_flag;
-  reader = "Icon";
-  reader >> ignored_number;
+  // The icon element, with its attributes and contents, is passed over whole.
+  if (archive.CurrentName() == "Icon")
+    XMLArchive::ElementScope icon(archive, "Icon");
   reader = "SpecialFldrPath";
   reader >> ignored_text;
   SetFlags(kSelected, selected);

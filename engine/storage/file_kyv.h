@@ -10,6 +10,8 @@
 #include "engine/storage/kyv.h"
 
 class FilePath;
+class IconFormatParameterInfo;
+class KYVImageList;
 class XMLArchive;
 
 namespace win {
@@ -64,9 +66,15 @@ class FileKYV : public KYV {
   bool DiffersFrom(const KYV& other) const override;
   void Dump(Log* log, const std::string& prefix) const override;
   void Serialize(mfc::CArchive& archive) override;
-  // Writes or reads the entry's elements; reading takes only the name and the selection, and
-  // throws XMLArchiveException (code 9) when anything but "SubTree" follows them.
-  virtual void SerializeXML(XMLArchive& archive, const FilePath& parent_folder);
+  // Writes or reads the entry's elements, with its "Icon" when `icons` holds an image list;
+  // reading takes only the name and the selection, and throws XMLArchiveException (code 9) when
+  // anything but "SubTree" follows them.
+  virtual void SerializeXML(XMLArchive& archive,
+                            const FilePath& parent_folder,
+                            const IconFormatParameterInfo* icons = nullptr);
+  // The entry's image in `images`: a standard icon for drives and folders, a disabled network
+  // drive's own one, the file's icon for files and special folders; -1 for an untyped entry.
+  int GetIconIndex(const FilePath& parent_folder, KYVImageList& images) const;
 
   void SetFindData(const win::WIN32_FIND_DATA& find_data);
   void ToFindData(win::WIN32_FIND_DATA& find_data) const;

@@ -150,6 +150,26 @@ TEST_F(FileTreeFilterPrepareTest, MatchFromTheDocumentType) {
   EXPECT_FALSE(unknown.IsPrepared());
 }
 
+TEST_F(FileTreeFilterPrepareTest, MatchFromTheApplication) {
+  EngineResources resources;
+  ASSERT_TRUE(resources.IsLoaded());
+  ShareableReferenceCounterPtr<SettingsTree> applications(new SettingsTree("Applications", 1));
+  for (const char* extension : {".doc", ".rtf"})
+    applications->InsertAtPath(SettingsObject(extension), "Editor\\" + GetDocumentsItemName());
+
+  FileTreeFilter editor;
+  editor.SetApplication("Editor");
+  ASSERT_TRUE(editor.Prepare(types_, applications, nullptr));
+  EXPECT_EQ(editor.GetMatch(), "*.doc;*.rtf");
+  EXPECT_EQ(editor.GetAttributeMask() & 0x10, 0x10u);
+  EXPECT_EQ(editor.GetAttributeValue(), 0u);
+
+  FileTreeFilter unknown;
+  unknown.SetApplication("Painter");
+  EXPECT_FALSE(unknown.Prepare(types_, applications, nullptr));
+  EXPECT_FALSE(unknown.IsPrepared());
+}
+
 TEST_F(FileTreeFilterPrepareTest, AttributeMasks) {
   struct Case {
     const char* name;
