@@ -214,27 +214,14 @@ const FileTreeFilter* FileTreeFilterSearch::SearchCatalogFolder(KYVConstIterator
     if (status_->IsCancelled())
       return nullptr;
     const FileKYV record(child->Get());
-    const FilePath parent_path(child->GetParentPath());
-    const FileTreeFilter* filter = FindFirstMatchingFilter(parent_path, record);
-    bool parent_of = filter && filter->GetUseParentFolder();
+    const FileTreeFilter* inner = nullptr;
     if (include_subfolders_ && !record.HasFlags(KYV::kValue)) {
-      const FileTreeFilter* inner = SearchCatalogFolder(*child);
+      inner = SearchCatalogFolder(*child);
       if (status_->IsCancelled())
         return nullptr;
-      if (inner && (!filter || !filter->IsExclusive())) {
-        filter = inner;
-        parent_of = false;
-      }
     }
-    if (!filter)
-      continue;
-    if (!parent_of) {
-      Report(parent_path, record, *filter, child.get());
-    } else if (!parent_match || !parent_match->IsExclusive()) {
-      parent_match = filter;
-      if (parent_match->IsExclusive())
-        return parent_match;
-    }
+    if (Visit(FilePath(child->GetParentPath()), record, inner, child.get(), parent_match))
+      break;
   }
   return parent_match;
 }
@@ -252,32 +239,45 @@ const FileTreeFilter* FileTreeFilterSearch::SearchListedFolder() {
       continue;
     if (status_->IsCancelled())
       return nullptr;
-    const FileTreeFilter* filter = FindFirstMatchingFilter(current_path_, record);
-    bool parent_of = filter && filter->GetUseParentFolder();
+    const FileTreeFilter* inner = nullptr;
     if (include_subfolders_ && !record.HasFlags(KYV::kValue)) {
-      const FileTreeFilter* inner = nullptr;
       {
         ScopedPathComponent below(current_path_, record.GetName());
         inner = SearchListedFolder();
       }
       if (status_->IsCancelled())
         return nullptr;
-      if (inner && (!filter || !filter->IsExclusive())) {
-        filter = inner;
-        parent_of = false;
-      }
     }
-    if (!filter)
-      continue;
-    if (!parent_of) {
-      Report(current_path_, record, *filter, nullptr);
-    } else if (!parent_match || !parent_match->IsExclusive()) {
-      parent_match = filter;
-      if (parent_match->IsExclusive())
-        return parent_match;
-    }
+    if (Visit(current_path_, record, inner, nullptr, parent_match))
+      break;
   }
   return parent_match;
+}
+
+bool FileTreeFilterSearch::Visit(const FilePath& folder,
+                                 const FileKYV& record,
+                                 const FileTreeFilter* inner,
+                                 KYVConstIterator* entry,
+                                 const FileTreeFilter*& parent_match) {
+  const FileTreeFilter* filter = FindFirstMatchingFilter(folder, record);
+  bool parent_of = filter && filter->GetUseParentFolder();
+  // A parent-of match inside a folder stands for the folder, unless the folder itself is
+  // excluded.
+  if (inner && (!filter || !filter->IsExclusive())) {
+    filter = inner;
+    parent_of = false;
+  }
+  if (!filter)
+    return false;
+  if (!parent_of) {
+    Report(folder, record, *filter, entry);
+    return false;
+  }
+  if (!parent_match || !parent_match->IsExclusive()) {
+    parent_match = filter;
+    return parent_match->IsExclusive();
+  }
+  return false;
 }
 
 const FileTreeFilter* FileTreeFilterSearch::FindFirstMatchingFilter(const FilePath& folder,

@@ -66,6 +66,14 @@ class FileTreeFilterSearch {
   // The walks return the parent-of filter that matched directly inside the folder, or null.
   const FileTreeFilter* SearchCatalogFolder(KYVConstIterator& folder);
   const FileTreeFilter* SearchListedFolder();
+  // One entry of a folder being walked, after the walk of its inside found `inner` (a parent-of
+  // match directly inside it, or null): reports it, or takes it into `parent_match` for the
+  // folder. True when the folder's walk stops (an exclusive parent-of match).
+  bool Visit(const FilePath& folder,
+             const FileKYV& record,
+             const FileTreeFilter* inner,
+             KYVConstIterator* entry,
+             const FileTreeFilter*& parent_match);
   const FileTreeFilter* FindFirstMatchingFilter(const FilePath& folder,
                                                 const FileKYV& record) const;
   void Report(const FilePath& folder,
