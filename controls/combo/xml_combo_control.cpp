@@ -3,11 +3,13 @@
 #include <utility>
 
 #include "controls/window/control_messages.h"
+#include "controls/window/mouse_held.h"
 #include "controls/xml/xml_control_names.h"
 #include "controls/xml/xml_image_list.h"
 #include "controls/xml/xml_list_column.h"
 #include "platform/ui/input.h"
 #include "platform/win/error.h"
+#include "platform/win/window.h"
 #include "shared/xml/soap_envelope.h"
 #include "shared/xml/xml_archive.h"
 
@@ -22,24 +24,6 @@ class RedrawOff {
   RedrawOff(const RedrawOff&) = delete;
   RedrawOff& operator=(const RedrawOff&) = delete;
   ~RedrawOff() { window_->SetRedraw(true); }
-
- private:
-  mfc::CWnd* window_;
-};
-
-// The mouse and the wait cursor stay with the window for the length of a block.
-class MouseHeld {
- public:
-  explicit MouseHeld(mfc::CWnd* window) : window_(window) {
-    window_->BeginWaitCursor();
-    window_->SetCapture();
-  }
-  MouseHeld(const MouseHeld&) = delete;
-  MouseHeld& operator=(const MouseHeld&) = delete;
-  ~MouseHeld() {
-    win::ReleaseCapture();
-    window_->EndWaitCursor();
-  }
 
  private:
   mfc::CWnd* window_;
@@ -62,6 +46,10 @@ std::unique_ptr<XMLComboControl> XMLComboControl::CreateEditor(win::DWORD style,
     return nullptr;
   editor->InitializeControl(nullptr);
   return editor;
+}
+
+bool XMLComboControl::IsWindowAlive() const {
+  return win::IsWindow(m_hWnd);
 }
 
 void XMLComboControl::Clear() {

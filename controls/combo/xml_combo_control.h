@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controls/combo/talvora_combo_control.h"
+#include "controls/window/mouse_held.h"
 #include "controls/xml/t_xml_control.h"
 #include "controls/xml/xml_combo_item.h"
 
@@ -84,6 +85,11 @@ class XMLComboControl : public TalvoraComboControl {
   std::string GetCellText(int index, int column);
   void ShowItems(const std::string& element_name, const std::string& value, bool hide);
   int GetLastSelection() const { return last_selection_; }
+  bool HasPendingOperation() const { return GetFilling() != 0; }
+  void InitializeWindow() { InitializeControl(nullptr); }
+  bool HasSubTree(int) const { return false; }
+  MouseHeld HoldMouse() { return MouseHeld(this); }
+  bool IsWindowAlive() const;
 
  protected:
   bool OnComboCommand(win::WORD code) override;

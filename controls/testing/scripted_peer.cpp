@@ -3,18 +3,14 @@
 #include "platform/com/bstr.h"
 #include "shared/xml/soap_envelope.h"
 
-namespace {
-
-std::string Envelope(const std::string& method,
-                     const std::string& name_space,
-                     const std::string& body) {
+std::string ScriptedPeer::Envelope(const std::string& method,
+                                   const std::string& name_space,
+                                   const std::string& body) {
   return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
          "<SOAP-ENV:Body><m:" +
          method + " xmlns:m=\"" + name_space + "\">" + body + "</m:" + method +
          "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
-
-}  // namespace
 
 const win::InterfaceEntry* ScriptedPeer::InterfaceMap() {
   static const win::InterfaceEntry map[] = {

@@ -22,6 +22,10 @@ class ScriptedPeer : public win::ComObjectRoot, public win::DispatchImpl<ITalvor
   using Handler = std::function<win::HRESULT(SOAPEnvelope& request)>;
 
   static const win::InterfaceEntry* InterfaceMap();
+  // The text of an envelope whose method element "m:<method>" in `name_space` holds `body`.
+  static std::string Envelope(const std::string& method,
+                              const std::string& name_space,
+                              const std::string& body);
   // A new peer; *peer points at it while the answer holds it.
   static win::ComPtr<ITalvoraXML> Create(ScriptedPeer** peer);
 

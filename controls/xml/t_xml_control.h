@@ -1,22 +1,92 @@
 // TXMLControl: the XML binding of one kind of control window. Ctrl is the window; it provides
 // GetStyleFlags, GetClientRect, GetItemObject (handle to Item, or null), GetParentPath (handle),
-// SetCellText and SetCellImage (handle, column, value) and ShowItems (element name, value,
-// hide). Item is the kind's XML item; a handle names one item of the window, kNoHandle none.
+// SetCellText and SetCellImage (handle, column, value), ShowItems (element name, value, hide),
+// HasPendingOperation and InitializeWindow (as a TalvoraStyleFlags put runs it), HasSubTree
+// (handle: the item asks for an empty "SubTree" in its Set request), and HoldMouse (a scope in
+// which the window shows the wait cursor and captures the mouse) with IsWindowAlive. Item is
+// the kind's XML item; a handle names one item of the window, kNoHandle none.
 #ifndef CONTROLS_XML_T_XML_CONTROL_H_
 #define CONTROLS_XML_T_XML_CONTROL_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controls/xml/event_handler.h"
+#include "controls/xml/t_soap_process.h"
 #include "controls/xml/xml_control.h"
+#include "platform/com/bstr.h"
+#include "shared/process/auto_run_process.h"
+#include "shared/process/status_signal.h"
+#include "shared/xml/soap_envelope.h"
+#include "shared/xml/xml_archive.h"
 
 namespace XMLControl {
 
 template <class Ctrl, class Item, class Handle, Handle kNoHandle>
 class TXMLControl : public XMLControlBase {
  public:
+  using Package = TSOAPPackage<Ctrl>;
+  using Process = TSOAPProcess<Ctrl>;
+  using Registry = TRequestRegistry<Ctrl>;
+
   explicit TXMLControl(Ctrl* window) : window_(window), hidden_items_(std::make_unique<Item>()) {}
+
+  // With bit 0x10 and no deferred operation pending, a new translator starts the first fill.
+  void SetTranslator(ITalvoraXML* translator) override {
+    XMLControlBase::SetTranslator(translator);
+    if (translator && !window_->HasPendingOperation() && (GetStyleFlags() & kFillsItselfFlag))
+      window_->InitializeWindow();
+  }
+
+  bool UnregisterName(const std::string& name) override { return own_.Remove(name); }
+
+  // Stores the edit of one cell and asks the peer with the Set request; the edit stands when
+  // the peer accepted it (or nothing changed), else the old value and image come back.
+  virtual bool CommitEdit(Handle handle, int column, const std::optional<std::string>& text) {
+    Item* item = window_->GetItemObject(handle);
+    if (!item)
+      return false;
+    const std::string element = ColumnElement(column);
+    const std::string old_value = item->Data().GetValue(element);
+    const int old_image = item->GetImage(column);
+    if (text) {
+      if (*text == old_value)
+        return true;
+      item->Data().Set(element, *text);
+    }
+    if (GetPendingImage() >= 0) {
+      item->SetImage(column, GetPendingImage());
+      SetPendingImage(-1);
+    }
+    UpdateItemCells(handle, column, item);
+    SOAPEnvelope request(GetSetMethodName(), GetNamespace());
+    try {
+      WriteSetRequest(request, handle, *item);
+    } catch (const XMLArchiveException&) {
+      return false;
+    }
+    SetResponseAccepted(false);
+    const win::ComPtr<ITalvoraXML> translator(GetTranslator());
+    const win::ComPtr<ITalvoraXML> receiver(GetReceiver());
+    if (translator && receiver) {
+      const win::UniqueBstr request_text(request.GetXML());
+      [[maybe_unused]] auto held = window_->HoldMouse();
+      {
+        AutoCounter raised(&GetNestingCounter());
+        translator->ProcessXML(request_text.Get(), receiver.Get());
+      }
+      if (!window_->IsWindowAlive())
+        return false;
+    }
+    if (IsResponseAccepted())
+      return true;
+    item->Data().Set(element, old_value);
+    if (old_image >= 0)
+      item->SetImage(column, old_image);
+    UpdateItemCells(handle, column, item);
+    return false;
+  }
 
   // The combo and the list: empty; the trees: the path of the item's parent.
   virtual std::string GetParentPath(Handle handle) { return window_->GetParentPath(handle); }
@@ -69,6 +139,29 @@ class TXMLControl : public XMLControlBase {
   Ctrl* GetWindow() const { return window_; }
 
  protected:
+  bool Dispatch(bool own_registry,
+                SOAPEnvelope& request,
+                ITalvoraXML* receiver,
+                const StatusPtr& status) override {
+    const win::ComPtr<ITalvoraXML> held(receiver);
+    const Package package{held, window_, &request, status};
+    const Registry& registry = own_registry ? own_ : Registry::GetInstance();
+    std::unique_ptr<Process> process(
+        registry.Create(request.GetBody().GetMethodName(false), package));
+    if (!process)
+      return false;
+    StatusSignal signal(process->GetStatus(), true);
+    AutoRunProcess run(*process, &signal);
+    if (receiver && !process->HasResponded())
+      SendFault(receiver, request, status->GetErrorCode());
+    return true;
+  }
+
+  void RegisterName(ProcessRole role, const std::string& name) override {
+    if (Process* prototype = TRolePrototypes<Ctrl>::GetInstance().Create(role, Package()))
+      own_.Register(name, prototype, false);
+  }
+
   win::DWORD GetStyleFlags() const override { return window_->GetStyleFlags(); }
   int GetClientWidth() const override {
     win::RECT client{};
@@ -77,6 +170,27 @@ class TXMLControl : public XMLControlBase {
   }
 
  private:
+  static constexpr win::DWORD kFillsItselfFlag = 0x10;
+
+  std::string ColumnElement(int column) const {
+    const auto& names = GetColumnElementNames();
+    return column >= 0 && column < static_cast<int>(names.size())
+               ? names[static_cast<std::size_t>(column)]
+               : std::string();
+  }
+
+  // "ParentPath" when the item has one, then the whole item under the item element name.
+  void WriteSetRequest(SOAPEnvelope& request, Handle handle, Item& item) {
+    XMLArchive archive(request.GetBody().GetMethodElement(), false, false);
+    const std::string parent_path = GetParentPath(handle);
+    if (!parent_path.empty())
+      archive << XMLArchive::Tag("ParentPath") << parent_path;
+    XMLArchive::ElementScope scope(archive, GetItemElementName());
+    item.Data().SerializeItem(archive, kFormatNone, kColoursTrue, nullptr, nullptr, nullptr);
+    if (window_->HasSubTree(handle))
+      archive << XMLArchive::Tag("SubTree") << std::string();
+  }
+
   std::string NameOf(Handle handle) {
     Item* item = window_->GetItemObject(handle);
     return item ? item->Data().GetName() : std::string();
@@ -84,6 +198,7 @@ class TXMLControl : public XMLControlBase {
 
   Ctrl* window_;
   std::unique_ptr<Item> hidden_items_;
+  Registry own_;
 };
 
 }  // namespace XMLControl

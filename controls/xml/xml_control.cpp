@@ -7,6 +7,8 @@
 #include "controls/xml/xml_control_enumerations.h"
 #include "controls/xml/xml_control_names.h"
 #include "platform/com/bstr.h"
+#include "shared/errors/string_utility.h"
+#include "shared/errors/system_error.h"
 #include "shared/request/talvora_string_buffer.h"
 #include "shared/request/talvora_xml_interface.h"
 #include "shared/xml/soap_envelope.h"
@@ -14,6 +16,8 @@
 
 namespace XMLControl {
 namespace {
+
+constexpr char kResponse[] = "Response";
 
 // value * numerator / denominator, rounded, as MulDiv gives it.
 int ScaleRounded(int value, int numerator, int denominator) {
@@ -61,9 +65,51 @@ void XMLControlBase::SetTranslator(ITalvoraXML* translator) {
 void XMLControlBase::SetMethodNames(const std::string& name_space,
                                     const std::string& get_method,
                                     const std::string& set_method) {
-  namespace_ = name_space;
-  get_method_ = get_method;
-  set_method_ = set_method;
+  if (!name_space.empty())
+    namespace_ = name_space;
+  if (!get_method.empty() && get_method != get_method_) {
+    if (!get_method_.empty()) {
+      UnregisterName(get_method_);
+      UnregisterName(get_method_ + kResponse);
+    }
+    get_method_ = get_method;
+    RegisterName(ProcessRole::kGet, get_method_);
+    RegisterName(ProcessRole::kSet, get_method_ + kResponse);
+  }
+  if (!set_method.empty() && set_method != set_method_) {
+    if (!set_method_.empty()) {
+      UnregisterName(set_method_);
+      UnregisterName(set_method_ + kResponse);
+    }
+    set_method_ = set_method;
+    RegisterName(ProcessRole::kSet, set_method_);
+    RegisterName(ProcessRole::kSetResponse, set_method_ + kResponse);
+  }
+}
+
+bool XMLControlBase::ProcessXML(const std::string& text,
+                                ITalvoraXML* receiver,
+                                const StatusPtr& status) {
+  SOAPEnvelope request(text);
+  if (!request.IsValid())
+    return false;
+  const std::string method_namespace = request.GetBody().GetMethodNamespace();
+  if (StringUtility::CompareNoCase(method_namespace, controls_namespace_) == 0 &&
+      Dispatch(false, request, receiver, status))
+    return true;
+  if (StringUtility::CompareNoCase(method_namespace, namespace_) == 0)
+    return Dispatch(true, request, receiver, status);
+  return false;
+}
+
+void XMLControlBase::SendFault(ITalvoraXML* receiver, SOAPEnvelope& request, win::DWORD error) {
+  SOAPBody& body = request.GetBody();
+  SOAPEnvelope response(body.GetMethodName(false) + kResponse, body.GetMethodNamespace());
+  const SOAPFault fault(SystemError(error).Message(), std::to_string(error), std::string(),
+                        body.GetMethodElement().CloneNode(true));
+  response.GetBody().SetFault(fault);
+  const win::UniqueBstr text(response.GetXML());
+  receiver->ProcessXML(text.Get(), nullptr);
 }
 
 void XMLControlBase::Attach(ITalvoraXML* receiver,

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "controls/xml/hidden_item_filters.h"
+#include "controls/xml/t_soap_process.h"
 #include "controls/xml/xml_list_column.h"
 #include "platform/com/com_ptr.h"
 #include "platform/win/types.h"
 #include "shared/memory/counter.h"
+#include "shared/process/status.h"
 
 struct ITalvoraXML;
 class SOAPEnvelope;
@@ -44,6 +46,9 @@ class XMLControlBase {
   // 0); otherwise answers the ColumnChange bits of what differs from the column it replaces.
   virtual int SetColumn(int index, const XMLListColumn& column);
   virtual void SetTranslator(ITalvoraXML* translator);
+  // An empty text keeps that setting. A new Get name takes the old one's registrations (it and
+  // its "Response" form) away and registers the kind's Get process under it and the Set process
+  // under its "Response" form; a new Set name the Set and Set-response processes.
   virtual void SetMethodNames(const std::string& name_space,
                               const std::string& get_method,
                               const std::string& set_method);
@@ -59,6 +64,16 @@ class XMLControlBase {
   // columns, the check boxes and the filters need (or "Title" alone), and with icons an empty
   // "Icon" naming the format (None becomes Path) and the colours.
   void BuildGetRequest(SOAPEnvelope& envelope);
+  // Runs the request in `text` when its method's namespace is the controls' one (the kind's
+  // static registry) or the peer's (the control's own registry), namespaces compared without
+  // case. False when it is not an envelope or no registry knows the method.
+  bool ProcessXML(const std::string& text, ITalvoraXML* receiver, const StatusPtr& status);
+  // Answers `request` with a fault of `error`: its system text, the code as "%u" and the
+  // request's method element as detail, in "<method>Response". What the receiver does with it
+  // is not looked at.
+  static void SendFault(ITalvoraXML* receiver, SOAPEnvelope& request, win::DWORD error);
+  // Whether the name was registered in the control's own registry.
+  virtual bool UnregisterName(const std::string& name) = 0;
   // Sends the Get request to the translator and feeds the reply to the receiver; false without
   // both, or when either call fails.
   bool FillFromPeer();
@@ -91,6 +106,15 @@ class XMLControlBase {
   virtual int GetClientWidth() const = 0;
   // How many columns the window has (the combo: the stored ones).
   virtual int GetColumnCount() const { return static_cast<int>(columns_.size()); }
+  // Runs the method of `request` from the kind's static registry or the control's own; false
+  // when the registry does not know it.
+  virtual bool Dispatch(bool own_registry,
+                        SOAPEnvelope& request,
+                        ITalvoraXML* receiver,
+                        const StatusPtr& status) = 0;
+  // Registers a new prototype of the kind's process of `role` under `name` in the control's own
+  // registry; a name already taken keeps its process.
+  virtual void RegisterName(ProcessRole role, const std::string& name) = 0;
   // The list changes or appends its list-view column; nothing for the combo.
   virtual void ChangeColumn(int, const XMLListColumn&) {}
   virtual void AppendColumn(int, const XMLListColumn&) {}

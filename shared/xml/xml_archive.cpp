@@ -411,6 +411,10 @@ void XMLArchive::Advance() {
   current_ = NextElementSibling(current_);
 }
 
+void XMLArchive::SkipElement() {
+  Guarded([&] { current_ = NextElementSibling(current_); });
+}
+
 std::string XMLArchive::ReadValue() {
   std::string text = ReadText();
   Guarded([&] { Advance(); });

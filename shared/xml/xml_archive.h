@@ -166,6 +166,8 @@ class XMLArchive {
   void WriteValue(const std::string& text, const std::string& name = std::string());
   // The text of the current value by the current kind, which then returns to 1.
   std::string ReadText();
+  // Reading: moves to the next element, past attributes of the current one not read yet.
+  void SkipElement();
 
  private:
   template <class Operation>

@@ -55,11 +55,11 @@ class XMLComboControlTest : public ControlWindowTest {
     xml.Attach(receiver_.Get(), "urn:controls", &events_);
     xml.SetMethodNames(kPeer, "GetDrives", "SetDrives");
     xml.SetItemElementName("Drive");
-    xml.SetTranslator(translator_.Get());
     receiver_peer_->Handle("GetDrivesResponse", [this](SOAPEnvelope& reply) {
       ReadItems(reply.GetBody().GetMethodElement());
       return win::S_OK;
     });
+    xml.SetTranslator(translator_.Get());
     return *combo_;
   }
 

@@ -40,8 +40,14 @@ class TestWindow {
     cells[index] += "[" + std::to_string(column) + "#" + std::to_string(image) + "]";
   }
   void ShowItems(const std::string&, const std::string&, bool) {}
+  bool HasPendingOperation() const { return false; }
+  void InitializeWindow() { ++initializations; }
+  bool HasSubTree(int) const { return false; }
+  int HoldMouse() { return 0; }
+  bool IsWindowAlive() const { return true; }
 
   win::DWORD style = 0;
+  int initializations = 0;
   std::map<int, XMLComboItem> items;
   std::map<int, std::string> cells;
 };
