@@ -5,6 +5,7 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/store_command.h"
 #include "engine/settings/doc_ext_command.h"
 #include "engine/settings/settings_tree_option_command.h"
 #include "platform/com/bstr.h"
@@ -110,6 +111,30 @@ EventResult HandlePathText(ExecutorEventHandler& sink, const EventArguments&) {
   return EventResult::Text(command.GetResult());
 }
 
+// The store events: the command of the event's row on its text arguments, 0 when it stored.
+template <class Command>
+EventResult HandleStore(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  Command command(sink.GetExecutor(), arguments.Text(0));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+template <class Command>
+EventResult HandleStore2(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  Command command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+EventResult HandleStoreDirectory(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  StoreDirectoryCommand command(sink.GetExecutor(), arguments.Text(0), false);
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+EventResult HandleStoreMappedValue(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  StoreMappedValueCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                  arguments.Text(2));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
 constexpr EventCallDescription Call(win::VARTYPE result,
                                     std::initializer_list<win::VARTYPE> arguments) {
   EventCallDescription description{result, static_cast<int>(arguments.size()), {}};
@@ -123,19 +148,16 @@ EventSinkEntry Row(win::DISPID id, EventHandlerFunction handler, EventCallDescri
   return {id, &kyvscript::IScriptEvents::kIid, handler, call};
 }
 
-// The first row, which needs nothing built at run time.
-const EventSinkEntry kFirstRow = {1, &kyvscript::IScriptEvents::kIid, nullptr, Call(I, {B})};
-
 std::array<EventSinkEntry, 52> BuildSinkMap() {
   return {
-      kFirstRow,
+      Row(1, HandleStore<StoreKeyCommand>, Call(I, {B})),
       Row(2, nullptr, Call(I, {B, B})),
       Row(3, HandleOption, Call(I, {B, B, B, B})),
-      Row(4, nullptr, Call(I, {B, B})),
-      Row(5, nullptr, Call(I, {B, B, B})),
-      Row(6, nullptr, Call(I, {B})),
-      Row(7, nullptr, Call(I, {B})),
-      Row(8, nullptr, Call(I, {B})),
+      Row(4, HandleStore2<StoreValueCommand>, Call(I, {B, B})),
+      Row(5, HandleStoreMappedValue, Call(I, {B, B, B})),
+      Row(6, HandleStoreDirectory, Call(I, {B})),
+      Row(7, HandleStore<StoreFileCommand>, Call(I, {B})),
+      Row(8, HandleStore<StoreSubkeysCommand>, Call(I, {B})),
       Row(9, nullptr, Call(B, {B, B, I})),
       Row(10, nullptr, Call(I, {B, B})),
       Row(11, nullptr, Call(I, {B, B, B, B})),
@@ -177,8 +199,8 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(47, HandlePathText<WindowsPathCommand, false>, Call(B, {})),
       Row(48, nullptr, Call(I, {B, B, I, B})),
       Row(49, nullptr, Call(I, {B, B, I, B})),
-      Row(50, nullptr, Call(I, {B, B})),
-      Row(51, nullptr, Call(I, {B, B})),
+      Row(50, HandleStore2<StoreMappedKeyCommand>, Call(I, {B, B})),
+      Row(51, HandleStore2<StoreMappedSubkeysCommand>, Call(I, {B, B})),
       EventSinkEntry{},
   };
 }

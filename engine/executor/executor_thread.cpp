@@ -71,6 +71,14 @@ void ExecutorThread::SetStorage(std::unique_ptr<Storage> storage) {
   exclusion_lists_read_ = false;
 }
 
+IniStorer* ExecutorThread::GetIniStorer() const {
+  return nullptr;
+}
+
+EnvironmentStorer* ExecutorThread::GetEnvironmentStorer() const {
+  return nullptr;
+}
+
 bool ExecutorThread::ExecuteWithUndo(ExecutorCommand& command) {
   return command.Execute();
 }

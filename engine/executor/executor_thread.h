@@ -14,12 +14,14 @@
 #include "shared/time/operating_system_info.h"
 
 class AccountProfileManager;
+class EnvironmentStorer;
 class ExecutorCommand;
 class ExecutorScriptState;
 class FileCatalog;
 class FileStorer;
 class FileTreeManager;
 class FilterResultsList;
+class IniStorer;
 class QuorFileImageList;
 class RegistryStorer;
 class SettingsTreeManager;
@@ -59,6 +61,9 @@ class ExecutorThread {
   FileStorer* GetFileStorer() const { return file_storer_.get(); }
   // The storer of registry keys and values; null without a storage.
   RegistryStorer* GetRegistryStorer() const { return registry_storer_.get(); }
+  // The storers of INI entries and of environment values; null while the executor has none.
+  IniStorer* GetIniStorer() const;
+  EnvironmentStorer* GetEnvironmentStorer() const;
   const ShareableReferenceCounterPtr<FileCatalog>& GetFileCatalog() const { return file_catalog_; }
   const ShareableReferenceCounterPtr<ValueCatalog>& GetValueCatalog() const {
     return value_catalog_;

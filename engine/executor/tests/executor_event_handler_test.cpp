@@ -38,26 +38,15 @@ class ExecutorEventHandlerTest : public ScriptMachineTest {
   void SetUp() override {
     ScriptMachineTest::SetUp();
     WriteFile("Scripts\\Sink.script", kScript);
-    std::filesystem::create_directories(HostPath("Compiled"));
-    ASSERT_EQ(win::CoCreateInstance(kyvscript::kScriptClsid, nullptr, win::CLSCTX_INPROC_SERVER,
-                                    IScript::kIid, script_.ReleaseAndGetVoidAddressOf()),
-              win::S_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateScript("Sink", script_));
     ASSERT_EQ(
         script_->QueryInterface(IScriptEvaluator2::kIid, evaluator_.ReleaseAndGetVoidAddressOf()),
         win::S_OK);
-    Set(&IScript::SetScriptFolder, "C:\\Scripts");
-    Set(&IScript::SetScriptName, "Sink");
-    Set(&IScript::SetCompilerFolder, "C:\\Compiled");
   }
   void TearDown() override {
     evaluator_.Reset();
     script_.Reset();
     ScriptMachineTest::TearDown();
-  }
-
-  void Set(win::HRESULT (IScript::*setter)(win::BSTR), const std::string& text) {
-    win::UniqueBstr value(win::AnsiToBstr(text));
-    ASSERT_EQ((script_.Get()->*setter)(value.Get()), win::S_OK);
   }
 
   // Runs the detection function with the handler advised, as a script run does.
@@ -151,7 +140,7 @@ TEST_F(ExecutorEventHandlerTest, PlatformNumbersAndEventsWithoutHandler) {
   EXPECT_EQ(Invoke(handler, 27, {Long(0)}).lVal, OperatingSystemInfo::kWindowsXP);
 
   // SendDebugInfo, a row without handler yet and unknown ids leave the result as preset.
-  for (win::DISPID id : {52, 1, 0, 53}) {
+  for (win::DISPID id : {52, 13, 0, 53}) {
     SCOPED_TRACE(id);
     win::VARIANT result = Invoke(handler, id, {Long(1)});
     EXPECT_EQ(result.vt, win::VT_I4);

@@ -34,6 +34,58 @@ inline constexpr char kBobRoot[] = "HKU\\Bob";
 // The values FillApp gives the key itself.
 inline constexpr std::uint32_t kAppValueCount = 6;
 
+inline void SetValue(const std::string& key, const RegistryValue& value) {
+  RegistryKey opened(key);
+  ASSERT_TRUE(opened.Create()) << key;
+  ASSERT_TRUE(opened.SetValue(value)) << key << " " << value.GetName();
+}
+inline void SetString(const std::string& key, const std::string& name, const std::string& text) {
+  SetValue(key, RegistryValue(text, name, win::REG_SZ));
+}
+// The value's text, "<missing>" when it cannot be read.
+inline std::string ReadString(const std::string& key, const std::string& name) {
+  RegistryKey opened(key);
+  if (!opened.Open(win::KEY_READ))
+    return "<missing>";
+  RegistryKey::ValueIterator found = opened.FindValue(name);
+  return found.IsValid() ? found->GetString() : "<missing>";
+}
+inline bool DeleteKey(const std::string& path) {
+  RegistryKey parent(RegistryPath(path).GetParent().GetString());
+  return parent.Open(RegistryKey::kFullAccess) &&
+         parent.DeleteSubKey(RegistryPath(path).GetLastComponent());
+}
+inline bool DeleteValue(const std::string& key, const std::string& name) {
+  RegistryKey opened(key);
+  return opened.Open(RegistryKey::kFullAccess) && opened.DeleteValue(name);
+}
+// The key's value names in the registry's order.
+inline std::vector<std::string> ValueNames(const std::string& key) {
+  std::vector<std::string> names;
+  RegistryKey opened(key);
+  if (!opened.Open(win::KEY_READ))
+    return names;
+  for (RegistryKey::ValueIterator value = opened.BeginValues(); value.IsValid(); ++value)
+    names.push_back(value.GetCurrentName());
+  return names;
+}
+// "HKLM\Software\Vendor\App" with a value of each type (created out of name order) and the
+// subkeys Sub (Kept) and Sub\Deeper (Leaf).
+inline void FillApp() {
+  const std::string app = "HKLM\\Software\\Vendor\\App";
+  SetString(app, "Text", "text");
+  SetValue(app, RegistryValue("%SystemRoot%\\x", "Expand", win::REG_EXPAND_SZ));
+  SetValue(app, RegistryValue(win::DWORD{4294967295u}, "Number"));
+  const win::BYTE bytes[] = {0x0A, 0xFF};
+  SetValue(app, RegistryValue(win::REG_BINARY, bytes, sizeof(bytes), "Binary"));
+  const char multi[] = "one\0two\0";
+  SetValue(app, RegistryValue(win::REG_MULTI_SZ, reinterpret_cast<const win::BYTE*>(multi),
+                              sizeof(multi), "Multi"));
+  SetString(app, "C:\\Tools\\a.exe", "tool");
+  SetString(app + "\\Sub", "Kept", "kept");
+  SetString(app + "\\Sub\\Deeper", "Leaf", "leaf");
+}
+
 class RegistryMachineTest : public engine_testing::EngineMachineTest {
  protected:
   void SetUp() override {
@@ -68,47 +120,12 @@ class RegistryMachineTest : public engine_testing::EngineMachineTest {
   MemoryStorage& Memory() { return static_cast<MemoryStorage&>(StorageOf()); }
   ShareableReferenceCounterPtr<ValueCatalog> Catalog() { return StorageOf().GetValueCatalog(); }
 
-  static void SetValue(const std::string& key, const RegistryValue& value) {
-    RegistryKey opened(key);
-    ASSERT_TRUE(opened.Create()) << key;
-    ASSERT_TRUE(opened.SetValue(value)) << key << " " << value.GetName();
-  }
-  static void SetString(const std::string& key, const std::string& name, const std::string& text) {
-    SetValue(key, RegistryValue(text, name, win::REG_SZ));
-  }
-  // The value's text, "<missing>" when it cannot be read.
-  static std::string ReadString(const std::string& key, const std::string& name) {
-    RegistryKey opened(key);
-    if (!opened.Open(win::KEY_READ))
-      return "<missing>";
-    RegistryKey::ValueIterator found = opened.FindValue(name);
-    return found.IsValid() ? found->GetString() : "<missing>";
-  }
-  static bool DeleteKey(const std::string& path) {
-    RegistryKey parent(RegistryPath(path).GetParent().GetString());
-    return parent.Open(RegistryKey::kFullAccess) &&
-           parent.DeleteSubKey(RegistryPath(path).GetLastComponent());
-  }
-  static bool DeleteValue(const std::string& key, const std::string& name) {
-    RegistryKey opened(key);
-    return opened.Open(RegistryKey::kFullAccess) && opened.DeleteValue(name);
-  }
   // Marks the entry excluded before anything is stored, as an exclusion list does.
   void Exclude(const std::string& key, const std::string& name) {
     KYVChangeIteratorPtr change = StorageOf().AddIndex(KYVCatalog::kValueCatalog, ValuePath(key),
                                                        ValueKYV(name, KYV::kValue));
     ASSERT_TRUE(change && change->IsValid());
     change->Get().SetFlags(KYV::kExcluded, true);
-  }
-  // The key's value names in the registry's order.
-  static std::vector<std::string> ValueNames(const std::string& key) {
-    std::vector<std::string> names;
-    RegistryKey opened(key);
-    if (!opened.Open(win::KEY_READ))
-      return names;
-    for (RegistryKey::ValueIterator value = opened.BeginValues(); value.IsValid(); ++value)
-      names.push_back(value.GetCurrentName());
-    return names;
   }
   // The names of the key's value entries in catalog order.
   std::vector<std::string> CatalogOrder(const std::string& key) {
@@ -119,23 +136,6 @@ class RegistryMachineTest : public engine_testing::EngineMachineTest {
         names.push_back(child->Get().GetName());
     }
     return names;
-  }
-
-  // "HKLM\Software\Vendor\App" with a value of each type (created out of name order) and the
-  // subkeys Sub (Kept) and Sub\Deeper (Leaf).
-  static void FillApp() {
-    const std::string app = "HKLM\\Software\\Vendor\\App";
-    SetString(app, "Text", "text");
-    SetValue(app, RegistryValue("%SystemRoot%\\x", "Expand", win::REG_EXPAND_SZ));
-    SetValue(app, RegistryValue(win::DWORD{4294967295u}, "Number"));
-    const win::BYTE bytes[] = {0x0A, 0xFF};
-    SetValue(app, RegistryValue(win::REG_BINARY, bytes, sizeof(bytes), "Binary"));
-    const char multi[] = "one\0two\0";
-    SetValue(app, RegistryValue(win::REG_MULTI_SZ, reinterpret_cast<const win::BYTE*>(multi),
-                                sizeof(multi), "Multi"));
-    SetString(app, "C:\\Tools\\a.exe", "tool");
-    SetString(app + "\\Sub", "Kept", "kept");
-    SetString(app + "\\Sub\\Deeper", "Leaf", "leaf");
   }
 
   // A second user's hive, with Software\Bob (Name = "bob"), loaded as HKU\Bob.

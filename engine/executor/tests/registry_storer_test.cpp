@@ -25,10 +25,16 @@
 
 namespace {
 
+using registry_testing::DeleteKey;
+using registry_testing::DeleteValue;
+using registry_testing::FillApp;
 using registry_testing::kAppValueCount;
 using registry_testing::kBobRoot;
 using registry_testing::kNoEntry;
+using registry_testing::ReadString;
 using registry_testing::RegistryMachineTest;
+using registry_testing::SetString;
+using registry_testing::ValueNames;
 
 constexpr char kApp[] = "HKLM\\Software\\Vendor\\App";
 

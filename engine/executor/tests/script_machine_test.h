@@ -9,8 +9,11 @@
 
 #include "engine/executor/executor_logs.h"
 #include "engine/testing/recording_log.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 #include "platform/win/library.h"
+#include "script/server/script_interfaces.h"
 #include "shared/ui/tests/ui_fixture.h"
 
 class ScriptMachineTest : public EngineUiTest {
@@ -20,14 +23,8 @@ class ScriptMachineTest : public EngineUiTest {
     // KYVSecurity keeps its approvals beside the program.
     std::filesystem::create_directories(HostPath("Program Files\\Varnell Tan"));
     ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
-    for (const char* server : {"VrnlXmlParser.dll", "KYVScript.dll", "KYVSecurity.dll"}) {
-      const std::string path = std::string("Z:") + VRNL_COMPONENTS_DIR + "/" + server;
-      win::HMODULE module = win::LoadLibrary(path.c_str());
-      ASSERT_TRUE(module) << server;
-      auto entry = reinterpret_cast<win::DllRegisterServerFunction>(
-          win::GetProcAddress(module, "DllRegisterServer"));
-      ASSERT_TRUE(entry && entry() == win::S_OK) << server;
-    }
+    for (const char* server : {"VrnlXmlParser.dll", "KYVScript.dll", "KYVSecurity.dll"})
+      ASSERT_NO_FATAL_FAILURE(RegisterServer(server));
     ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, &debug_log_);
     ExecutorLogs::SetLog(ExecutorLogs::kTreeLog, &tree_log_);
     ExecutorLogs::SetLog(ExecutorLogs::kEventLog, &event_log_);
@@ -37,6 +34,16 @@ class ScriptMachineTest : public EngineUiTest {
       ExecutorLogs::SetLog(kind, nullptr);
     win::CoUninitialize();
     EngineUiTest::TearDown();
+  }
+
+  // Registers a server of the components folder into the machine.
+  static void RegisterServer(const std::string& server) {
+    const std::string path = std::string("Z:") + VRNL_COMPONENTS_DIR + "/" + server;
+    win::HMODULE module = win::LoadLibrary(path.c_str());
+    ASSERT_TRUE(module) << server;
+    auto entry = reinterpret_cast<win::DllRegisterServerFunction>(
+        win::GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_TRUE(entry && entry() == win::S_OK) << server;
   }
 
   // A file of the machine's drive C:, given by its path below C:\.
@@ -52,6 +59,21 @@ class ScriptMachineTest : public EngineUiTest {
     const std::filesystem::path path = HostPath(below_c);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+  }
+
+  // A script object for C:\Scripts\<name>.script, compiling into C:\Compiled.
+  void CreateScript(const std::string& name, win::ComPtr<kyvscript::IScript>& script) const {
+    std::filesystem::create_directories(HostPath("Compiled"));
+    ASSERT_EQ(win::CoCreateInstance(kyvscript::kScriptClsid, nullptr, win::CLSCTX_INPROC_SERVER,
+                                    kyvscript::IScript::kIid, script.ReleaseAndGetVoidAddressOf()),
+              win::S_OK);
+    for (const auto& [setter, text] :
+         {std::pair{&kyvscript::IScript::SetScriptFolder, std::string("C:\\Scripts")},
+          std::pair{&kyvscript::IScript::SetScriptName, name},
+          std::pair{&kyvscript::IScript::SetCompilerFolder, std::string("C:\\Compiled")}}) {
+      win::UniqueBstr value(win::AnsiToBstr(text));
+      ASSERT_EQ((script.Get()->*setter)(value.Get()), win::S_OK);
+    }
   }
 
   RecordingLog debug_log_;

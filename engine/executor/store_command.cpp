@@ -1,0 +1,203 @@
+#include "engine/executor/store_command.h"
+
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/registry_storer.h"
+#include "engine/files/file_storer.h"
+#include "engine/storage/engine_strings.h"
+#include "engine/storage/value_path.h"
+#include "shared/paths/registry_path.h"
+#include "shared/ui/resource_helpers.h"
+
+namespace {
+
+// The key command's success line; the engine's texts hold none of its own.
+constexpr char kStoredKeyText[] = "Stored key: \"%s\"";
+
+constexpr win::UINT kKeyFailed = 9578;
+constexpr win::UINT kMappedKeyStored = 9579;
+constexpr win::UINT kMappedKeyFailed = 9580;
+constexpr win::UINT kValueStored = 9581;
+constexpr win::UINT kValueFailed = 9582;
+constexpr win::UINT kMappedValueStored = 9583;
+constexpr win::UINT kMappedValueFailed = 9584;
+constexpr win::UINT kSubkeyStored = 9585;
+constexpr win::UINT kSubkeyFailed = 9586;
+constexpr win::UINT kMappedSubkeyStored = 9587;
+constexpr win::UINT kMappedSubkeyFailed = 9588;
+constexpr win::UINT kFileStored = 9589;
+constexpr win::UINT kFileFailed = 9590;
+constexpr win::UINT kDirectoryStored = 9591;
+constexpr win::UINT kDirectoryFailed = 9592;
+
+// The file storer's outcome for the path; false without one.
+bool StoreFiles(ExecutorCommand& command, const std::string& path, int kind, bool recurse) {
+  ExecutorThread* executor = command.GetExecutor();
+  FileStorer* storer = executor ? executor->GetFileStorer() : nullptr;
+  return storer && storer->Store(command.GetStatus(), path, kind, recurse, true, true);
+}
+
+// Reports the outcome with the text of its number over the path.
+bool Report(ExecutorCommand& command,
+            bool outcome,
+            win::UINT succeeded,
+            win::UINT failed,
+            const std::string& path) {
+  command.SetMessage(
+      FormatString(LoadEngineString(outcome ? succeeded : failed).c_str(), path.c_str()));
+  command.ReportResult(outcome);
+  return outcome;
+}
+
+}  // namespace
+
+StoreValueBaseCommand::StoreValueBaseCommand(ExecutorThread* executor,
+                                             std::string key_path,
+                                             std::optional<std::string> value_name,
+                                             bool mapped,
+                                             std::string delimiters,
+                                             bool subkeys,
+                                             Texts texts)
+    : StoreCommand(executor, ValuePath::IsValuePath(ValuePath(key_path))),
+      key_path_(std::move(key_path)),
+      value_name_(std::move(value_name)),
+      mapped_(mapped),
+      delimiters_(std::move(delimiters)),
+      subkeys_(subkeys),
+      texts_(texts) {}
+
+bool StoreValueBaseCommand::Execute() {
+  if (!IsEnabled()) {
+    // A skipped subkey store formats no text.
+    if (subkeys_ && !mapped_)
+      SetMessage(std::string());
+    else
+      SetMessage(FormatText(texts_.failed));
+    ReportResult(false);
+    return false;
+  }
+  const bool stored = Store();
+  SetMessage(FormatText(stored ? texts_.succeeded : texts_.failed));
+  ReportResult(stored);
+  return stored;
+}
+
+bool StoreValueBaseCommand::Store() {
+  ExecutorThread* executor = GetExecutor();
+  if (!executor)
+    return false;
+  const StatusPtr status = GetStatus();
+  const int kind = ValuePath(key_path_).GetKind();
+  if (kind == ValuePath::kRegistry) {
+    RegistryStorer* storer = executor->GetRegistryStorer();
+    if (!storer)
+      return false;
+    if (subkeys_)
+      return storer->StoreSubkeys(status, RegistryPath(key_path_), mapped_, delimiters_);
+    return storer->Store(status, RegistryPath(key_path_), value_name_, mapped_, delimiters_, true);
+  }
+  // A subtree of any other kind is handed to the INI storer; a value of an INI file or of the
+  // environment needs its name.
+  if (!subkeys_ && kind != ValuePath::kIni && kind != ValuePath::kEnvironment)
+    return false;
+  if (!subkeys_ && value_name_ && value_name_->empty())
+    return false;
+  if (kind == ValuePath::kEnvironment && !subkeys_) {
+    if (!executor->GetEnvironmentStorer())
+      return false;
+  } else if (!executor->GetIniStorer()) {
+    return false;
+  }
+  // The executor makes neither storer yet, so no store reaches this line.
+  return false;
+}
+
+std::string StoreValueBaseCommand::FormatText(win::UINT id) const {
+  const std::string format = id ? LoadEngineString(id) : std::string(kStoredKeyText);
+  if (value_name_ && !subkeys_)
+    return FormatString(format.c_str(), key_path_.c_str(), value_name_->c_str());
+  return FormatString(format.c_str(), key_path_.c_str());
+}
+
+StoreKeyCommand::StoreKeyCommand(ExecutorThread* executor, const std::string& key_path)
+    : StoreValueBaseCommand(executor,
+                            key_path,
+                            std::nullopt,
+                            false,
+                            std::string(),
+                            false,
+                            {0, kKeyFailed}) {}
+
+StoreMappedKeyCommand::StoreMappedKeyCommand(ExecutorThread* executor,
+                                             const std::string& key_path,
+                                             const std::string& delimiters)
+    : StoreValueBaseCommand(executor,
+                            key_path,
+                            std::nullopt,
+                            true,
+                            delimiters,
+                            false,
+                            {kMappedKeyStored, kMappedKeyFailed}) {}
+
+StoreValueCommand::StoreValueCommand(ExecutorThread* executor,
+                                     const std::string& key_path,
+                                     const std::string& value_name)
+    : StoreValueBaseCommand(executor,
+                            key_path,
+                            value_name,
+                            false,
+                            std::string(),
+                            false,
+                            {kValueStored, kValueFailed}) {}
+
+StoreMappedValueCommand::StoreMappedValueCommand(ExecutorThread* executor,
+                                                 const std::string& key_path,
+                                                 const std::string& value_name,
+                                                 const std::string& delimiters)
+    : StoreValueBaseCommand(executor,
+                            key_path,
+                            value_name,
+                            true,
+                            delimiters,
+                            false,
+                            {kMappedValueStored, kMappedValueFailed}) {}
+
+StoreSubkeysCommand::StoreSubkeysCommand(ExecutorThread* executor, const std::string& key_path)
+    : StoreValueBaseCommand(executor,
+                            key_path,
+                            std::nullopt,
+                            false,
+                            std::string(),
+                            true,
+                            {kSubkeyStored, kSubkeyFailed}) {}
+
+StoreMappedSubkeysCommand::StoreMappedSubkeysCommand(ExecutorThread* executor,
+                                                     const std::string& key_path,
+                                                     const std::string& delimiters)
+    : StoreValueBaseCommand(executor,
+                            key_path,
+                            std::nullopt,
+                            true,
+                            delimiters,
+                            true,
+                            {kMappedSubkeyStored, kMappedSubkeyFailed}) {}
+
+StoreFileCommand::StoreFileCommand(ExecutorThread* executor, const std::string& file_path)
+    : StoreCommand(executor, !file_path.empty()), file_path_(file_path) {}
+
+bool StoreFileCommand::Execute() {
+  const bool stored = IsEnabled() && StoreFiles(*this, file_path_, FileStorer::kFileKind, false);
+  return Report(*this, stored, kFileStored, kFileFailed, file_path_);
+}
+
+StoreDirectoryCommand::StoreDirectoryCommand(ExecutorThread* executor,
+                                             const std::string& folder_path,
+                                             bool include_sub_folders)
+    : StoreCommand(executor, !folder_path.empty() && folder_path != "\\"),
+      folder_path_(folder_path),
+      include_sub_folders_(include_sub_folders) {}
+
+bool StoreDirectoryCommand::Execute() {
+  const bool stored =
+      IsEnabled() && StoreFiles(*this, folder_path_, FileStorer::kFolderKind, include_sub_folders_);
+  return Report(*this, stored, kDirectoryStored, kDirectoryFailed, folder_path_);
+}
