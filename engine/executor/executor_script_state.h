@@ -14,6 +14,7 @@
 
 class ExecutorThread;
 class SecurityScriptChecksum;
+class SettingsTree;
 class ShortcutMap;
 
 class ExecutorScriptState {
@@ -56,6 +57,17 @@ class ExecutorScriptState {
   // Runs the detection function of one script (relative paths below the scripts root).
   void RunDetectionScript(const StatusPtr& status, const std::string& script_path);
 
+  // Walks the selected System and Application settings trees with a storing evaluator each, the
+  // scripts of each below its own scripts folder. The guided-migration tree is not stored.
+  void RunStoring(const StatusPtr& status);
+  // The steps that RunStoring advances its status by.
+  std::int32_t CountStoreItems();
+  // While the running tree carries its own scripts: stores the script file into the storage,
+  // once per script for the executor's life, reporting to `status`.
+  void StoreScriptFile(const StatusPtr& status, const std::string& script_file);
+  bool HasTreeScripts() const { return tree_scripts_; }
+  void SetTreeScripts(bool carried) { tree_scripts_ = carried; }
+
   // The error text of the code followed by the line part, to the event and debug logs.
   void RecordSyntaxError(std::int32_t code, const std::string& script_path, std::int32_t line);
   // The error text followed by the information; shown once per state when the option asks.
@@ -71,6 +83,8 @@ class ExecutorScriptState {
   bool IsValidating() const { return validating_; }
   void SetValidating(bool validating) { validating_ = validating; }
   const std::string& GetCurrentScript() const { return current_script_; }
+  // The current script, in its short form when it names an existing file.
+  std::string GetScriptPath() const;
   void SetCurrentScript(const std::string& script) { current_script_ = script; }
   const std::string& GetCompiledScriptPath() const { return compiled_script_path_; }
   // The settings tree (0 System, 1 Application, 2 guided migration) that the running detection
@@ -96,6 +110,10 @@ class ExecutorScriptState {
   static std::string GetErrorText(std::int32_t code);
 
  private:
+  // The System and Application trees as they are, those whose root is selected.
+  std::vector<ShareableReferenceCounterPtr<SettingsTree>> GetStoredTrees() const;
+  // The folder of the tree's scripts: the scripts root with the folder of its kind.
+  std::string GetTreeScriptsFolder(const SettingsTree& tree) const;
   // Makes the status the state's status without its child, forgets the current script and
   // clears the failure flag.
   void BeginRun(const StatusPtr& status);
@@ -105,11 +123,14 @@ class ExecutorScriptState {
   bool validating_ = false;
   bool component_message_shown_ = false;
   bool run_time_message_shown_ = false;
+  bool tree_scripts_ = false;
   std::string current_script_;
   std::list<std::string> failed_scripts_;
   std::string compiled_script_path_;
   std::int32_t tree_kind_ = kNoTreeKind;
   std::string detected_file_;
+  // Upper-cased paths of the script files already stored.
+  std::vector<std::string> handled_scripts_;
   // The local map is also served to the peer, from the connection's thread.
   std::mutex local_shortcut_map_lock_;
   ShareableReferenceCounterPtr<ShortcutMap> local_shortcut_map_;

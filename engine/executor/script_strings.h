@@ -6,6 +6,7 @@
 
 #include "platform/win/types.h"
 
+inline constexpr win::UINT kGeneralExceptionsString = 9538;
 inline constexpr win::UINT kDetectionErrorString = 9539;
 inline constexpr win::UINT kScriptNotFoundString = 9540;
 inline constexpr win::UINT kScriptComponentMissingString = 9541;

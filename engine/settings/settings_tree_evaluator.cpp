@@ -118,6 +118,10 @@ std::string SettingsTreeEvaluator::GetScriptsFolder() const {
   return scripts_folder_.empty() ? script_state_.GetScriptsRoot() : scripts_folder_;
 }
 
+std::string SettingsTreeEvaluator::GetScriptFile(const SettingsObject& item) const {
+  return FilePath(FilePath(GetScriptsFolder()), item.GetScriptPath()).GetString();
+}
+
 void SettingsTreeEvaluator::Evaluate(const StatusPtr& status) {
   const StatusPtr walk = status ? status : status_;
   {

@@ -71,6 +71,8 @@ class SettingsTreeEvaluator {
   const std::string& GetItemPath() const { return item_path_; }
   // How many levels of the walk are running.
   std::int32_t GetDepth() const { return depth_.GetValue(); }
+  // The item's script file below the scripts folder of the walk.
+  std::string GetScriptFile(const SettingsObject& item) const;
 
  private:
   class ItemPathScope;
