@@ -86,6 +86,20 @@ inline void FillApp() {
   SetString(app + "\\Sub\\Deeper", "Leaf", "leaf");
 }
 
+// Gives the executor a new storage in memory.
+inline void UseNewMemoryStorage(ExecutorThread& executor) {
+  auto storage = std::make_unique<MemoryStorage>();
+  ASSERT_TRUE(storage->Create());
+  executor.SetStorage(std::move(storage));
+}
+// Makes the executor the thread's source-side executor over a new storage in memory.
+inline void StoreIntoMemory(ExecutorThread& executor) {
+  executor.SetFlag(ExecutorThread::kSourceSide, true);
+  executor.SetFlag(ExecutorThread::kLocalStorage, true);
+  ASSERT_NO_FATAL_FAILURE(UseNewMemoryStorage(executor));
+  ExecutorThreadManager::GetInstance().SetExecutorThread(&executor);
+}
+
 class RegistryMachineTest : public engine_testing::EngineMachineTest {
  protected:
   void SetUp() override {
@@ -96,12 +110,7 @@ class RegistryMachineTest : public engine_testing::EngineMachineTest {
     mfc::AfxSetResourceHandle(resources_);
     ExecutorLogs::SetLog(ExecutorLogs::kEventLog, &events_);
     ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, &debug_);
-    executor_.SetFlag(ExecutorThread::kSourceSide, true);
-    executor_.SetFlag(ExecutorThread::kLocalStorage, true);
-    auto storage = std::make_unique<MemoryStorage>();
-    ASSERT_TRUE(storage->Create());
-    executor_.SetStorage(std::move(storage));
-    ExecutorThreadManager::GetInstance().SetExecutorThread(&executor_);
+    ASSERT_NO_FATAL_FAILURE(StoreIntoMemory(executor_));
   }
   void TearDown() override {
     ExecutorThreadManager::GetInstance().ClearExecutorThread();

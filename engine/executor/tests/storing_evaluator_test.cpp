@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,9 +96,7 @@ TEST_F(StoringEvaluatorTest, AnApplicationItemStoresTheShortcutsOfItsScript) {
   };
   for (const auto& test : kCases) {
     SCOPED_TRACE(test.state);
-    auto storage = std::make_unique<MemoryStorage>();
-    ASSERT_TRUE(storage->Create());
-    executor_.SetStorage(std::move(storage));
+    ASSERT_NO_FATAL_FAILURE(registry_testing::UseNewMemoryStorage(executor_));
     ShareableReferenceCounterPtr<SettingsTree> tree(new SettingsTree("Application", 1));
     // The item's name is compared without regard to case.
     Add(*tree, "APPLICATION", test.state);
@@ -164,9 +161,7 @@ TEST_F(StoringEvaluatorTest, TheStoringRunWalksTheSelectedTrees) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Stored file: \"" + script_file + "\" "), 1);
 
   // An unselected tree is not walked.
-  auto storage = std::make_unique<MemoryStorage>();
-  ASSERT_TRUE(storage->Create());
-  executor_.SetStorage(std::move(storage));
+  ASSERT_NO_FATAL_FAILURE(registry_testing::UseNewMemoryStorage(executor_));
   for (auto& child : tree->GetRoot().children)
     child->item.SetState(SettingsObject::Unselected);
   tree->UpdateStates();

@@ -3,10 +3,9 @@
 #ifndef ENGINE_EXECUTOR_TESTS_STORING_MACHINE_TEST_H_
 #define ENGINE_EXECUTOR_TESTS_STORING_MACHINE_TEST_H_
 
-#include <memory>
-
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/executor/tests/registry_machine_test.h"
 #include "engine/executor/tests/script_machine_test.h"
 #include "engine/testing/memory_storage.h"
 
@@ -16,12 +15,7 @@ class StoringMachineTest : public ScriptMachineTest {
     ScriptMachineTest::SetUp();
     for (const char* server : {"KYVShortcutMap.dll", "TalvoraStatusImpl.dll", "VrnlShell.dll"})
       ASSERT_NO_FATAL_FAILURE(RegisterServer(server));
-    executor_.SetFlag(ExecutorThread::kSourceSide, true);
-    executor_.SetFlag(ExecutorThread::kLocalStorage, true);
-    auto storage = std::make_unique<MemoryStorage>();
-    ASSERT_TRUE(storage->Create());
-    executor_.SetStorage(std::move(storage));
-    ExecutorThreadManager::GetInstance().SetExecutorThread(&executor_);
+    ASSERT_NO_FATAL_FAILURE(registry_testing::StoreIntoMemory(executor_));
   }
   void TearDown() override {
     script_.Reset();
