@@ -4,7 +4,10 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/kyvfile/database_storage_parameters.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/request/options_manager.h"
+#include "engine/request/quor_command_line_info.h"
 #include "engine/storage/engine_strings.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/storage_factory.h"
@@ -122,9 +125,20 @@ std::unique_ptr<StorageParameters> CreateExecutorThreadProcess::KYVFileParameter
     int mode,
     int media_kind) const {
   const std::string path = DefaultFileNames::GetInstance().MakeKYVFilePath(kyv_path_, true, false);
-  return std::make_unique<LocalStorageParameters>(
-      path, mode, ExecutorLogs::GetLog(ExecutorLogs::kDebugLog), media_kind, password_,
-      std::string(), std::string());
+  LocalStorageParameters local(path, mode, ExecutorLogs::GetLog(ExecutorLogs::kDebugLog),
+                               media_kind, password_, std::string(), std::string());
+  // Started with the OEM switch, the engine works on the machine through the database-access
+  // server.
+  const QuorCommandLineInfo& command_line = QuorCommandLineInfo::GetInstance();
+  const std::string oem = command_line.GetOEMText();
+  if (oem.empty())
+    return std::make_unique<LocalStorageParameters>(local);
+  EncryptedString user_password;
+  const std::string password = command_line.GetPassword();
+  if (OptionsManager* options = OptionsManager::GetInstance(); options && !password.empty())
+    user_password = EncryptedString(password, options->GetCipher(), options->GetKey());
+  return std::make_unique<DatabaseStorageParameters>(local, oem, command_line.GetUser(),
+                                                     user_password);
 }
 
 bool CreateExecutorThreadProcess::MakeExecutor(const StorageParameters& parameters) {

@@ -11,6 +11,15 @@ DatabaseStorageParameters::DatabaseStorageParameters()
                              std::string(),
                              std::string()) {}
 
+DatabaseStorageParameters::DatabaseStorageParameters(const LocalStorageParameters& local,
+                                                     std::string oem,
+                                                     std::string user,
+                                                     const EncryptedString& user_password)
+    : LocalStorageParameters(local),
+      oem_(std::move(oem)),
+      user_(std::move(user)),
+      user_password_(user_password) {}
+
 DatabaseStorageParameters::DatabaseStorageParameters(const DatabaseStorageParameters& other)
     : LocalStorageParameters(other),
       oem_(other.oem_),

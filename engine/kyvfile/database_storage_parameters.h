@@ -15,6 +15,11 @@ class DatabaseStorageParameters : public LocalStorageParameters {
  public:
   // No path, no client and empty login texts.
   DatabaseStorageParameters();
+  // The login password stays encrypted under the options manager's cipher.
+  DatabaseStorageParameters(const LocalStorageParameters& local,
+                            std::string oem,
+                            std::string user,
+                            const EncryptedString& user_password);
   // A copy holds its own client over the same server.
   DatabaseStorageParameters(const DatabaseStorageParameters& other);
   DatabaseStorageParameters& operator=(const DatabaseStorageParameters& other);

@@ -147,7 +147,7 @@ bool QuorFileStorage::CreateCatalogs() {
     SetFileCatalog(FileCatalogPtr(new FileCatalog(nullptr, true)));
     SetValueCatalog(ValueCatalogPtr(new ValueCatalog(nullptr, true)));
     GetFileCatalog()->Create(
-        FileKYV("<root>", kRootFileFlags, FileKYV::kFolder, FileKYV::kDirectoryAttribute));
+        FileKYV("<root>", GetRootFileFlags(), FileKYV::kFolder, FileKYV::kDirectoryAttribute));
     GetValueCatalog()->Create(ValueKYV("<root>", kRootValueFlags));
     return ready_;
   }
@@ -185,6 +185,10 @@ bool QuorFileStorage::CreateCatalogs() {
     SetValueCatalog(ValueCatalogPtr());
   }
   return ready_;
+}
+
+std::uint32_t QuorFileStorage::GetRootFileFlags() const {
+  return kRootFileFlags;
 }
 
 bool QuorFileStorage::ReadCatalogs() {

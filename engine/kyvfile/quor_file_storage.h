@@ -88,23 +88,29 @@ class QuorFileStorage : public Storage, public LocalStorage {
  protected:
   bool Initialize(const LocalStorageParameters& parameters);
   void ApplyParameters(const LocalStorageParameters& parameters);
-  bool CreateCatalogs();
+  // Makes the catalogs: empty ones under a root folder for writing, the file's for reading.
+  virtual bool CreateCatalogs();
+  // The flags of the root folder of a catalog made for writing.
+  virtual std::uint32_t GetRootFileFlags() const;
   bool OpenFile();
   bool ReadOffsetBlocks();
   bool WriteFirstStructures();
   bool CompleteFile();
   // Raises CFileException generic when the kind's file object cannot be made: for a new
   // self-extracting file, when the shell is missing or the span cannot hold shell and header.
-  void MakeFileObject();
+  virtual void MakeFileObject();
   void SetFile(std::unique_ptr<TalvoraFile> file);
   bool CheckPassword();
+  bool ReadCatalogs();
+  void LogText(const std::string& text);
+  void SetReady(bool ready) { ready_ = ready; }
+  void SetMediaKind(std::int32_t kind) { media_kind_ = kind; }
 
  private:
   // The extractor shell program's path; throws CFileException generic when it is not found.
   std::string LocateExtractorShell();
   void LogSpanTooSmall();
   void ResetCatalogs();
-  bool ReadCatalogs();
   void ReadProperties();
   void WritePassword();
   void WriteProperties();
@@ -115,7 +121,6 @@ class QuorFileStorage : public Storage, public LocalStorage {
   // The file position, after the storing archive has handed its buffer to the file.
   std::uint64_t FlushedPosition();
   void LogFileEvent(const std::string& word);
-  void LogText(const std::string& text);
   // Cancels the status with error 9 and writes `message` into the memory-map log. The first abort
   // gives the log its path from the option "KYV Memory Map log path" and dumps both catalogs.
   void LogAbort(const std::string& message);

@@ -225,7 +225,8 @@ bool QuorFileStorage::VerifyEntries(Status& status,
     const KYV& item = child->Get();
     if (item.HasFlags(KYV::kValue)) {
       const std::uint64_t location = item.GetDataLocation();
-      if (location == kNoData || !item.HasFlags(KYV::kDataWritten))
+      // Data kept on the live machine is not in this file.
+      if (location == kNoData || location == KYV::kLiveData || !item.HasFlags(KYV::kDataWritten))
         continue;
       status.SetStatusText(item.GetName() + ", " + Hex64(location));
       bool checked = false;

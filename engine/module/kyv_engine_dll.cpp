@@ -9,6 +9,7 @@
 #include "engine/kyvfile/self_extractor_helper_process.h"
 #include "engine/settings/compiled_script_list.h"
 #include "engine/settings/settings_tree_manager.h"
+#include "engine/storage/database_storage.h"
 #include "platform/res/afx_resource.h"
 #include "platform/ui/app.h"
 #include "platform/win/library.h"
@@ -87,5 +88,6 @@ KYVEngineDLL::KYVEngineDLL() {
     ui::SetAppName(BaseName(std::string(program, length < sizeof(program) ? length : 0)));
   }
   QuorFileStorage::Register();
+  DataBaseStorage::Register();
   SelfExtractorHelperProcess::SetCompiledScriptSource(&CurrentCompiledScripts);
 }

@@ -10,6 +10,9 @@
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/request/quor_command_line_info.h"
+#include "engine/storage/database_access_client.h"
+#include "engine/storage/database_storage.h"
 #include "engine/storage/storage_factory.h"
 #include "engine/testing/memory_storage.h"
 #include "engine/testing/recording_log.h"
@@ -166,6 +169,20 @@ TEST_F(CreateExecutorThreadProcessTest, StorageNotReadyIsDeletedAndReported) {
   EXPECT_FALSE(slot_);
   EXPECT_TRUE(status_->IsCancelled());
   EXPECT_EQ(status_->GetErrorCode(), 5u);
+  ASSERT_EQ(event_log_.lines().size(), 1u);
+  EXPECT_EQ(event_log_.lines()[0].rfind("Failed to initialize storage: \"", 0), 0u);
+}
+
+TEST_F(CreateExecutorThreadProcessTest, OEMSwitchWithoutTheServerIsReported) {
+  DataBaseStorage::Register();
+  QuorCommandLineInfo::GetInstance().Parse("/OEM Vendor /USER Ann /PASSWORD s3cret");
+  CreateExecutorThreadProcess process(status_, &slot_, CreateExecutorThreadProcess::kCreateKYVFile,
+                                      "C:\\Migration\\Ann.kyv", {});
+  EXPECT_FALSE(Run(process));
+  QuorCommandLineInfo::GetInstance().Reset();
+  EXPECT_FALSE(slot_);
+  EXPECT_TRUE(Made().empty());
+  EXPECT_EQ(status_->GetErrorCode(), DatabaseAccessClient::kMissingServer);
   ASSERT_EQ(event_log_.lines().size(), 1u);
   EXPECT_EQ(event_log_.lines()[0].rfind("Failed to initialize storage: \"", 0), 0u);
 }
