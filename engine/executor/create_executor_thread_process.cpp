@@ -1,14 +1,19 @@
 #include "engine/executor/create_executor_thread_process.h"
 
+#include <sstream>
+
 #include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/files/kyv_special_folder_file_list.h"
 #include "engine/kyvfile/database_storage_parameters.h"
 #include "engine/kyvfile/local_storage_parameters.h"
 #include "engine/request/options_manager.h"
 #include "engine/request/quor_command_line_info.h"
 #include "engine/storage/engine_strings.h"
+#include "engine/storage/file_catalog.h"
+#include "engine/storage/special_folders.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/storage_factory.h"
 #include "shared/errors/system_error.h"
@@ -23,6 +28,28 @@ constexpr win::DWORD kInvalidParameter = 87;
 
 // The open modes of a KYV file's parameters.
 constexpr int kCreateMode = 0;
+
+// The ";"-separated special folders whose lists follow the storage's file list.
+constexpr char kSpecialFolderNames[] = "Personal";
+
+// One list per special folder the logged-on user's shell folders hold, each chained behind the
+// one before, starting at the storage's file list.
+void AttachSpecialFolderLists(ExecutorThread& executor) {
+  const FileCatalogPtr catalog = executor.GetStorage()->GetFileCatalog();
+  FileList* previous = catalog ? catalog->GetSourceList() : nullptr;
+  if (!previous)
+    return;
+  std::istringstream names(kSpecialFolderNames);
+  for (std::string name; std::getline(names, name, ';');) {
+    if (!IsShellFolderDefined(name))
+      continue;
+    auto list = std::make_unique<KYVSpecialFolderFileList>(
+        &executor, &executor.GetAccountProfileManager(), GetSpecialFolderCsidl(name));
+    FileList* next = list.get();
+    previous->SetNext(std::move(list));
+    previous = next;
+  }
+}
 
 }  // namespace
 
@@ -112,6 +139,9 @@ bool CreateExecutorThreadProcess::Execute() {
   ExecutorThreadManager::GetInstance().SetExecutorThread(*slot_);
   if (*slot_ && (*slot_)->GetStorage()) {
     Storage* storage = (*slot_)->GetStorage();
+    if (kind_ == kClient || kind_ == kCreateKYVFile || kind_ == kCreateSpannedFile ||
+        kind_ == kCreatePlainFile)
+      AttachSpecialFolderLists(**slot_);
     storage->SetPathMap((*slot_)->GetPathMapManager().GetPathMap(StatusPtr(), false));
     (*slot_)->SetFlag(ExecutorThread::kReadableLocal,
                       storage->IsOpenForReading() && storage->IsLocal());

@@ -9,13 +9,21 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/files/kyv_special_folder_file_list.h"
+#include "engine/kyvfile/database_storage_parameters.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/request/options_manager.h"
 #include "engine/request/quor_command_line_info.h"
 #include "engine/storage/database_access_client.h"
 #include "engine/storage/database_storage.h"
+#include "engine/storage/file_catalog.h"
+#include "engine/storage/local_file_list.h"
 #include "engine/storage/storage_factory.h"
+#include "engine/testing/engine_machine_test.h"
 #include "engine/testing/memory_storage.h"
 #include "engine/testing/recording_log.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_value.h"
 #include "shared/ui/tests/ui_fixture.h"
 
 namespace {
@@ -40,6 +48,37 @@ std::vector<MadeParameters>& Made() {
   return made;
 }
 
+// The login texts of the database-access storage's parameters, recorded in their place.
+struct MadeLogin {
+  std::string oem;
+  std::string user;
+  std::string password;
+};
+std::vector<MadeLogin>& Logins() {
+  static std::vector<MadeLogin> logins;
+  return logins;
+}
+
+// Records the login texts of the database-access storage's parameters.
+void RegisterLoginRecorder() {
+  StorageFactory::GetInstance().Register(
+      "DatabaseLoginRecorder",
+      [](const StorageParameters& parameters) {
+        return dynamic_cast<const DatabaseStorageParameters*>(&parameters) != nullptr;
+      },
+      [](const StorageParameters& parameters) -> std::unique_ptr<Storage> {
+        const auto& database = static_cast<const DatabaseStorageParameters&>(parameters);
+        const OptionsManager& options = *OptionsManager::GetInstance();
+        Logins().push_back(
+            {database.GetOem(), database.GetUser(),
+             database.GetUserPassword().Decrypt(options.GetCipher(), options.GetKey())});
+        auto storage = std::make_unique<MemoryStorage>();
+        storage->Create();
+        return storage;
+      },
+      false);
+}
+
 void RegisterRecordingStorage() {
   StorageFactory::GetInstance().Register(
       "RecordingLocalStorage",
@@ -53,6 +92,9 @@ void RegisterRecordingStorage() {
         storage->Create();
         if (local.IsOpenForReading())
           storage->Reopen();
+        // Its file catalog lists the machine, as a live machine's does.
+        storage->SetFileCatalog(
+            FileCatalogPtr(new FileCatalog(std::make_unique<LocalFileList>(), true)));
         return storage;
       },
       false);
@@ -72,6 +114,7 @@ class CreateExecutorThreadProcessTest : public EngineUiTest {
     EngineUiTest::SetUp();
     RegisterRecordingStorage();
     Made().clear();
+
     ExecutorLogs::SetLog(ExecutorLogs::kEventLog, &event_log_);
   }
   void TearDown() override {
@@ -173,6 +216,44 @@ TEST_F(CreateExecutorThreadProcessTest, StorageNotReadyIsDeletedAndReported) {
   EXPECT_EQ(event_log_.lines()[0].rfind("Failed to initialize storage: \"", 0), 0u);
 }
 
+TEST_F(CreateExecutorThreadProcessTest, SpecialFolderListsFollowTheStorageFileList) {
+  RegistryKey folders(
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  struct Case {
+    int kind;
+    bool personal_defined;
+    bool chained;
+  } cases[] = {
+      {CreateExecutorThreadProcess::kCreateKYVFile, true, true},
+      {CreateExecutorThreadProcess::kCreateSpannedFile, true, true},
+      {CreateExecutorThreadProcess::kCreatePlainFile, true, true},
+      {CreateExecutorThreadProcess::kReadKYVFile, true, false},
+      {CreateExecutorThreadProcess::kCreateKYVFile, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.personal_defined);
+    if (c.personal_defined) {
+      ASSERT_TRUE(folders.Create());
+      ASSERT_TRUE(folders.SetValue(RegistryValue("C:\\My Documents", "Personal", win::REG_SZ)));
+    } else {
+      ASSERT_TRUE(folders.DeleteValue("Personal"));
+    }
+    delete slot_;
+    slot_ = nullptr;
+    CreateExecutorThreadProcess process(status_, &slot_, c.kind, "C:\\Migration\\Ann.kyv", {});
+    ASSERT_TRUE(Run(process));
+    FileList* files = slot_->GetStorage()->GetFileCatalog()->GetSourceList();
+    ASSERT_TRUE(files);
+    auto* personal = dynamic_cast<KYVSpecialFolderFileList*>(files->GetNext());
+    ASSERT_EQ(personal != nullptr, c.chained);
+    if (personal) {
+      EXPECT_EQ(personal->GetKey(), "Personal");
+      EXPECT_EQ(personal->GetAccountProfileManager(), &slot_->GetAccountProfileManager());
+      EXPECT_FALSE(personal->GetNext());
+    }
+  }
+}
+
 TEST_F(CreateExecutorThreadProcessTest, OEMSwitchWithoutTheServerIsReported) {
   DataBaseStorage::Register();
   QuorCommandLineInfo::GetInstance().Parse("/OEM Vendor /USER Ann /PASSWORD s3cret");
@@ -185,6 +266,29 @@ TEST_F(CreateExecutorThreadProcessTest, OEMSwitchWithoutTheServerIsReported) {
   EXPECT_EQ(status_->GetErrorCode(), DatabaseAccessClient::kMissingServer);
   ASSERT_EQ(event_log_.lines().size(), 1u);
   EXPECT_EQ(event_log_.lines()[0].rfind("Failed to initialize storage: \"", 0), 0u);
+}
+
+// The options' cipher keeps the password, so the options manager is made on a sample machine.
+class OEMExecutorTest : public engine_testing::EngineMachineTest {};
+
+TEST_F(OEMExecutorTest, OEMSwitchMakesDatabaseParametersWithTheLogin) {
+  RegisterLoginRecorder();
+  QuorCommandLineInfo::GetInstance().Parse("/A f.kyv /OEM Vendor /USER Ann /PASSWORD s3cret");
+  ExecutorThread* slot = nullptr;
+  CreateExecutorThreadProcess process(StatusPtr(new Status(0, 100)), &slot,
+                                      CreateExecutorThreadProcess::kCreateKYVFile,
+                                      "C:\\Migration\\Ann.kyv", {});
+  ASSERT_TRUE(process.Initialize());
+  const bool made = process.Execute();
+  process.Finish();
+  QuorCommandLineInfo::GetInstance().Reset();
+  ExecutorThreadManager::GetInstance().ClearExecutorThread();
+  std::unique_ptr<ExecutorThread> executor(slot);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(Logins().size(), 1u);
+  EXPECT_EQ(Logins()[0].oem, "Vendor");
+  EXPECT_EQ(Logins()[0].user, "Ann");
+  EXPECT_EQ(Logins()[0].password, "s3cret");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,13 +13,18 @@
 #include <vector>
 
 #include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/path_map.h"
+#include "engine/accounts/path_mapping.h"
+#include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/files/file_check_sum.h"
+#include "engine/files/kyv_special_folder_file_list.h"
 #include "engine/request/option_names.h"
 #include "engine/storage/local_file_list.h"
 #include "engine/storage/special_folders.h"
 #include "engine/storage/tests/file_test_support.h"
 #include "engine/testing/engine_machine_test.h"
+#include "engine/testing/recording_log.h"
 #include "platform/machine/drive_table.h"
 #include "platform/win/registry.h"
 #include "shared/crypto/check_sum.h"
@@ -173,6 +179,53 @@ TEST_F(SpecialFolderFileListTest, ProfileFoldersAreNamedAndTitledAfterTheirAccou
       expected.insert(expected.begin() + 1, orphan);
     EXPECT_EQ(Entries(list), expected) << use_orphans;
   }
+}
+
+TEST_F(SpecialFolderFileListTest, EngineListNamesProfileFoldersFromTheirPathMaps) {
+  AddProfile(Object("james", "HOST", "S-1-5-21-1-2-3-1001", Object::Profile, Object::Selected), 3,
+             AccountPath("HOST", "james"));
+  AddProfile(Object("ann", "HOST", "S-1-5-21-1-2-3-1002", Object::Profile, Object::Selected), 4,
+             AccountPath("HOST", "ann"));
+  AccountProfileMapPtr map = profiles_.GetAccountProfileMap(StatusPtr(), false);
+  // james's path map knows his documents folder; ann's has only another shell folder.
+  auto folders = [](int csidl, const std::string& path) {
+    PathMapPtr paths(new PathMap());
+    PathMappingPtr folder(
+        new PathMapping(PathMapping::kFolder, PathMapping::kShellFolderIdBase + csidl));
+    folder->SetSourcePath(FilePath(path));
+    paths->Add(folder);
+    return paths;
+  };
+  map->FindById(3).GetMapping().SetPathMap(
+      folders(5, "C:\\Documents and Settings\\james\\My Documents"));
+  map->FindById(4).GetMapping().SetPathMap(
+      folders(13, "C:\\Documents and Settings\\ann\\My Music"));
+
+  RecordingLog debug;
+  ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, &debug);
+  KYVSpecialFolderFileList list(&executor_, &profiles_, 5);
+  ListStatus status;
+  ASSERT_TRUE(list.Load(status, FilePath("\\\\SpecialFolder?Personal")));
+  ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, nullptr);
+  const std::uint32_t named =
+      0x20 | FileKYV::kHasTitle | FileKYV::kHasSpecialFolderName | FileKYV::kHasSpecialFolderPath;
+  EXPECT_EQ(Entries(list), (std::vector<Entry>{
+                               {"ann", 0x20 | FileKYV::kHasTitle | FileKYV::kHasSpecialFolderName,
+                                9, "ann's Documents", "4?Personal", ""},
+                               {"james", named, 9, "james' Documents", "3?Personal",
+                                "C:\\Documents and Settings\\james\\My Documents"},
+                           }));
+  // Each lookup selects the profile on the executor.
+  const std::vector<std::string> lines = debug.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Selecting account profile: \"HOST\\james\""),
+            lines.end());
+
+  EXPECT_EQ(list.GetProfileFolderName(AccountProfileMap::Iterator()), "");
+  EXPECT_EQ(list.GetProfileFolderPath(AccountProfileMap::Iterator()), "");
+  std::unique_ptr<FileList> clone;
+  ASSERT_TRUE(list.Clone(clone));
+  EXPECT_EQ(static_cast<KYVSpecialFolderFileList&>(*clone).GetProfileFolderName(map->FindById(3)),
+            "3?Personal");
 }
 
 TEST_F(SpecialFolderFileListTest, ShellFoldersAndFileCheckSums) {
