@@ -50,25 +50,15 @@ bool Report(ExecutorCommand& command,
 
 }  // namespace
 
-StoreValueBaseCommand::StoreValueBaseCommand(ExecutorThread* executor,
-                                             std::string key_path,
-                                             std::optional<std::string> value_name,
-                                             bool mapped,
-                                             std::string delimiters,
-                                             bool subkeys,
-                                             Texts texts)
-    : StoreCommand(executor, ValuePath::IsValuePath(ValuePath(key_path))),
-      key_path_(std::move(key_path)),
-      value_name_(std::move(value_name)),
-      mapped_(mapped),
-      delimiters_(std::move(delimiters)),
-      subkeys_(subkeys),
+StoreValueBaseCommand::StoreValueBaseCommand(ExecutorThread* executor, Target target, Texts texts)
+    : StoreCommand(executor, ValuePath::IsValuePath(ValuePath(target.key_path))),
+      target_(std::move(target)),
       texts_(texts) {}
 
 bool StoreValueBaseCommand::Execute() {
   if (!IsEnabled()) {
     // A skipped subkey store formats no text.
-    if (subkeys_ && !mapped_)
+    if (target_.subkeys && !target_.mapped)
       SetMessage(std::string());
     else
       SetMessage(FormatText(texts_.failed));
@@ -86,22 +76,24 @@ bool StoreValueBaseCommand::Store() {
   if (!executor)
     return false;
   const StatusPtr status = GetStatus();
-  const int kind = ValuePath(key_path_).GetKind();
+  const int kind = ValuePath(target_.key_path).GetKind();
   if (kind == ValuePath::kRegistry) {
     RegistryStorer* storer = executor->GetRegistryStorer();
     if (!storer)
       return false;
-    if (subkeys_)
-      return storer->StoreSubkeys(status, RegistryPath(key_path_), mapped_, delimiters_);
-    return storer->Store(status, RegistryPath(key_path_), value_name_, mapped_, delimiters_, true);
+    if (target_.subkeys)
+      return storer->StoreSubkeys(status, RegistryPath(target_.key_path), target_.mapped,
+                                  target_.delimiters);
+    return storer->Store(status, RegistryPath(target_.key_path), target_.value_name, target_.mapped,
+                         target_.delimiters, true);
   }
   // A subtree of any other kind is handed to the INI storer; a value of an INI file or of the
   // environment needs its name.
-  if (!subkeys_ && kind != ValuePath::kIni && kind != ValuePath::kEnvironment)
+  if (!target_.subkeys && kind != ValuePath::kIni && kind != ValuePath::kEnvironment)
     return false;
-  if (!subkeys_ && value_name_ && value_name_->empty())
+  if (!target_.subkeys && target_.value_name && target_.value_name->empty())
     return false;
-  if (kind == ValuePath::kEnvironment && !subkeys_) {
+  if (kind == ValuePath::kEnvironment && !target_.subkeys) {
     if (!executor->GetEnvironmentStorer())
       return false;
   } else if (!executor->GetIniStorer()) {
@@ -113,40 +105,26 @@ bool StoreValueBaseCommand::Store() {
 
 std::string StoreValueBaseCommand::FormatText(win::UINT id) const {
   const std::string format = id ? LoadEngineString(id) : std::string(kStoredKeyText);
-  if (value_name_ && !subkeys_)
-    return FormatString(format.c_str(), key_path_.c_str(), value_name_->c_str());
-  return FormatString(format.c_str(), key_path_.c_str());
+  if (target_.value_name && !target_.subkeys)
+    return FormatString(format.c_str(), target_.key_path.c_str(), target_.value_name->c_str());
+  return FormatString(format.c_str(), target_.key_path.c_str());
 }
 
 StoreKeyCommand::StoreKeyCommand(ExecutorThread* executor, const std::string& key_path)
-    : StoreValueBaseCommand(executor,
-                            key_path,
-                            std::nullopt,
-                            false,
-                            std::string(),
-                            false,
-                            {0, kKeyFailed}) {}
+    : StoreValueBaseCommand(executor, {.key_path = key_path}, {0, kKeyFailed}) {}
 
 StoreMappedKeyCommand::StoreMappedKeyCommand(ExecutorThread* executor,
                                              const std::string& key_path,
                                              const std::string& delimiters)
     : StoreValueBaseCommand(executor,
-                            key_path,
-                            std::nullopt,
-                            true,
-                            delimiters,
-                            false,
+                            {.key_path = key_path, .mapped = true, .delimiters = delimiters},
                             {kMappedKeyStored, kMappedKeyFailed}) {}
 
 StoreValueCommand::StoreValueCommand(ExecutorThread* executor,
                                      const std::string& key_path,
                                      const std::string& value_name)
     : StoreValueBaseCommand(executor,
-                            key_path,
-                            value_name,
-                            false,
-                            std::string(),
-                            false,
+                            {.key_path = key_path, .value_name = value_name},
                             {kValueStored, kValueFailed}) {}
 
 StoreMappedValueCommand::StoreMappedValueCommand(ExecutorThread* executor,
@@ -154,32 +132,24 @@ StoreMappedValueCommand::StoreMappedValueCommand(ExecutorThread* executor,
                                                  const std::string& value_name,
                                                  const std::string& delimiters)
     : StoreValueBaseCommand(executor,
-                            key_path,
-                            value_name,
-                            true,
-                            delimiters,
-                            false,
+                            {.key_path = key_path,
+                             .value_name = value_name,
+                             .mapped = true,
+                             .delimiters = delimiters},
                             {kMappedValueStored, kMappedValueFailed}) {}
 
 StoreSubkeysCommand::StoreSubkeysCommand(ExecutorThread* executor, const std::string& key_path)
     : StoreValueBaseCommand(executor,
-                            key_path,
-                            std::nullopt,
-                            false,
-                            std::string(),
-                            true,
+                            {.key_path = key_path, .subkeys = true},
                             {kSubkeyStored, kSubkeyFailed}) {}
 
 StoreMappedSubkeysCommand::StoreMappedSubkeysCommand(ExecutorThread* executor,
                                                      const std::string& key_path,
                                                      const std::string& delimiters)
-    : StoreValueBaseCommand(executor,
-                            key_path,
-                            std::nullopt,
-                            true,
-                            delimiters,
-                            true,
-                            {kMappedSubkeyStored, kMappedSubkeyFailed}) {}
+    : StoreValueBaseCommand(
+          executor,
+          {.key_path = key_path, .mapped = true, .delimiters = delimiters, .subkeys = true},
+          {kMappedSubkeyStored, kMappedSubkeyFailed}) {}
 
 StoreFileCommand::StoreFileCommand(ExecutorThread* executor, const std::string& file_path)
     : StoreCommand(executor, !file_path.empty()), file_path_(file_path) {}

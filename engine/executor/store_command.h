@@ -26,28 +26,26 @@ class StoreValueBaseCommand : public StoreCommand {
   bool Execute() override;
 
  protected:
+  // What a member stores: a key (no value name) or a value, or with `subkeys` a whole subtree.
+  struct Target {
+    std::string key_path;
+    std::optional<std::string> value_name = std::nullopt;
+    bool mapped = false;
+    std::string delimiters = std::string();
+    bool subkeys = false;
+  };
   struct Texts {
     win::UINT succeeded;  // 0: the key command's own line
     win::UINT failed;
   };
-  StoreValueBaseCommand(ExecutorThread* executor,
-                        std::string key_path,
-                        std::optional<std::string> value_name,
-                        bool mapped,
-                        std::string delimiters,
-                        bool subkeys,
-                        Texts texts);
+  StoreValueBaseCommand(ExecutorThread* executor, Target target, Texts texts);
 
  private:
   // The storer's outcome by the kind of the path.
   bool Store();
   std::string FormatText(win::UINT id) const;
 
-  std::string key_path_;
-  std::optional<std::string> value_name_;
-  bool mapped_;
-  std::string delimiters_;
-  bool subkeys_;
+  Target target_;
   Texts texts_;
 };
 
