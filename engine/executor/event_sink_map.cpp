@@ -1,10 +1,12 @@
 #include "engine/executor/event_sink_map.h"
 
 #include "engine/accounts/path_commands.h"
+#include "engine/executor/delete_commands.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/set_commands.h"
 #include "engine/executor/store_command.h"
 #include "engine/settings/doc_ext_command.h"
 #include "engine/settings/settings_tree_option_command.h"
@@ -92,6 +94,27 @@ EventResult HandleDocExt(ExecutorEventHandler& sink, const EventArguments& argum
   return EventResult::Number(command.Execute() ? 0 : 1);
 }
 
+EventResult HandleSetKey(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  SetKeyCommand command(sink.GetExecutor(), arguments.Text(0));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+EventResult HandleSetValue(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  SetValueCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                          arguments.Text(2), static_cast<win::DWORD>(arguments.Number(3)));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+EventResult HandleDeleteKey(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  DeleteKeyCommand command(sink.GetExecutor(), arguments.Text(0));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+EventResult HandleDeleteValue(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  DeleteValueCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1));
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
 EventResult HandleMapPath(ExecutorEventHandler& sink, const EventArguments& arguments) {
   MappedPathCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1));
   return EventResult::Number(command.Execute() ? 0 : 1);
@@ -170,8 +193,8 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(18, HandleLanguages, Call(I, {B})),
       Row(19, nullptr, Call(B, {})),
       Row(20, HandleMessage, Call(I, {B})),
-      Row(21, nullptr, Call(I, {B})),
-      Row(22, nullptr, Call(I, {B, B, B, I})),
+      Row(21, HandleSetKey, Call(I, {B})),
+      Row(22, HandleSetValue, Call(I, {B, B, B, I})),
       Row(23, nullptr, Call(I, {B, I})),
       Row(24, nullptr, Call(I, {B, B, I})),
       Row(25, nullptr, Call(I, {B, I})),
@@ -183,8 +206,8 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(31, nullptr, Call(I, {D})),
       Row(32, nullptr, Call(I, {D})),
       Row(33, nullptr, Call(I, {B, B, I})),
-      Row(34, nullptr, Call(I, {B})),
-      Row(35, nullptr, Call(I, {B, B})),
+      Row(34, HandleDeleteKey, Call(I, {B})),
+      Row(35, HandleDeleteValue, Call(I, {B, B})),
       Row(36, HandleDocExt, Call(I, {B, B})),
       Row(37, nullptr, Call(I, {B})),
       Row(38, HandlePrint, Call(I, {B, I})),

@@ -214,3 +214,21 @@ CommandCountingScope::~CommandCountingScope() {
     storage_->SetStatus(previous_status_);
   ExecutorCommand::SetDefaultStatus(previous_status_);
 }
+
+RecordScanScope::RecordScanScope() {
+  CountingState& state = ThreadCountingState();
+  counter_ = state.counter;
+  counting_ = state.counting;
+  counted_only_default_ = state.counted_only_default;
+  state.counting = true;
+  state.counted_only_default = false;
+  ExecutorLogs::SuspendLogs();
+}
+
+RecordScanScope::~RecordScanScope() {
+  CountingState& state = ThreadCountingState();
+  state.counter = counter_;
+  state.counting = counting_;
+  state.counted_only_default = counted_only_default_;
+  ExecutorLogs::ResumeLogs();
+}

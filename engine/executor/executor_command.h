@@ -79,6 +79,7 @@ class ExecutorCommand : public ICommand, public mfc::CObject {
 
  private:
   friend class CommandCountingScope;
+  friend class RecordScanScope;
 
   void CountStep();
 
@@ -126,6 +127,21 @@ class CommandCountingScope {
   StatusPtr previous_status_;
   Storage* storage_;
   bool execute_;
+};
+
+// Reads undo records without undoing or counting them: this thread counts, with every command
+// enabled, and its counter, counted-only default and logs are as before at the scope's end.
+class RecordScanScope {
+ public:
+  RecordScanScope();
+  ~RecordScanScope();
+  RecordScanScope(const RecordScanScope&) = delete;
+  RecordScanScope& operator=(const RecordScanScope&) = delete;
+
+ private:
+  std::int32_t counter_;
+  bool counting_;
+  bool counted_only_default_;
 };
 
 #endif  // ENGINE_EXECUTOR_EXECUTOR_COMMAND_H_

@@ -14,8 +14,13 @@
 #include "engine/settings/option_command.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
+#include "engine/request/option_names.h"
+#include "engine/request/options_manager.h"
 #include "engine/storage/storage.h"
+#include "engine/storage/undo_log.h"
+#include "engine/storage/undo_recorder.h"
 #include "engine/storage/value_catalog.h"
+#include "shared/files/default_file_names.h"
 
 namespace {
 
@@ -36,6 +41,7 @@ ExecutorThread::ExecutorThread(std::int32_t number)
 }
 
 ExecutorThread::~ExecutorThread() {
+  CloseUndoRecorder();
   registry_storer_.reset();
   file_storer_.reset();
   storage_.reset();
@@ -79,8 +85,29 @@ EnvironmentStorer* ExecutorThread::GetEnvironmentStorer() const {
   return nullptr;
 }
 
-bool ExecutorThread::ExecuteWithUndo(ExecutorCommand& command) {
-  return command.Execute();
+bool ExecutorThread::ExecuteWithUndo(OptionCommand& command) {
+  OptionsManager* options = OptionsManager::GetInstance();
+  if (!options || !options->GetBoolOption(option_names::kUndoLogEnabled))
+    return false;
+  if (undo_recorder_)
+    return undo_recorder_->AddOption(command);
+  if (!PrepareUndoLog(*this, true))
+    return false;
+  const bool self_extracting =
+      options->GetBoolOption(option_names::kCreateSelfExtractingUndoFiles);
+  undo_log_path_ =
+      DefaultFileNames::GetInstance().MakeUndoFilePath(undo_log_path_, false, self_extracting);
+  undo_recorder_ = std::make_unique<UndoRecorder>(undo_log_path_);
+  undo_recorder_->SetExecutor(this);
+  const bool added = undo_recorder_->AddOption(command);
+  if (added)
+    options->SetStringOption(option_names::kLastUndoLog, undo_recorder_->GetPath(), false);
+  return added;
+}
+
+void ExecutorThread::CloseUndoRecorder() {
+  undo_recorder_.reset();
+  undo_log_path_.clear();
 }
 
 bool ExecutorThread::ApplyOption(const std::string& path) {

@@ -26,7 +26,9 @@ class QuorFileImageList;
 class RegistryStorer;
 class SettingsTreeManager;
 class PathMapManager;
+class OptionCommand;
 class Storage;
+class UndoRecorder;
 class ValueCatalog;
 
 class ExecutorThread {
@@ -69,8 +71,10 @@ class ExecutorThread {
     return value_catalog_;
   }
 
-  // Runs an option command; the undo recorder, once present, records it.
-  bool ExecuteWithUndo(ExecutorCommand& command);
+  // With "Undo log enabled?" on, inserts the option into the undo recorder's tree, making the
+  // recorder (after PrepareUndoLog agreed) on the first option; "Last undo Log" then names its
+  // file. False with undo logging off, when the preparation is refused or recording fails.
+  bool ExecuteWithUndo(OptionCommand& command);
   // Runs the settings-tree option of `path` through ExecuteWithUndo, in a run of its own.
   bool ApplyOption(const std::string& path);
 
@@ -99,6 +103,11 @@ class ExecutorThread {
   // The path map of the executor's side.
   PathMapManager& GetPathMapManager() { return *path_map_manager_; }
 
+  // The recorder of this executor's changes; null until the first option with undo logging on.
+  UndoRecorder* GetUndoRecorder() const { return undo_recorder_.get(); }
+  // Closes the undo file; the undo log path becomes empty.
+  void CloseUndoRecorder();
+
   bool IsMultiUser() const { return multi_user_; }
   void SetMultiUser(bool multi_user) { multi_user_ = multi_user; }
   bool AreExclusionListsRead() const { return exclusion_lists_read_; }
@@ -125,6 +134,7 @@ class ExecutorThread {
   std::unique_ptr<PathMapManager> path_map_manager_;
   std::unique_ptr<AccountProfileManager> account_profile_manager_;
   std::unique_ptr<FilterResultsList> filter_results_;
+  std::unique_ptr<UndoRecorder> undo_recorder_;
   std::array<bool, kFlagCount> flags_{};
   OperatingSystemInfo os_info_;
   std::string undo_log_path_;

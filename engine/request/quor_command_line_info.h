@@ -65,6 +65,10 @@ class QuorCommandLineInfo {
   bool IsUndoSeen() const { return valid_ && undo_seen_; }
   bool IsTemplateSeen() const { return valid_ && template_seen_; }
 
+  // An undo of the line ran its passes: the line's result code is then 2 instead of 1.
+  void SetUndoDone(bool done) { undo_done_ = done; }
+  int GetResultCode() const { return undo_done_ ? 2 : 1; }
+
  private:
   QuorCommandLineInfo();
   // Reset starts from a fresh parser.
@@ -95,6 +99,7 @@ class QuorCommandLineInfo {
   bool oem_seen_ = false;
   bool template_seen_ = false;
   bool undo_seen_ = false;
+  bool undo_done_ = false;
   std::string error_text_;
   std::string last_switch_;
   std::string user_;

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr win::UINT kScriptMismatchString = 9560;
-constexpr win::UINT kScriptFailedString = 9561;
-constexpr win::UINT kScriptOutsideFolderString = 9562;
+constexpr win::UINT kScriptMismatchString = 9870;
+constexpr win::UINT kScriptFailedString = 9871;
+constexpr win::UINT kScriptOutsideFolderString = 9872;
 
 // The code of the exception thrown when the script object cannot be made.
 constexpr std::int32_t kCreateScriptFailed = 1;

@@ -303,7 +303,7 @@ DWORD CArchive::NextIndex() {
 
 void CArchive::WriteClass(const CRuntimeClass* runtime_class) {
   CheckStoring();
-  auto found = stored_.find(runtime_class);
+  auto found = full_class_records_ ? stored_.end() : stored_.find(runtime_class);
   if (found != stored_.end()) {
     if (found->second < kBigObjectTag)
       *this << static_cast<WORD>(kClassTag | found->second);
@@ -318,7 +318,8 @@ void CArchive::WriteClass(const CRuntimeClass* runtime_class) {
   *this << kNewClassTag << static_cast<WORD>(runtime_class->m_wSchema)
         << static_cast<WORD>(name.size());
   Write(name.data(), static_cast<UINT>(name.size()));
-  stored_.emplace(runtime_class, NextIndex());
+  if (!full_class_records_)
+    stored_.emplace(runtime_class, NextIndex());
 }
 
 void CArchive::WriteObject(const CObject* object) {
@@ -327,7 +328,7 @@ void CArchive::WriteObject(const CObject* object) {
     *this << kNullTag;
     return;
   }
-  auto found = stored_.find(object);
+  auto found = full_class_records_ ? stored_.end() : stored_.find(object);
   if (found != stored_.end()) {
     if (found->second < kBigObjectTag)
       *this << static_cast<WORD>(found->second);
@@ -336,7 +337,8 @@ void CArchive::WriteObject(const CObject* object) {
     return;
   }
   WriteClass(object->GetRuntimeClass());
-  stored_.emplace(object, NextIndex());
+  if (!full_class_records_)
+    stored_.emplace(object, NextIndex());
   const_cast<CObject*>(object)->Serialize(*this);
 }
 
@@ -369,10 +371,15 @@ const CRuntimeClass* CArchive::ReadTag(const CRuntimeClass* requested,
     if (runtime_class->m_wSchema != stored_schema &&
         !(runtime_class->m_wSchema & VERSIONABLE_SCHEMA))
       Throw(CArchiveException::badSchema);
-    NextIndex();
-    loaded_.push_back({runtime_class, nullptr, stored_schema});
+    if (!full_class_records_) {
+      NextIndex();
+      loaded_.push_back({runtime_class, nullptr, stored_schema});
+    }
     *schema = stored_schema;
   } else {
+    // Every record describes its class in full: a reference to an earlier one is damage.
+    if (full_class_records_)
+      Throw(CArchiveException::badIndex);
     DWORD index = full_tag & ~kBigClassTag;
     if (index == 0 || index >= loaded_.size() || !loaded_[index].runtime_class)
       Throw(CArchiveException::badIndex);
@@ -403,10 +410,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   DWORD object_tag = 0;
   const CRuntimeClass* runtime_class = ReadTag(requested, &schema, &object_tag);
   if (!runtime_class) {
-    if (object_tag >= loaded_.size())
-      Throw(CArchiveException::badIndex);
     if (object_tag == 0)
       return nullptr;
+    if (full_class_records_ || object_tag >= loaded_.size())
+      Throw(CArchiveException::badIndex);
     CObject* object = loaded_[object_tag].object;
     if (!object)
       Throw(CArchiveException::badIndex);
@@ -418,14 +425,17 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   if (!object)
     AfxThrowMemoryException();
   std::size_t slot = loaded_.size();
-  NextIndex();
-  loaded_.push_back({nullptr, object.get(), schema});
+  if (!full_class_records_) {
+    NextIndex();
+    loaded_.push_back({nullptr, object.get(), schema});
+  }
   UINT outer_schema = object_schema_;
   object_schema_ = schema;
   try {
     object->Serialize(*this);
   } catch (...) {
-    loaded_[slot].object = nullptr;
+    if (!full_class_records_)
+      loaded_[slot].object = nullptr;
     object_schema_ = outer_schema;
     throw;
   }

@@ -64,6 +64,11 @@ class CArchive {
                                  win::UINT* schema = nullptr);
   // Counts an object as already stored (or loaded) without writing it.
   void MapObject(const CObject* object);
+  // Full class records: every object is written with its whole class description and is never
+  // referred to by index, so any record reads alone after a seek. Reading then refuses class and
+  // object references.
+  void SetFullClassRecords(bool on) { full_class_records_ = on; }
+  bool HasFullClassRecords() const { return full_class_records_; }
 
   // The schema stored with the class of the object being read; (UINT)-1 after the first call.
   win::UINT GetObjectSchema();
@@ -148,6 +153,7 @@ class CArchive {
   win::BYTE* current_;
   win::BYTE* limit_;
   bool at_end_ = false;
+  bool full_class_records_ = false;
   win::UINT object_schema_ = static_cast<win::UINT>(-1);
   // Index 0 is the null reference; classes and objects share the numbering.
   win::DWORD map_count_ = 1;

@@ -130,6 +130,48 @@ TEST(ArchiveTest, ObjectGraphHasMfcByteLayout) {
   });
 }
 
+// With full class records every object names its class again and repeats are written anew, so
+// the second record reads by itself; references to earlier classes or objects are refused.
+TEST(ArchiveTest, FullClassRecordsDescribeEveryObjectAndReadAlone) {
+  Point point;
+  point.x = 7;
+  Bytes bytes = Store([&](CArchive& archive) {
+    archive.SetFullClassRecords(true);
+    archive << &point << &point;
+  });
+  const Bytes kPointRecord = {0xFF, 0xFF, 0x01, 0x00, 0x05, 0x00, 'P', 'o',
+                              'i',  'n',  't',  0x07, 0x00, 0x00, 0x00};
+  Bytes twice = kPointRecord;
+  twice.insert(twice.end(), kPointRecord.begin(), kPointRecord.end());
+  EXPECT_EQ(bytes, twice);
+
+  CMemFile file(bytes.data(), static_cast<win::UINT>(bytes.size()));
+  file.Seek(static_cast<win::LONGLONG>(kPointRecord.size()), CFile::begin);
+  {
+    CArchive archive(&file, CArchive::load);
+    archive.SetFullClassRecords(true);
+    Point* second = nullptr;
+    archive >> second;
+    std::unique_ptr<Point> own(second);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->x, 7);
+  }
+
+  for (const Bytes& reference : {Bytes{0x01, 0x80}, Bytes{0x02, 0x00}}) {
+    Load(reference, [](CArchive& archive) {
+      archive.SetFullClassRecords(true);
+      try {
+        Point* p = nullptr;
+        archive >> p;
+        delete p;
+        ADD_FAILURE() << "a reference was read";
+      } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+      }
+    });
+  }
+}
+
 TEST(ArchiveTest, TruncatedArchiveThrowsEndOfFile) {
   for (std::size_t cut = 0; cut < kGraph.size(); ++cut) {
     Bytes head(kGraph.begin(), kGraph.begin() + static_cast<std::ptrdiff_t>(cut));
