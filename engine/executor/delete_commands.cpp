@@ -164,12 +164,12 @@ bool DeleteValueCommand::Execute() {
     if (!GetStatus()->IsCancelled() && GetExecutor()->GetUndoRecorder())
       GetExecutor()->GetUndoRecorder()->RecordCommand(*this);
     if (KindOf(key_path_) == ValuePath::kRegistry) {
-      outcome = GetExecutor()->GetRegistryStorer()->DeleteValue(RegistryPath(key_path_),
-                                                               value_name_);
+      outcome =
+          GetExecutor()->GetRegistryStorer()->DeleteValue(RegistryPath(key_path_), value_name_);
     }
   }
-  SetMessage(FormatString(outcome ? kDeletedValueString : kValueNotDeletedString,
-                          key_path_.c_str(), value_name_.c_str()));
+  SetMessage(FormatString(outcome ? kDeletedValueString : kValueNotDeletedString, key_path_.c_str(),
+                          value_name_.c_str()));
   ReportResult(outcome);
   return outcome;
 }
@@ -203,8 +203,8 @@ void DeleteValueCommand::Undo() {
       undo_archive_->Flush();
     return;
   }
-  undo_steps::BeginUndo(*this, FormatString(kUndoingDeleteValueString, key_path_.c_str(),
-                                            value_name_.c_str()));
+  undo_steps::BeginUndo(
+      *this, FormatString(kUndoingDeleteValueString, key_path_.c_str(), value_name_.c_str()));
   UndoStorage& storage = undo_steps::StorageOf(*this);
   const std::int64_t section = storage.ReadSectionPosition();
   const bool registry = KindOf(key_path_) == ValuePath::kRegistry;

@@ -11,11 +11,11 @@
 #include "engine/files/file_tree_manager.h"
 #include "engine/files/filter_results_list.h"
 #include "engine/kyvfile/quor_file_image_list.h"
+#include "engine/request/option_names.h"
+#include "engine/request/options_manager.h"
 #include "engine/settings/option_command.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
-#include "engine/request/option_names.h"
-#include "engine/request/options_manager.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/undo_log.h"
 #include "engine/storage/undo_recorder.h"
@@ -93,8 +93,7 @@ bool ExecutorThread::ExecuteWithUndo(OptionCommand& command) {
     return undo_recorder_->AddOption(command);
   if (!PrepareUndoLog(*this, true))
     return false;
-  const bool self_extracting =
-      options->GetBoolOption(option_names::kCreateSelfExtractingUndoFiles);
+  const bool self_extracting = options->GetBoolOption(option_names::kCreateSelfExtractingUndoFiles);
   undo_log_path_ =
       DefaultFileNames::GetInstance().MakeUndoFilePath(undo_log_path_, false, self_extracting);
   undo_recorder_ = std::make_unique<UndoRecorder>(undo_log_path_);

@@ -124,12 +124,12 @@ bool SetValueCommand::Execute() {
     if (!GetStatus()->IsCancelled() && GetExecutor()->GetUndoRecorder())
       GetExecutor()->GetUndoRecorder()->RecordCommand(*this);
     if (KindOf(key_path_) == ValuePath::kRegistry) {
-      outcome = GetExecutor()->GetRegistryStorer()->SetValue(RegistryPath(key_path_),
-                                                            value_name_, value_, type_);
+      outcome = GetExecutor()->GetRegistryStorer()->SetValue(RegistryPath(key_path_), value_name_,
+                                                             value_, type_);
     }
   }
-  SetMessage(FormatString(outcome ? kCreatedValueString : kValueNotCreatedString,
-                          key_path_.c_str(), value_name_.c_str()));
+  SetMessage(FormatString(outcome ? kCreatedValueString : kValueNotCreatedString, key_path_.c_str(),
+                          value_name_.c_str()));
   ReportResult(outcome);
   return outcome;
 }
@@ -163,8 +163,8 @@ void SetValueCommand::Undo() {
       undo_archive_->Flush();
     return;
   }
-  undo_steps::BeginUndo(*this, FormatString(kUndoingSetValueString, key_path_.c_str(),
-                                            value_name_.c_str()));
+  undo_steps::BeginUndo(
+      *this, FormatString(kUndoingSetValueString, key_path_.c_str(), value_name_.c_str()));
   UndoStorage& storage = undo_steps::StorageOf(*this);
   const std::int64_t section = storage.ReadSectionPosition();
   const bool registry = KindOf(key_path_) == ValuePath::kRegistry;

@@ -72,13 +72,11 @@ bool PrepareUndoLog(ExecutorThread& executor, bool force) {
     return true;
   }
   DefaultFileNames& names = DefaultFileNames::GetInstance();
-  const bool self_extracting =
-      options->GetBoolOption(option_names::kCreateSelfExtractingUndoFiles);
+  const bool self_extracting = options->GetBoolOption(option_names::kCreateSelfExtractingUndoFiles);
   const std::string given = options->GetStringOption(option_names::kUndoLogPath);
   std::string path = names.MakeUndoFilePath(given, false, self_extracting);
   if (IsLogPath(*options, path)) {
-    const FilePath beside(FilePath(path).GetParent(),
-                          LoadResourceString(kDefaultUndoNameString));
+    const FilePath beside(FilePath(path).GetParent(), LoadResourceString(kDefaultUndoNameString));
     path = names.MakeUndoFilePath(beside.GetString(), false, self_extracting);
   }
   if (path != given)

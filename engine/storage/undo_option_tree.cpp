@@ -73,7 +73,9 @@ bool UndoRecorder::AddOption(const OptionCommand& option) {
   return InsertOption(*root_, option, 0);
 }
 
-bool UndoRecorder::InsertOption(UndoOptionNode& node, const OptionCommand& option, std::size_t level) {
+bool UndoRecorder::InsertOption(UndoOptionNode& node,
+                                const OptionCommand& option,
+                                std::size_t level) {
   const std::vector<std::string> levels = LevelPaths(option.GetPath());
   if (level >= levels.size())
     return false;
@@ -92,7 +94,8 @@ bool UndoRecorder::InsertOption(UndoOptionNode& node, const OptionCommand& optio
   return AddNode(node, option.Clone()) != nullptr;
 }
 
-UndoOptionNode* UndoRecorder::AddNode(UndoOptionNode& parent, std::unique_ptr<OptionCommand> option) {
+UndoOptionNode* UndoRecorder::AddNode(UndoOptionNode& parent,
+                                      std::unique_ptr<OptionCommand> option) {
   Adopt(*option);
   if (insert_records_) {
     const bool as_sibling = !parent.children.empty();
@@ -287,7 +290,8 @@ void UndoRecorder::ReadTreeXML(XMLArchive& archive, bool recurse) {
     read.WriteXML(archive);
     UndoOptionNode* found = FindOption(read.GetPath().GetString(), root_.get());
     if (!found)
-      throw XMLArchiveException(XMLArchiveException::kReadFailed, &archive, win::ERROR_INVALID_DATA);
+      throw XMLArchiveException(XMLArchiveException::kReadFailed, &archive,
+                                win::ERROR_INVALID_DATA);
     found->option->SetSelected(read.IsSelected());
     if (archive.CurrentName() == kSubTreeElement) {
       XMLArchive::ElementScope sub_tree(archive, kSubTreeElement);

@@ -67,8 +67,7 @@ bool UndoAllProcess::Execute() {
     recorder.SetStatus(status);
     if (!recorder.FileExists()) {
       status->SetErrorCode(win::ERROR_FILE_NOT_FOUND);
-    } else if (recorder.LoadTree() && recorder.GetRoot() &&
-               !recorder.GetRoot()->children.empty()) {
+    } else if (recorder.LoadTree() && recorder.GetRoot() && !recorder.GetRoot()->children.empty()) {
       UndoShellScope shell(status);
       {
         CommandCountingScope counting(status, false, recorder.GetStorage());
@@ -153,8 +152,7 @@ void UndoSelectedProcess::UndoSelectedTree(UndoOptionNode& node, bool counting) 
     if (counting) {
       status->SetStatusText(LoadResourceString(kReadingUndoFileString));
     } else {
-      status->SetStatusLabelText(LoadResourceString(kUndoingString) +
-                                 option.GetPath().GetString());
+      status->SetStatusLabelText(LoadResourceString(kUndoingString) + option.GetPath().GetString());
     }
     if (!status->IsCancelled())
       recorder_->UndoOptionAt(option);

@@ -282,8 +282,8 @@ void UndoRecorder::Close() {
     try {
       if (archive_->IsLoading()) {
         archive_->Flush();
-        archive_ = std::make_unique<mfc::CArchive>(file_.get(), mfc::CArchive::store,
-                                                   kArchiveBufferSize);
+        archive_ =
+            std::make_unique<mfc::CArchive>(file_.get(), mfc::CArchive::store, kArchiveBufferSize);
         archive_->SetFullClassRecords(true);
       }
       WriteSection();
@@ -291,8 +291,8 @@ void UndoRecorder::Close() {
         file_->EndWriting();
         file_->Close();
         file_.reset();
-        SelfExtractorAddingUndoFilesProcess adding(status_ ? status_ : StatusPtr(new Status(0, 100)),
-                                                   path_);
+        SelfExtractorAddingUndoFilesProcess adding(
+            status_ ? status_ : StatusPtr(new Status(0, 100)), path_);
         adding.Run();
       }
     } catch (const mfc::CException&) {

@@ -67,8 +67,8 @@ bool UndoRecorder::UndoOption(OptionCommand& option) {
   if (!archive_ || !file_)
     return false;
   const StatusPtr status = status_ ? status_ : ExecutorCommand::GetDefaultStatus();
-  ExecutorLogs::WriteDebug(FormatString(kStartingOptionString, option.GetPath().GetString().c_str()),
-                           0);
+  ExecutorLogs::WriteDebug(
+      FormatString(kStartingOptionString, option.GetPath().GetString().c_str()), 0);
   try {
     const std::vector<std::int64_t> records = ScanOptionRecords(option.GetStartPosition());
     for (auto record = records.rbegin(); record != records.rend(); ++record)
@@ -87,8 +87,8 @@ bool UndoRecorder::UndoOption(OptionCommand& option) {
   }
   if (!ExecutorCommand::IsCounting())
     MarkUndone(option);
-  ExecutorLogs::WriteDebug(FormatString(kFinishedOptionString, option.GetPath().GetString().c_str()),
-                           0);
+  ExecutorLogs::WriteDebug(
+      FormatString(kFinishedOptionString, option.GetPath().GetString().c_str()), 0);
   return true;
 }
 

@@ -46,8 +46,8 @@ void UndoStorage::MakeCatalogs() {
     ValueCatalogPtr values(new ValueCatalog(nullptr, true));
     files->SetLog(event_log);
     values->SetLog(event_log);
-    if (!files->Create(FileKYV("<root>", kRootFlags, FileKYV::kFolder,
-                               FileKYV::kDirectoryAttribute)) ||
+    if (!files->Create(
+            FileKYV("<root>", kRootFlags, FileKYV::kFolder, FileKYV::kDirectoryAttribute)) ||
         !values->Create(ValueKYV("<root>", kRootFlags))) {
       return;
     }
@@ -97,8 +97,8 @@ KYVConstIteratorPtr UndoStorage::FindEntry(int kind, const Path& container, cons
   KYVCatalogPtr catalog = GetCatalog(kind);
   if (!catalog)
     return KYVConstIteratorPtr();
-  KYVConstIteratorPtr parent = container.IsEmpty() ? catalog->GetRootIterator()
-                                                   : catalog->Find(container, 0, true, false);
+  KYVConstIteratorPtr parent =
+      container.IsEmpty() ? catalog->GetRootIterator() : catalog->Find(container, 0, true, false);
   if (!parent || !parent->IsValid())
     return KYVConstIteratorPtr();
   KYVConstIteratorPtr found = parent->FindChild(entry);

@@ -56,8 +56,8 @@ TEST_F(DeleteSetCommandsTest, DeletedKeyComesBackWithItsValuesAndSubkeys) {
 TEST_F(DeleteSetCommandsTest, AValueSetThreeTimesIsRestoredByTheLastOfItsUndos) {
   SetString(kKey, "v", "before");
   StartRecording();
-  RunApply(std::string("SetValue(\"") + kKey + "\", \"v\", \"one\", STRING);\n" +
-           "SetValue(\"" + kKey + "\", \"v\", \"two\", STRING);\n" + "SetValue(\"" + kKey +
+  RunApply(std::string("SetValue(\"") + kKey + "\", \"v\", \"one\", STRING);\n" + "SetValue(\"" +
+           kKey + "\", \"v\", \"two\", STRING);\n" + "SetValue(\"" + kKey +
            "\", \"v\", \"three\", STRING);\n");
   ASSERT_EQ(ReadString(kKey, "v"), "three");
   // One full slot whose count grows to 3; the later touches are back references.
@@ -82,8 +82,9 @@ TEST_F(DeleteSetCommandsTest, CreatedKeysAndValuesGoAndExistingKeysStay) {
   EXPECT_FALSE(KeyExists(std::string(kKey) + "\\Other"));
   EXPECT_EQ(ReadString(kKey, "kept"), "yes");
   // The value below the created key was recorded as created, never captured.
-  EXPECT_TRUE(LinesStarting("Undo Addindex for " + std::string(kKey) + "\\New\\Deeper, below")
-                  .size() == 1u);
+  EXPECT_TRUE(
+      LinesStarting("Undo Addindex for " + std::string(kKey) + "\\New\\Deeper, below").size() ==
+      1u);
 }
 
 TEST_F(DeleteSetCommandsTest, CountingPassRunsNoCommand) {

@@ -1,24 +1,19 @@
 // The fixture of the undo tests that run real scripts: the undo machine with the script engine
 // and its security component registered, scripts written to C:\Scripts and run through the
-// executor's event sink, a recording started through the executor, and the undo of its file.
+// executor's event sink.
 #ifndef ENGINE_EXECUTOR_TESTS_UNDO_SCRIPT_TEST_H_
 #define ENGINE_EXECUTOR_TESTS_UNDO_SCRIPT_TEST_H_
 
 #include <string>
 
 #include "engine/executor/executor_event_handler.h"
-#include "engine/executor/executor_thread.h"
-#include "engine/settings/option_command.h"
 #include "engine/storage/tests/undo_machine_test.h"
-#include "engine/storage/undo_processes.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/win/library.h"
 #include "script/server/script_interfaces.h"
 
 namespace undo_testing {
-
-inline constexpr char kRunUndoFile[] = "C:\\Undo\\run.undo";
 
 class UndoScriptTest : public UndoMachineTest {
  protected:
@@ -32,18 +27,6 @@ class UndoScriptTest : public UndoMachineTest {
           win::GetProcAddress(module, "DllRegisterServer"));
       ASSERT_TRUE(entry && entry() == win::S_OK) << server;
     }
-    SetText(option_names::kUndoLogPath, kRunUndoFile);
-    SetBool(option_names::kDontWarnOfUndoOverwrite, true);
-  }
-  void TearDown() override {
-    executor_.CloseUndoRecorder();
-    UndoMachineTest::TearDown();
-  }
-
-  // The executor records from here on, below the option "Desk".
-  void StartRecording() {
-    OptionCommand option(&executor_, "Desk");
-    ASSERT_TRUE(executor_.ExecuteWithUndo(option));
   }
 
   // Runs `body` as the apply function of a script through the executor's sink.
@@ -67,17 +50,6 @@ class UndoScriptTest : public UndoMachineTest {
     ASSERT_TRUE(scope.IsAdvised());
     win::UniqueBstr function(win::AnsiToBstr("Run"));
     ASSERT_EQ(evaluator->Apply(function.Get()), win::S_OK);
-  }
-
-  // Closes the recording and undoes all of it; the process's status.
-  StatusPtr UndoRecording() {
-    executor_.CloseUndoRecorder();
-    const StatusPtr status(new Status(0, 100));
-    UndoAllProcess process(status, kRunUndoFile);
-    EXPECT_TRUE(process.Initialize());
-    EXPECT_TRUE(process.Execute());
-    process.Finish();
-    return status;
   }
 
  private:

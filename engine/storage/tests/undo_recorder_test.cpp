@@ -122,8 +122,11 @@ class UndoRecorderTest : public undo_testing::UndoMachineTest {
     PutText(bytes, "");
     bytes.push_back(enabled ? 1 : 0);
   }
-  static void PutOption(Bytes& bytes, std::int64_t first, std::int64_t start,
-                        const std::string& path, bool undone) {
+  static void PutOption(Bytes& bytes,
+                        std::int64_t first,
+                        std::int64_t start,
+                        const std::string& path,
+                        bool undone) {
     PutClass(bytes, "OptionCommand", 6);
     PutHeader(bytes, first, -1, start, !path.empty());
     PutText(bytes, path);
@@ -148,8 +151,8 @@ TEST_F(UndoRecorderTest, UndoFileBytesWhileRecordingAndAfterClose) {
   recorder.Close();
 
   Bytes expected;
-  Put(expected, 2, 4);      // options in the section
-  Put(expected, 585, 8);    // where the section begins
+  Put(expected, 2, 4);    // options in the section
+  Put(expected, 585, 8);  // where the section begins
   expected.insert(expected.end(), os.begin(), os.end());
   PutOption(expected, 338, 288, "", false);     // the root, linked to its first child
   PutOption(expected, -1, 338, "Desk", false);  // 338
@@ -195,8 +198,8 @@ TEST_F(UndoRecorderTest, UndoTakesTheLaterRecordsFirstAndRestoresAtTheLastRefere
     ASSERT_NE(undo.FindOption("Desk", undo.GetRoot()), nullptr);
     EXPECT_TRUE(undo.UndoAll());
   }
-  EXPECT_EQ(g_releases, (std::vector<int>{UndoStorage::kKeep, UndoStorage::kKeep,
-                                          UndoStorage::kRestore}));
+  EXPECT_EQ(g_releases,
+            (std::vector<int>{UndoStorage::kKeep, UndoStorage::kKeep, UndoStorage::kRestore}));
   EXPECT_EQ(g_restored, std::vector<std::string>{"DATA"});
   // The options are marked undone in their records (root at 288, "Desk" at 338) and in the
   // section rewritten at close (at 585 and 635).
