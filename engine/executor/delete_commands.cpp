@@ -60,8 +60,7 @@ DeleteKeyCommand::DeleteKeyCommand(ExecutorThread* executor, std::string key_pat
 bool DeleteKeyCommand::Execute() {
   bool outcome = false;
   if (IsEnabled() && GetExecutor()) {
-    if (!GetStatus()->IsCancelled() && GetExecutor()->GetUndoRecorder())
-      GetExecutor()->GetUndoRecorder()->RecordCommand(*this);
+    undo_steps::RecordChange(*this);
     if (KindOf(key_path_) == ValuePath::kRegistry)
       outcome = GetExecutor()->GetRegistryStorer()->DeleteKey(RegistryPath(key_path_), false, 0);
   }
@@ -128,11 +127,8 @@ void DeleteKeyCommand::RecordNested(mfc::CArchive& archive) {
 }
 
 void DeleteKeyCommand::Undo() {
-  if (!IsEnabled()) {
-    if (undo_archive_)
-      undo_archive_->Flush();
+  if (!undo_steps::IsUndoable(*this, undo_archive_))
     return;
-  }
   undo_steps::BeginUndo(*this, FormatString(kUndoingDeleteKeyString, key_path_.c_str()));
   UndoStorage& storage = undo_steps::StorageOf(*this);
   const std::int64_t section = storage.ReadSectionPosition();
@@ -161,8 +157,7 @@ bool DeleteValueCommand::HasReference() const {
 bool DeleteValueCommand::Execute() {
   bool outcome = false;
   if (IsEnabled() && GetExecutor()) {
-    if (!GetStatus()->IsCancelled() && GetExecutor()->GetUndoRecorder())
-      GetExecutor()->GetUndoRecorder()->RecordCommand(*this);
+    undo_steps::RecordChange(*this);
     if (KindOf(key_path_) == ValuePath::kRegistry) {
       outcome =
           GetExecutor()->GetRegistryStorer()->DeleteValue(RegistryPath(key_path_), value_name_);
@@ -198,22 +193,9 @@ void DeleteValueCommand::Serialize(mfc::CArchive& archive) {
 }
 
 void DeleteValueCommand::Undo() {
-  if (!IsEnabled()) {
-    if (undo_archive_)
-      undo_archive_->Flush();
+  if (!undo_steps::IsUndoable(*this, undo_archive_))
     return;
-  }
   undo_steps::BeginUndo(
       *this, FormatString(kUndoingDeleteValueString, key_path_.c_str(), value_name_.c_str()));
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.ReadSectionPosition();
-  const bool registry = KindOf(key_path_) == ValuePath::kRegistry;
-  const UndoStorage::Release release =
-      HasReference() ? storage.ReleaseReference() : UndoStorage::kKeep;
-  if (release == UndoStorage::kRestore && registry)
-    undo_steps::RestoreRegistryValue(*this, key_path_, value_name_);
-  storage.SeekToSection(section);
-  if (release == UndoStorage::kDelete && registry)
-    undo_steps::DeleteCreatedRegistryItem(*this, key_path_, value_name_, 0);
-  undo_archive_->Flush();
+  undo_steps::UndoValueRecord(*this, *undo_archive_, key_path_, value_name_, HasReference(), false);
 }

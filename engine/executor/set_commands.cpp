@@ -48,8 +48,7 @@ SetKeyCommand::SetKeyCommand(ExecutorThread* executor, std::string key_path)
 bool SetKeyCommand::Execute() {
   bool outcome = false;
   if (IsEnabled() && GetExecutor()) {
-    if (!GetStatus()->IsCancelled() && GetExecutor()->GetUndoRecorder())
-      GetExecutor()->GetUndoRecorder()->RecordCommand(*this);
+    undo_steps::RecordChange(*this);
     if (HasRegistryRoot(key_path_))
       outcome = GetExecutor()->GetRegistryStorer()->CreateKey(RegistryPath(key_path_));
   }
@@ -82,11 +81,8 @@ void SetKeyCommand::Serialize(mfc::CArchive& archive) {
 }
 
 void SetKeyCommand::Undo() {
-  if (!IsEnabled()) {
-    if (undo_archive_)
-      undo_archive_->Flush();
+  if (!undo_steps::IsUndoable(*this, undo_archive_))
     return;
-  }
   undo_steps::BeginUndo(*this, FormatString(kUndoingSetKeyString, key_path_.c_str()));
   UndoStorage& storage = undo_steps::StorageOf(*this);
   const std::int64_t section = storage.ReadSectionPosition();
@@ -121,8 +117,7 @@ bool SetValueCommand::HasReference() const {
 bool SetValueCommand::Execute() {
   bool outcome = false;
   if (IsEnabled() && GetExecutor()) {
-    if (!GetStatus()->IsCancelled() && GetExecutor()->GetUndoRecorder())
-      GetExecutor()->GetUndoRecorder()->RecordCommand(*this);
+    undo_steps::RecordChange(*this);
     if (KindOf(key_path_) == ValuePath::kRegistry) {
       outcome = GetExecutor()->GetRegistryStorer()->SetValue(RegistryPath(key_path_), value_name_,
                                                              value_, type_);
@@ -158,25 +153,9 @@ void SetValueCommand::Serialize(mfc::CArchive& archive) {
 }
 
 void SetValueCommand::Undo() {
-  if (!IsEnabled()) {
-    if (undo_archive_)
-      undo_archive_->Flush();
+  if (!undo_steps::IsUndoable(*this, undo_archive_))
     return;
-  }
   undo_steps::BeginUndo(
       *this, FormatString(kUndoingSetValueString, key_path_.c_str(), value_name_.c_str()));
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.ReadSectionPosition();
-  const bool registry = KindOf(key_path_) == ValuePath::kRegistry;
-  const UndoStorage::Release release =
-      HasReference() ? storage.ReleaseReference() : UndoStorage::kKeep;
-  int levels = 0;
-  if (release == UndoStorage::kRestore && registry)
-    undo_steps::RestoreRegistryValue(*this, key_path_, value_name_);
-  else if (release == UndoStorage::kDelete)
-    levels = ReadLevels(*undo_archive_);
-  storage.SeekToSection(section);
-  if (release == UndoStorage::kDelete && registry)
-    undo_steps::DeleteCreatedRegistryItem(*this, key_path_, value_name_, levels);
-  undo_archive_->Flush();
+  undo_steps::UndoValueRecord(*this, *undo_archive_, key_path_, value_name_, HasReference(), true);
 }

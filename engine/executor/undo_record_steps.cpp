@@ -11,6 +11,7 @@
 #include "engine/storage/undo_manager.h"
 #include "engine/storage/undo_recorder.h"
 #include "engine/storage/undo_storage.h"
+#include "engine/storage/value_path.h"
 #include "engine/storage/value_record.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
@@ -60,6 +61,20 @@ void RecordCreatedRegistryItem(ExecutorCommand& command,
     archive << static_cast<win::LONG>(marked);
 }
 
+void RecordChange(ExecutorCommand& command) {
+  ExecutorThread* executor = command.GetExecutor();
+  if (executor && executor->GetUndoRecorder() && !command.GetStatus()->IsCancelled())
+    executor->GetUndoRecorder()->RecordCommand(command);
+}
+
+bool IsUndoable(ExecutorCommand& command, mfc::CArchive* archive) {
+  if (command.IsEnabled())
+    return true;
+  if (archive)
+    archive->Flush();
+  return false;
+}
+
 void BeginUndo(ExecutorCommand& command, const std::string& text) {
   if (!ExecutorCommand::IsCounting()) {
     ExecutorLogs::WriteDebug(text, 1);
@@ -96,6 +111,28 @@ void DeleteCreatedRegistryItem(ExecutorCommand& command,
     storer.DeleteValue(RegistryPath(key), *value_name);
   if (levels > 0)
     storer.DeleteKey(RegistryPath(key), true, levels);
+}
+
+void UndoValueRecord(ExecutorCommand& command,
+                     mfc::CArchive& archive,
+                     const std::string& key,
+                     const std::string& value_name,
+                     bool has_reference,
+                     bool levels_recorded) {
+  UndoStorage& storage = StorageOf(command);
+  const std::int64_t section = storage.ReadSectionPosition();
+  const bool registry = ValuePath(key).GetKind() == ValuePath::kRegistry;
+  const UndoStorage::Release release =
+      has_reference ? storage.ReleaseReference() : UndoStorage::kKeep;
+  win::LONG levels = 0;
+  if (release == UndoStorage::kRestore && registry)
+    RestoreRegistryValue(command, key, value_name);
+  else if (release == UndoStorage::kDelete && levels_recorded)
+    archive >> levels;
+  storage.SeekToSection(section);
+  if (release == UndoStorage::kDelete && registry)
+    DeleteCreatedRegistryItem(command, key, value_name, static_cast<int>(levels));
+  archive.Flush();
 }
 
 void UndoNestedRecords(ExecutorCommand& command, mfc::CArchive& archive) {

@@ -34,6 +34,13 @@ void RecordCreatedRegistryItem(ExecutorCommand& command,
                                const std::string& key,
                                const std::optional<std::string>& value_name);
 
+// Before a change: the executor's recorder writes the command's record, unless there is none or
+// the step status is cancelled.
+void RecordChange(ExecutorCommand& command);
+// A disabled command's record ends after its own fields: its undo only flushes the archive. True
+// when the command is enabled and its undo goes on.
+bool IsUndoable(ExecutorCommand& command, mfc::CArchive* archive);
+
 // Undo: the text to the debug log and the step status outside a counting pass; then throws
 // UndoManager::UndoCancelled when the step status is cancelled.
 void BeginUndo(ExecutorCommand& command, const std::string& text);
@@ -49,6 +56,15 @@ void DeleteCreatedRegistryItem(ExecutorCommand& command,
                                const std::string& key,
                                const std::optional<std::string>& value_name,
                                int levels);
+// The rest of a value command's record: the section position, the reference (when it has one),
+// then the saved value restored or the created value deleted; `levels_recorded`: a created value's
+// record holds the levels to delete with it.
+void UndoValueRecord(ExecutorCommand& command,
+                     mfc::CArchive& archive,
+                     const std::string& key,
+                     const std::string& value_name,
+                     bool has_reference,
+                     bool levels_recorded);
 // Reads the int32 marker and, when there are nested records, undoes them in recording order.
 void UndoNestedRecords(ExecutorCommand& command, mfc::CArchive& archive);
 

@@ -1,7 +1,5 @@
 // Opens arbitrary bytes as a KYV file for reading: the header, the offset blocks, the password
 // block, the catalogs, the cached records and the properties, then verifies what opened.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,19 +8,12 @@
 
 #include "engine/kyvfile/local_storage_parameters.h"
 #include "engine/kyvfile/quor_file_storage.h"
-#include "platform/machine/machine_root.h"
+#include "platform/machine/fuzz_machine.h"
 
 namespace {
 
 std::filesystem::path MakeMachine() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-kyv-fuzz-XXXXXX").string();
-  std::filesystem::path root = mkdtemp(pattern.data());
-  std::filesystem::create_directories(root / "drive_c");
-  std::filesystem::create_directories(root / "dosdevices");
-  std::filesystem::create_directory_symlink("../drive_c", root / "dosdevices" / "c:");
-  std::ofstream(root / "system.reg") << "WINE REGISTRY Version 2\n";
-  machine::SetCurrentRoot(root);
-  return root;
+  return machine::MakeFuzzMachine("kyv");
 }
 
 }  // namespace

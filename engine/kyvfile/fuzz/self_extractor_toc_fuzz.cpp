@@ -1,6 +1,4 @@
 // Reads arbitrary bytes as a self-extractor's table of contents ending at the end of the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,20 +7,13 @@
 
 #include "engine/kyvfile/quor_file.h"
 #include "engine/kyvfile/self_extractor_table_of_contents.h"
-#include "platform/machine/machine_root.h"
+#include "platform/machine/fuzz_machine.h"
 #include "platform/mfc/exception.h"
 
 namespace {
 
 std::filesystem::path MakeMachine() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-toc-fuzz-XXXXXX").string();
-  std::filesystem::path root = mkdtemp(pattern.data());
-  std::filesystem::create_directories(root / "drive_c");
-  std::filesystem::create_directories(root / "dosdevices");
-  std::filesystem::create_directory_symlink("../drive_c", root / "dosdevices" / "c:");
-  std::ofstream(root / "system.reg") << "WINE REGISTRY Version 2\n";
-  machine::SetCurrentRoot(root);
-  return root;
+  return machine::MakeFuzzMachine("toc");
 }
 
 }  // namespace

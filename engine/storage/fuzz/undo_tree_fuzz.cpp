@@ -1,16 +1,12 @@
 // Loads arbitrary bytes behind a valid undo file header as an undo file's option tree: the undo
 // header, the option records and their links, or the option section it names.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "engine/kyvfile/quor_undo_file.h"
 #include "engine/storage/undo_recorder.h"
-#include "platform/machine/machine_root.h"
+#include "platform/machine/fuzz_machine.h"
 #include "shared/ui/quor_dialog.h"
 
 namespace {
@@ -18,13 +14,7 @@ namespace {
 constexpr char kPath[] = "C:\\fuzz.undo";
 
 std::filesystem::path MakeMachine() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-undo-fuzz-XXXXXX").string();
-  std::filesystem::path root = mkdtemp(pattern.data());
-  std::filesystem::create_directories(root / "drive_c");
-  std::filesystem::create_directories(root / "dosdevices");
-  std::filesystem::create_directory_symlink("../drive_c", root / "dosdevices" / "c:");
-  std::ofstream(root / "system.reg") << "WINE REGISTRY Version 2\n";
-  machine::SetCurrentRoot(root);
+  std::filesystem::path root = machine::MakeFuzzMachine("undo");
   QuorDialog::SetQuiet(true);
   return root;
 }

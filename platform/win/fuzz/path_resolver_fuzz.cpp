@@ -1,7 +1,5 @@
 // Windows paths come from scripts, catalogs and peers: any text must parse or be refused, an
 // accepted path must read back as itself, and no path of drive C: may lead outside its folder.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,19 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/machine_root.h"
+#include "platform/machine/fuzz_machine.h"
 #include "platform/win/path_resolver.h"
 
 namespace {
 
 std::filesystem::path MakeMachine() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-path-fuzz-XXXXXX").string();
-  std::filesystem::path root = mkdtemp(pattern.data());
+  std::filesystem::path root = machine::MakeFuzzMachine("path");
   std::filesystem::create_directories(root / "drive_c" / "Folder" / "Sub");
-  std::filesystem::create_directories(root / "dosdevices");
-  std::filesystem::create_directory_symlink("../drive_c", root / "dosdevices" / "c:");
-  std::ofstream(root / "system.reg") << "WINE REGISTRY Version 2\n";
-  machine::SetCurrentRoot(root);
   return root;
 }
 
