@@ -41,7 +41,6 @@ namespace {
 constexpr std::uint32_t kRootFileFlags = 0x0D040000;
 constexpr std::uint32_t kRootValueFlags = 0x01000000;
 constexpr int kArchiveBuffer = 4096;
-constexpr std::uint64_t kNoPosition = ~std::uint64_t{0};
 
 std::int32_t IntOption(const char* name) {
   OptionsManager* options = OptionsManager::GetInstance();
