@@ -149,3 +149,12 @@ std::string ShortenLaterLine(mfc::CDC* dc, std::string text, int width) {
   FitAfterCut(dc, &text, width);
   return text;
 }
+
+void DropLineStart(std::string* text) {
+  std::size_t start = text->find_first_not_of(" \t");
+  text->erase(0, start == std::string::npos ? text->size() : start);
+  if (text->rfind("\r\n", 0) == 0)
+    text->erase(0, 2);
+  else if (!text->empty() && (text->front() == '\n' || text->front() == '\r'))
+    text->erase(0, 1);
+}

@@ -16,6 +16,10 @@ class CDC;
 // line break.
 int BreakPosition(mfc::CDC* dc, const std::string& text, int width, bool break_at_backslash);
 
+// Drops the blanks (not line breaks) that start the rest of a text after a broken line, then
+// one line break (CR LF, LF or CR).
+void DropLineStart(std::string* text);
+
 // A path shown alone on the first and only visible line: cut in the middle (before its last
 // backslash) or at its end until it fits, with "..." where it was cut. Texts without a
 // backslash are returned unchanged.

@@ -11,17 +11,27 @@ namespace {
 constexpr win::COLORREF kUnchanged = static_cast<win::COLORREF>(-1);
 constexpr win::COLORREF kPaletteWhite = 0x02FFFFFF;
 
-// Drops the blanks that start the rest of a text (not a line break), then one line break.
-void DropLineStart(std::string* text) {
-  std::size_t start = text->find_first_not_of(" \t");
-  text->erase(0, start == std::string::npos ? text->size() : start);
-  if (text->rfind("\r\n", 0) == 0)
-    text->erase(0, 2);
-  else if (!text->empty() && (text->front() == '\n' || text->front() == '\r'))
-    text->erase(0, 1);
-}
-
 }  // namespace
+
+void CreateStaticFont(mfc::CFont* font,
+                      const std::string& face,
+                      int points,
+                      int weight,
+                      bool italic,
+                      bool underline) {
+  font->DeleteObject();
+  win::LOGFONT logfont{};
+  win::GetObject(win::GetStockObject(win::DEFAULT_GUI_FONT), sizeof logfont, &logfont);
+  logfont.lfHeight = points * 10;
+  logfont.lfWeight = weight;
+  logfont.lfItalic = italic;
+  logfont.lfUnderline = underline;
+  if (!face.empty()) {
+    std::memset(logfont.lfFaceName, 0, sizeof logfont.lfFaceName);
+    std::strncpy(logfont.lfFaceName, face.c_str(), sizeof logfont.lfFaceName - 1);
+  }
+  font->CreatePointFontIndirect(&logfont, mfc::CDC::FromHandle(win::GetDC(nullptr)));
+}
 
 TalvoraStaticControl::TalvoraStaticControl() {
   SetFaceName("Arial");
@@ -64,18 +74,7 @@ void TalvoraStaticControl::RecreateFont(win::COLORREF colour, int points, int we
 }
 
 void TalvoraStaticControl::BuildFont() {
-  font_.DeleteObject();
-  win::LOGFONT font{};
-  win::GetObject(win::GetStockObject(win::DEFAULT_GUI_FONT), sizeof font, &font);
-  font.lfHeight = point_size_ * 10;
-  font.lfWeight = weight_;
-  font.lfItalic = italic_;
-  font.lfUnderline = underline_;
-  if (!face_name_.empty()) {
-    std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-    std::strncpy(font.lfFaceName, face_name_.c_str(), sizeof font.lfFaceName - 1);
-  }
-  font_.CreatePointFontIndirect(&font, mfc::CDC::FromHandle(win::GetDC(nullptr)));
+  CreateStaticFont(&font_, face_name_, point_size_, weight_, italic_, underline_);
 }
 
 void TalvoraStaticControl::LoadText() {

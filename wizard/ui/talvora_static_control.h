@@ -12,6 +12,15 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/standard_controls.h"
 
+// Builds the wizard's text fonts: DEFAULT_GUI_FONT's LOGFONT with that size, weight, style and
+// face (unless empty), as a point font for the screen.
+void CreateStaticFont(mfc::CFont* font,
+                      const std::string& face,
+                      int points,
+                      int weight,
+                      bool italic,
+                      bool underline);
+
 class TalvoraStaticControl : public mfc::CStatic {
  public:
   TalvoraStaticControl();
@@ -51,6 +60,7 @@ class TalvoraStaticControl : public mfc::CStatic {
 
   // Takes the text from the window text the first time it is needed.
   void LoadText();
+  mfc::CFont* font() { return &font_; }
   // Replaces the text (unless equal) and repaints through a bitmap filled with `background`.
   void SetTextOffScreen(const std::string& text, win::COLORREF background);
   // Draws the text into a bitmap filled with `background` and copies it to the window at once.
