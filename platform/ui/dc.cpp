@@ -79,8 +79,11 @@ bool CBitmap::CreateBitmap(int width,
 }
 
 bool CBitmap::LoadBitmap(win::HINSTANCE instance, win::UINT id) {
-  win::HBITMAP resource =
-      win::LoadBitmap(instance, win::MAKEINTRESOURCE(static_cast<win::WORD>(id)));
+  return LoadBitmap(instance, win::MAKEINTRESOURCE(static_cast<win::WORD>(id)));
+}
+
+bool CBitmap::LoadBitmap(win::HINSTANCE instance, const char* name) {
+  win::HBITMAP resource = win::LoadBitmap(instance, name);
   win::UINT type = 0;
   std::span<const win::BYTE> png;
   if (!resource || !win::ImageOf(resource, &type, &png))
@@ -260,6 +263,19 @@ void CDC::FillSolidRect(const win::RECT& rect, win::COLORREF color) {
   win::HBRUSH brush = win::CreateSolidBrush(color);
   win::FillRect(m_hDC, &rect, brush);
   win::DeleteObject(brush);
+}
+
+bool CDC::ScrollDC(int dx,
+                   int dy,
+                   const win::RECT& scroll,
+                   const win::RECT& clip,
+                   void* update_region,
+                   win::RECT* update) {
+  return win::ScrollDC(m_hDC, dx, dy, &scroll, &clip, update_region, update) != 0;
+}
+
+bool CDC::DrawFocusRect(const win::RECT& rect) {
+  return win::DrawFocusRect(m_hDC, &rect) != 0;
 }
 
 int CDC::ExcludeClipRect(const win::RECT& rect) {

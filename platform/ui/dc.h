@@ -36,8 +36,9 @@ class CBitmap : public CGdiObject {
  public:
   bool CreateCompatibleBitmap(CDC* dc, int width, int height);
   bool CreateBitmap(int width, int height, win::UINT planes, win::UINT bits, const void* data);
-  // A bitmap resource of `instance` (its PNG picture).
+  // A bitmap resource of `instance` (its PNG picture), by number or by name.
   bool LoadBitmap(win::HINSTANCE instance, win::UINT id);
+  bool LoadBitmap(win::HINSTANCE instance, const char* name);
   int GetBitmap(win::BITMAP* description) const;
   operator win::HBITMAP() const { return static_cast<win::HBITMAP>(m_hObject); }
 };
@@ -146,6 +147,14 @@ class CDC : public CObject {
   bool LineTo(int x, int y);
   bool DrawFrameControl(win::RECT* rect, win::UINT type, win::UINT state);
   int ExcludeClipRect(const win::RECT& rect);
+  // Inverts a dotted frame; drawing it again removes it.
+  bool DrawFocusRect(const win::RECT& rect);
+  bool ScrollDC(int dx,
+                int dy,
+                const win::RECT& scroll,
+                const win::RECT& clip,
+                void* update_region,
+                win::RECT* update);
   win::COLORREF GetPixel(int x, int y) const;
 
   win::HDC m_hDC = nullptr;

@@ -625,6 +625,30 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
   return copied;
 }
 
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, void*, RECT* update) {
+  auto to_rect = [](const RECT& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  };
+  QRect uncovered;
+  bool drawn = ui::DrawOnDc(dc, [&](QImage& surface, const QRegion& region) {
+    QRect area = scroll ? to_rect(*scroll) : surface.rect();
+    QRect limit = clip ? to_rect(*clip) : surface.rect();
+    QImage moved = surface.copy(area);
+    QPainter painter(&surface);
+    painter.setClipRegion(region.isEmpty() ? QRegion(limit) : region & limit);
+    painter.drawImage(area.topLeft() + QPoint(dx, dy), moved);
+    uncovered = (QRegion(area & limit) - QRegion(area.translated(dx, dy))).boundingRect();
+  });
+  if (!drawn) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (update)
+    *update = RECT{uncovered.left(), uncovered.top(), uncovered.left() + uncovered.width(),
+                   uncovered.top() + uncovered.height()};
+  return TRUE;
+}
+
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
   return ui::WithDc(
       dc,

@@ -175,6 +175,17 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 UINT RealizePalette(HDC dc);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 
+// Moves the pixels of `scroll` (null: the whole bitmap) by dx, dy, changing only pixels inside
+// `clip` (null: anywhere) and the DC's clipping region; `*update` (when given) becomes the
+// bounds of the part of `clip` the move uncovered. `update_region` is not filled here.
+BOOL ScrollDC(HDC dc,
+              int dx,
+              int dy,
+              const RECT* scroll,
+              const RECT* clip,
+              void* update_region,
+              RECT* update);
+
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* rect);
 

@@ -242,4 +242,30 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
       FALSE);
 }
 
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+  if (!rect)
+    return FALSE;
+  return ui::DrawOnDc(dc,
+                      [&](QImage& surface, const QRegion& clip) {
+                        auto invert = [&](int x, int y) {
+                          if ((x + y) % 2 || !surface.rect().contains(x, y) ||
+                              (!clip.isEmpty() && !clip.contains(QPoint(x, y))))
+                            return;
+                          surface.setPixel(x, y, surface.pixel(x, y) ^ 0xFFFFFF);
+                        };
+                        for (int x = rect->left; x < rect->right; ++x) {
+                          invert(x, rect->top);
+                          if (rect->bottom - 1 > rect->top)
+                            invert(x, rect->bottom - 1);
+                        }
+                        for (int y = rect->top + 1; y < rect->bottom - 1; ++y) {
+                          invert(rect->left, y);
+                          if (rect->right - 1 > rect->left)
+                            invert(rect->right - 1, y);
+                        }
+                      })
+             ? TRUE
+             : FALSE;
+}
+
 }  // namespace win

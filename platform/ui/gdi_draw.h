@@ -145,6 +145,8 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 BOOL LineTo(HDC dc, int x, int y);
 // The classic check box (DFC_BUTTON with DFCS_BUTTONCHECK) in the rectangle's top left 13 x 13.
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
+// Inverts every other pixel of the rectangle's border; drawing it again removes it.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
 
 }  // namespace win
 

@@ -1,5 +1,6 @@
 #include "wizard/ui/grell_about_dialog.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ui/input.h"
@@ -10,6 +11,15 @@
 namespace {
 
 constexpr win::UINT kTemplate = 8300;
+constexpr win::UINT kCreditsArea = 8400;
+constexpr win::UINT kCreditLines = 8007;
+constexpr win::UINT kStepInterval = 8008;
+constexpr win::UINT kBackgroundColour = 8202;
+// Of styles 0 to 3.
+constexpr win::UINT kStyleColours[] = {8203, 8205, 8206, 8204};
+constexpr win::UINT kStyleHeights = 8009;
+constexpr win::UINT kStyleAlignments = 8014;
+constexpr win::UINT kStyleWeights = 8018;
 constexpr win::UINT kPicture = 8104;
 constexpr win::UINT kVersionFace = 8006;
 constexpr win::UINT kVersionColour = 8201;
@@ -40,8 +50,26 @@ bool GrellAboutDialog::OnInitDialog() {
   QuorDialog::OnInitDialog();
   if (!picture_.LoadFromResource(kPicture, nullptr, 0, 0, false))
     return false;
+  credits_.SubclassDlgItem(kCreditsArea, this);
+  ConfigureCredits();
   initialised_ = true;
+  credits_.StartScrolling();
   return true;
+}
+
+void GrellAboutDialog::ConfigureCredits() {
+  auto number = [](win::UINT id) { return std::atoi(LoadResourceString(id).c_str()); };
+  credits_.SetLines(kCreditLines, '|');
+  credits_.SetStepInterval(number(kStepInterval));
+  credits_.SetColour(0, LoadColorResource(kBackgroundColour));
+  for (int style = 0; style < 4; ++style) {
+    auto offset = static_cast<win::UINT>(style);
+    credits_.SetColour(style + 1, LoadColorResource(kStyleColours[style]));
+    credits_.SetStyleHeight(style, number(kStyleHeights + offset));
+    credits_.SetStyleAlignment(style, number(kStyleAlignments + offset));
+    credits_.SetStyleWeight(style, number(kStyleWeights + offset));
+  }
+  credits_.SetTransparentBitmaps(true);
 }
 
 win::LRESULT GrellAboutDialog::WindowProc(win::UINT message,

@@ -1,10 +1,11 @@
-// The About box: the product picture with the product text and version line drawn over it. Any
-// key or mouse button closes it.
+// The About box: the product picture with the product text and version line drawn over it, and
+// the credits scrolling in its text area after a start delay. Any key or mouse button closes it.
 #ifndef WIZARD_UI_GRELL_ABOUT_DIALOG_H_
 #define WIZARD_UI_GRELL_ABOUT_DIALOG_H_
 
 #include "shared/ui/bitmap.h"
 #include "shared/ui/quor_dialog.h"
+#include "wizard/ui/scrolling_static.h"
 
 class GrellAboutDialog : public QuorDialog {
  public:
@@ -17,7 +18,10 @@ class GrellAboutDialog : public QuorDialog {
 
  private:
   void OnPaint();
+  // The credits' lines, speed, colours and styles, from the resource library.
+  void ConfigureCredits();
 
+  ScrollingStatic credits_;
   Bitmap picture_;
   bool initialised_ = false;
   win::COLORREF text_colour_ = 0x02000000;  // black, palette-relative

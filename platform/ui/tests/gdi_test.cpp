@@ -191,5 +191,37 @@ TEST_F(GdiTest, CheckBoxFrameControlShowsItsStates) {
   }
 }
 
+// A column of distinct greys scrolled up inside a clip rectangle: the rows move, the row the move
+// uncovered is reported and keeps its old pixels, and nothing outside the clip changes.
+TEST_F(GdiTest, ScrollDcMovesPixelsWithinTheClipAndReportsWhatItUncovered) {
+  Canvas canvas(4, 6);
+  auto grey = [](int y) { return win::RGB(static_cast<win::BYTE>(y * 40), 0, 0); };
+  for (int y = 0; y < 6; ++y)
+    canvas.dc.FillSolidRect(win::RECT{0, y, 4, y + 1}, grey(y));
+  win::RECT update{};
+  ASSERT_TRUE(
+      canvas.dc.ScrollDC(0, -2, win::RECT{0, 0, 4, 6}, win::RECT{0, 1, 4, 6}, nullptr, &update));
+  EXPECT_EQ(update.top, 4);
+  EXPECT_EQ(update.bottom, 6);
+  EXPECT_EQ(update.left, 0);
+  EXPECT_EQ(update.right, 4);
+  std::vector<win::COLORREF> column;
+  for (int y = 0; y < 6; ++y)
+    column.push_back(canvas.dc.GetPixel(2, y));
+  EXPECT_EQ(column,
+            (std::vector<win::COLORREF>{grey(0), grey(3), grey(4), grey(5), grey(4), grey(5)}));
+
+  // A focus rectangle inverts every other border pixel; drawn twice it is gone.
+  Canvas frame(5, 5);
+  frame.dc.FillSolidRect(win::RECT{0, 0, 5, 5}, kWhite);
+  ASSERT_TRUE(frame.dc.DrawFocusRect(win::RECT{0, 0, 5, 5}));
+  EXPECT_EQ(frame.dc.GetPixel(0, 0), kBlack);
+  EXPECT_EQ(frame.dc.GetPixel(1, 0), kWhite);
+  EXPECT_EQ(frame.dc.GetPixel(4, 2), kBlack);
+  EXPECT_EQ(frame.dc.GetPixel(2, 2), kWhite);
+  frame.dc.DrawFocusRect(win::RECT{0, 0, 5, 5});
+  EXPECT_EQ(frame.dc.GetPixel(0, 0), kWhite);
+}
+
 }  // namespace
 }  // namespace ui

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/ui/input.h"
 #include "platform/win/registry.h"
@@ -171,6 +173,51 @@ TEST_F(SmallDialogsTest, AboutBoxShowsTheProductAndClosesOnAKey) {
   // A click closes it too.
   ui::Responder::Instance().OnNextDialog("", [](win::HWND dialog) { ui::ClickAt(dialog, 5, 5); });
   EXPECT_EQ(GrellAboutDialog().DoModal(), win::IDOK);
+}
+
+// The credits: nothing before the start delay ends; then, a second apart, the lines have risen.
+TEST_F(SmallDialogsTest, AboutBoxCreditsScrollUpAfterTheStartDelay) {
+  // The first row that is not the background (COLORREF 8202, white), or the height.
+  auto top_of_text = [](const QImage& shot) {
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if ((shot.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+          return y;
+    return shot.height();
+  };
+  // Runs the dialog's timers for `milliseconds`.
+  auto run_for = [](int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      ui::ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  QImage waiting, first, second;
+  ui::Responder::Instance().OnNextDialog("", [&](win::HWND dialog) {
+    win::HWND credits = win::GetDlgItem(dialog, 8400);
+    run_for(300);
+    waiting = Shot(credits, "waiting");
+    // The start delay (15 seconds) ends now.
+    win::SendMessage(credits, win::WM_TIMER, 151, 0);
+    // 70 ms a step: the first line has risen into view after 14 empty steps and some more.
+    run_for(2000);
+    first = Shot(credits, "first");
+    run_for(1000);
+    second = Shot(credits, "second");
+    ui::PressKey(dialog, win::VK_SPACE);
+  });
+  GrellAboutDialog about;
+  EXPECT_EQ(about.DoModal(), win::IDOK);
+  ASSERT_FALSE(second.isNull());
+  // Before the delay ends the text area is plain: nothing scrolled yet.
+  QImage plain(waiting.size(), waiting.format());
+  plain.fill(waiting.pixel(0, 0));
+  EXPECT_EQ(waiting, plain);
+  int before = top_of_text(first), after = top_of_text(second);
+  EXPECT_LT(before, first.height());
+  EXPECT_GE(before - after, 5);
+  EXPECT_LE(before - after, 20);
 }
 
 }  // namespace
