@@ -74,38 +74,40 @@ int VirtualKeyOf(const QKeyEvent& event) {
   }
 }
 
-// Mouse messages go to the window that has the capture, in its coordinates.
-void SendMouse(win::HWND hwnd, win::UINT message, const QMouseEvent& event) {
-  win::HWND target = win::GetCapture();
-  win::POINT point{event.position().toPoint().x(), event.position().toPoint().y()};
-  if (target && target != hwnd)
-    win::MapWindowPoints(hwnd, target, &point, 1);
-  else
-    target = hwnd;
-  if (message != win::WM_MOUSEMOVE && message != win::WM_LBUTTONUP &&
-      message != win::WM_RBUTTONUP && message != win::WM_MBUTTONUP)
-    win::SendMessage(target, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(target),
-                     win::MAKELPARAM(win::HTCLIENT, static_cast<int>(message)));
-  win::SendMessage(target, message, KeyFlags(event.modifiers(), event.buttons()),
-                   win::MAKELPARAM(point.x, point.y));
-}
-
-win::UINT ButtonMessage(Qt::MouseButton button, win::UINT left, int kind) {
-  // kind: 0 down, 1 up, 2 double-click; the right and middle buttons follow in steps of 3.
-  int base = button == Qt::RightButton    ? win::WM_RBUTTONDOWN
-             : button == Qt::MiddleButton ? win::WM_MBUTTONDOWN
-                                          : static_cast<int>(left);
-  return static_cast<win::UINT>(base + kind);
-}
-
 }  // namespace
 
 int VirtualKeyOfEvent(const QKeyEvent& event) {
   return VirtualKeyOf(event);
 }
 
+win::UINT MouseButtonMessage(Qt::MouseButton button, int kind) {
+  // The right and middle buttons' messages follow the left one's in steps of 3.
+  int base = button == Qt::RightButton    ? win::WM_RBUTTONDOWN
+             : button == Qt::MiddleButton ? win::WM_MBUTTONDOWN
+                                          : win::WM_LBUTTONDOWN;
+  return static_cast<win::UINT>(base + kind);
+}
+
 win::UINT ButtonDownMessage(Qt::MouseButton button) {
-  return ButtonMessage(button, win::WM_LBUTTONDOWN, 0);
+  return MouseButtonMessage(button, 0);
+}
+
+void SendMouseMessage(win::HWND hwnd, win::UINT message, const QMouseEvent& event) {
+  win::HWND target = win::GetCapture();
+  win::POINT point{event.position().toPoint().x(), event.position().toPoint().y()};
+  if (target && target != hwnd)
+    win::MapWindowPoints(hwnd, target, &point, 1);
+  else
+    target = hwnd;
+  win::WPARAM flags = KeyFlags(event.modifiers(), event.buttons());
+  win::MSG pending{target, message, flags, win::MAKELPARAM(point.x, point.y), 0, point};
+  if (PreTranslateInput(&pending))
+    return;
+  if (message != win::WM_MOUSEMOVE && message != win::WM_LBUTTONUP &&
+      message != win::WM_RBUTTONUP && message != win::WM_MBUTTONUP)
+    win::SendMessage(target, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(target),
+                     win::MAKELPARAM(win::HTCLIENT, static_cast<int>(message)));
+  win::SendMessage(target, message, flags, win::MAKELPARAM(point.x, point.y));
 }
 
 void NativeControl::SetRedraw(bool on) {
@@ -167,19 +169,19 @@ void ControlWidget::paintEvent(QPaintEvent*) {
 }
 
 void ControlWidget::mousePressEvent(QMouseEvent* event) {
-  SendMouse(hwnd_, ButtonMessage(event->button(), win::WM_LBUTTONDOWN, 0), *event);
+  SendMouseMessage(hwnd_, MouseButtonMessage(event->button(), 0), *event);
 }
 
 void ControlWidget::mouseReleaseEvent(QMouseEvent* event) {
-  SendMouse(hwnd_, ButtonMessage(event->button(), win::WM_LBUTTONDOWN, 1), *event);
+  SendMouseMessage(hwnd_, MouseButtonMessage(event->button(), 1), *event);
 }
 
 void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  SendMouse(hwnd_, ButtonMessage(event->button(), win::WM_LBUTTONDOWN, 2), *event);
+  SendMouseMessage(hwnd_, MouseButtonMessage(event->button(), 2), *event);
 }
 
 void ControlWidget::mouseMoveEvent(QMouseEvent* event) {
-  SendMouse(hwnd_, win::WM_MOUSEMOVE, *event);
+  SendMouseMessage(hwnd_, win::WM_MOUSEMOVE, *event);
 }
 
 void ControlWidget::wheelEvent(QWheelEvent* event) {

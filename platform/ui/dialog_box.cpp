@@ -5,6 +5,8 @@
 #include "platform/res/resource.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/gdi_draw.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/modal_loop.h"
@@ -72,6 +74,11 @@ win::HWND BuildDialog(win::HINSTANCE instance,
   state->owner = child ? nullptr : owner;
   state->unit_x = unit_x;
   state->unit_y = unit_y;
+  // A line of 13 pixels for 8 points, as the stock font has.
+  state->dialog_font =
+      win::CreateFont(-static_cast<int>(std::lround(13 * scale)), 0, 0, 0, win::FW_NORMAL, 0, 0, 0,
+                      win::DEFAULT_CHARSET, 0, 0, 0, 0, dialog->font_face.c_str());
+  state->font = reinterpret_cast<win::WPARAM>(state->dialog_font);
   for (const DialogItem& item : dialog->items) {
     bool ordinal_text = item.text.size() > 1 && item.text[0] == '#';
     win::HWND control = win::CreateWindowEx(
@@ -85,6 +92,8 @@ win::HWND BuildDialog(win::HINSTANCE instance,
       win::SetLastError(error);
       return nullptr;
     }
+    win::SendMessage(control, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(state->dialog_font),
+                     0);
     SetTemplateIcon(instance, control, item);
     if ((item.style & win::BS_TYPEMASK) == win::BS_DEFPUSHBUTTON && item.class_name == "Button" &&
         !state->default_id)

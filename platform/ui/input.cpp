@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <atomic>
 
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
@@ -14,6 +15,8 @@
 
 namespace ui {
 namespace {
+
+std::atomic<PreTranslateHook> pre_translate{nullptr};
 
 // GUI-thread state.
 win::HWND capture = nullptr;
@@ -76,6 +79,15 @@ std::pair<int, Qt::KeyboardModifiers> QtKeyOf(int virtual_key) {
 
 }  // namespace
 
+void SetPreTranslateHook(PreTranslateHook hook) {
+  pre_translate = hook;
+}
+
+bool PreTranslateInput(win::MSG* message) {
+  PreTranslateHook hook = pre_translate;
+  return hook && hook(message);
+}
+
 void BeginWaitCursor() {
   RunOnGuiThread([] { ++wait_cursor_count; });
 }
@@ -92,6 +104,10 @@ void ClickAt(win::HWND hwnd, int x, int y) {
     SendMouseEvent(hwnd, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
     SendMouseEvent(hwnd, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
   });
+}
+
+void MoveMouse(win::HWND hwnd, int x, int y) {
+  RunOnGuiThread([=] { SendMouseEvent(hwnd, QEvent::MouseMove, x, y, Qt::NoButton); });
 }
 
 void DoubleClickAt(win::HWND hwnd, int x, int y) {

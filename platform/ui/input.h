@@ -14,6 +14,7 @@ namespace win {
 
 inline constexpr UINT WM_SETREDRAW = 0x000B;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_NCHITTEST = 0x0084;
 inline constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 inline constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
@@ -39,6 +40,8 @@ inline constexpr WPARAM MK_RBUTTON = 0x0002;
 inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
 
+inline constexpr int HTTRANSPARENT = -1;
+inline constexpr int HTNOWHERE = 0;
 inline constexpr int HTCLIENT = 1;
 inline constexpr int HTVSCROLL = 7;
 
@@ -109,6 +112,13 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
 namespace ui {
 
+// MFC's pre-translation of a person's input (CWnd::WalkPreTranslateTree up to the top-level
+// window), installed by the MFC layer: each mouse and key message of a control is offered to it
+// before it is sent; true when it was handled there.
+using PreTranslateHook = bool (*)(win::MSG* message);
+void SetPreTranslateHook(PreTranslateHook hook);
+bool PreTranslateInput(win::MSG* message);
+
 // MFC's wait cursor: counted, on while the count is above 0.
 void BeginWaitCursor();
 void EndWaitCursor();
@@ -116,6 +126,8 @@ void EndWaitCursor();
 // Input as a person gives it, through the window's widget: it reaches the window procedure as
 // WM_SETCURSOR, mouse, key and character messages. Points are in the window's client area.
 void ClickAt(win::HWND hwnd, int x, int y);
+// The mouse moved to that point, no button held.
+void MoveMouse(win::HWND hwnd, int x, int y);
 void DoubleClickAt(win::HWND hwnd, int x, int y);
 void DragMouse(win::HWND hwnd, int from_x, int from_y, int to_x, int to_y);
 // A key down (with its character, for keys that have one) and up.

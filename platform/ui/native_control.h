@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QKeyEvent;
+class QMouseEvent;
 
 #include "platform/ui/common_controls.h"
 #include "platform/ui/window_host.h"
@@ -106,6 +107,12 @@ void RegisterControlClass(const char* name, win::WNDPROC procedure);
 int VirtualKeyOfEvent(const QKeyEvent& event);
 // The message of a mouse button going down (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN).
 win::UINT ButtonDownMessage(Qt::MouseButton button);
+// The message of a button's event: `kind` 0 down, 1 up, 2 double-click.
+win::UINT MouseButtonMessage(Qt::MouseButton button, int kind);
+// Sends a mouse event of the window's widget as `message`, to the window that has the capture
+// (in its coordinates) or else to the window; WM_SETCURSOR first for a button going down or a
+// double-click. MFC's pre-translation sees the message first.
+void SendMouseMessage(win::HWND hwnd, win::UINT message, const QMouseEvent& event);
 
 // Register "SysTreeView32", "SysListView32" and "SysHeader32".
 void RegisterTreeViewClass();
@@ -113,6 +120,8 @@ void RegisterListViewClass();
 void RegisterHeaderClass();
 // Register "ComboBox" and "ComboBoxEx32".
 void RegisterComboBoxClasses();
+// Registers "tooltips_class32".
+void RegisterToolTipClass();
 
 }  // namespace ui
 

@@ -68,6 +68,8 @@ inline constexpr DWORD SS_ICON = 0x3;
 // A picture without text; without a picture it draws nothing, so what lies beneath shows.
 inline constexpr DWORD SS_BITMAP = 0xE;
 inline constexpr DWORD SS_TYPEMASK = 0x1F;
+inline constexpr DWORD SS_NOTIFY = 0x0100;
+inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr UINT STM_SETICON = 0x0170;
 inline constexpr UINT STM_GETICON = 0x0171;
 inline constexpr DWORD ES_MULTILINE = 0x0004;

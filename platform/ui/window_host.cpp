@@ -52,7 +52,9 @@ thread_local std::function<void(win::HWND)> creation_hook;
 // and closing the window is asked of the window (WM_CLOSE).
 class WindowWidget : public QWidget {
  public:
-  WindowWidget(win::HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
+  WindowWidget(win::HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+    setMouseTracking(true);
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -81,12 +83,69 @@ class WindowWidget : public QWidget {
     win::SendMessage(hwnd_, ButtonDownMessage(event->button()), 0, win::MAKELPARAM(at.x(), at.y()));
   }
 
+  // The window that has the capture follows the mouse over this one.
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (win::GetCapture())
+      SendMouseMessage(hwnd_, win::WM_MOUSEMOVE, *event);
+  }
+
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     win::PostMessage(hwnd_, win::WM_CLOSE, 0, 0);
   }
 
  private:
+  win::HWND hwnd_;
+};
+
+// Statics: the mouse reaches a static that answers WM_NCHITTEST with HTCLIENT (or has the
+// capture); otherwise it goes to the window beneath. Keys reach the static that has the focus
+// after MFC's pre-translation, except those its dialog handles (Enter, Escape, Tab).
+class StaticWidget : public QLabel {
+ public:
+  StaticWidget(win::HWND hwnd, const QString& text, QWidget* parent)
+      : QLabel(text, parent), hwnd_(hwnd) {
+    setMouseTracking(true);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    Mouse(MouseButtonMessage(event->button(), 0), event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    Mouse(MouseButtonMessage(event->button(), 1), event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    Mouse(MouseButtonMessage(event->button(), 2), event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override { Mouse(win::WM_MOUSEMOVE, event); }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    int key = VirtualKeyOfEvent(*event);
+    win::MSG pending{hwnd_, win::WM_KEYDOWN, static_cast<win::WPARAM>(key), 1, 0, {}};
+    if (key && PreTranslateInput(&pending))
+      return;
+    if (!key || key == win::VK_RETURN || key == win::VK_ESCAPE || key == win::VK_TAB) {
+      event->ignore();
+      return;
+    }
+    win::SendMessage(hwnd_, win::WM_KEYDOWN, static_cast<win::WPARAM>(key), 1);
+  }
+
+ private:
+  void Mouse(win::UINT message, QMouseEvent* event) {
+    if (!win::GetCapture()) {
+      win::POINT at{event->position().toPoint().x(), event->position().toPoint().y()};
+      win::ClientToScreen(hwnd_, &at);
+      if (win::SendMessage(hwnd_, win::WM_NCHITTEST, 0, win::MAKELPARAM(at.x, at.y)) !=
+          win::HTCLIENT) {
+        event->ignore();
+        return;
+      }
+    }
+    SendMouseMessage(hwnd_, message, *event);
+  }
+
   win::HWND hwnd_;
 };
 
@@ -169,7 +228,7 @@ QWidget* MakeWidget(WindowState& state, const win::CREATESTRUCT& create) {
       widget = MakeButton(state.hwnd, style, text, parent_widget);
       break;
     case WindowKind::kStatic: {
-      auto* label = new QLabel(text, parent_widget);
+      auto* label = new StaticWidget(state.hwnd, text, parent_widget);
       win::DWORD type = style & win::SS_TYPEMASK;
       label->setAlignment(type == win::SS_CENTER  ? Qt::AlignHCenter | Qt::AlignTop
                           : type == win::SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
@@ -229,6 +288,8 @@ void Forget(win::HWND hwnd) {
     widget->deleteLater();
   }
   ForgetSurface(*found->second);
+  if (found->second->dialog_font)
+    win::DeleteObject(found->second->dialog_font);
   States().erase(found);
 }
 
@@ -346,6 +407,16 @@ win::LRESULT ControlProc(win::HWND hwnd,
     case win::WM_PAINT:
     case win::WM_ERASEBKGND:
       return DefaultPaint(*state, message, wparam);
+    case win::WM_SETFONT:
+      state->font = wparam;
+      return 0;
+    case win::WM_GETFONT:
+      return static_cast<win::LRESULT>(state->font);
+    case win::WM_NCHITTEST:
+      if (state->kind == WindowKind::kStatic)
+        return (win::GetWindowLongPtr(hwnd, win::GWL_STYLE) & win::SS_NOTIFY) ? win::HTCLIENT
+                                                                              : win::HTTRANSPARENT;
+      return win::HTCLIENT;
     case win::WM_STYLECHANGED:
       if (wparam == static_cast<win::WPARAM>(win::GWL_STYLE))
         ApplyStyle(*state, reinterpret_cast<const win::STYLESTRUCT*>(lparam)->styleNew);
@@ -414,6 +485,7 @@ void RegisterWindowClasses() {
     RegisterListViewClass();
     RegisterHeaderClass();
     RegisterComboBoxClasses();
+    RegisterToolTipClass();
     RegisterWindowDcs();
     for (const char* name :
          {"#32770", "Button", "Static", "Edit", win::RICHEDIT_CLASS, kPlainWindowClass}) {

@@ -39,11 +39,13 @@ struct WindowState {
   bool scroll_bar_shown[2] = {true, true};
   // Painting (window_paint.cpp): the window's picture, transparent where it never drew.
   win::HBITMAP surface = nullptr;
-  bool invalid = true;          // WM_PAINT is due
-  bool erase = true;            // BeginPaint erases first
-  bool self_painted = false;    // the last WM_PAINT drew through BeginPaint
-  int edit_limit = 0;           // EM_LIMITTEXT; 0: the default
-  win::DWORD edit_options = 0;  // EM_SETOPTIONS of a rich edit
+  bool invalid = true;                // WM_PAINT is due
+  bool erase = true;                  // BeginPaint erases first
+  bool self_painted = false;          // the last WM_PAINT drew through BeginPaint
+  int edit_limit = 0;                 // EM_LIMITTEXT; 0: the default
+  win::DWORD edit_options = 0;        // EM_SETOPTIONS of a rich edit
+  win::WPARAM font = 0;               // WM_SETFONT
+  win::HANDLE dialog_font = nullptr;  // a dialog's own font, made from its template
 };
 
 // The GUI window classes ("#32770", "Button", "Static", "Edit" and the plain window class).

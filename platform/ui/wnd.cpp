@@ -34,11 +34,22 @@ void Unmap(win::HWND hwnd, const CWnd* object) {
     maps.permanent.erase(found);
 }
 
+// MFC's pre-translation of a person's input: the window's object and its parents' up to the
+// top-level window.
+bool PreTranslateThroughWindows(win::MSG* message) {
+  win::HWND top = message->hwnd;
+  while (win::HWND parent = win::GetParent(top))
+    top = parent;
+  return CWnd::WalkPreTranslateTree(top, message);
+}
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CWnd, CObject)
 
-CWnd::CWnd() = default;
+CWnd::CWnd() {
+  ui::SetPreTranslateHook(&PreTranslateThroughWindows);
+}
 
 CWnd::~CWnd() {
   if (m_hWnd && win::IsWindow(m_hWnd) && FromHandlePermanent(m_hWnd) == this)
@@ -107,6 +118,7 @@ win::HWND CWnd::Detach() {
 bool CWnd::SubclassWindow(win::HWND hwnd) {
   if (!Attach(hwnd))
     return false;
+  PreSubclassWindow();
   m_pfnSuper = reinterpret_cast<win::WNDPROC>(
       win::SetWindowLongPtr(hwnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(AfxWndProc)));
   return true;
@@ -441,6 +453,23 @@ void CWnd::EndWaitCursor() {
 void CWnd::OnWindowPosChanging(win::WINDOWPOS*) {}
 
 void CWnd::OnTimer(win::UINT_PTR) {}
+
+void CWnd::PreSubclassWindow() {}
+
+bool CWnd::PreTranslateMessage(win::MSG*) {
+  return false;
+}
+
+bool CWnd::WalkPreTranslateTree(win::HWND stop, win::MSG* message) {
+  for (win::HWND hwnd = message->hwnd; hwnd; hwnd = win::GetParent(hwnd)) {
+    CWnd* object = FromHandlePermanent(hwnd);
+    if (object && object->PreTranslateMessage(message))
+      return true;
+    if (hwnd == stop)
+      break;
+  }
+  return false;
+}
 
 void CWnd::OnDestroy() {}
 

@@ -100,6 +100,12 @@ class CWnd : public CObject {
   void BeginWaitCursor();
   void EndWaitCursor();
 
+  // MFC's pre-translation: each input message of this window (or of a child) is offered here
+  // before the window gets it; true when it was handled there.
+  virtual bool PreTranslateMessage(win::MSG* message);
+  // Offers the message to the objects of its window and of its parents, up to `stop`.
+  static bool WalkPreTranslateTree(win::HWND stop, win::MSG* message);
+
   // Command routing of a command or notification (`code` holds the notification code and, for
   // WM_NOTIFY, WM_NOTIFY in its high word): true when a handler took it. None here.
   virtual bool OnCmdMsg(win::UINT id, int code, void* extra);
@@ -130,6 +136,8 @@ class CWnd : public CObject {
   win::LRESULT Default(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
     return DefWindowProc(message, wparam, lparam);
   }
+  // When the object is attached to its window, before it gets the window's messages.
+  virtual void PreSubclassWindow();
   virtual void OnWindowPosChanging(win::WINDOWPOS* position);
   virtual void OnTimer(win::UINT_PTR id);
   virtual void OnDestroy();

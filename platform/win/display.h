@@ -59,6 +59,8 @@ inline constexpr int COLOR_GRAYTEXT = 17;
 inline constexpr int COLOR_BTNHIGHLIGHT = 20;
 inline constexpr int COLOR_3DDKSHADOW = 21;
 inline constexpr int COLOR_3DLIGHT = 22;
+inline constexpr int COLOR_INFOTEXT = 23;
+inline constexpr int COLOR_INFOBK = 24;
 inline constexpr int COLOR_MENUBAR = 30;
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
