@@ -100,11 +100,18 @@ bool CBitmap::LoadBitmap(win::HINSTANCE instance, const char* name) {
   });
   win::SelectObject(dc, previous);
   win::DeleteDC(dc);
+  // An indexed picture keeps its colours as a DIB section's colour table.
+  if (picture.format() == QImage::Format_Indexed8)
+    ui::SetColorTable(bitmap, {picture.colorTable().begin(), picture.colorTable().end()});
   return Attach(bitmap);
 }
 
 int CBitmap::GetBitmap(win::BITMAP* description) const {
   return win::GetObject(m_hObject, sizeof(win::BITMAP), description);
+}
+
+bool CPalette::CreateHalftonePalette(CDC* dc) {
+  return Attach(win::CreateHalftonePalette(dc ? dc->GetSafeHdc() : nullptr));
 }
 
 bool CPalette::CreatePalette(const win::LOGPALETTE* palette) {

@@ -48,6 +48,7 @@ class CPalette : public CGdiObject {
 
  public:
   bool CreatePalette(const win::LOGPALETTE* palette);
+  bool CreateHalftonePalette(CDC* dc);
   int GetEntryCount() const;
   operator win::HPALETTE() const { return static_cast<win::HPALETTE>(m_hObject); }
 };

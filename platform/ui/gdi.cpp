@@ -189,6 +189,12 @@ bool DrawOnDc(win::HDC dc, const std::function<void(QImage&, const QRegion&)>& d
   return true;
 }
 
+void SetColorTable(win::HBITMAP bitmap, std::vector<QRgb> table) {
+  std::lock_guard guard(GdiObjects().lock);
+  if (BitmapObject* object = FindGdi<BitmapObject>(bitmap))
+    object->color_table = std::move(table);
+}
+
 bool DrawPicture(win::HDC dc, int x, int y, const QImage& picture) {
   return DrawOnDc(dc, [&](QImage& surface, const QRegion& clip) {
     QPainter painter(&surface);
@@ -596,6 +602,36 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
   object.entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
   std::lock_guard guard(ui::GdiObjects().lock);
   return ui::AddGdi<HPALETTE>(std::move(object));
+}
+
+HPALETTE CreateHalftonePalette(HDC) {
+  std::vector<QRgb> table = ui::ColorTable(8);
+  std::vector<BYTE> storage(sizeof(LOGPALETTE) + table.size() * sizeof(PALETTEENTRY));
+  auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
+  palette->palVersion = 0x300;
+  palette->palNumEntries = static_cast<WORD>(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i)
+    palette->palPalEntry[i] =
+        PALETTEENTRY{static_cast<BYTE>(qRed(table[i])), static_cast<BYTE>(qGreen(table[i])),
+                     static_cast<BYTE>(qBlue(table[i])), 0};
+  return CreatePalette(palette);
+}
+
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors) {
+  return ui::WithDc(
+      dc,
+      [&](DcObject& object) -> UINT {
+        if (!object.bitmap || !colors)
+          return 0;
+        const std::vector<QRgb>& table = object.bitmap->color_table;
+        UINT copied = 0;
+        for (UINT i = start; i < table.size() && copied < count; ++i)
+          colors[copied++] =
+              RGBQUAD{static_cast<BYTE>(qBlue(table[i])), static_cast<BYTE>(qGreen(table[i])),
+                      static_cast<BYTE>(qRed(table[i])), 0};
+        return copied;
+      },
+      0u);
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {

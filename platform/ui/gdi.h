@@ -171,6 +171,11 @@ int GetDIBits(HDC dc,
               UINT usage);
 
 HPALETTE CreatePalette(const LOGPALETTE* palette);
+// The 256 colours that pictures are reduced to when a palette is wanted.
+HPALETTE CreateHalftonePalette(HDC dc);
+// Entries of the colour table of the DIB section selected into the DC, from `start`; 0 when it
+// has none (a bitmap of more than 256 colours, or not a DIB section).
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 UINT RealizePalette(HDC dc);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);

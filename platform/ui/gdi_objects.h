@@ -22,6 +22,7 @@ struct BitmapObject {
   QImage image;  // RGB32; a monochrome bitmap holds black and white only
   bool monochrome = false;
   bool selected = false;
+  std::vector<QRgb> color_table = {};  // a DIB section's, when it was made from an indexed picture
 };
 
 struct PaletteObject {
@@ -130,6 +131,9 @@ auto WithDc(win::HDC dc, F&& work, decltype(work(std::declval<DcObject&>())) fai
   }
   return work(*object);
 }
+
+// Makes the bitmap a DIB section with that colour table (GetDIBColorTable).
+void SetColorTable(win::HBITMAP bitmap, std::vector<QRgb> table);
 
 // The picture of a bitmap handle (null for another handle). The store's lock must be held.
 inline QImage* BitmapImage(win::HBITMAP bitmap) {

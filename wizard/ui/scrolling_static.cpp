@@ -42,6 +42,13 @@ int GradientComponent(int value, int mode, int band) {
   }
 }
 
+// Stores a style's value; other indexes change nothing.
+template <class T, class V>
+void SetStyleValue(std::array<T, 4>* values, int style, const V& value) {
+  if (style >= 0 && style < static_cast<int>(values->size()))
+    (*values)[static_cast<std::size_t>(style)] = value;
+}
+
 }  // namespace
 
 ScrollingStatic::ScrollingStatic() {
@@ -66,6 +73,41 @@ void ScrollingStatic::SetLinesFromText(const std::string& text, char delimiter) 
   scrolled_ = 0;
 }
 
+bool ScrollingStatic::SetTileBitmap(const char* name) {
+  mfc::CBitmap tile;
+  if (!tile.LoadBitmap(mfc::AfxGetResourceHandle(), name))
+    return false;
+  win::BITMAP info{};
+  tile.GetBitmap(&info);
+  // The tile's own colours as its palette; a halftone one for a picture of more colours.
+  mfc::CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  mfc::CBitmap* previous = dc.SelectObject(&tile);
+  std::vector<win::RGBQUAD> table(256);
+  win::UINT colours = win::GetDIBColorTable(dc, 0, 256, table.data());
+  dc.SelectObject(previous);
+  mfc::CPalette palette;
+  if (colours > 0) {
+    std::vector<win::BYTE> storage(sizeof(win::LOGPALETTE) + colours * sizeof(win::PALETTEENTRY));
+    auto* entries = reinterpret_cast<win::LOGPALETTE*>(storage.data());
+    entries->palVersion = 0x300;
+    entries->palNumEntries = static_cast<win::WORD>(colours);
+    for (win::UINT i = 0; i < colours; ++i)
+      entries->palPalEntry[i] =
+          win::PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+    palette.CreatePalette(entries);
+  } else {
+    palette.CreateHalftonePalette(&dc);
+  }
+  tile_bitmap_.DeleteObject();
+  tile_bitmap_.Attach(tile.Detach());
+  tile_palette_.DeleteObject();
+  tile_palette_.Attach(palette.Detach());
+  tile_width_ = info.bmWidth;
+  tile_height_ = info.bmHeight;
+  return true;
+}
+
 void ScrollingStatic::SetColour(int index, win::COLORREF colour) {
   if (index == 0)
     background_colour_ = colour;
@@ -74,38 +116,31 @@ void ScrollingStatic::SetColour(int index, win::COLORREF colour) {
 }
 
 void ScrollingStatic::SetStyleHeight(int style, int pixels) {
-  if (style >= 0 && style < kStyles)
-    style_height_[static_cast<std::size_t>(style)] = pixels;
+  SetStyleValue(&style_height_, style, pixels);
 }
 
 void ScrollingStatic::SetStyleAlignment(int style, int alignment) {
-  if (style >= 0 && style < kStyles)
-    style_alignment_[static_cast<std::size_t>(style)] = alignment;
+  SetStyleValue(&style_alignment_, style, alignment);
 }
 
 void ScrollingStatic::SetStyleWeight(int style, int weight) {
-  if (style >= 0 && style < kStyles)
-    style_weight_[static_cast<std::size_t>(style)] = weight;
+  SetStyleValue(&style_weight_, style, weight);
 }
 
 void ScrollingStatic::SetStyleFace(int style, const std::string& face) {
-  if (style >= 0 && style < kStyles)
-    style_face_[static_cast<std::size_t>(style)] = face;
+  SetStyleValue(&style_face_, style, face);
 }
 
 void ScrollingStatic::SetStyleMarker(int style, char marker) {
-  if (style >= 0 && style < kStyles)
-    style_marker_[static_cast<std::size_t>(style)] = marker;
+  SetStyleValue(&style_marker_, style, marker);
 }
 
 void ScrollingStatic::SetStyleUnderline(int style, bool on) {
-  if (style >= 0 && style < kStyles)
-    style_underline_[static_cast<std::size_t>(style)] = on;
+  SetStyleValue(&style_underline_, style, on);
 }
 
 void ScrollingStatic::SetStyleItalic(int style, bool on) {
-  if (style >= 0 && style < kStyles)
-    style_italic_[static_cast<std::size_t>(style)] = on;
+  SetStyleValue(&style_italic_, style, on);
 }
 
 bool ScrollingStatic::StartScrolling() {
@@ -182,7 +217,7 @@ void ScrollingStatic::Step() {
                  client);
   ++scrolled_;
   DrawCurrentLine(&dc, client);
-  window.BitBlt(0, 0, client.right, client.bottom, &dc, 0, 0, win::SRCCOPY);
+  ShowSurface(&window, &dc, client);
   dc.SelectObject(previous);
 }
 
@@ -223,9 +258,13 @@ bool ScrollingStatic::EnsureSurface(mfc::CDC* window, const win::RECT& client) {
   return true;
 }
 
+win::COLORREF ScrollingStatic::SurfaceBackground() const {
+  return transparent_bitmaps_ && tile_bitmap_.GetSafeHandle() ? kLightGrey : background_colour_;
+}
+
 void ScrollingStatic::FillBackground(mfc::CDC* dc, const win::RECT& area, const win::RECT& client) {
-  if (gradient_mode_ < 1 || gradient_mode_ > 4) {
-    dc->FillSolidRect(area, background_colour_);
+  if (gradient_mode_ < 1 || gradient_mode_ > 4 || tile_bitmap_.GetSafeHandle()) {
+    dc->FillSolidRect(area, SurfaceBackground());
     return;
   }
   int width = client.right - client.left;
@@ -286,7 +325,7 @@ void ScrollingStatic::DrawTextLine(mfc::CDC* dc, const win::RECT& client) {
 void ScrollingStatic::DrawBitmapLine(mfc::CDC* dc, const win::RECT& client) {
   int rows = std::min(scrolled_, line_bitmap_height_);
   int top = client.bottom - scrolled_;
-  if (transparent_bitmaps_) {
+  if (transparent_bitmaps_ && !tile_bitmap_.GetSafeHandle()) {
     line_bitmap_->DrawTransparent(dc, line_bitmap_left_, top, kLightGrey, nullptr,
                                   line_bitmap_width_, rows);
   } else {
@@ -302,4 +341,53 @@ void ScrollingStatic::DrawBitmapLine(mfc::CDC* dc, const win::RECT& client) {
     current_text_.clear();
     tick_count_ = 1;
   }
+}
+
+void ScrollingStatic::ShowSurface(mfc::CDC* window, mfc::CDC* surface, const win::RECT& client) {
+  int width = client.right, height = client.bottom;
+  if (!tile_bitmap_.GetSafeHandle() || tile_width_ <= 0 || tile_height_ <= 0) {
+    window->BitBlt(0, 0, width, height, surface, 0, 0, win::SRCCOPY);
+    return;
+  }
+  mfc::CPalette* previous_palette = nullptr;
+  if (window->GetDeviceCaps(win::RASTERCAPS) & win::RC_PALETTE) {
+    previous_palette = window->SelectPalette(&tile_palette_, false);
+    window->RealizePalette();
+  }
+  mfc::CDC mask, tiled, tile, text;
+  mfc::CBitmap mask_bitmap, tiled_bitmap, text_bitmap;
+  mask.CreateCompatibleDC(window);
+  tiled.CreateCompatibleDC(window);
+  tile.CreateCompatibleDC(window);
+  text.CreateCompatibleDC(window);
+  mask_bitmap.CreateBitmap(width, height, 1, 1, nullptr);
+  tiled_bitmap.CreateCompatibleBitmap(window, width, height);
+  text_bitmap.CreateCompatibleBitmap(window, width, height);
+  mfc::CBitmap* previous_mask = mask.SelectObject(&mask_bitmap);
+  mfc::CBitmap* previous_tiled = tiled.SelectObject(&tiled_bitmap);
+  mfc::CBitmap* previous_tile = tile.SelectObject(&tile_bitmap_);
+  mfc::CBitmap* previous_text = text.SelectObject(&text_bitmap);
+  // The mask: white where the surface shows its background.
+  win::COLORREF previous_background = surface->SetBkColor(SurfaceBackground());
+  mask.BitBlt(0, 0, width, height, surface, 0, 0, win::SRCCOPY);
+  surface->SetBkColor(previous_background);
+  for (int y = 0; y < height; y += tile_height_)
+    for (int x = 0; x < width; x += tile_width_)
+      tiled.BitBlt(x, y, tile_width_, tile_height_, &tile, 0, 0, win::SRCCOPY);
+  // The tile where the mask is white, the surface's lines where it is black.
+  tiled.SetTextColor(win::RGB(0, 0, 0));
+  tiled.SetBkColor(win::RGB(255, 255, 255));
+  tiled.BitBlt(0, 0, width, height, &mask, 0, 0, win::SRCAND);
+  text.BitBlt(0, 0, width, height, surface, 0, 0, win::SRCCOPY);
+  text.SetTextColor(win::RGB(255, 255, 255));
+  text.SetBkColor(win::RGB(0, 0, 0));
+  text.BitBlt(0, 0, width, height, &mask, 0, 0, win::SRCAND);
+  tiled.BitBlt(0, 0, width, height, &text, 0, 0, win::SRCPAINT);
+  window->BitBlt(0, 0, width, height, &tiled, 0, 0, win::SRCCOPY);
+  text.SelectObject(previous_text);
+  tile.SelectObject(previous_tile);
+  tiled.SelectObject(previous_tiled);
+  mask.SelectObject(previous_mask);
+  if (previous_palette)
+    window->SelectPalette(previous_palette, false);
 }

@@ -4,7 +4,7 @@
 // 0x03) select text styles 0 to 2 and are not drawn, the fourth ("^") names a bitmap resource
 // shown centred instead of the line, any other character selects style 3 for the whole line. An
 // empty line is as high as the line before it. The background is a colour, a gradient of it, or
-// a tiled bitmap under the text.
+// a bitmap repeated under the text.
 #ifndef WIZARD_UI_SCROLLING_STATIC_H_
 #define WIZARD_UI_SCROLLING_STATIC_H_
 
@@ -49,6 +49,9 @@ class ScrollingStatic : public mfc::CStatic {
   void SetTransparentBitmaps(bool on) { transparent_bitmaps_ = on; }
   // 0 plain; 1 the background colour to black, 2 to white, 3 black to it, 4 white to it.
   void SetGradientMode(int mode) { gradient_mode_ = mode; }
+  // The bitmap resource of that name of the resource library, repeated under the text instead
+  // of the background colour (or gradient); false, keeping the tile, when it cannot be loaded.
+  bool SetTileBitmap(const char* name);
 
   // Starts the delay (string 8013 of the resource library, in seconds) and the steps; false,
   // starting nothing, without lines.
@@ -76,6 +79,10 @@ class ScrollingStatic : public mfc::CStatic {
   void DrawCurrentLine(mfc::CDC* dc, const win::RECT& client);
   void DrawTextLine(mfc::CDC* dc, const win::RECT& client);
   void DrawBitmapLine(mfc::CDC* dc, const win::RECT& client);
+  // Copies the surface to the window, over the tile when there is one.
+  void ShowSurface(mfc::CDC* window, mfc::CDC* surface, const win::RECT& client);
+  // The colour of the surface where no line was drawn.
+  win::COLORREF SurfaceBackground() const;
 
   win::COLORREF background_colour_ = 0x02FFFFFF;
   std::array<win::COLORREF, kStyles> style_colour_;
@@ -99,6 +106,10 @@ class ScrollingStatic : public mfc::CStatic {
   int line_bitmap_height_ = 0;
   int line_bitmap_left_ = 0;
   bool bitmap_in_progress_ = false;
+  mfc::CPalette tile_palette_;
+  mfc::CBitmap tile_bitmap_;
+  int tile_width_ = 0;
+  int tile_height_ = 0;
   bool first_pass_ = true;
   int gradient_mode_ = 0;
   bool transparent_bitmaps_ = false;

@@ -67,12 +67,7 @@ class MultiboldTextControlTest : public wizard_ui_testing::WizardUiTest {
       win::RECT line{piece.left, piece.top, kWidth, piece.top + kLine};
       dc.DrawText(piece.text, &line, win::DT_SINGLELINE);
     }
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        win::COLORREF c = dc.GetPixel(x, y);
-        image.setPixel(x, y, qRgb(win::GetRValue(c), win::GetGValue(c), win::GetBValue(c)));
-      }
+    QImage image = wizard_ui_testing::ImageOfDc(&dc, kWidth, kHeight);
     dc.SelectObject(previous);
     return image;
   }

@@ -32,16 +32,6 @@ struct Rise {
   int height;
 };
 
-QImage ImageOf(mfc::CDC* dc, int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      win::COLORREF c = dc->GetPixel(x, y);
-      image.setPixel(x, y, qRgb(win::GetRValue(c), win::GetGValue(c), win::GetBValue(c)));
-    }
-  return image;
-}
-
 class ScrollingStaticTest : public wizard_ui_testing::WizardUiTest {
  protected:
   // The scroller on the test dialog, styled as the table's lines expect; the step timer is
@@ -110,7 +100,7 @@ class ScrollingStaticTest : public wizard_ui_testing::WizardUiTest {
       }
     }
     bitmap_dc.SelectObject(previous_bitmap);
-    QImage image = ImageOf(&dc, kWidth, kHeight);
+    QImage image = wizard_ui_testing::ImageOfDc(&dc, kWidth, kHeight);
     dc.SelectObject(previous);
     return image;
   }
@@ -202,6 +192,38 @@ TEST_F(ScrollingStaticTest, GradientBandsFollowTheBackgroundColour) {
     dialog_->DestroyWindow();
     dialog_.reset();
   }
+}
+
+// Over a tile the background shows the tile repeated from the top left, the lines their own
+// colours.
+TEST_F(ScrollingStaticTest, ATileShowsUnderTheLines) {
+  ScrollingStatic scroller;
+  Open(&scroller);
+  EXPECT_FALSE(scroller.SetTileBitmap("NoSuchTile"));
+  ASSERT_TRUE(scroller.SetTileBitmap("#3008"));  // 12 x 12
+  scroller.SetLinesFromText("Tiled\x01", '|');
+  ASSERT_TRUE(scroller.StartScrolling());
+  scroller.SendMessage(win::WM_TIMER, ScrollingStatic::kDelayTimer);
+  Steps(&scroller, kIdleSteps + kHeights[0]);
+  QImage shot = Shot(scroller.m_hWnd, "tiled");
+
+  mfc::CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  mfc::CBitmap tile;
+  ASSERT_TRUE(tile.LoadBitmap(resources_, 3008));
+  mfc::CBitmap* previous = dc.SelectObject(&tile);
+  QImage expected_tile = wizard_ui_testing::ImageOfDc(&dc, 12, 12);
+  dc.SelectObject(previous);
+  int mismatches = 0;
+  for (int y = 0; y < kHeight - kHeights[0]; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      mismatches += shot.pixel(x, y) != expected_tile.pixel(x % 12, y % 12);
+  EXPECT_EQ(mismatches, 0);
+  int red = 0;
+  for (int y = kHeight - kHeights[0]; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      red += (shot.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+  EXPECT_GT(red, 0);
 }
 
 }  // namespace

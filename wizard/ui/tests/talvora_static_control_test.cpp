@@ -56,12 +56,7 @@ class TalvoraStaticControlTest : public wizard_ui_testing::WizardUiTest {
       win::RECT line{0, top, width, top + kLine};
       dc.DrawText(lines[i], &line, win::DT_SINGLELINE | win::DT_EXPANDTABS);
     }
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        win::COLORREF c = dc.GetPixel(x, y);
-        image.setPixel(x, y, qRgb(win::GetRValue(c), win::GetGValue(c), win::GetBValue(c)));
-      }
+    QImage image = wizard_ui_testing::ImageOfDc(&dc, width, height);
     dc.SelectObject(previous);
     return image;
   }

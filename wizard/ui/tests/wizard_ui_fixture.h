@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/res/afx_resource.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/wnd.h"
@@ -18,6 +19,17 @@
 #include "platform/win/tests/test_machine.h"
 
 namespace wizard_ui_testing {
+
+// The pixels of the bitmap selected into `dc`, for comparing with a screenshot.
+inline QImage ImageOfDc(mfc::CDC* dc, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      win::COLORREF c = dc->GetPixel(x, y);
+      image.setPixel(x, y, qRgb(win::GetRValue(c), win::GetGValue(c), win::GetBValue(c)));
+    }
+  return image;
+}
 
 class WizardUiTest : public ::testing::Test {
  protected:
