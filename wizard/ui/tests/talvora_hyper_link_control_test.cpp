@@ -139,6 +139,11 @@ TEST_F(TalvoraHyperLinkControlTest, SizedToItsTextOnlyWithAFont) {
   EXPECT_EQ(rect.right - rect.left, 22 * 6);
   EXPECT_EQ(rect.bottom - rect.top, 13);
   EXPECT_TRUE(link.GetLinkStyle() & TalvoraHyperLinkControl::kSizeToText);
+  // A new text: fitted to it, though the window text stays the template's.
+  link.SetText("Support");
+  link.GetWindowRect(&rect);
+  EXPECT_EQ(rect.right - rect.left, 7 * 6);
+  EXPECT_EQ(link.GetWindowText(), "Open the support pages");
 
   // A window without a font loses the bit and keeps its size, whatever its text.
   win::HWND hwnd = win::CreateWindowEx(0, "Static", "Support", win::WS_CHILD | win::WS_VISIBLE, 10,
