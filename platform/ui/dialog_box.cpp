@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/res/resource.h"
+#include "platform/ui/control_site.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/gdi.h"
@@ -81,11 +82,20 @@ win::HWND BuildDialog(win::HINSTANCE instance,
   state->font = reinterpret_cast<win::WPARAM>(state->dialog_font);
   for (const DialogItem& item : dialog->items) {
     bool ordinal_text = item.text.size() > 1 && item.text[0] == '#';
-    win::HWND control = win::CreateWindowEx(
-        item.ex_style, item.class_name.c_str(), ordinal_text ? "" : item.text.c_str(),
-        item.style | win::WS_CHILD, px(item.x, unit_x), px(item.y, unit_y), px(item.cx, unit_x),
-        px(item.cy, unit_y), hwnd,
-        reinterpret_cast<win::HMENU>(static_cast<win::UINT_PTR>(item.id)), instance, nullptr);
+    win::HWND control = nullptr;
+    // An ActiveX control named by its class id gets a site in the dialog.
+    if (std::optional<win::GUID> clsid = win::GuidFromString(item.class_name)) {
+      const int left = px(item.x, unit_x), top = px(item.y, unit_y);
+      control = CreateControlInWindow(
+          hwnd, *clsid, item.style,
+          win::RECT{left, top, left + px(item.cx, unit_x), top + px(item.cy, unit_y)}, item.id);
+    } else {
+      control = win::CreateWindowEx(
+          item.ex_style, item.class_name.c_str(), ordinal_text ? "" : item.text.c_str(),
+          item.style | win::WS_CHILD, px(item.x, unit_x), px(item.y, unit_y), px(item.cx, unit_x),
+          px(item.cy, unit_y), hwnd,
+          reinterpret_cast<win::HMENU>(static_cast<win::UINT_PTR>(item.id)), instance, nullptr);
+    }
     if (!control) {
       win::DWORD error = win::GetLastError();
       win::DestroyWindow(hwnd);

@@ -16,6 +16,7 @@
 namespace ui {
 
 class NativeControl;
+struct PlacedControl;
 
 enum class WindowKind { kWindow, kDialog, kButton, kStatic, kEdit, kControl };
 
@@ -46,6 +47,8 @@ struct WindowState {
   win::DWORD edit_options = 0;        // EM_SETOPTIONS of a rich edit
   win::WPARAM font = 0;               // WM_SETFONT
   win::HANDLE dialog_font = nullptr;  // a dialog's own font, made from its template
+  // ActiveX controls placed in the window (control_site.cpp), closed when it goes.
+  std::vector<std::shared_ptr<PlacedControl>> placed_controls;
 };
 
 // The GUI window classes ("#32770", "Button", "Static", "Edit" and the plain window class).

@@ -1,0 +1,220 @@
+#include "platform/ui/activex_control.h"
+
+#include "platform/ui/input.h"
+
+namespace ui {
+namespace {
+
+constexpr win::DWORD kContentAspect = 1;  // DVASPECT_CONTENT
+
+}  // namespace
+
+ActiveXControl::ActiveXControl() = default;
+
+ActiveXControl::~ActiveXControl() {
+  window_.DestroyWindow();
+}
+
+win::HRESULT ActiveXControl::SetClientSite(win::IOleClientSite* site) {
+  site_ = win::ComPtr<win::IOleClientSite>(site);
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::GetClientSite(win::IOleClientSite** site) {
+  if (!site)
+    return win::E_POINTER;
+  *site = site_.Get();
+  if (*site)
+    (*site)->AddRef();
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::Close(win::DWORD) {
+  InPlaceDeactivate();
+  site_ = {};
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::DoVerb(win::LONG verb,
+                                    win::MSG*,
+                                    win::IOleClientSite* site,
+                                    win::LONG,
+                                    win::HWND parent,
+                                    const win::RECT* position) {
+  if (site && !site_)
+    SetClientSite(site);
+  switch (verb) {
+    case win::OLEIVERB_PRIMARY:
+    case win::OLEIVERB_SHOW:
+    case win::OLEIVERB_INPLACEACTIVATE:
+      return InPlaceActivate(parent, position);
+    case win::OLEIVERB_UIACTIVATE: {
+      const win::HRESULT hr = InPlaceActivate(parent, position);
+      if (win::SUCCEEDED(hr))
+        UIActivate();
+      return hr;
+    }
+    case win::OLEIVERB_HIDE:
+      if (window_.m_hWnd)
+        window_.ShowWindow(win::SW_HIDE);
+      return win::S_OK;
+    default:
+      return win::OLEOBJ_S_INVALIDVERB;
+  }
+}
+
+win::HRESULT ActiveXControl::InPlaceActivate(win::HWND parent, const win::RECT* position) {
+  if (window_.m_hWnd) {
+    if (position)
+      SetObjectRects(position, position);
+    window_.ShowWindow(win::SW_SHOWNORMAL);
+    return win::S_OK;
+  }
+  win::ComPtr<win::IOleInPlaceSite> in_place_site;
+  if (site_)
+    site_->QueryInterface(win::IOleInPlaceSite::kIid,
+                          reinterpret_cast<void**>(in_place_site.ReleaseAndGetAddressOf()));
+  win::RECT place{};
+  if (in_place_site) {
+    if (in_place_site->CanInPlaceActivate() != win::S_OK)
+      return win::E_FAIL;
+    if (!parent)
+      in_place_site->GetWindow(&parent);
+    win::RECT clip{};
+    if (!position &&
+        win::SUCCEEDED(in_place_site->GetWindowContext(nullptr, nullptr, &place, &clip, nullptr)))
+      position = &place;
+  }
+  if (!parent || !position)
+    return win::E_INVALIDARG;
+  if (in_place_site)
+    in_place_site->OnInPlaceActivate();
+  in_place_active_ = true;
+  if (!window_.CreateEx(
+          0, nullptr, "",
+          win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN, *position,
+          mfc::CWnd::FromHandle(parent), 0)) {
+    in_place_active_ = false;
+    return win::E_FAIL;
+  }
+  return win::S_OK;
+}
+
+void ActiveXControl::UIActivate() {
+  if (ui_active_)
+    return;
+  ui_active_ = true;
+  win::ComPtr<win::IOleInPlaceSite> in_place_site;
+  if (site_ && win::SUCCEEDED(site_->QueryInterface(
+                   win::IOleInPlaceSite::kIid,
+                   reinterpret_cast<void**>(in_place_site.ReleaseAndGetAddressOf()))))
+    in_place_site->OnUIActivate();
+}
+
+void ActiveXControl::OnBaseSetFocus() {
+  win::ComPtr<win::IOleControlSite> control_site;
+  if (site_ && win::SUCCEEDED(site_->QueryInterface(
+                   win::IOleControlSite::kIid,
+                   reinterpret_cast<void**>(control_site.ReleaseAndGetAddressOf()))))
+    control_site->OnFocus(win::TRUE);
+}
+
+win::HRESULT ActiveXControl::GetUserClassID(win::CLSID* clsid) {
+  return GetClassID(clsid);
+}
+
+win::HRESULT ActiveXControl::GetClassID(win::CLSID* clsid) {
+  if (!clsid)
+    return win::E_POINTER;
+  *clsid = GetObjectClsid();
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::SetExtent(win::DWORD aspect, win::SIZE* size) {
+  if (aspect != kContentAspect)
+    return win::E_FAIL;
+  if (!size)
+    return win::E_POINTER;
+  extent_ = *size;
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::GetExtent(win::DWORD aspect, win::SIZE* size) {
+  if (aspect != kContentAspect)
+    return win::E_FAIL;
+  if (!size)
+    return win::E_POINTER;
+  *size = extent_;
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::SetContentExtent(win::SIZE* size) {
+  return SetExtent(kContentAspect, size);
+}
+
+win::HRESULT ActiveXControl::GetContentExtent(win::SIZE* size) {
+  return GetExtent(kContentAspect, size);
+}
+
+win::HRESULT ActiveXControl::GetMiscStatus(win::DWORD, win::DWORD* status) {
+  if (!status)
+    return win::E_POINTER;
+  *status = GetMiscStatusBits();
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::GetWindow(win::HWND* hwnd) {
+  if (!hwnd)
+    return win::E_POINTER;
+  *hwnd = window_.m_hWnd;
+  return *hwnd ? win::S_OK : win::E_FAIL;
+}
+
+win::HRESULT ActiveXControl::InPlaceDeactivate() {
+  if (!in_place_active_)
+    return win::S_OK;
+  UIDeactivate();
+  in_place_active_ = false;
+  window_.DestroyWindow();
+  win::ComPtr<win::IOleInPlaceSite> in_place_site;
+  if (site_ && win::SUCCEEDED(site_->QueryInterface(
+                   win::IOleInPlaceSite::kIid,
+                   reinterpret_cast<void**>(in_place_site.ReleaseAndGetAddressOf()))))
+    in_place_site->OnInPlaceDeactivate();
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::UIDeactivate() {
+  ui_active_ = false;
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::SetObjectRects(const win::RECT* position, const win::RECT*) {
+  if (!position)
+    return win::E_POINTER;
+  if (window_.m_hWnd)
+    window_.MoveWindow(*position);
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::TranslateAccelerator(win::MSG* message) {
+  win::HRESULT result = win::S_FALSE;
+  if (PreTranslateAccelerator(message, &result))
+    return result;
+  win::ComPtr<win::IOleControlSite> control_site;
+  if (site_ && win::SUCCEEDED(site_->QueryInterface(
+                   win::IOleControlSite::kIid,
+                   reinterpret_cast<void**>(control_site.ReleaseAndGetAddressOf()))))
+    return control_site->TranslateAccelerator(message, 0);
+  return win::S_FALSE;
+}
+
+win::LRESULT ActiveXControl::ControlWindow::WindowProc(win::UINT message,
+                                                       win::WPARAM wparam,
+                                                       win::LPARAM lparam) {
+  bool handled = false;
+  const win::LRESULT result = owner_->OnControlMessage(message, wparam, lparam, &handled);
+  return handled ? result : mfc::CWnd::WindowProc(message, wparam, lparam);
+}
+
+}  // namespace ui

@@ -1,0 +1,183 @@
+#include "platform/ui/control_site.h"
+
+#include <memory>
+
+#include "platform/com/com_object.h"
+#include "platform/com/event_sink.h"
+#include "platform/com/runtime.h"
+#include "platform/ui/ole_interfaces.h"
+#include "platform/ui/window_host.h"
+#include "platform/win/error.h"
+#include "platform/win/window.h"
+
+namespace ui {
+namespace {
+
+class ControlSite : public win::ComObjectRoot,
+                    public win::IOleClientSite,
+                    public win::IOleInPlaceSite,
+                    public win::IOleControlSite {
+ public:
+  static const win::InterfaceEntry* InterfaceMap() {
+    static const win::InterfaceEntry map[] = {
+        win::InterfaceEntryOf<ControlSite, win::IUnknown, win::IOleClientSite>(),
+        win::InterfaceEntryOf<ControlSite, win::IOleClientSite>(),
+        win::InterfaceEntryOf<ControlSite, win::IOleWindow>(),
+        win::InterfaceEntryOf<ControlSite, win::IOleInPlaceSite>(),
+        win::InterfaceEntryOf<ControlSite, win::IOleControlSite>(),
+        {}};
+    return map;
+  }
+
+  void Place(win::HWND parent, const win::RECT& rect) {
+    parent_ = parent;
+    rect_ = rect;
+  }
+
+  // IOleClientSite.
+  win::HRESULT SaveObject() override { return win::E_NOTIMPL; }
+  win::HRESULT GetMoniker(win::DWORD, win::DWORD, win::IUnknown**) override {
+    return win::E_NOTIMPL;
+  }
+  win::HRESULT GetContainer(win::IUnknown**) override { return win::E_NOINTERFACE; }
+  win::HRESULT ShowObject() override { return win::S_OK; }
+  win::HRESULT OnShowWindow(win::BOOL) override { return win::S_OK; }
+  win::HRESULT RequestNewObjectLayout() override { return win::E_NOTIMPL; }
+
+  // IOleWindow, IOleInPlaceSite: the control lives in the parent window at its place.
+  win::HRESULT GetWindow(win::HWND* hwnd) override {
+    if (!hwnd)
+      return win::E_POINTER;
+    *hwnd = parent_;
+    return win::S_OK;
+  }
+  win::HRESULT ContextSensitiveHelp(win::BOOL) override { return win::E_NOTIMPL; }
+  win::HRESULT CanInPlaceActivate() override { return win::S_OK; }
+  win::HRESULT OnInPlaceActivate() override { return win::S_OK; }
+  win::HRESULT OnUIActivate() override { return win::S_OK; }
+  win::HRESULT GetWindowContext(win::IUnknown** frame,
+                                win::IUnknown** document,
+                                win::RECT* position,
+                                win::RECT* clip,
+                                void*) override {
+    if (frame)
+      *frame = nullptr;
+    if (document)
+      *document = nullptr;
+    if (position)
+      *position = rect_;
+    if (clip)
+      *clip = rect_;
+    return win::S_OK;
+  }
+  win::HRESULT Scroll(win::SIZE) override { return win::E_NOTIMPL; }
+  win::HRESULT OnUIDeactivate(win::BOOL) override { return win::S_OK; }
+  win::HRESULT OnInPlaceDeactivate() override { return win::S_OK; }
+  win::HRESULT DiscardUndoState() override { return win::E_NOTIMPL; }
+  win::HRESULT DeactivateAndUndo() override { return win::E_NOTIMPL; }
+  win::HRESULT OnPosRectChange(const win::RECT* position) override {
+    if (position)
+      rect_ = *position;
+    return win::S_OK;
+  }
+
+  // IOleControlSite: keystrokes the control leaves go on to the dialog.
+  win::HRESULT OnControlInfoChanged() override { return win::S_OK; }
+  win::HRESULT LockInPlaceActive(win::BOOL) override { return win::S_OK; }
+  win::HRESULT GetExtendedControl(win::IDispatch**) override { return win::E_NOTIMPL; }
+  win::HRESULT TransformCoords(void*, void*, win::DWORD) override { return win::E_NOTIMPL; }
+  win::HRESULT TranslateAccelerator(win::MSG*, win::DWORD) override { return win::S_FALSE; }
+  win::HRESULT OnFocus(win::BOOL) override { return win::S_OK; }
+  win::HRESULT ShowPropertyFrame() override { return win::E_NOTIMPL; }
+
+ private:
+  win::HWND parent_ = nullptr;
+  win::RECT rect_{};
+};
+
+}  // namespace
+
+// One placed control: closed (which lets its site go) when its window's parent goes.
+struct PlacedControl {
+  PlacedControl(const PlacedControl&) = delete;
+  PlacedControl& operator=(const PlacedControl&) = delete;
+  PlacedControl(win::UINT control_id, win::ComPtr<win::IUnknown> object)
+      : id(control_id), control(std::move(object)) {}
+  ~PlacedControl() {
+    win::ComPtr<win::IOleObject> object;
+    if (control && win::SUCCEEDED(control->QueryInterface(win::IOleObject::kIid,
+                                                          object.ReleaseAndGetVoidAddressOf())))
+      object->Close(0);
+  }
+
+  win::UINT id;
+  win::ComPtr<win::IUnknown> control;
+};
+
+win::HWND CreateControlInWindow(win::HWND parent,
+                                const win::CLSID& clsid,
+                                win::DWORD style,
+                                const win::RECT& rect,
+                                win::UINT id) {
+  WindowState* state = FindWindowState(parent);
+  if (!state) {
+    win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  win::ComPtr<win::IOleObject> object;
+  win::HRESULT hr =
+      win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IOleObject::kIid,
+                            object.ReleaseAndGetVoidAddressOf());
+  win::ComObject<ControlSite>* site = nullptr;
+  if (win::SUCCEEDED(hr))
+    hr = win::ComObject<ControlSite>::CreateInstance(&site);
+  if (win::FAILED(hr)) {
+    win::SetLastError(win::ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  const win::ComPtr<win::IOleClientSite> held_site(site);
+  site->Place(parent, rect);
+  win::HWND hwnd = nullptr;
+  win::ComPtr<win::IOleWindow> window;
+  if (win::FAILED(object->SetClientSite(site)) ||
+      win::FAILED(object->DoVerb(win::OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, parent, &rect)) ||
+      win::FAILED(
+          object->QueryInterface(win::IOleWindow::kIid, window.ReleaseAndGetVoidAddressOf())) ||
+      win::FAILED(window->GetWindow(&hwnd)) || !hwnd) {
+    object->Close(0);
+    win::SetLastError(win::ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  win::SetWindowLongPtr(hwnd, win::GWLP_ID, static_cast<win::LONG_PTR>(id));
+  const win::DWORD kept = win::WS_VISIBLE | win::WS_TABSTOP | win::WS_GROUP | win::WS_DISABLED;
+  const win::DWORD current = static_cast<win::DWORD>(win::GetWindowLongPtr(hwnd, win::GWL_STYLE));
+  win::SetWindowLongPtr(hwnd, win::GWL_STYLE,
+                        static_cast<win::LONG_PTR>((current & ~kept) | (style & kept)));
+  win::ComPtr<win::IUnknown> unknown;
+  object->QueryInterface(win::IID_IUnknown, unknown.ReleaseAndGetVoidAddressOf());
+  state->placed_controls.push_back(std::make_shared<PlacedControl>(id, std::move(unknown)));
+  return hwnd;
+}
+
+win::ComPtr<win::IUnknown> GetPlacedControl(win::HWND parent, win::UINT id) {
+  if (WindowState* state = FindWindowState(parent)) {
+    for (const auto& placed : state->placed_controls) {
+      if (placed->id == id)
+        return placed->control;
+    }
+  }
+  return {};
+}
+
+win::HRESULT AdvisePlacedControl(win::HWND parent,
+                                 win::UINT id,
+                                 win::IUnknown* sink,
+                                 win::REFIID events,
+                                 win::DWORD* cookie) {
+  const win::ComPtr<win::IUnknown> control = GetPlacedControl(parent, id);
+  if (!control)
+    return win::E_INVALIDARG;
+  return win::AdviseSink(control.Get(), sink, events, cookie);
+}
+
+}  // namespace ui

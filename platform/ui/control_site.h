@@ -1,0 +1,33 @@
+// The container side of ActiveX controls: a control placed in a window of the GUI layer (a
+// dialog names it in its template by class id) gets a site that tells it its window and place,
+// hands it the keystrokes it asks for and lives as long as that window. The placed control is
+// found again by its control id, to reach its interfaces and to advise event sinks on it.
+#ifndef PLATFORM_UI_CONTROL_SITE_H_
+#define PLATFORM_UI_CONTROL_SITE_H_
+
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/win/types.h"
+
+namespace ui {
+
+// Creates the control of `clsid`, activates it in place in `parent` at `rect` (pixels), and
+// gives its window the control id and the visibility and tab stop of `style`. The control's
+// window, or null with the last error set (the class is not registered or will not activate).
+win::HWND CreateControlInWindow(win::HWND parent,
+                                const win::CLSID& clsid,
+                                win::DWORD style,
+                                const win::RECT& rect,
+                                win::UINT id);
+// The control placed under `id` in `parent`, or none.
+win::ComPtr<win::IUnknown> GetPlacedControl(win::HWND parent, win::UINT id);
+// Advises `sink` on the control's connection point for `events`.
+win::HRESULT AdvisePlacedControl(win::HWND parent,
+                                 win::UINT id,
+                                 win::IUnknown* sink,
+                                 win::REFIID events,
+                                 win::DWORD* cookie);
+
+}  // namespace ui
+
+#endif  // PLATFORM_UI_CONTROL_SITE_H_
