@@ -58,25 +58,25 @@ std::optional<std::string> CProxy_ITalvoraControlEvents::Fire_EditEvent(
 void CProxy_ITalvoraControlEvents::Fire_HilitedEvent(const std::string& parent_path,
                                                      const std::string& item_name,
                                                      long flag) {
-  point_.ForEachSink<win::IDispatch>([&](win::IDispatch* sink) {
-    win::VARIANT arguments[3];
-    SetLong(&arguments[0], flag);
-    SetText(&arguments[1], item_name);
-    SetText(&arguments[2], parent_path);
-    Invoke(sink, kHilitedEventDispid, arguments, 3);
-    Clear(arguments, 3);
-  });
+  FireItemFlag(kHilitedEventDispid, parent_path, item_name, flag);
 }
 
 void CProxy_ITalvoraControlEvents::Fire_SelectedEvent(const std::string& parent_path,
                                                       const std::string& item_name,
                                                       long flag) {
+  FireItemFlag(kSelectedEventDispid, parent_path, item_name, flag);
+}
+
+void CProxy_ITalvoraControlEvents::FireItemFlag(win::DISPID id,
+                                                const std::string& parent_path,
+                                                const std::string& item_name,
+                                                long flag) {
   point_.ForEachSink<win::IDispatch>([&](win::IDispatch* sink) {
     win::VARIANT arguments[3];
     SetLong(&arguments[0], flag);
     SetText(&arguments[1], item_name);
     SetText(&arguments[2], parent_path);
-    Invoke(sink, kSelectedEventDispid, arguments, 3);
+    Invoke(sink, id, arguments, 3);
     Clear(arguments, 3);
   });
 }

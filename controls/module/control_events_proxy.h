@@ -23,6 +23,12 @@ class CProxy_ITalvoraControlEvents {
   void Fire_FocusEvent(long flag);
 
  private:
+  // An event of an item and a flag.
+  void FireItemFlag(win::DISPID id,
+                    const std::string& parent_path,
+                    const std::string& item_name,
+                    long flag);
+
   win::ConnectionPoint& point_;
 };
 

@@ -17,9 +17,26 @@ namespace talvora_controls {
 inline constexpr win::DWORD kCommonStyles = win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPSIBLINGS |
                                             win::WS_BORDER | win::WS_GROUP | win::WS_TABSTOP;
 
-struct TreeKind {
+// What the kinds holding a checked window of their own share.
+template <class CheckedWindow>
+struct CheckedWindowKind {
+  using Window = CheckedWindow;
+  static constexpr bool kKeepsHeight = false;
+  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(0, 0); }
+  static XMLControl::XMLControlBase* Binding(Window&) { return nullptr; }
+};
+
+// The list and the tree-list: check boxes with style bit 0x10000, rows owning their data.
+struct CheckedListKind : CheckedWindowKind<CheckedListControl> {
+  static constexpr win::DWORD kInitialFlags = 0x60000;
+  static constexpr bool kSupportsErrorInfo = false;
+  static void InitializeWindow(Window& window) {
+    window.InitializeChecked(nullptr, nullptr, nullptr);
+  }
+};
+
+struct TreeKind : CheckedWindowKind<CheckedTreeControl> {
   using Interface = ITalvoraTreeControl;
-  using Window = CheckedTreeControl;
   static constexpr const win::CLSID& kClsid = CLSID_TalvoraTreeControlImpl;
   static constexpr char kClassPrefix[] = "Tree";
   static constexpr char kWindowClass[] = "SysTreeView32";
@@ -29,52 +46,31 @@ struct TreeKind {
   static constexpr char kSetName[] = "SetTree";
   static constexpr win::UINT kAboutDialog = 1200;
   static constexpr bool kSupportsErrorInfo = true;
-  static constexpr bool kKeepsHeight = false;
-  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(0, 0); }
   static void InitializeWindow(Window& window) { window.Initialize(nullptr); }
-  static XMLControl::XMLControlBase* Binding(Window&) { return nullptr; }
 };
 
-struct ListKind {
+struct ListKind : CheckedListKind {
   using Interface = ITalvoraListControl;
-  using Window = CheckedListControl;
   static constexpr const win::CLSID& kClsid = CLSID_TalvoraListControlImpl;
   static constexpr char kClassPrefix[] = "List";
   static constexpr char kWindowClass[] = "SysListView32";
   // Report view, one selection, selection always shown, no column header.
   static constexpr win::DWORD kStyle = kCommonStyles | 0x400D;
-  static constexpr win::DWORD kInitialFlags = 0x60000;
   static constexpr char kGetName[] = "GetList";
   static constexpr char kSetName[] = "SetList";
   static constexpr win::UINT kAboutDialog = 1201;
-  static constexpr bool kSupportsErrorInfo = false;
-  static constexpr bool kKeepsHeight = false;
-  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(0, 0); }
-  static void InitializeWindow(Window& window) {
-    window.InitializeChecked(nullptr, nullptr, nullptr);
-  }
-  static XMLControl::XMLControlBase* Binding(Window&) { return nullptr; }
 };
 
-struct TreeListKind {
+struct TreeListKind : CheckedListKind {
   using Interface = ITalvoraTreeListControl;
-  using Window = CheckedListControl;
   static constexpr const win::CLSID& kClsid = CLSID_TalvoraTreeListControlImpl;
   static constexpr char kClassPrefix[] = "TreeList";
   static constexpr char kWindowClass[] = "SysListView32";
   // Report view, one selection, headers that do not sort.
   static constexpr win::DWORD kStyle = kCommonStyles | 0x8005;
-  static constexpr win::DWORD kInitialFlags = 0x60000;
   static constexpr char kGetName[] = "GetTreeList";
   static constexpr char kSetName[] = "SetTreeList";
   static constexpr win::UINT kAboutDialog = 1202;
-  static constexpr bool kSupportsErrorInfo = false;
-  static constexpr bool kKeepsHeight = false;
-  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(0, 0); }
-  static void InitializeWindow(Window& window) {
-    window.InitializeChecked(nullptr, nullptr, nullptr);
-  }
-  static XMLControl::XMLControlBase* Binding(Window&) { return nullptr; }
 };
 
 struct ComboKind {
