@@ -1,6 +1,7 @@
 #include "engine/storage/file_catalog.h"
 
 #include "engine/request/tree_parameter_info.h"
+#include "engine/storage/entry_names.h"
 #include "engine/storage/special_folders.h"
 #include "shared/xml/xml_archive.h"
 
@@ -10,21 +11,6 @@ constexpr std::uint32_t kFolderFlags = KYV::kPresent;
 
 constexpr char kFileTreeElement[] = "FileTree";
 constexpr char kSubTreeElement[] = "SubTree";
-
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsSafeName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("\\/:") == std::string::npos;
-}
-
-bool IsSafeTopLevelName(const std::string& name) {
-  if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':')
-    return true;
-  return name.size() > 2 && name.starts_with("\\\\") && IsSafeName(name.substr(2));
-}
 
 }  // namespace
 
@@ -65,11 +51,11 @@ FilePath FileCatalog::NormalizePath(const Path& path) const {
 bool FileCatalog::HasSafeNames() {
   KYVConstIteratorPtr top = MakeConst(GetStore().GetRoot(), false)->GetChildren();
   for (; top->IsValid(); top->Next()) {
-    if (!IsSafeTopLevelName(top->Get().GetName()))
+    if (!IsSafeTopLevelEntryName(top->Get().GetName()))
       return false;
     KYVWalkIteratorPtr walk = top->GetWalkIterator(KYVFindPtr());
     for (walk->Next(); walk->IsValid(); walk->Next()) {
-      if (!IsSafeName(walk->Get().GetName()))
+      if (!IsSafeEntryName(walk->Get().GetName()))
         return false;
     }
   }
