@@ -10,6 +10,7 @@
 #include "engine/settings/compiled_script_list.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/database_storage.h"
+#include "engine/storage/remote_storage.h"
 #include "engine/storage/undo_processes.h"
 #include "platform/res/afx_resource.h"
 #include "platform/ui/app.h"
@@ -91,5 +92,6 @@ KYVEngineDLL::KYVEngineDLL() {
   QuorFileStorage::Register();
   DataBaseStorage::Register();
   UndoAllProcess::Register();
+  RemoteStorage::Register();
   SelfExtractorHelperProcess::SetCompiledScriptSource(&CurrentCompiledScripts);
 }

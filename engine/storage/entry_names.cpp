@@ -34,6 +34,6 @@ bool IsSafeFileEntryName(const std::string& name, bool top_level) {
 bool IsSafeValueEntryName(const std::string& name, bool value) {
   if (HasControlCharacters(name))
     return false;
-  return value || (!name.empty() && name != "." && name != ".." &&
-                   name.find('\\') == std::string::npos);
+  return value ||
+         (!name.empty() && name != "." && name != ".." && name.find('\\') == std::string::npos);
 }

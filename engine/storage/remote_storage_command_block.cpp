@@ -207,8 +207,8 @@ Block RemoteStorageCommandBlock::MakeFileListRequest(const std::string& path) {
 
 Block RemoteStorageCommandBlock::MakeValueListRequest(const std::string& path, std::uint8_t kind) {
   const auto data = Archived([&](mfc::CArchive& archive) { archive << path; });
-  return MakeRequest(static_cast<std::int32_t>(path.size()) + kListRequestSlack,
-                     kValueListRequest, kind, data, nullptr);
+  return MakeRequest(static_cast<std::int32_t>(path.size()) + kListRequestSlack, kValueListRequest,
+                     kind, data, nullptr);
 }
 
 Block RemoteStorageCommandBlock::MakeReply(std::int32_t code, std::uint32_t error) {
@@ -379,13 +379,13 @@ void RemoteStorageCommandBlock::DumpReply(Log* log, const std::string& prefix) c
     }
     case kFileListReply:
     case kValueListReply:
-      log->Write(prefix + FormatString("%s list reply: sending %u/%u, err=%lu%s",
-                                       GetReplyCode() == kFileListReply ? "file/folder"
-                                                                        : "value/key",
-                                       static_cast<unsigned>(GetEntryCount()),
-                                       static_cast<unsigned>(GetTotal()),
-                                       static_cast<unsigned long>(GetError()), MoreText(*this)),
-                 2);
+      log->Write(
+          prefix + FormatString("%s list reply: sending %u/%u, err=%lu%s",
+                                GetReplyCode() == kFileListReply ? "file/folder" : "value/key",
+                                static_cast<unsigned>(GetEntryCount()),
+                                static_cast<unsigned>(GetTotal()),
+                                static_cast<unsigned long>(GetError()), MoreText(*this)),
+          2);
       if (end > kEntriesOffset)
         log->WriteHex(GetBuffer() + kEntriesOffset,
                       std::min<std::size_t>(kDumpBytes, end - kEntriesOffset), 3);

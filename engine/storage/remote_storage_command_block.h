@@ -62,8 +62,7 @@ class RemoteStorageCommandBlock : public CommandBlock {
   static RemoteStorageCommandBlock MakeItemRequest(const KYVConstIteratorPtr& entry, bool* made);
   static RemoteStorageCommandBlock MakeFileListRequest(const std::string& path);
   // `kind` is the item kind of the path (registry, INI or environment).
-  static RemoteStorageCommandBlock MakeValueListRequest(const std::string& path,
-                                                        std::uint8_t kind);
+  static RemoteStorageCommandBlock MakeValueListRequest(const std::string& path, std::uint8_t kind);
   // A cancel reply; with error -1 and the error flag, the answer to a request not understood.
   static RemoteStorageCommandBlock MakeReply(std::int32_t code, std::uint32_t error);
   static RemoteStorageCommandBlock MakeDataReply(std::uint32_t error,

@@ -18,6 +18,7 @@
 #include "platform/win/error.h"
 #include "platform/win/find_file.h"
 #include "platform/win/registry.h"
+#include "platform/win/thread.h"
 #include "shared/paths/environment_path.h"
 #include "shared/paths/environment_value.h"
 #include "shared/paths/ini_path.h"
@@ -32,6 +33,7 @@ namespace {
 using Block = RemoteStorageCommandBlock;
 
 constexpr win::UINT kReceivingString = 9535;
+constexpr win::DWORD kInterruptPoll = 100;
 constexpr win::DWORD kInterrupted = static_cast<win::DWORD>(-1);
 constexpr win::DWORD kCannotFitEntry = 29;
 constexpr win::DWORD kGeneralFailure = 31;
@@ -86,7 +88,8 @@ bool RemoteStorageProtocol::RequestFileList(FileList& list) {
 bool RemoteStorageProtocol::RequestValueList(ValueList& list) {
   value_list_ = &list;
   received_ = 0;
-  Block request = Block::MakeValueListRequest(list.GetPath().GetString(), Block::ItemKindOf(list.GetPath()));
+  Block request =
+      Block::MakeValueListRequest(list.GetPath().GetString(), Block::ItemKindOf(list.GetPath()));
   return Send(request);
 }
 
@@ -173,11 +176,10 @@ void RemoteStorageProtocol::OnReply(CommandBlock* block) {
   std::shared_ptr<RemoteStorageProtocol> keep = self_;
   Block reply(block->GetBuffer(), block->GetLength(), false);
   switch (reply.GetReplyCode()) {
-    case Block::kCancelReply:
-      {
-        std::lock_guard lock(chunk_mutex_);
-        chunk_.clear();
-      }
+    case Block::kCancelReply: {
+      std::lock_guard lock(chunk_mutex_);
+      chunk_.clear();
+    }
       Complete();
       break;
     case Block::kDataReply:
@@ -261,8 +263,8 @@ void RemoteStorageProtocol::OnListReply(const RemoteStorageCommandBlock& reply) 
       status->SetRange(0, static_cast<std::int32_t>(reply.GetTotal()));
       status->SetPosition(0);
     }
-    const std::string path = files ? file_list_->GetPath().GetString()
-                                   : value_list_->GetPath().GetString();
+    const std::string path =
+        files ? file_list_->GetPath().GetString() : value_list_->GetPath().GetString();
     status->SetPositionAndText(static_cast<std::int32_t>(received_),
                                LoadEngineString(kReceivingString) + path);
   }
@@ -292,6 +294,8 @@ void RemoteStorageProtocol::OnRequest(CommandBlock* block) {
   if (!status->IsFinished()) {
     NetworkLog(2, "%sinterrupting last request", GetLogPrefix().c_str());
     status->SetCancelled(true);
+    while (!status->IsFinished())
+      win::Sleep(kInterruptPoll);
   }
   std::lock_guard serve(serve_mutex_);
   status->Reset();
@@ -455,8 +459,7 @@ bool RemoteStorageProtocol::StoreItem(const RemoteStorageCommandBlock& request) 
         status.SetErrorCode(win::ERROR_ENVVAR_NOT_FOUND);
         return false;
       }
-      return value_record &&
-             value_record->StoreEnvironmentValue(status, value, mapped, delimiters);
+      return value_record && value_record->StoreEnvironmentValue(status, value, mapped, delimiters);
     }
     default:
       status.SetErrorCode(win::ERROR_INVALID_PARAMETER);

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -30,8 +33,10 @@
 #include "engine/storage/tests/file_test_support.h"
 #include "engine/storage/value_catalog.h"
 #include "engine/storage/value_record.h"
+#include "engine/testing/recording_log.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/mem_file.h"
+#include "platform/win/error.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/test_machine.h"
 #include "shared/logs/log_manager.h"
@@ -87,14 +92,17 @@ class RemoteStorageTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(resources_.IsLoaded());
-    SetValue(std::string(kVendorKey) + "\\Editor\\Settings", RegistryValue("Courier New", "Font", win::REG_SZ));
-    SetValue(std::string(kVendorKey) + "\\Editor\\Settings", RegistryValue(win::DWORD{12}, "FontSize"));
+    SetValue(std::string(kVendorKey) + "\\Editor\\Settings",
+             RegistryValue("Courier New", "Font", win::REG_SZ));
+    SetValue(std::string(kVendorKey) + "\\Editor\\Settings",
+             RegistryValue(win::DWORD{12}, "FontSize"));
     SetValue(std::string(kVendorKey) + "\\Spreadsheet", RegistryValue(win::DWORD{10}, "AutoSave"));
     machine_.WriteFile(Documents() / "report.txt", "Quarterly report, draft 3.\r\n");
     machine_.WriteFile(Documents() / "budget.csv", "item,amount\r\n");
     std::filesystem::create_directories(Documents() / "Empty");
     pair_.UseServing();
-    source_ = std::make_unique<RemoteStorage>(RemoteStorageParameters(RemoteStorageParameters::kSource));
+    source_ =
+        std::make_unique<RemoteStorage>(RemoteStorageParameters(RemoteStorageParameters::kSource));
     ASSERT_TRUE(source_->Create());
     pair_.UseAsking();
     destination_ = std::make_unique<RemoteStorage>(
@@ -187,6 +195,45 @@ TEST(RemoteStorageCommandBlockTest, RequestBytes) {
   }
 }
 
+TEST(RemoteStorageCommandBlockTest, ItemRequests) {
+  FileCatalogPtr files(new FileCatalog(nullptr, true));
+  files->Create(FileKYV("<root>"));
+  files->Change(FilePath("C:\\Data"), FileKYV("report.txt", KYV::kValue, FileKYV::kFile));
+  auto report = files->FindValue(FilePath("C:\\Data"), "report.txt", false, false);
+  ASSERT_TRUE(report->IsValid());
+  bool made = false;
+  Block file = Block::MakeItemRequest(report, &made);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(file.GetSize(), static_cast<std::int32_t>(std::strlen("C:\\Data\\report.txt")) + 682);
+  EXPECT_EQ(file.GetBuffer()[32], 3);
+  EXPECT_EQ(file.GetBuffer()[33], 1);
+  std::string container;
+  FileKYV record;
+  ASSERT_TRUE(file.ReadFileItem(container, record));
+  EXPECT_EQ(container, "C:\\Data");
+  EXPECT_EQ(record.GetName(), "report.txt");
+  RecordingLog log(3);
+  file.Dump(&log, "p: ");
+  EXPECT_EQ(log.lines().at(0), "p: file/folder request: \"C:\\Data\" \"report.txt\"");
+
+  ValueCatalogPtr values(new ValueCatalog(nullptr, true));
+  values->Create(ValueKYV("<root>"));
+  const std::string key = "HKEY_CURRENT_USER\\Software\\Sample Vendor";
+  values->Change(ValuePath(key), ValueKYV("Font", KYV::kValue | ValueKYV::kMapped, ";"));
+  auto font = values->FindValue(ValuePath(key), "Font", false, false);
+  ASSERT_TRUE(font->IsValid());
+  Block value = Block::MakeItemRequest(font, &made);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(value.GetSize(), static_cast<std::int32_t>(key.size() + 5) + 682);
+  EXPECT_EQ(value.GetBuffer()[33], 0);
+  ValueKYV value_record;
+  ASSERT_TRUE(value.ReadValueItem(container, value_record));
+  EXPECT_EQ(container, key);
+  EXPECT_EQ(value_record.GetName(), "Font");
+  EXPECT_TRUE(value_record.HasFlags(ValueKYV::kMapped));
+  EXPECT_EQ(value_record.GetDelimiters(), ";");
+}
+
 TEST(RemoteStorageCommandBlockTest, ReplyBytes) {
   Block cancel = Block::MakeReply(Block::kCancelReply, 0);
   EXPECT_EQ(cancel.GetSize(), 51);
@@ -240,6 +287,36 @@ TEST(RemoteStorageCommandBlockTest, MalformedRepliesAreRefused) {
   std::vector<FileKYV> read;
   EXPECT_FALSE(list.ReadFileEntries(read));
   EXPECT_LT(read.size(), 2000u);
+}
+
+TEST(RemoteStorageCommandBlockTest, DumpLines) {
+  std::vector<FileKYV> files{FileKYV("a.txt", KYV::kValue | KYV::kPresent, FileKYV::kFile)};
+  std::vector<ValueKYV> values;
+  Block more = Block::MakeDataReply(5, reinterpret_cast<const std::uint8_t*>("xy"), 2);
+  more.SetMoreFlag(true);
+  struct Case {
+    Block block;
+    const char* line;
+    int level;
+  } cases[] = {
+      {Block(), "p: cancel request", 0},
+      {Block::MakeFileListRequest("C:\\Data"), "p: file/folder list request: \"C:\\Data\"", 0},
+      {Block::MakeValueListRequest("HKEY_CURRENT_USER\\Software", 0),
+       "p: value/key list request: \"HKEY_CURRENT_USER\\Software\"", 0},
+      {Block::MakeReply(Block::kCancelReply, 0), "p: cancel reply", 2},
+      {more, "p: block reply: size=2, err=5 (more)", 2},
+      {Block::MakeFileListReply(0, 7, 8192, files),
+       "p: file/folder list reply: sending 1/7, err=0 (end)", 2},
+      {Block::MakeValueListReply(3, 0, 8192, values),
+       "p: value/key list reply: sending 0/0, err=3 (end)", 2},
+      {Block::MakeReply(9, 0), "p: unknown reply", 2},
+  };
+  for (const Case& c : cases) {
+    RecordingLog log(3);
+    c.block.Dump(&log, "p: ");
+    ASSERT_FALSE(log.entries().empty()) << c.line;
+    EXPECT_EQ(log.entries()[0], std::make_pair(std::string(c.line), c.level));
+  }
 }
 
 TEST_F(RemoteStorageTest, CatalogsExpandTheSourceOnePerRequest) {
@@ -297,6 +374,380 @@ TEST_F(RemoteStorageTest, ReadingEntriesGivesTheSourcesData) {
   ASSERT_TRUE(record->Apply(*destination_->GetStatus(), copy, FileKYV(report->Get())))
       << destination_->GetStatus()->GetErrorCode();
   EXPECT_EQ(ReadFileText(machine_.c() / "copy-of-report.txt"), "Quarterly report, draft 3.\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Waits, within a bound, until `done` holds.
+template <class Condition>
+bool Eventually(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::string Pattern(std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return text;
+}
+
+class RemoteStreamTest : public RemoteStorageTest {
+ protected:
+  static constexpr std::size_t kBigSize = 20000;
+
+  void SetUp() override {
+    machine_.WriteFile(Documents() / "big.bin", Pattern(kBigSize));
+    RemoteStorageTest::SetUp();
+  }
+
+  KYVConstIteratorPtr Entry(const std::string& name) {
+    return destination_->GetFileCatalog()->FindValue(FilePath(kDocuments), name, true, true);
+  }
+
+  // The whole stream of the entry's data, read at once.
+  std::string ReadAll(const std::string& name) {
+    EXPECT_TRUE(destination_->SeekRecord(Entry(name)));
+    std::string all(kBigSize * 2, '\0');
+    all.resize(destination_->Read(all.data(), static_cast<std::uint32_t>(all.size())));
+    return all;
+  }
+};
+
+TEST_F(RemoteStreamTest, BlocksArriveInOrderOneAtATime) {
+  const std::string whole = ReadAll("big.bin");
+  ASSERT_GT(whole.size(), kBigSize);
+  EXPECT_NE(whole.find(Pattern(kBigSize)), std::string::npos);
+
+  ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
+  const std::uint32_t received = GetPacketsReceived();
+  std::string pieces(10, '\0');
+  ASSERT_EQ(destination_->Read(pieces.data(), 10), 10u);
+  // The source has sent every block; the destination has taken only the first.
+  ASSERT_TRUE(Eventually([&] { return source_->GetStatus()->IsFinished(); }));
+  EXPECT_EQ(GetPacketsReceived() - received, 2u);  // the request, the first block
+  std::string piece(1000, '\0');
+  while (std::uint32_t read = destination_->Read(piece.data(), 1000))
+    pieces.append(piece, 0, read);
+  // The record's header holds the file's times, read afresh (its access time changes).
+  const std::size_t data = whole.find(Pattern(kBigSize));
+  EXPECT_EQ(pieces.size(), whole.size());
+  EXPECT_TRUE(pieces.substr(data) == whole.substr(data))
+      << "first difference at "
+      << std::mismatch(pieces.begin(), pieces.end(), whole.begin(), whole.end()).first -
+             pieces.begin();
+
+  ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
+  EXPECT_EQ(destination_->SeekTo(12345), 12345);
+  std::string rest(kBigSize * 2, '\0');
+  rest.resize(destination_->Read(rest.data(), static_cast<std::uint32_t>(rest.size())));
+  EXPECT_TRUE(rest == whole.substr(12345));
+  EXPECT_FALSE(destination_->GetStatus()->HasError());
+}
+
+TEST_F(RemoteStreamTest, EndingTheRecordReleasesTheNetworkThread) {
+  for (int way = 0; way < 3; ++way) {
+    ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
+    char first[10];
+    ASSERT_EQ(destination_->Read(first, sizeof first), sizeof first);
+    if (way == 0)
+      destination_->SeekRecord(Entry("report.txt"));
+    else if (way == 1)
+      destination_->EndRecord();
+    else
+      destination_->Close();
+    // The blocks behind the first are routed once the waiting network thread is released.
+    auto delivered = std::async(std::launch::async, [&] { pair_.Asking().WaitUntilDelivered(); });
+    EXPECT_EQ(delivered.wait_for(std::chrono::seconds(10)), std::future_status::ready) << way;
+  }
+}
+
+TEST_F(RemoteStorageTest, OnlyTheLastCloseSendsTheCancelRequest) {
+  ASSERT_TRUE(destination_->Open());
+  std::uint32_t sent = GetPacketsSent();
+  EXPECT_TRUE(destination_->Close());
+  EXPECT_EQ(GetPacketsSent(), sent);
+  EXPECT_TRUE(destination_->IsOpen());
+  EXPECT_TRUE(destination_->Close());
+  EXPECT_EQ(GetPacketsSent() - sent, 2u);  // the cancel request and its reply
+  EXPECT_FALSE(destination_->IsOpen());
+}
+
+TEST_F(RemoteStorageTest, ASecondRequestWaitsForTheOneBeingServed) {
+  LogManager::Initialize();
+  Log& log = LogManager::GetInstance()->GetNetworkLog();
+  log.SetPath("C:\\Logs\\network.log");
+  log.SetLevel(2);
+  log.SetEnabled(true);
+  // A request is being served.
+  source_->GetStatus()->SetFinished(false);
+  Block request = Block::MakeFileListRequest(kDocuments);
+  auto answer = std::async(std::launch::async, [&] { return Ask(request); });
+  ASSERT_TRUE(Eventually([&] { return source_->GetStatus()->IsCancelled(); }));
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(250)), std::future_status::timeout);
+  source_->GetStatus()->SetFinished(true);
+  const auto blocks = answer.get();
+  ASSERT_EQ(blocks.size(), 1u);
+  Block reply(const_cast<std::uint8_t*>(blocks[0].data()),
+              static_cast<std::int32_t>(blocks[0].size()), false);
+  EXPECT_EQ(reply.GetEntryCount(), 3u);
+  LogManager::GetInstance()->CloseLogs();
+  LogManager::Terminate();
+  const std::string text = ReadFileText(machine_.c() / "Logs" / "network.log");
+  EXPECT_NE(text.find("RemoteStorageProtocol::interrupting last request"), std::string::npos)
+      << text;
+}
+
+TEST_F(RemoteStorageTest, ListAnswers) {
+  Block empty = Block::MakeFileListRequest(std::string(kDocuments) + "\\Empty");
+  auto blocks = Ask(empty);
+  ASSERT_EQ(blocks.size(), 1u);
+  Block reply(blocks[0].data(), static_cast<std::int32_t>(blocks[0].size()), false);
+  EXPECT_EQ(reply.GetSize(), 8192);
+  EXPECT_EQ(reply.GetReplyCode(), Block::kFileListReply);
+  EXPECT_EQ(reply.GetEntryCount(), 0u);
+  EXPECT_EQ(reply.GetTotal(), 0u);
+  EXPECT_EQ(reply.GetError(), 0u);
+  EXPECT_FALSE(reply.HasMoreFlag());
+
+  // A folder of exactly as many files as one block holds is answered by that block alone.
+  const auto full = Documents() / "Full";
+  for (int i = 0; i < 300; ++i)
+    machine_.WriteFile(full / ("file-with-a-longer-name-" + std::to_string(1000 + i) + ".txt"),
+                       "x");
+  LocalFileList live;
+  ListStatus status;
+  ASSERT_TRUE(live.Load(status, FilePath(std::string(kDocuments) + "\\Full")));
+  std::vector<FileKYV> entries = live.GetEntries();
+  Block first = Block::MakeFileListReply(0, 300, 8192, entries);
+  ASSERT_FALSE(entries.empty());
+  for (const FileKYV& rest : entries)
+    std::filesystem::remove(full / rest.GetName());
+  Block request = Block::MakeFileListRequest(std::string(kDocuments) + "\\Full");
+  blocks = Ask(request);
+  ASSERT_EQ(blocks.size(), 1u);
+  Block exact(blocks[0].data(), static_cast<std::int32_t>(blocks[0].size()), false);
+  EXPECT_EQ(exact.GetEntryCount(), first.GetEntryCount());
+  EXPECT_FALSE(exact.HasMoreFlag());
+
+  // A larger folder spans blocks, each but the last with the more flag.
+  for (int i = 0; i < 300; ++i)
+    machine_.WriteFile(full / ("file-with-a-longer-name-" + std::to_string(1000 + i) + ".txt"),
+                       "x");
+  blocks = Ask(request);
+  ASSERT_GT(blocks.size(), 1u);
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    Block part(blocks[i].data(), static_cast<std::int32_t>(blocks[i].size()), false);
+    EXPECT_EQ(part.HasMoreFlag(), i + 1 < blocks.size());
+    EXPECT_EQ(part.GetTotal(), 300u);
+    total += part.GetEntryCount();
+  }
+  EXPECT_EQ(total, 300u);
+}
+
+TEST_F(RemoteStorageTest, Errors) {
+  // A request code the source does not know.
+  Block unknown;
+  unknown.GetBuffer()[32] = 9;
+  auto blocks = Ask(unknown);
+  ASSERT_EQ(blocks.size(), 1u);
+  Block refusal(blocks[0].data(), static_cast<std::int32_t>(blocks[0].size()), false);
+  EXPECT_EQ(refusal.GetSize(), 51);
+  EXPECT_EQ(refusal.GetReplyCode(), Block::kCancelReply);
+  EXPECT_EQ(refusal.GetError(), 0xFFFFFFFFu);
+  EXPECT_TRUE(refusal.HasErrorFlag());
+
+  // A file gone from the source since it was listed: the destination reports why.
+  auto budget =
+      destination_->GetFileCatalog()->FindValue(FilePath(kDocuments), "budget.csv", true, true);
+  ASSERT_TRUE(budget->IsValid());
+  std::filesystem::remove(Documents() / "budget.csv");
+  ASSERT_TRUE(destination_->SeekRecord(budget));
+  char data[100];
+  EXPECT_EQ(destination_->Read(data, sizeof data), 0u);
+  EXPECT_EQ(destination_->GetStatus()->GetErrorCode(), win::ERROR_FILE_NOT_FOUND);
+
+  // A value gone from the source.
+  const std::string settings = std::string(kVendorKey) + "\\Editor\\Settings";
+  auto size =
+      destination_->GetValueCatalog()->FindValue(ValuePath(settings), "FontSize", true, true);
+  ASSERT_TRUE(size->IsValid());
+  RegistryKey key(settings);
+  ASSERT_TRUE(key.Open(win::KEY_WRITE));
+  ASSERT_TRUE(key.DeleteValue("FontSize"));
+  destination_->GetStatus()->SetErrorCode(0);
+  ASSERT_TRUE(destination_->SeekRecord(size));
+  EXPECT_EQ(destination_->Read(data, sizeof data), 0u);
+  EXPECT_EQ(destination_->GetStatus()->GetErrorCode(), win::ERROR_FILE_NOT_FOUND);
+
+  // The source side has no catalogs to open.
+  EXPECT_FALSE(source_->Open());
+  EXPECT_EQ(source_->GetStatus()->GetErrorCode(), win::ERROR_INVALID_DATA);
+
+  // A value list of a path of no kind asks nothing.
+  RemoteValueList values;
+  ListStatus status;
+  const std::uint32_t sent = GetPacketsSent();
+  EXPECT_FALSE(values.Load(status, ValuePath("not a value path")));
+  EXPECT_EQ(GetPacketsSent(), sent);
+}
+
+TEST_F(RemoteStorageTest, EntriesExcludedHereArriveMarked) {
+  RemoteFileList list;
+  ExclusionListPtr exclusions(new ExclusionList);
+  exclusions->Add(std::string(kDocuments) + "\\budget.csv");
+  list.SetExclusions(exclusions);
+  ListStatus status;
+  ASSERT_TRUE(list.Load(status, FilePath(kDocuments)));
+  std::map<std::string, bool> excluded;
+  for (const FileKYV& entry : list.GetEntries())
+    excluded[entry.GetName()] = entry.HasFlags(KYV::kExcluded);
+  EXPECT_EQ(excluded, (std::map<std::string, bool>{
+                          {"budget.csv", true}, {"Empty", false}, {"report.txt", false}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A source that answers each request with the next answer a test gave it, or not at all.
+class ScriptedSource : public ICommandBlockCallBack {
+ public:
+  explicit ScriptedSource(Connection& connection) : connection_(connection) {
+    connection_.Advertise(this, kRemoteStorageBlock);
+  }
+
+  void Answer(std::vector<Block> blocks) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(blocks));
+  }
+  // Waits until `count` requests came in all.
+  void WaitForRequests(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_ >= count; });
+  }
+
+  void OnReceiveCommandBlock(CommandBlock* block, Connection*) override {
+    std::lock_guard lock(mutex_);
+    ++requests_;
+    changed_.notify_all();
+    if (answers_.empty())
+      return;
+    for (Block& reply : answers_.front()) {
+      reply.SetReplyAddress(block->GetAddress());
+      connection_.SendCommandBlock(reply);
+    }
+    answers_.pop_front();
+    changed_.notify_all();
+  }
+
+ private:
+  Connection& connection_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<Block>> answers_;
+  int requests_ = 0;
+};
+
+class ScriptedSourceTest : public ::testing::Test {
+ protected:
+  ScriptedSourceTest() : source_(pair_.Serving()) {
+    pair_.UseAsking();
+    storage_ = std::make_unique<RemoteStorage>(
+        RemoteStorageParameters(RemoteStorageParameters::kDestination));
+    EXPECT_TRUE(storage_->Open());
+  }
+  ~ScriptedSourceTest() override {
+    // The last close waits for the answer to its cancel request.
+    source_.Answer({Last(Block::MakeReply(Block::kCancelReply, 0))});
+    storage_.reset();
+  }
+
+  // An entry of the destination's file catalog, listed from the answer given.
+  KYVConstIteratorPtr ListedFile(const std::string& name) {
+    std::vector<FileKYV> drives{FileKYV("C:", KYV::kPresent, FileKYV::kFixedDrive)};
+    source_.Answer({Block::MakeFileListReply(0, 1, 8192, drives)});
+    std::vector<FileKYV> entries{FileKYV(name, KYV::kValue | KYV::kPresent, FileKYV::kFile)};
+    source_.Answer({Block::MakeFileListReply(0, 1, 8192, entries)});
+    return storage_->GetFileCatalog()->FindValue(FilePath("C:"), name, true, true);
+  }
+
+  static Block Last(Block block) {
+    block.SetMoreFlag(false);
+    return block;
+  }
+
+  ProtocolPair pair_;
+  ScriptedSource source_;
+  std::unique_ptr<RemoteStorage> storage_;
+};
+
+TEST_F(ScriptedSourceTest, AnItemWithoutDataReadsNothingWithError30) {
+  auto entry = ListedFile("empty.txt");
+  ASSERT_TRUE(entry->IsValid());
+  source_.Answer({Last(Block::MakeDataReply(0, nullptr, 0))});
+  ASSERT_TRUE(storage_->SeekRecord(entry));
+  char data[16];
+  EXPECT_EQ(storage_->Read(data, sizeof data), 0u);
+  EXPECT_EQ(storage_->GetStatus()->GetErrorCode(), 30u);
+}
+
+TEST_F(ScriptedSourceTest, MalformedRepliesAreRefusedWithAnError) {
+  auto entry = ListedFile("data.bin");
+  ASSERT_TRUE(entry->IsValid());
+  Block beyond = Last(Block::MakeDataReply(0, reinterpret_cast<const std::uint8_t*>("abcd"), 4));
+  beyond.WriteUInt32(40, 400);
+  source_.Answer({beyond});
+  ASSERT_TRUE(storage_->SeekRecord(entry));
+  char data[16];
+  EXPECT_EQ(storage_->Read(data, sizeof data), 0u);
+  EXPECT_EQ(storage_->GetStatus()->GetErrorCode(), win::ERROR_INVALID_DATA);
+
+  struct Case {
+    const char* name;
+    std::uint16_t count;
+  } cases[] = {{"..", 1}, {"a\\b", 1}, {"c:", 1}, {"tab\there", 1}, {"fine.txt", 3000}};
+  for (const Case& c : cases) {
+    std::vector<FileKYV> entries{FileKYV(c.name, KYV::kValue | KYV::kPresent, FileKYV::kFile)};
+    Block list = Block::MakeFileListReply(0, 1, 8192, entries);
+    list.WriteUInt16(44, c.count);
+    source_.Answer({list});
+    RemoteFileList files;
+    ListStatus status;
+    EXPECT_FALSE(files.Load(status, FilePath("C:\\Folder"))) << c.name;
+    EXPECT_EQ(status.GetErrorCode(), win::ERROR_INVALID_DATA) << c.name;
+    EXPECT_TRUE(files.GetEntries().empty()) << c.name;
+  }
+  std::vector<ValueKYV> keys{ValueKYV("..", KYV::kPresent)};
+  source_.Answer({Block::MakeValueListReply(0, 1, 8192, keys)});
+  RemoteValueList values;
+  ListStatus status;
+  EXPECT_FALSE(values.Load(status, ValuePath("HKEY_CURRENT_USER\\Software")));
+  EXPECT_EQ(status.GetErrorCode(), win::ERROR_INVALID_DATA);
+}
+
+TEST_F(ScriptedSourceTest, ALostConnectionWakesAWaitingReader) {
+  auto entry = ListedFile("slow.bin");
+  ASSERT_TRUE(entry->IsValid());
+  source_.Answer({});
+  ASSERT_TRUE(storage_->SeekRecord(entry));
+  auto read = std::async(std::launch::async, [&] {
+    char data[16];
+    return storage_->Read(data, sizeof data);
+  });
+  source_.WaitForRequests(3);  // two listings, then the item
+  pair_.Serving().Close();
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 0u);
+  EXPECT_EQ(storage_->GetStatus()->GetErrorCode(), win::ERROR_GRACEFUL_DISCONNECT);
 }
 
 }  // namespace
