@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/executor/script_information.h"
 #include "shared/process/status.h"
 
 class ExecutorThread;
@@ -109,6 +110,19 @@ class ExecutorScriptState {
   // The text of a script error code.
   static std::string GetErrorText(std::int32_t code);
 
+  // Appends the compiled scripts of both script folders that match `pattern` ("*.*" when empty)
+  // to `list`, reporting each on the status; true when at least one was found.
+  bool CollectScriptInformation(ScriptInformationList& list,
+                                const StatusPtr& status,
+                                const std::string& pattern) const;
+  // Fills the client list with this machine's scripts and the server list with the other
+  // machine's, then removes every pair that matches: the lists keep the scripts that differ.
+  void CompareScripts(const StatusPtr& status);
+  // Twice the number of files in the two script folders: the range of a comparison.
+  int CountScriptFiles() const;
+  ScriptInformationList& GetServerScripts() { return server_scripts_; }
+  ScriptInformationList& GetClientScripts() { return client_scripts_; }
+
  private:
   // The System and Application trees as they are, those whose root is selected.
   std::vector<ShareableReferenceCounterPtr<SettingsTree>> GetStoredTrees() const;
@@ -135,6 +149,8 @@ class ExecutorScriptState {
   std::mutex local_shortcut_map_lock_;
   ShareableReferenceCounterPtr<ShortcutMap> local_shortcut_map_;
   ShareableReferenceCounterPtr<ShortcutMap> shortcut_map_;
+  ScriptInformationList server_scripts_;
+  ScriptInformationList client_scripts_;
   ExecutorThread* executor_;
 };
 

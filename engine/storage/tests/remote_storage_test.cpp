@@ -624,6 +624,11 @@ class ScriptedSource : public ICommandBlockCallBack {
   explicit ScriptedSource(Connection& connection) : connection_(connection) {
     connection_.Advertise(this, kRemoteStorageBlock);
   }
+  // Waits for an answer still being sent.
+  ~ScriptedSource() override {
+    connection_.RemoveCallback(this);
+    std::lock_guard lock(mutex_);
+  }
 
   void Answer(std::vector<Block> blocks) {
     std::lock_guard lock(mutex_);
