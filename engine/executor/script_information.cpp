@@ -1,46 +1,27 @@
 #include "engine/executor/script_information.h"
 
-#include "platform/com/bstr.h"
-#include "platform/com/runtime.h"
-#include "script/server/script_interfaces.h"
+#include "platform/win/date_format.h"
 #include "shared/errors/string_utility.h"
 #include "shared/logs/log.h"
 #include "shared/ui/resource_helpers.h"
 
 namespace {
 
-constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
-                                   "May",       "June",     "July",     "August",
-                                   "September", "October",  "November", "December"};
-
 // "%A, %B %d, %Y, %H:%M:%S" of the fields.
 std::string FormatLastModified(const win::SYSTEMTIME& time) {
-  const char* day = time.wDayOfWeek < 7 ? kDays[time.wDayOfWeek] : "";
-  const char* month = time.wMonth >= 1 && time.wMonth <= 12 ? kMonths[time.wMonth - 1] : "";
-  return FormatString("%s, %s %02u, %u, %02u:%02u:%02u", day, month, time.wDay, time.wYear,
-                      time.wHour, time.wMinute, time.wSecond);
+  char date[128] = {};
+  char clock[64] = {};
+  if (!win::GetDateFormat(0, 0, &time, "dddd, MMMM dd, yyyy", date, sizeof date))
+    date[0] = '\0';
+  if (!win::GetTimeFormat(0, 0, &time, "HH:mm:ss", clock, sizeof clock))
+    clock[0] = '\0';
+  return std::string(date) + ", " + clock;
 }
 
 bool SameTime(const win::SYSTEMTIME& a, const win::SYSTEMTIME& b) {
   return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDayOfWeek == b.wDayOfWeek &&
          a.wDay == b.wDay && a.wHour == b.wHour && a.wMinute == b.wMinute &&
          a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
-}
-
-std::string AskCompiledScriptExtension() {
-  win::ComPtr<kyvscript::IScript> script;
-  win::UniqueBstr extension;
-  if (win::CoCreateInstance(kyvscript::kScriptClsid, nullptr, win::CLSCTX_INPROC_SERVER,
-                            kyvscript::IScript::kIid,
-                            script.ReleaseAndGetVoidAddressOf()) != win::S_OK ||
-      script->GetCompiledScriptExtension(extension.ReleaseAndGetAddressOf()) != win::S_OK ||
-      !extension.Get()) {
-    return "KYVSYM";
-  }
-  const auto text = win::BstrToAnsi(extension.Get());
-  return text && !text->empty() ? StringUtility::ToUpper(*text) : std::string("KYVSYM");
 }
 
 }  // namespace
@@ -72,9 +53,4 @@ void ScriptInformation::Dump(Log* log) const {
                           static_cast<unsigned long long>(size_),
                           FormatLastModified(last_modified_).c_str(), checksum_),
              3);
-}
-
-const std::string& GetCompiledScriptExtension() {
-  static const std::string extension = AskCompiledScriptExtension();
-  return extension;
 }

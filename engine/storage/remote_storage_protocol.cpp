@@ -308,13 +308,16 @@ void RemoteStorageProtocol::OnRequest(CommandBlock* block) {
       break;
     }
     case Block::kFileListRequest:
-      ServeFileList(request);
+      ServeList<LocalFileList, FilePath>(request);
       break;
     case Block::kValueListRequest:
-      ServeValueList(request);
+      ServeList<LocalValueList, ValuePath>(request);
       break;
     case Block::kItemRequest:
-      ServeItem(request);
+      if (storage_)
+        ServeItem(request);
+      else
+        OnUnexpectedRequest(block);
       break;
     default:
       OnUnexpectedRequest(block);
@@ -323,24 +326,14 @@ void RemoteStorageProtocol::OnRequest(CommandBlock* block) {
   Complete();
 }
 
-void RemoteStorageProtocol::ServeFileList(const RemoteStorageCommandBlock& request) {
+template <class List, class PathT>
+void RemoteStorageProtocol::ServeList(const RemoteStorageCommandBlock& request) {
   std::string path;
-  LocalFileList list;
+  List list;
   ListStatus listing(GetStatus());
   if (!request.ReadPath(path))
     GetStatus()->SetErrorCode(win::ERROR_INVALID_DATA);
-  else if (!list.Load(listing, FilePath(path)) && listing.HasError())
-    GetStatus()->SetErrorCode(listing.GetErrorCode());
-  SendList(list.GetEntries());
-}
-
-void RemoteStorageProtocol::ServeValueList(const RemoteStorageCommandBlock& request) {
-  std::string path;
-  LocalValueList list;
-  ListStatus listing(GetStatus());
-  if (!request.ReadPath(path))
-    GetStatus()->SetErrorCode(win::ERROR_INVALID_DATA);
-  else if (!list.Load(listing, ValuePath(path)) && listing.HasError())
+  else if (!list.Load(listing, PathT(path)) && listing.HasError())
     GetStatus()->SetErrorCode(listing.GetErrorCode());
   SendList(list.GetEntries());
 }
@@ -388,8 +381,6 @@ void RemoteStorageProtocol::ServeItem(const RemoteStorageCommandBlock& request) 
 
 bool RemoteStorageProtocol::StoreItem(const RemoteStorageCommandBlock& request) {
   Status& status = *GetStatus();
-  if (!storage_)
-    return false;
   if (request.GetItemKind() == Block::kFileItem) {
     std::string container;
     FileKYV record;

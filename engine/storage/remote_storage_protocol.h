@@ -71,8 +71,9 @@ class RemoteStorageProtocol : public QuorProtocol,
 
  private:
   bool Send(RemoteStorageCommandBlock& request);
-  void ServeFileList(const RemoteStorageCommandBlock& request);
-  void ServeValueList(const RemoteStorageCommandBlock& request);
+  // Lists the live machine at the request's path and sends the entries.
+  template <class List, class PathT>
+  void ServeList(const RemoteStorageCommandBlock& request);
   void ServeItem(const RemoteStorageCommandBlock& request);
   bool StoreItem(const RemoteStorageCommandBlock& request);
   // Sends the entries as list replies of the connection's largest block.

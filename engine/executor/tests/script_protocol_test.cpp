@@ -23,6 +23,7 @@
 #include "engine/network/connection.h"
 #include "engine/network/owned_event.h"
 #include "engine/network/testing/protocol_pair.h"
+#include "engine/network/testing/scripted_source.h"
 #include "engine/request/option_names.h"
 #include "engine/testing/engine_machine_test.h"
 #include "engine/testing/recording_log.h"
@@ -145,46 +146,6 @@ TEST(ScriptInformationTest, Equality) {
   }
 }
 
-// A source that answers each script request with the next list a test gave it.
-class ScriptedScriptSource : public ICommandBlockCallBack {
- public:
-  explicit ScriptedScriptSource(Connection& connection) : connection_(connection) {
-    connection_.Advertise(this, kScriptBlock);
-  }
-  // Waits for an answer still being sent.
-  ~ScriptedScriptSource() override {
-    connection_.RemoveCallback(this);
-    std::lock_guard lock(mutex_);
-  }
-  void Answer(std::vector<ScriptCommandBlock> blocks) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(std::move(blocks));
-  }
-  void OnReceiveCommandBlock(CommandBlock* block, Connection*) override {
-    std::lock_guard lock(mutex_);
-    ++requests_;
-    changed_.notify_all();
-    if (answers_.empty())
-      return;
-    for (ScriptCommandBlock& reply : answers_.front()) {
-      reply.SetReplyAddress(block->GetAddress());
-      connection_.SendCommandBlock(reply);
-    }
-    answers_.pop_front();
-  }
-  void WaitForRequests(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_ >= count; });
-  }
-
- private:
-  Connection& connection_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<ScriptCommandBlock>> answers_;
-  int requests_ = 0;
-};
-
 ScriptCommandBlock ListReply(const ScriptInformationList& scripts) {
   auto first = scripts.cbegin();
   return ScriptCommandBlock(first, scripts.cend(), 8192);
@@ -264,7 +225,7 @@ TEST_F(ScriptSynchronisationTest, TheSourceAnswersWithItsExecutorsScripts) {
 
 TEST_F(ScriptSynchronisationTest, ComparingAgainstTheSource) {
   ProtocolPair pair;
-  ScriptedScriptSource source(pair.Serving());
+  ScriptedSource<ScriptCommandBlock> source(pair.Serving(), kScriptBlock);
   pair.UseAsking();
   ExecutorScriptState& state = executor_.GetScriptState();
   const ScriptInformationList local = Local();
@@ -309,7 +270,7 @@ TEST_F(ScriptSynchronisationTest, ComparingAgainstTheSource) {
 
 TEST_F(ScriptSynchronisationTest, ErrorsEndTheExchange) {
   ProtocolPair pair;
-  ScriptedScriptSource source(pair.Serving());
+  ScriptedSource<ScriptCommandBlock> source(pair.Serving(), kScriptBlock);
   pair.UseAsking();
   // A reply the destination cannot read, then an error reply: neither leaves it waiting.
   ScriptInformationList one{{"a.kyvsym", 1, 0, Time(1), 1}};

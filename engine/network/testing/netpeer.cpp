@@ -9,7 +9,10 @@
 // Options: --port N (the "TCP Port" option, default 5151), --password TEXT (a source's connection
 // password, or the one a destination sends), --role source|destination|none (the executor's side;
 // by default source for listen, destination for connect), --network-version N (the value of the
-// "NetworkVersion" option this engine has, default 0).
+// "NetworkVersion" option this engine has, default 0), --scripts FOLDER (the "Scripts Directory"
+// option), --use-date 0|1 (the "Use date for script compare?" option), --serve 1 (a source serves
+// its machine through the remote storage and the script protocol), --remote ACTIONS (a destination
+// reads the source through the remote storage; see netpeer_remote.h).
 // Both print the outcome machine as one line:
 //   outcome name=NAME version=CODE address=ADDRESS result=N connected=0|1 text=TEXT
 // The source's network log is written, at level 3, to C:\netpeer-network.log of its machine.
@@ -33,6 +36,8 @@
 #include "engine/network/machine.h"
 #include "engine/network/network_globals.h"
 #include "engine/network/network_manager.h"
+#include "engine/network/testing/netpeer_remote.h"
+#include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "platform/com/runtime.h"
 #include "platform/net/machine_network.h"
@@ -51,6 +56,8 @@
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(15);
+// How long a serving source waits for the destination to finish its reads.
+constexpr auto kServeWait = std::chrono::seconds(60);
 
 struct Settings {
   bool listen = false;
@@ -61,6 +68,10 @@ struct Settings {
   std::optional<std::string> password;
   ExecutorRole role = ExecutorRole::kNone;
   int network_version = 0;
+  std::string scripts;
+  bool use_date = false;
+  bool serve = false;
+  std::string remote;
 };
 
 ExecutorRole role = ExecutorRole::kNone;
@@ -98,6 +109,14 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
       settings->password = value;
     } else if (name == "--network-version") {
       settings->network_version = std::atoi(value.c_str());
+    } else if (name == "--scripts") {
+      settings->scripts = value;
+    } else if (name == "--use-date") {
+      settings->use_date = value == "1";
+    } else if (name == "--serve") {
+      settings->serve = value == "1";
+    } else if (name == "--remote") {
+      settings->remote = value;
     } else if (name == "--role") {
       settings->role = value == "source"        ? ExecutorRole::kSource
                        : value == "destination" ? ExecutorRole::kDestination
@@ -194,7 +213,7 @@ MachinePtr TakeOutcome(NetworkManager& manager, win::HANDLE handle, bool local) 
   return local ? manager.RemoveResult(handle) : manager.RemoveConnectionResult(handle);
 }
 
-int Listen(Network& network, NetworkManager& manager, bool local) {
+int Listen(Network& network, NetworkManager& manager, bool local, bool serve) {
   const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
   const win::HANDLE handle = network.WaitForConnection(caller);
   std::printf("listening %s\n", local ? kLocalNetworkAddress
@@ -202,12 +221,16 @@ int Listen(Network& network, NetworkManager& manager, bool local) {
   std::fflush(stdout);
   // Takes the outcome as the serving executor would: once it holds the connection, it is ready.
   MachinePtr outcome;
+  netpeer::RemoteSource source;
   std::atomic<bool> taken{false};
   std::thread taker([&] {
     if (win::WaitForSingleObject(caller, 15000) == win::WAIT_OBJECT_0) {
       outcome = TakeOutcome(manager, handle, local);
-      if (outcome && outcome->HasConnection())
+      if (outcome && outcome->HasConnection()) {
+        if (serve && !source.Start(outcome->GetConnection()))
+          std::printf("failed serving\n");
         outcome->GetConnection()->SetServerThreadReady(true);
+      }
     }
     taken = true;
   });
@@ -220,12 +243,13 @@ int Listen(Network& network, NetworkManager& manager, bool local) {
   PrintOutcome(outcome);
   // Serves the connection until the destination has read the reply and gone.
   if (outcome && outcome->HasConnection()) {
-    const auto served = std::chrono::steady_clock::now() + kWait;
+    const auto served = std::chrono::steady_clock::now() + (serve ? kServeWait : kWait);
     while (outcome->GetConnection()->IsConnected() && std::chrono::steady_clock::now() < served) {
       DispatchWaitingMessages();
       win::Sleep(5);
     }
   }
+  source.Stop();
   network.CancelOperation(handle);
   outcome = MachinePtr();
   win::CloseHandle(caller);
@@ -244,6 +268,21 @@ int Connect(Network& network, NetworkManager& manager, const Settings& settings)
   if (SignalledWithin(caller, kWait))
     outcome = TakeOutcome(manager, handle, settings.local);
   PrintOutcome(outcome);
+  if (outcome && outcome->HasConnection() && !settings.remote.empty()) {
+    // The reads wait for replies that this thread's messages deliver.
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
+      netpeer::RunRemoteActions(outcome->GetConnection(), settings.remote);
+      win::CoUninitialize();
+      done = true;
+    });
+    while (!done) {
+      DispatchWaitingMessages();
+      win::Sleep(2);
+    }
+    reader.join();
+  }
   network.CancelOperation(handle);
   if (outcome && outcome->HasConnection())
     outcome->GetConnection()->Close();
@@ -273,6 +312,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   OptionsManager& manager_options = *OptionsManager::GetInstance();
+  // This run's values, whatever an earlier run on the machine left in its options.
+  manager_options.SetStringOption(option_names::kScriptsDirectory, settings.scripts, true);
+  manager_options.SetBoolOption(option_names::kUseDateForScriptCompare, settings.use_date, true);
   SetNetworkVersion(settings.network_version);
   if (settings.listen && settings.password)
     manager_options.SetConnectionPassword(
@@ -286,8 +328,9 @@ int main(int argc, char** argv) {
   InitializeNetworkManager();
   IpNetwork* ip_network = IpNetwork::Acquire();
   Network& network = settings.local ? static_cast<Network&>(LocalNetwork::Instance()) : *ip_network;
-  const int status = settings.listen ? Listen(network, *GetNetworkManager(), settings.local)
-                                     : Connect(network, *GetNetworkManager(), settings);
+  const int status = settings.listen
+                         ? Listen(network, *GetNetworkManager(), settings.local, settings.serve)
+                         : Connect(network, *GetNetworkManager(), settings);
   IpNetwork::Release();
   ReleaseNetworkManager();
   LogManager::Terminate();

@@ -22,6 +22,7 @@
 #include "engine/files/file_record.h"
 #include "engine/network/connection.h"
 #include "engine/network/testing/protocol_pair.h"
+#include "engine/network/testing/scripted_source.h"
 #include "engine/storage/exclusion_list.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/local_file_list.h"
@@ -618,53 +619,9 @@ TEST_F(RemoteStorageTest, EntriesExcludedHereArriveMarked) {
 
 namespace {
 
-// A source that answers each request with the next answer a test gave it, or not at all.
-class ScriptedSource : public ICommandBlockCallBack {
- public:
-  explicit ScriptedSource(Connection& connection) : connection_(connection) {
-    connection_.Advertise(this, kRemoteStorageBlock);
-  }
-  // Waits for an answer still being sent.
-  ~ScriptedSource() override {
-    connection_.RemoveCallback(this);
-    std::lock_guard lock(mutex_);
-  }
-
-  void Answer(std::vector<Block> blocks) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(std::move(blocks));
-  }
-  // Waits until `count` requests came in all.
-  void WaitForRequests(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_ >= count; });
-  }
-
-  void OnReceiveCommandBlock(CommandBlock* block, Connection*) override {
-    std::lock_guard lock(mutex_);
-    ++requests_;
-    changed_.notify_all();
-    if (answers_.empty())
-      return;
-    for (Block& reply : answers_.front()) {
-      reply.SetReplyAddress(block->GetAddress());
-      connection_.SendCommandBlock(reply);
-    }
-    answers_.pop_front();
-    changed_.notify_all();
-  }
-
- private:
-  Connection& connection_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<Block>> answers_;
-  int requests_ = 0;
-};
-
 class ScriptedSourceTest : public ::testing::Test {
  protected:
-  ScriptedSourceTest() : source_(pair_.Serving()) {
+  ScriptedSourceTest() : source_(pair_.Serving(), kRemoteStorageBlock) {
     pair_.UseAsking();
     storage_ = std::make_unique<RemoteStorage>(
         RemoteStorageParameters(RemoteStorageParameters::kDestination));
@@ -691,7 +648,7 @@ class ScriptedSourceTest : public ::testing::Test {
   }
 
   ProtocolPair pair_;
-  ScriptedSource source_;
+  ScriptedSource<Block> source_;
   std::unique_ptr<RemoteStorage> storage_;
 };
 

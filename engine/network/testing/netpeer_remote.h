@@ -1,0 +1,41 @@
+// What netpeer does over an established connection for the remote storage's tests: the source
+// serves its machine through a source-side remote storage and the script protocol; the
+// destination reads the source through a destination-side remote storage and prints what it got.
+#ifndef ENGINE_NETWORK_TESTING_NETPEER_REMOTE_H_
+#define ENGINE_NETWORK_TESTING_NETPEER_REMOTE_H_
+
+#include <memory>
+#include <string>
+
+class Connection;
+
+namespace netpeer {
+
+// The source's serving side, kept while the connection is served.
+class RemoteSource {
+ public:
+  RemoteSource();
+  ~RemoteSource();
+  // Creates the source storage and advertises the script protocol on `connection`.
+  bool Start(Connection* connection);
+  // Ends the serving while the connection still exists.
+  void Stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Runs the actions on `connection`, one line of output each, then returns. Actions are separated
+// by ';', their fields by '|':
+//   list-values|KEY          lines "entry NAME FLAGS" (FLAGS in hex), then "listed N"
+//   list-files|FOLDER        the same for a folder
+//   read-value|KEY|NAME      "value TYPE HEX" or "error N"
+//   read-file|FOLDER|NAME|DESTINATION  applies the file to DESTINATION: "applied ERROR"
+//   scripts                  "script server|client NAME" for each difference, then
+//                            "scripts RESULT" (1 when the comparison succeeded)
+void RunRemoteActions(Connection* connection, const std::string& actions);
+
+}  // namespace netpeer
+
+#endif  // ENGINE_NETWORK_TESTING_NETPEER_REMOTE_H_
