@@ -9,10 +9,13 @@
 #include "engine/files/kyv_special_folder_file_list.h"
 #include "engine/kyvfile/database_storage_parameters.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/network/connection.h"
+#include "engine/network/machine.h"
 #include "engine/request/options_manager.h"
 #include "engine/request/quor_command_line_info.h"
 #include "engine/storage/engine_strings.h"
 #include "engine/storage/file_catalog.h"
+#include "engine/storage/remote_storage_parameters.h"
 #include "engine/storage/special_folders.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/storage_factory.h"
@@ -72,6 +75,17 @@ CreateExecutorThreadProcess::CreateExecutorThreadProcess(const StatusPtr& status
 
 CreateExecutorThreadProcess::CreateExecutorThreadProcess(const StatusPtr& status,
                                                          ExecutorThread** slot,
+                                                         const ReferenceCounterPtr<Machine>& peer,
+                                                         int kind,
+                                                         const EncryptedString& password)
+    : ExecStatusProcess(kWorkerMode, status),
+      slot_(slot),
+      peer_(peer),
+      kind_(kind),
+      password_(password) {}
+
+CreateExecutorThreadProcess::CreateExecutorThreadProcess(const StatusPtr& status,
+                                                         ExecutorThread** slot,
                                                          const StorageParameters* parameters,
                                                          const EncryptedString& password)
     : ExecStatusProcess(kWorkerMode, status),
@@ -100,6 +114,19 @@ bool CreateExecutorThreadProcess::Execute() {
       *slot_ = new ExecutorThread(ExecutorThread::NextNumber());
       break;
     case kClient:
+      if (peer_) {
+        // The destination reads the peer through a remote storage over its connection.
+        made = peer_->HasConnection() &&
+               MakeExecutor(RemoteStorageParameters(RemoteStorageParameters::kDestination,
+                                                    ExecutorLogs::GetLog(ExecutorLogs::kDebugLog)));
+        if (made) {
+          (*slot_)->SetMachine(peer_);
+          (*slot_)->SetFlag(ExecutorThread::kDestinationSide, true);
+          (*slot_)->SetFlag(ExecutorThread::kSourceSide, false);
+          peer_->GetConnection()->SetExecutorThreadCreated(true);
+        }
+        break;
+      }
       // Without a peer machine: an executor without storage on the destination side.
       *slot_ = new ExecutorThread(ExecutorThread::NextNumber());
       (*slot_)->SetFlag(ExecutorThread::kLocalStorage, false);

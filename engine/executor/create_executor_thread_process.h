@@ -7,9 +7,11 @@
 #include <string>
 
 #include "shared/crypto/encrypted_data.h"
+#include "shared/memory/reference_counter.h"
 #include "shared/process/exec_status_process.h"
 
 class ExecutorThread;
+class Machine;
 class StorageParameters;
 
 class CreateExecutorThreadProcess : public ExecStatusProcess {
@@ -36,6 +38,12 @@ class CreateExecutorThreadProcess : public ExecStatusProcess {
                               int kind,
                               const std::string& kyv_path,
                               const EncryptedString& password);
+  // With the peer machine of a Real-Time migration (kind 1 reads it through its connection).
+  CreateExecutorThreadProcess(const StatusPtr& status,
+                              ExecutorThread** slot,
+                              const ReferenceCounterPtr<Machine>& peer,
+                              int kind,
+                              const EncryptedString& password);
   // Kind 8; the parameters are not owned.
   CreateExecutorThreadProcess(const StatusPtr& status,
                               ExecutorThread** slot,
@@ -56,6 +64,7 @@ class CreateExecutorThreadProcess : public ExecStatusProcess {
   std::unique_ptr<StorageParameters> KYVFileParameters(int mode, int media_kind) const;
 
   ExecutorThread** slot_;
+  ReferenceCounterPtr<Machine> peer_;
   const StorageParameters* parameters_ = nullptr;
   int kind_;
   std::string kyv_path_;

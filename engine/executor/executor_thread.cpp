@@ -11,6 +11,8 @@
 #include "engine/files/file_tree_manager.h"
 #include "engine/files/filter_results_list.h"
 #include "engine/kyvfile/quor_file_image_list.h"
+#include "engine/network/connection.h"
+#include "engine/network/machine.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/settings/option_command.h"
@@ -56,7 +58,18 @@ QuorFileImageList& ExecutorThread::GetFileImageList() {
 }
 
 bool ExecutorThread::IsConnected() const {
-  return false;
+  const Connection* connection = GetConnection();
+  return connection && connection->IsConnected();
+}
+
+void ExecutorThread::SetMachine(const ReferenceCounterPtr<Machine>& machine) {
+  peer_machine_ = machine;
+  if (machine)
+    os_info_ = machine->GetOperatingSystemInfo();
+}
+
+Connection* ExecutorThread::GetConnection() const {
+  return peer_machine_ ? peer_machine_->GetConnection() : nullptr;
 }
 
 void ExecutorThread::SetStorage(std::unique_ptr<Storage> storage) {

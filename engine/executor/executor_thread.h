@@ -14,6 +14,7 @@
 #include "shared/time/operating_system_info.h"
 
 class AccountProfileManager;
+class Connection;
 class EnvironmentStorer;
 class ExecutorCommand;
 class ExecutorScriptState;
@@ -21,6 +22,7 @@ class FileCatalog;
 class FileStorer;
 class FileTreeManager;
 class FilterResultsList;
+class Machine;
 class IniStorer;
 class QuorFileImageList;
 class RegistryStorer;
@@ -53,6 +55,13 @@ class ExecutorThread {
 
   // True when a peer machine is connected; an executor without a peer is never connected.
   virtual bool IsConnected() const;
+
+  // The other machine of a Real-Time migration (none: no peer); its operating-system
+  // information becomes the executor's.
+  void SetMachine(const ReferenceCounterPtr<Machine>& machine);
+  const ReferenceCounterPtr<Machine>& GetMachine() const { return peer_machine_; }
+  // The peer machine's connection; null without a peer.
+  Connection* GetConnection() const;
 
   // Takes the storage (null: none). A different storage replaces and deletes the current one,
   // its catalogs are taken, new storers work for it (the registry storer over its cache when it
@@ -135,6 +144,7 @@ class ExecutorThread {
   std::unique_ptr<AccountProfileManager> account_profile_manager_;
   std::unique_ptr<FilterResultsList> filter_results_;
   std::unique_ptr<UndoRecorder> undo_recorder_;
+  ReferenceCounterPtr<Machine> peer_machine_;
   std::array<bool, kFlagCount> flags_{};
   OperatingSystemInfo os_info_;
   std::string undo_log_path_;

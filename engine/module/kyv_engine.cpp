@@ -14,6 +14,7 @@
 #include "engine/network/connection.h"
 #include "engine/network/network_globals.h"
 #include "engine/network/network_manager.h"
+#include "engine/network/quor_protocol.h"
 #include "engine/request/do_command_process.h"
 #include "engine/request/log_options.h"
 #include "engine/request/options_manager.h"
@@ -47,6 +48,12 @@ ExecutorRole CurrentExecutorRole() {
   if (executor && executor->GetFlag(ExecutorThread::kDestinationSide))
     return ExecutorRole::kDestination;
   return ExecutorRole::kNone;
+}
+
+// The connection of the current executor's peer machine, which the protocols talk over.
+Connection* CurrentExecutorConnection() {
+  const ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
+  return executor ? executor->GetConnection() : nullptr;
 }
 
 }  // namespace
@@ -202,6 +209,7 @@ bool KYVEngine::StartServices() {
     LogManager::Initialize();
     ++started;
     SetExecutorRoleSource(&CurrentExecutorRole);
+    SetExecutorConnectionSource(&CurrentExecutorConnection);
     InitializeNetworkManager();
     return true;
   } catch (const ComException&) {

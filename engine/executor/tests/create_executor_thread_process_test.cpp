@@ -12,12 +12,15 @@
 #include "engine/files/kyv_special_folder_file_list.h"
 #include "engine/kyvfile/database_storage_parameters.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/network/machine.h"
+#include "engine/network/testing/loopback_connection.h"
 #include "engine/request/options_manager.h"
 #include "engine/request/quor_command_line_info.h"
 #include "engine/storage/database_access_client.h"
 #include "engine/storage/database_storage.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/local_file_list.h"
+#include "engine/storage/remote_storage.h"
 #include "engine/storage/storage_factory.h"
 #include "engine/testing/engine_machine_test.h"
 #include "engine/testing/memory_storage.h"
@@ -289,6 +292,41 @@ TEST_F(OEMExecutorTest, OEMSwitchMakesDatabaseParametersWithTheLogin) {
   EXPECT_EQ(Logins()[0].oem, "Vendor");
   EXPECT_EQ(Logins()[0].user, "Ann");
   EXPECT_EQ(Logins()[0].password, "s3cret");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CreateExecutorThreadProcessTest, AClientWithAPeerReadsItThroughItsConnection) {
+  RemoteStorage::Register();
+  // The remote storage's parameters carry the debug log (the tests' failing kind takes none).
+  RecordingLog debug_log;
+  ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, &debug_log);
+  LoopbackConnection::Pair pair = LoopbackConnection::CreatePair();
+  MachinePtr peer(new Machine("SOURCE-PC", "6", OperatingSystemInfo(), 0));
+  CreateExecutorThreadProcess unconnected(status_, &slot_, peer,
+                                          CreateExecutorThreadProcess::kClient, {});
+  EXPECT_FALSE(Run(unconnected));
+  EXPECT_FALSE(slot_);
+
+  peer->SetConnection(std::move(pair.first));
+  CreateExecutorThreadProcess client(status_, &slot_, peer, CreateExecutorThreadProcess::kClient,
+                                     {});
+  ASSERT_TRUE(Run(client));
+  ASSERT_TRUE(slot_ && slot_->GetStorage());
+  EXPECT_TRUE(dynamic_cast<RemoteStorage*>(slot_->GetStorage()));
+  EXPECT_TRUE(slot_->GetStorage()->IsOpenForReading());
+  EXPECT_TRUE(slot_->GetFlag(ExecutorThread::kDestinationSide));
+  EXPECT_FALSE(slot_->GetFlag(ExecutorThread::kSourceSide));
+  EXPECT_FALSE(slot_->GetFlag(ExecutorThread::kLocalStorage));
+  EXPECT_EQ(slot_->GetConnection(), peer->GetConnection());
+  EXPECT_TRUE(slot_->IsConnected());
+  EXPECT_TRUE(peer->GetConnection()->IsExecutorThreadCreated());
+  delete slot_;
+  slot_ = nullptr;
+  peer->SetConnection(nullptr);
+  ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, nullptr);
 }
 
 }  // namespace

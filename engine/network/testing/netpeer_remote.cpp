@@ -1,5 +1,6 @@
 #include "engine/network/testing/netpeer_remote.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -87,6 +88,29 @@ void ReadFile(RemoteStorage& storage,
   Print("applied " + std::to_string(applied ? 0 : storage.GetStatus()->GetErrorCode()));
 }
 
+// Reads the data of every file of the folder: "read FILES BYTES MICROSECONDS".
+void ReadAll(RemoteStorage& storage, const std::string& folder) {
+  const auto start = std::chrono::steady_clock::now();
+  long long files = 0;
+  long long bytes = 0;
+  std::vector<std::uint8_t> buffer(1 << 20);
+  auto container = storage.GetFileCatalog()->FindValue(FilePath(folder), "", true, false);
+  if (container->IsValid()) {
+    for (KYVConstIteratorPtr child = container->GetChildren(); child->IsValid(); child->Next()) {
+      if (!child->Get().HasFlags(KYV::kValue) || !storage.SeekRecord(child))
+        continue;
+      while (const std::uint32_t read =
+                 storage.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size())))
+        bytes += read;
+      ++files;
+    }
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  Print("read " + std::to_string(files) + " " + std::to_string(bytes) + " " +
+        std::to_string(elapsed.count()));
+}
+
 void CompareScripts(ExecutorThread& executor) {
   StatusPtr status(new Status(0, 100));
   ReconcileScriptsProcess process(&executor, status);
@@ -158,6 +182,8 @@ void RunRemoteActions(Connection* connection, const std::string& actions) {
       ReadValue(storage, fields[1], fields[2]);
     else if (verb == "read-file" && fields.size() == 4)
       ReadFile(storage, fields[1], fields[2], fields[3]);
+    else if (verb == "read-all" && fields.size() == 2)
+      ReadAll(storage, fields[1]);
     else if (verb == "scripts")
       CompareScripts(executor);
     else

@@ -32,6 +32,8 @@ class RemoteSource {
 //   list-files|FOLDER        the same for a folder
 //   read-value|KEY|NAME      "value TYPE HEX" or "error N"
 //   read-file|FOLDER|NAME|DESTINATION  applies the file to DESTINATION: "applied ERROR"
+//   read-all|FOLDER          reads the data of every file of the folder: "read FILES BYTES
+//                            MICROSECONDS"
 //   scripts                  "script server|client NAME" for each difference, then
 //                            "scripts RESULT" (1 when the comparison succeeded)
 void RunRemoteActions(Connection* connection, const std::string& actions);
