@@ -4,8 +4,10 @@
 
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/path_map_manager.h"
+#include "engine/executor/environment_storer.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
+#include "engine/executor/ini_storer.h"
 #include "engine/executor/registry_storer.h"
 #include "engine/files/file_storer.h"
 #include "engine/files/file_tree_manager.h"
@@ -44,8 +46,7 @@ ExecutorThread::ExecutorThread(std::int32_t number)
 
 ExecutorThread::~ExecutorThread() {
   CloseUndoRecorder();
-  registry_storer_.reset();
-  file_storer_.reset();
+  ResetStorers();
   storage_.reset();
 }
 
@@ -55,6 +56,13 @@ QuorFileImageList& ExecutorThread::GetFileImageList() {
     file_image_list_->Create();
   }
   return *file_image_list_;
+}
+
+void ExecutorThread::ResetStorers() {
+  registry_storer_.reset();
+  ini_storer_.reset();
+  environment_storer_.reset();
+  file_storer_.reset();
 }
 
 bool ExecutorThread::IsConnected() const {
@@ -77,25 +85,19 @@ void ExecutorThread::SetStorage(std::unique_ptr<Storage> storage) {
     storage.release();
     return;
   }
-  registry_storer_.reset();
-  file_storer_.reset();
+  ResetStorers();
   storage_ = std::move(storage);
   if (storage_) {
     Storage* cache = storage_->GetCache();
-    registry_storer_ = std::make_unique<RegistryStorer>(cache ? *cache : *storage_);
+    Storage& values = cache ? *cache : *storage_;
+    registry_storer_ = std::make_unique<RegistryStorer>(values);
+    ini_storer_ = std::make_unique<IniStorer>(values);
+    environment_storer_ = std::make_unique<EnvironmentStorer>(values);
     file_storer_ = std::make_unique<FileStorer>(*storage_);
   }
   file_catalog_ = storage_ ? storage_->GetFileCatalog() : nullptr;
   value_catalog_ = storage_ ? storage_->GetValueCatalog() : nullptr;
   exclusion_lists_read_ = false;
-}
-
-IniStorer* ExecutorThread::GetIniStorer() const {
-  return nullptr;
-}
-
-EnvironmentStorer* ExecutorThread::GetEnvironmentStorer() const {
-  return nullptr;
 }
 
 bool ExecutorThread::ExecuteWithUndo(OptionCommand& command) {

@@ -64,17 +64,17 @@ class ExecutorThread {
   Connection* GetConnection() const;
 
   // Takes the storage (null: none). A different storage replaces and deletes the current one,
-  // its catalogs are taken, new storers work for it (the registry storer over its cache when it
-  // has one) and the exclusion lists count as unread again.
+  // its catalogs are taken, new storers work for it (the registry, INI and environment storers
+  // over its cache when it has one) and the exclusion lists count as unread again.
   void SetStorage(std::unique_ptr<Storage> storage);
   Storage* GetStorage() const { return storage_.get(); }
   // The storer of files and folders over the current storage; null without a storage.
   FileStorer* GetFileStorer() const { return file_storer_.get(); }
   // The storer of registry keys and values; null without a storage.
   RegistryStorer* GetRegistryStorer() const { return registry_storer_.get(); }
-  // The storers of INI entries and of environment values; null while the executor has none.
-  IniStorer* GetIniStorer() const;
-  EnvironmentStorer* GetEnvironmentStorer() const;
+  // The storers of INI entries and environment variables; null without a storage.
+  IniStorer* GetIniStorer() const { return ini_storer_.get(); }
+  EnvironmentStorer* GetEnvironmentStorer() const { return environment_storer_.get(); }
   const ShareableReferenceCounterPtr<FileCatalog>& GetFileCatalog() const { return file_catalog_; }
   const ShareableReferenceCounterPtr<ValueCatalog>& GetValueCatalog() const {
     return value_catalog_;
@@ -87,8 +87,9 @@ class ExecutorThread {
   // Runs the settings-tree option of `path` through ExecuteWithUndo, in a run of its own.
   bool ApplyOption(const std::string& path);
 
-  // Writes what the storers keep pending, after each script function of a settings-tree walk.
-  // No storer keeps records back yet.
+  // Writes what the INI, registry, file and environment storers keep pending, after each script
+  // function of a settings-tree walk. None keeps anything back: INI files, the registry, files
+  // and the environment are written as each item is applied.
   void FlushStorers() {}
 
   // Connected, or a local storage on a destination or source side.
@@ -131,11 +132,15 @@ class ExecutorThread {
   static void SetNumberCounter(std::int32_t value);
 
  private:
+  void ResetStorers();
+
   ShareableReferenceCounterPtr<FileCatalog> file_catalog_;
   ShareableReferenceCounterPtr<ValueCatalog> value_catalog_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<RegistryStorer> registry_storer_;
   std::unique_ptr<FileStorer> file_storer_;
+  std::unique_ptr<IniStorer> ini_storer_;
+  std::unique_ptr<EnvironmentStorer> environment_storer_;
   std::unique_ptr<ExecutorScriptState> script_state_;
   std::unique_ptr<QuorFileImageList> file_image_list_;
   std::unique_ptr<FileTreeManager> file_tree_manager_;

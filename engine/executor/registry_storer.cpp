@@ -6,6 +6,7 @@
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/executor/registry_enumeration.h"
+#include "engine/executor/value_storer_support.h"
 #include "engine/storage/key_record.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/value_catalog.h"
@@ -20,60 +21,17 @@
 #include "shared/paths/registry_value.h"
 #include "shared/ui/resource_helpers.h"
 
+using value_storers::AddEntry;
+using value_storers::EventLogContext;
+using value_storers::NeedsData;
+using value_storers::OrNewStatus;
+
 namespace {
 
 constexpr std::uint32_t kKeyEntryFlags = KYV::kPresent;
 
-StatusPtr OrNewStatus(const StatusPtr& status) {
-  return status ? status : StatusPtr(new Status(0, 100));
-}
-
 bool IsBareCurrentUser(const RegistryPath& path) {
   return path.GetRootKey() == win::HKEY_CURRENT_USER && path.GetRemainder().empty();
-}
-
-// The event log's context extended by `component` for the scope; nothing without an event log.
-class EventLogContext {
- public:
-  explicit EventLogContext(const std::string& component) {
-    if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
-      context_.emplace(*log, component, true);
-  }
-
- private:
-  std::optional<AutoLogContext> context_;
-};
-
-// True when the entry still needs its data: not excluded, and not yet holding data.
-bool NeedsData(const KYV& entry) {
-  return !entry.HasFlags(KYV::kExcluded) && !entry.IsApplicable(true);
-}
-
-// Adds the entry to the value catalog below `container`. An entry whose data was stored before
-// keeps pointing at that data: adding it again must not move it to where the next data goes.
-KYVChangeIteratorPtr AddEntry(Storage& storage, const ValuePath& container, const ValueKYV& entry) {
-  std::uint64_t stored_location = KYV::kNoData;
-  if (KYVCatalogPtr catalog = storage.GetCatalog(KYVCatalog::kValueCatalog)) {
-    KYVConstIteratorPtr existing =
-        entry.HasFlags(KYV::kValue)
-            ? catalog->FindValue(container, entry.GetName(), false, false)
-            : catalog->Find(container.IsEmpty()
-                                ? ValuePath(entry.GetName())
-                                : ValuePath(Path(container.GetString(), entry.GetName())),
-                            0, false, false);
-    if (existing && existing->IsValid() && existing->Get().IsApplicable(true))
-      stored_location = existing->Get().GetDataLocation();
-  }
-  KYVChangeIteratorPtr change = storage.AddIndex(KYVCatalog::kValueCatalog, container, entry);
-  if (change && change->IsValid() && stored_location != KYV::kNoData)
-    change->Get().SetDataLocation(stored_location);
-  return change;
-}
-
-bool Failed(Status& status, win::DWORD error) {
-  status.SetCancelled(true);
-  status.SetErrorCode(error);
-  return false;
 }
 
 }  // namespace
@@ -220,7 +178,7 @@ bool RegistryStorer::StoreKeyEntry(const StatusPtr& given,
   }
   KYVChangeIteratorPtr entry = AddEntry(GetStorage(), parent, ValueKYV(name, kKeyEntryFlags));
   if (!entry || !entry->IsValid())
-    return Failed(*status, win::ERROR_NOT_ENOUGH_MEMORY);
+    return value_storers::Fail(*status, win::ERROR_NOT_ENOUGH_MEMORY);
   if (NeedsData(entry->Get())) {
     EventLogContext context(key_path.GetString());
     KeyRecord* record = GetKeyRecord();
@@ -250,7 +208,7 @@ bool RegistryStorer::StoreValueEntry(const StatusPtr& given,
   KYVChangeIteratorPtr entry =
       AddEntry(GetStorage(), ValuePath(key_path), ValueKYV(name, flags, delimiters_));
   if (!entry || !entry->IsValid())
-    return Failed(*status, win::ERROR_NOT_ENOUGH_MEMORY);
+    return value_storers::Fail(*status, win::ERROR_NOT_ENOUGH_MEMORY);
   if (NeedsData(entry->Get())) {
     EventLogContext context(key_path.GetString());
     ValueRecord* record = GetValueRecord();

@@ -124,14 +124,11 @@ class RegistryStorer : public Storer {
                   const KYVConstIteratorPtr& entry,
                   RegistryApplyContext& context);
   bool IsEntryApplicable(const KYV& entry, const RegistryApplyContext& context) const;
-  void UpdateMappedEntry(const KYVConstIteratorPtr& entry, const RegistryApplyContext& context);
   bool ApplyValueEntry(const StatusPtr& status,
                        const KYVConstIteratorPtr& entry,
                        const RegistryApplyContext& context,
                        RegistryKey& key);
   bool ApplyKeyEntry(const StatusPtr& status, const KYVConstIteratorPtr& entry, RegistryKey& key);
-  // The catalog answers only where the caller asks for it and this is not the source side.
-  bool UsesCatalog(bool from_catalog) const;
   // The next name of an enumeration's subkeys (`values` false) or values.
   bool NextEnumerated(const std::string& name, bool values, std::string& item_name);
   void CountRegistryValue();

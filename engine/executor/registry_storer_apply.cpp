@@ -3,6 +3,7 @@
 
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/registry_storer.h"
+#include "engine/executor/value_storer_support.h"
 #include "engine/storage/engine_strings.h"
 #include "engine/storage/key_record.h"
 #include "engine/storage/storage.h"
@@ -29,13 +30,9 @@ struct RegistryApplyContext {
   std::optional<std::string> new_value_name;
 };
 
+using value_storers::OrNewStatus;
+
 namespace {
-
-constexpr win::UINT kDelimitersDifferedText = 9614;
-
-StatusPtr OrNewStatus(const StatusPtr& status) {
-  return status ? status : StatusPtr(new Status(0, 100));
-}
 
 // Where an apply of source_path writes, with HKEY_CURRENT_USER redirected while a profile is
 // entered, and how mapped values are written.
@@ -146,7 +143,7 @@ bool RegistryStorer::ApplyEntry(const StatusPtr& status,
   RegistryKey key(context.target_path.GetString());
   if (!OpenForWriting(key))
     return false;
-  UpdateMappedEntry(entry, context);
+  value_storers::UpdateMappedEntry(entry, context.mapped, context.delimiters, context.short_path);
   const bool in_place = !context.IsMoving();
   if (entry->Get().HasFlags(KYV::kValue)) {
     if (in_place && entry->Get().HasFlags(KYV::kApplied))
@@ -183,38 +180,6 @@ bool RegistryStorer::ApplyEntry(const StatusPtr& status,
       return false;
   }
   return !status->IsCancelled();
-}
-
-void RegistryStorer::UpdateMappedEntry(const KYVConstIteratorPtr& entry,
-                                       const RegistryApplyContext& context) {
-  if (!context.mapped || !entry->Get().HasFlags(KYV::kValue))
-    return;
-  ValueKYV copy(entry->Get());
-  if (copy.HasFlags(KYV::kApplied) && !copy.HasFlags(ValueKYV::kMapped))
-    copy.SetFlags(KYV::kApplied, false);
-  copy.SetDelimiters(context.delimiters);
-  copy.SetFlags(ValueKYV::kMapped, true);
-  copy.SetFlags(ValueKYV::kShortPaths, context.short_path);
-  if (!copy.DiffersFrom(entry->Get()))
-    return;
-  // Warned whenever the stored delimiters are not these, none stored included.
-  const bool delimiters_differ = ValueKYV(entry->Get()).GetDelimiters() != copy.GetDelimiters();
-  {
-    KYVChangeIteratorPtr change = entry->GetChangeIterator();
-    if (auto* stored = dynamic_cast<ValueKYV*>(&change->Get()))
-      *stored = copy;
-    else
-      change->Get().SetFlags(copy.GetFlags());
-  }
-  // The cursor reads the entry as written back.
-  entry->Unload();
-  if (delimiters_differ) {
-    std::optional<AutoLogContext> log_context;
-    if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
-      log_context.emplace(*log, entry->GetPath().GetString(), true);
-    ExecutorLogs::WriteEvent(
-        FormatString(LoadEngineString(kDelimitersDifferedText).c_str(), copy.GetName().c_str()), 1);
-  }
 }
 
 bool RegistryStorer::ApplyValueEntry(const StatusPtr& status,

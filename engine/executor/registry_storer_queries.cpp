@@ -8,6 +8,7 @@
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/executor/registry_enumeration.h"
 #include "engine/executor/registry_storer.h"
+#include "engine/executor/value_storer_support.h"
 #include "engine/storage/engine_strings.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/value_catalog.h"
@@ -109,15 +110,8 @@ void LogEnumerationEnded(const std::string& key_path) {
 
 }  // namespace
 
-bool RegistryStorer::UsesCatalog(bool from_catalog) const {
-  if (!from_catalog)
-    return false;
-  ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
-  return !(executor && executor->GetFlag(ExecutorThread::kSourceSide));
-}
-
 bool RegistryStorer::KeyExists(const RegistryPath& key_path, bool from_catalog) {
-  if (UsesCatalog(from_catalog)) {
+  if (value_storers::UsesCatalog(from_catalog)) {
     ShareableReferenceCounterPtr<ValueCatalog> catalog = GetValueCatalog();
     KYVConstIteratorPtr entry =
         catalog ? catalog->Find(ValuePath(key_path), 0, true, true) : KYVConstIteratorPtr();
@@ -131,7 +125,7 @@ bool RegistryStorer::KeyExists(const RegistryPath& key_path, bool from_catalog) 
 bool RegistryStorer::ValueExists(const RegistryPath& key_path,
                                  const std::string& value_name,
                                  bool from_catalog) {
-  if (UsesCatalog(from_catalog)) {
+  if (value_storers::UsesCatalog(from_catalog)) {
     ShareableReferenceCounterPtr<ValueCatalog> catalog = GetValueCatalog();
     KYVConstIteratorPtr entry =
         catalog ? catalog->FindValue(ValuePath(key_path), value_name, true, true)
@@ -156,7 +150,7 @@ std::string RegistryStorer::RetrieveValue(const StatusPtr& status,
   if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
     log_context.emplace(*log, key_path.GetString(), true);
   RegistryValue value;
-  if (UsesCatalog(from_catalog)) {
+  if (value_storers::UsesCatalog(from_catalog)) {
     ShareableReferenceCounterPtr<ValueCatalog> catalog = GetValueCatalog();
     KYVConstIteratorPtr entry =
         catalog ? catalog->FindValue(ValuePath(key_path), value_name, true, true)
@@ -207,7 +201,7 @@ bool RegistryStorer::NextEnumerated(const std::string& name, bool values, std::s
   RegistryEnumeration& state = *found->second;
   if (!state.started) {
     state.started = true;
-    if (UsesCatalog(state.from_catalog)) {
+    if (value_storers::UsesCatalog(state.from_catalog)) {
       ShareableReferenceCounterPtr<ValueCatalog> catalog = GetValueCatalog();
       KYVConstIteratorPtr key =
           catalog ? catalog->Find(ValuePath(state.key_path), 0, true, true) : KYVConstIteratorPtr();

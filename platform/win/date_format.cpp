@@ -92,15 +92,7 @@ SYSTEMTIME NowOr(const SYSTEMTIME* given) {
 
 }  // namespace
 
-LCID GetUserDefaultLCID() {
-  return 0x0409;
-}
-
 LCID GetSystemDefaultLCID() {
-  return 0x0409;
-}
-
-LANGID GetUserDefaultLangID() {
   return 0x0409;
 }
 

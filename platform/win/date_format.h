@@ -18,6 +18,7 @@ inline constexpr DWORD TIME_NOSECONDS = 0x2;
 inline constexpr DWORD TIME_NOTIMEMARKER = 0x4;
 inline constexpr DWORD TIME_FORCE24HOURFORMAT = 0x8;
 
+// The locale the machine's user chose (see locale_info.h).
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
 LANGID GetUserDefaultLangID();
