@@ -1,11 +1,18 @@
 #include "engine/executor/event_sink_map.h"
 
+#include <optional>
+#include <string>
+
 #include "engine/accounts/path_commands.h"
+#include "engine/executor/apply_command.h"
 #include "engine/executor/delete_commands.h"
+#include "engine/executor/detect_command.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/query_commands.h"
+#include "engine/executor/retrieve_value_command.h"
 #include "engine/executor/set_commands.h"
 #include "engine/executor/store_command.h"
 #include "engine/settings/doc_ext_command.h"
@@ -158,6 +165,104 @@ EventResult HandleStoreMappedValue(ExecutorEventHandler& sink, const EventArgume
   return EventResult::Number(command.Execute() ? 0 : 1);
 }
 
+// A command's outcome as the script takes it: 0 for success, 1 for failure.
+EventResult Outcome(ExecutorCommand&& command) {
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
+// A new name the event gives, none when it is empty.
+std::optional<std::string> OptionalText(const EventArguments& arguments, int index) {
+  std::string text = arguments.Text(index);
+  if (text.empty())
+    return std::nullopt;
+  return text;
+}
+
+EventResult HandleDetect(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(DetectCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1)));
+}
+
+EventResult HandleRetrieveValue(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  RetrieveValueCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                               arguments.Flag(2));
+  command.Execute();
+  return EventResult::Text(command.GetResult());
+}
+
+EventResult HandleApplyKey(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplyKeyCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1)));
+}
+
+EventResult HandleApplyValue(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplyValueCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                   arguments.Text(2), OptionalText(arguments, 3)));
+}
+
+// Key, name, new key, delimiters, short-path flag, new name.
+EventResult HandleApplyMappedValue(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplyMappedValueCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                         arguments.Text(2), OptionalText(arguments, 5),
+                                         arguments.Text(3), arguments.Flag(4)));
+}
+
+EventResult HandleApplySubKeys(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplySubkeysCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1)));
+}
+
+EventResult HandleApplyFile(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplyFileCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                  arguments.Number(2)));
+}
+
+EventResult HandleApplyDirectory(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplyDirectoryCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                       arguments.Number(2)));
+}
+
+EventResult HandleApplyMappedKey(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplyMappedKeyCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                       arguments.Flag(2), arguments.Text(3)));
+}
+
+EventResult HandleApplyMappedSubKeys(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ApplyMappedSubkeysCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                           arguments.Flag(2), arguments.Text(3)));
+}
+
+EventResult HandleLanguage(ExecutorEventHandler&, const EventArguments&) {
+  LanguageCommand command;
+  command.Execute();
+  return EventResult::Text(command.GetResult());
+}
+
+EventResult HandleKeyExists(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(KeyExistsCommand(sink.GetExecutor(), arguments.Text(0), arguments.Flag(1)));
+}
+
+EventResult HandleValueExists(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ValueExistsCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                    arguments.Flag(2)));
+}
+
+EventResult HandleFileExists(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(FileExistsCommand(sink.GetExecutor(), arguments.Text(0), arguments.Flag(1)));
+}
+
+EventResult HandleDirectoryExists(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(DirectoryExistsCommand(sink.GetExecutor(), arguments.Text(0), arguments.Flag(1)));
+}
+
+// The symbol argument's full name keys the enumeration; an argument that is no symbol begins
+// nothing.
+EventResult HandleBeginEnum(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  kyvscript::ISymbol* symbol = QuerySymbol(arguments.Dispatch(0));
+  if (!symbol)
+    return EventResult::Number(1);
+  const std::string key = SymbolKey(symbol);
+  symbol->Release();
+  return Outcome(BeginEnumCommand(sink.GetExecutor(), key, arguments.Text(1), arguments.Flag(2)));
+}
+
 constexpr EventCallDescription Call(win::VARTYPE result,
                                     std::initializer_list<win::VARTYPE> arguments) {
   EventCallDescription description{result, static_cast<int>(arguments.size()), {}};
@@ -174,37 +279,37 @@ EventSinkEntry Row(win::DISPID id, EventHandlerFunction handler, EventCallDescri
 std::array<EventSinkEntry, 52> BuildSinkMap() {
   return {
       Row(1, HandleStore<StoreKeyCommand>, Call(I, {B})),
-      Row(2, nullptr, Call(I, {B, B})),
+      Row(2, HandleDetect, Call(I, {B, B})),
       Row(3, HandleOption, Call(I, {B, B, B, B})),
       Row(4, HandleStore2<StoreValueCommand>, Call(I, {B, B})),
       Row(5, HandleStoreMappedValue, Call(I, {B, B, B})),
       Row(6, HandleStoreDirectory, Call(I, {B})),
       Row(7, HandleStore<StoreFileCommand>, Call(I, {B})),
       Row(8, HandleStore<StoreSubkeysCommand>, Call(I, {B})),
-      Row(9, nullptr, Call(B, {B, B, I})),
-      Row(10, nullptr, Call(I, {B, B})),
-      Row(11, nullptr, Call(I, {B, B, B, B})),
-      Row(12, nullptr, Call(I, {B, B, B, B, I, B})),
-      Row(13, nullptr, Call(I, {B, B})),
-      Row(14, nullptr, Call(I, {B, B, I})),
-      Row(15, nullptr, Call(I, {B, B, I})),
+      Row(9, HandleRetrieveValue, Call(B, {B, B, I})),
+      Row(10, HandleApplyKey, Call(I, {B, B})),
+      Row(11, HandleApplyValue, Call(I, {B, B, B, B})),
+      Row(12, HandleApplyMappedValue, Call(I, {B, B, B, B, I, B})),
+      Row(13, HandleApplySubKeys, Call(I, {B, B})),
+      Row(14, HandleApplyFile, Call(I, {B, B, I})),
+      Row(15, HandleApplyDirectory, Call(I, {B, B, I})),
       Row(16, HandleMapPath, Call(I, {B, B})),
       Row(17, HandleGetMappedPath, Call(B, {B, B})),
       Row(18, HandleLanguages, Call(I, {B})),
-      Row(19, nullptr, Call(B, {})),
+      Row(19, HandleLanguage, Call(B, {})),
       Row(20, HandleMessage, Call(I, {B})),
       Row(21, HandleSetKey, Call(I, {B})),
       Row(22, HandleSetValue, Call(I, {B, B, B, I})),
-      Row(23, nullptr, Call(I, {B, I})),
-      Row(24, nullptr, Call(I, {B, B, I})),
-      Row(25, nullptr, Call(I, {B, I})),
-      Row(26, nullptr, Call(I, {B, I})),
+      Row(23, HandleKeyExists, Call(I, {B, I})),
+      Row(24, HandleValueExists, Call(I, {B, B, I})),
+      Row(25, HandleFileExists, Call(I, {B, I})),
+      Row(26, HandleDirectoryExists, Call(I, {B, I})),
       Row(27, HandleGetPlatform, Call(I, {I})),
-      Row(28, nullptr, Call(I, {D, B, I})),
-      Row(29, nullptr, Call(I, {D})),
-      Row(30, nullptr, Call(I, {D})),
-      Row(31, nullptr, Call(I, {D})),
-      Row(32, nullptr, Call(I, {D})),
+      Row(28, HandleBeginEnum, Call(I, {D, B, I})),
+      Row(29, HandleEnumerationEvent<EnumKeyCommand>, Call(I, {D})),
+      Row(30, HandleEnumerationEvent<EnumValuesCommand>, Call(I, {D})),
+      Row(31, HandleEnumerationEvent<EnumFilesCommand>, Call(I, {D})),
+      Row(32, HandleEnumerationEvent<EnumDirectoryCommand>, Call(I, {D})),
       Row(33, nullptr, Call(I, {B, B, I})),
       Row(34, HandleDeleteKey, Call(I, {B})),
       Row(35, HandleDeleteValue, Call(I, {B, B})),
@@ -220,8 +325,8 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(45, HandlePathText<SystemPathCommand, false>, Call(B, {})),
       Row(46, HandlePathText<WindowsPathCommand, true>, Call(B, {})),
       Row(47, HandlePathText<WindowsPathCommand, false>, Call(B, {})),
-      Row(48, nullptr, Call(I, {B, B, I, B})),
-      Row(49, nullptr, Call(I, {B, B, I, B})),
+      Row(48, HandleApplyMappedKey, Call(I, {B, B, I, B})),
+      Row(49, HandleApplyMappedSubKeys, Call(I, {B, B, I, B})),
       Row(50, HandleStore2<StoreMappedKeyCommand>, Call(I, {B, B})),
       Row(51, HandleStore2<StoreMappedSubkeysCommand>, Call(I, {B, B})),
       EventSinkEntry{},

@@ -1,6 +1,8 @@
 #include "engine/executor/store_command.h"
 
+#include "engine/executor/environment_storer.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/ini_storer.h"
 #include "engine/executor/registry_storer.h"
 #include "engine/files/file_storer.h"
 #include "engine/storage/engine_strings.h"
@@ -93,14 +95,15 @@ bool StoreValueBaseCommand::Store() {
     return false;
   if (!target_.subkeys && target_.value_name && target_.value_name->empty())
     return false;
+  const std::string name = target_.value_name.value_or(std::string());
   if (kind == ValuePath::kEnvironment && !target_.subkeys) {
-    if (!executor->GetEnvironmentStorer())
-      return false;
-  } else if (!executor->GetIniStorer()) {
-    return false;
+    EnvironmentStorer* storer = executor->GetEnvironmentStorer();
+    return storer && storer->Store(status, EnvironmentPath(target_.key_path, ""), name,
+                                   target_.mapped, target_.delimiters);
   }
-  // The executor makes neither storer yet, so no store reaches this line.
-  return false;
+  IniStorer* storer = executor->GetIniStorer();
+  return storer &&
+         storer->Store(status, IniPath(target_.key_path), name, target_.mapped, target_.delimiters);
 }
 
 std::string StoreValueBaseCommand::FormatText(win::UINT id) const {

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_WIN_LOCALE_INFO_H_
 #define PLATFORM_WIN_LOCALE_INFO_H_
 
+#include "platform/win/date_format.h"
 #include "platform/win/types.h"
 
 namespace win {

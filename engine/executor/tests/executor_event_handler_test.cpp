@@ -87,10 +87,13 @@ TEST_F(ExecutorEventHandlerTest, ScriptEventsReachTheirHandlers) {
   ExecutorEventHandler handler(&executor_);
   RunDetection(handler);
   EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"Hello from the script"});
-  // GetPlatform answers XP; the KeyExists row, without handler yet, leaves the default answer.
-  EXPECT_EQ(debug_log_.entries(),
-            (std::vector<std::pair<std::string, int>>{
-                {"Hello from the script", 0}, {"printed", 2}, {"on xp", 2}, {"default", 2}}));
+  // GetPlatform answers XP; the key is not there.
+  EXPECT_EQ(debug_log_.entries(), (std::vector<std::pair<std::string, int>>{
+                                      {"Hello from the script", 0},
+                                      {"printed", 2},
+                                      {"on xp", 2},
+                                      {"Key does not exist: \"HKCU\\Software\\Unfilled\"", 0},
+                                      {"default", 2}}));
   EXPECT_TRUE(tree_log_.lines().empty());
 
   debug_log_.Clear();
