@@ -22,6 +22,11 @@
 
 namespace {
 
+using registry_testing::DeleteValue;
+using registry_testing::FillApp;
+using registry_testing::ReadString;
+using registry_testing::SetString;
+
 constexpr char kApp[] = "HKLM\\Software\\Vendor\\App";
 constexpr char kIni[] = "C:\\app.ini\\One";
 constexpr char kUserKey[] = "HKEY_CURRENT_USER\\Environment";

@@ -16,7 +16,11 @@
 
 namespace {
 
+using registry_testing::DeleteValue;
 using registry_testing::kNoEntry;
+using registry_testing::ReadString;
+using registry_testing::SetString;
+using registry_testing::ValueNames;
 
 constexpr char kUserKey[] = "HKEY_CURRENT_USER\\Environment";
 constexpr char kCommonKey[] =

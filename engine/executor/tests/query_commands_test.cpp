@@ -23,6 +23,10 @@
 
 namespace {
 
+using registry_testing::DeleteKey;
+using registry_testing::FillApp;
+using registry_testing::SetString;
+
 constexpr char kApp[] = "HKLM\\Software\\Vendor\\App";
 
 class QueryCommandTest : public registry_testing::RegistryMachineTest {

@@ -1,5 +1,5 @@
 // The store commands run by a store function of a real script on a sample machine, each event
-// handed to the executor's registry storer and reported with the engine's text of its outcome.
+// handed to the executor's storer of its kind and reported with the engine's text of its outcome.
 #include "engine/executor/store_command.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +145,23 @@ TEST_F(StoreCommandTest, PathsOfOtherKindsAndSkippedCommands) {
             Outcome(false, "Could not store mapped subkey: 'C:\\Folder'"));
   EXPECT_EQ(Run<StoreSubkeysCommand>(std::string("HKLM\\Software\\Nope")),
             Outcome(true, "Stored subkey: \"HKLM\\Software\\Nope\""));
+}
+
+TEST_F(StoreCommandTest, IniAndEnvironmentPathsGoToTheirStorers) {
+  WriteFile("app.ini", "[Main]\nk=v\n[Other]\nz=1\n");
+  registry_testing::SetString("HKEY_CURRENT_USER\\Environment", "EDITOR", "notepad");
+  using Outcome = std::pair<bool, std::string>;
+  EXPECT_EQ(Run<StoreValueCommand>(std::string("C:\\app.ini\\Main"), std::string("k")),
+            Outcome(true, "Stored value: \"C:\\app.ini\\Main,  k\" "));
+  EXPECT_EQ(Run<StoreValueCommand>(std::string("C:\\app.ini\\Main"), std::string("nope")),
+            Outcome(false, "Could not store value: \"C:\\app.ini\\Main,  nope\" "));
+  EXPECT_EQ(Run<StoreSubkeysCommand>(std::string("C:\\app.ini")),
+            Outcome(true, "Stored subkey: \"C:\\app.ini\""));
+  EXPECT_EQ(Run<StoreKeyCommand>(std::string("HKEU")), Outcome(true, "Stored key: \"HKEU\""));
+  EXPECT_EQ(FlagsOf("C:\\app.ini\\Main", "k"), KYV::kValue | KYV::kPresent | KYV::kDataWritten);
+  EXPECT_EQ(FlagsOf("C:\\app.ini\\Other", "z"), KYV::kValue | KYV::kPresent | KYV::kDataWritten);
+  EXPECT_EQ(FlagsOf("HKEY_CURRENT_USER\\Environment", "EDITOR"),
+            KYV::kValue | KYV::kPresent | KYV::kDataWritten);
 }
 
 TEST_F(StoreCommandTest, FilesAndFoldersGoToTheFileStorer) {
