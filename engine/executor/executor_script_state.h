@@ -15,6 +15,7 @@
 
 class ExecutorThread;
 class SecurityScriptChecksum;
+class SettingsObject;
 class SettingsTree;
 class ShortcutMap;
 
@@ -66,6 +67,20 @@ class ExecutorScriptState {
   // While the running tree carries its own scripts: stores the script file into the storage,
   // once per script for the executor's life, reporting to `status`.
   void StoreScriptFile(const StatusPtr& status, const std::string& script_file);
+  // Walks the selected System and Application settings trees with an applying evaluator each, the
+  // scripts of each below its own scripts folder. The guided-migration tree is not applied.
+  void RunApplying(const StatusPtr& status);
+  // Once per state, before applying or validating on the destination (or from a local storage
+  // being read): the application tree is built and the storage takes the executor's path map.
+  void PrepareApplication(const StatusPtr& status);
+  // While the running tree carries its own scripts: puts the item's script file (`script_file`,
+  // as captured) below the temporary folder once per script, runs its detection when KYVSecurity
+  // approves it, and points the item at the placed file. A relative script path that would leave
+  // the temporary folder is refused and logged.
+  void ApplyScriptFile(const StatusPtr& status,
+                       SettingsObject& item,
+                       const std::string& script_file,
+                       std::int32_t tree_kind);
   bool HasTreeScripts() const { return tree_scripts_; }
   void SetTreeScripts(bool carried) { tree_scripts_ = carried; }
 
@@ -138,6 +153,9 @@ class ExecutorScriptState {
   bool component_message_shown_ = false;
   bool run_time_message_shown_ = false;
   bool tree_scripts_ = false;
+  bool application_prepared_ = false;
+  // The temporary folder in its long form, where carried scripts are placed; found once.
+  std::string temporary_scripts_folder_;
   std::string current_script_;
   std::list<std::string> failed_scripts_;
   std::string compiled_script_path_;

@@ -3,8 +3,10 @@
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/script_shortcuts.h"
 #include "engine/executor/store_command.h"
 #include "engine/settings/shortcut_map.h"
+#include "engine/settings/shortcut_mapping.h"
 #include "engine/storage/engine_strings.h"
 #include "platform/com/bstr.h"
 #include "script/server/script_interfaces.h"
@@ -62,21 +64,17 @@ void StoringEvaluator::StoreApplicationShortcuts(const StatusPtr& status) {
   StatusPtr child = status->CreateChildStatus(true);
   ExecutorThread* executor = state.GetExecutor();
   const CommandCountingScope scope(child, true, executor ? executor->GetStorage() : nullptr);
-  const FilePath script(state.GetScriptPath());
-  if (!map || script.GetString().empty())
+  if (!map)
     return;
-  ShortcutMap::Iterator mapping = map->FindScriptPath(script);
-  while (mapping.IsValid() && !child->IsCancelled()) {
-    const std::string shortcut = mapping.GetMapping().GetShortcutPath().GetString();
-    if (!shortcut.empty())
-      StoreFileCommand(executor, shortcut).Execute();
-    const std::string menu_folder = mapping.GetMapping().GetMenuFolderPath().GetString();
-    if (!menu_folder.empty())
-      StoreDirectoryCommand(executor, menu_folder, false).Execute();
-    // A search starts on the mapping it is given: the next one is searched from the one after.
-    ++mapping;
-    mapping = map->FindScriptPath(script, mapping);
-  }
+  ForEachScriptShortcut(*map, FilePath(state.GetScriptPath()), child,
+                        [executor](const ShortcutMapping& mapping) {
+                          const std::string shortcut = mapping.GetShortcutPath().GetString();
+                          if (!shortcut.empty())
+                            StoreFileCommand(executor, shortcut).Execute();
+                          const std::string folder = mapping.GetMenuFolderPath().GetString();
+                          if (!folder.empty())
+                            StoreDirectoryCommand(executor, folder, false).Execute();
+                        });
 }
 
 std::string StoringEvaluator::GetStartedMessage(const SettingsObject& item) {

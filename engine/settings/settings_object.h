@@ -44,6 +44,7 @@ class SettingsObject {
   const std::string& GetApplyFunction() const { return apply_function_; }
   const std::string& GetValidateFunction() const { return validate_function_; }
   const std::string& GetScriptPath() const { return script_path_; }
+  void SetScriptPath(const std::string& path) { script_path_ = path; }
   // The last component of the script path.
   std::string GetScriptName() const;
   std::int32_t GetIcon() const { return icon_; }
