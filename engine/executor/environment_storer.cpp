@@ -34,10 +34,6 @@ EnvironmentPath RootOf(const EnvironmentPath& path) {
   return EnvironmentPath(path.GetRoot());
 }
 
-std::string VariableStatusText(const EnvironmentPath& root, const std::string& name) {
-  return FormatString("%s \"%s\"", root.GetString().c_str(), name.c_str());
-}
-
 void MarkApplied(const KYVConstIteratorPtr& entry) {
   {
     KYVChangeIteratorPtr change = entry->GetChangeIterator();
@@ -105,19 +101,15 @@ bool EnvironmentStorer::Store(const StatusPtr& given,
   delimiters_ = delimiters;
   if (!whole_level_)
     return StoreVariable(status) && !status->IsCancelled();
-  const std::vector<std::string> names = LiveNames(root_);
-  status->SetRange(0, static_cast<std::int32_t>(names.size()));
-  for (const std::string& variable : names) {
-    if (status->IsCancelled())
-      return false;
-    name_ = variable;
-    status->SetStatusText(VariableStatusText(root_, name_));
-    if (!StoreVariable(OrNewStatus(status->GetChildStatus())))
-      return false;
-    status->IncrementStatus();
-  }
+  const bool stored = value_storers::StoreEach(
+      status, LiveNames(root_),
+      [this](const std::string& variable) {
+        name_ = variable;
+        return value_storers::ItemStatusText(root_.GetString(), name_);
+      },
+      [this](const StatusPtr& child) { return StoreVariable(child); });
   name_.clear();
-  return !status->IsCancelled();
+  return stored;
 }
 
 bool EnvironmentStorer::StoreVariable(const StatusPtr& status) {
@@ -167,7 +159,7 @@ bool EnvironmentStorer::Apply(const StatusPtr& given,
     if (status->IsCancelled())
       return false;
     name_ = child->Get().GetName();
-    status->SetStatusText(VariableStatusText(root_, name_));
+    status->SetStatusText(value_storers::ItemStatusText(root_.GetString(), name_));
     // A variable that cannot be written does not stop the others.
     ApplyVariable(OrNewStatus(status->GetChildStatus()), child);
     status->IncrementStatus();
@@ -226,7 +218,7 @@ std::string EnvironmentStorer::RetrieveValue(const StatusPtr& status,
                                              bool from_catalog) {
   Prepare(path, name);
   if (status)
-    status->SetStatusText(VariableStatusText(root_, name_));
+    status->SetStatusText(value_storers::ItemStatusText(root_.GetString(), name_));
   if (!value_storers::UsesCatalog(from_catalog))
     return MakeValue(root_, name_).GetString();
   KYVConstIteratorPtr entry = FindEntry();

@@ -141,33 +141,29 @@ EventResult HandlePathText(ExecutorEventHandler& sink, const EventArguments&) {
   return EventResult::Text(command.GetResult());
 }
 
+// A command's outcome as the script takes it: 0 for success, 1 for failure.
+EventResult Outcome(ExecutorCommand&& command) {
+  return EventResult::Number(command.Execute() ? 0 : 1);
+}
+
 // The store events: the command of the event's row on its text arguments, 0 when it stored.
 template <class Command>
 EventResult HandleStore(ExecutorEventHandler& sink, const EventArguments& arguments) {
-  Command command(sink.GetExecutor(), arguments.Text(0));
-  return EventResult::Number(command.Execute() ? 0 : 1);
+  return Outcome(Command(sink.GetExecutor(), arguments.Text(0)));
 }
 
 template <class Command>
 EventResult HandleStore2(ExecutorEventHandler& sink, const EventArguments& arguments) {
-  Command command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1));
-  return EventResult::Number(command.Execute() ? 0 : 1);
+  return Outcome(Command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1)));
 }
 
 EventResult HandleStoreDirectory(ExecutorEventHandler& sink, const EventArguments& arguments) {
-  StoreDirectoryCommand command(sink.GetExecutor(), arguments.Text(0), false);
-  return EventResult::Number(command.Execute() ? 0 : 1);
+  return Outcome(StoreDirectoryCommand(sink.GetExecutor(), arguments.Text(0), false));
 }
 
 EventResult HandleStoreMappedValue(ExecutorEventHandler& sink, const EventArguments& arguments) {
-  StoreMappedValueCommand command(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
-                                  arguments.Text(2));
-  return EventResult::Number(command.Execute() ? 0 : 1);
-}
-
-// A command's outcome as the script takes it: 0 for success, 1 for failure.
-EventResult Outcome(ExecutorCommand&& command) {
-  return EventResult::Number(command.Execute() ? 0 : 1);
+  return Outcome(StoreMappedValueCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                         arguments.Text(2)));
 }
 
 // A new name the event gives, none when it is empty.

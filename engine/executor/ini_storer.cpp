@@ -57,10 +57,6 @@ std::vector<std::string> KeyNames(const FilePath& file, const std::string& secti
   return names;
 }
 
-std::string KeyStatusText(const IniPath& path, const std::string& key) {
-  return FormatString("%s \"%s\"", path.GetString().c_str(), key.c_str());
-}
-
 void MarkApplied(const KYVConstIteratorPtr& entry) {
   {
     KYVChangeIteratorPtr change = entry->GetChangeIterator();
@@ -171,37 +167,29 @@ bool IniStorer::StoreKey(const StatusPtr& status) {
 }
 
 bool IniStorer::StoreSection(const StatusPtr& status) {
-  const std::vector<std::string> keys = KeyNames(file_, section_);
-  status->SetRange(0, static_cast<std::int32_t>(keys.size()));
-  for (const std::string& key : keys) {
-    if (status->IsCancelled())
-      return false;
-    key_ = key;
-    status->SetStatusText(KeyStatusText(path_, key_));
-    if (!StoreKey(OrNewStatus(status->GetChildStatus())))
-      return false;
-    status->IncrementStatus();
-  }
+  const bool stored = value_storers::StoreEach(
+      status, KeyNames(file_, section_),
+      [this](const std::string& key) {
+        key_ = key;
+        return value_storers::ItemStatusText(path_.GetString(), key_);
+      },
+      [this](const StatusPtr& child) { return StoreKey(child); });
   key_.clear();
-  return !status->IsCancelled();
+  return stored;
 }
 
 bool IniStorer::StoreFile(const StatusPtr& status) {
-  const std::vector<std::string> sections = SectionNames(file_);
-  status->SetRange(0, static_cast<std::int32_t>(sections.size()));
-  for (const std::string& section : sections) {
-    if (status->IsCancelled())
-      return false;
-    section_ = section;
-    path_ = SectionPath();
-    status->SetStatusText(path_.GetString());
-    if (!StoreSection(OrNewStatus(status->GetChildStatus())))
-      return false;
-    status->IncrementStatus();
-  }
+  const bool stored = value_storers::StoreEach(
+      status, SectionNames(file_),
+      [this](const std::string& section) {
+        section_ = section;
+        path_ = SectionPath();
+        return path_.GetString();
+      },
+      [this](const StatusPtr& child) { return StoreSection(child); });
   path_ = IniPath(file_.GetString());
   section_.clear();
-  return !status->IsCancelled();
+  return stored;
 }
 
 bool IniStorer::Apply(const StatusPtr& given,
@@ -279,7 +267,7 @@ bool IniStorer::ApplyChildren(const StatusPtr& status, const KYVConstIteratorPtr
     const std::string name = child->Get().GetName();
     if (child->Get().HasFlags(KYV::kValue)) {
       key_ = name;
-      status->SetStatusText(KeyStatusText(path_, key_));
+      status->SetStatusText(value_storers::ItemStatusText(path_.GetString(), key_));
       // A key that cannot be written does not stop the others.
       ApplyKey(OrNewStatus(status->GetChildStatus()), child);
     } else {
@@ -321,7 +309,7 @@ std::string IniStorer::RetrieveValue(const StatusPtr& status,
   const bool catalog = value_storers::UsesCatalog(from_catalog);
   Prepare(path, key_name, false, catalog ? Side::kCatalog : Side::kLive);
   if (status)
-    status->SetStatusText(KeyStatusText(path_, key_));
+    status->SetStatusText(value_storers::ItemStatusText(path_.GetString(), key_));
   if (!catalog)
     return IniValue(file_, section_, key_).GetString();
   KYVConstIteratorPtr entry = FindCurrentEntry();

@@ -47,6 +47,26 @@ KYVChangeIteratorPtr AddEntry(Storage& storage, const ValuePath& container, cons
   return change;
 }
 
+std::string ItemStatusText(const std::string& container, const std::string& name) {
+  return FormatString("%s \"%s\"", container.c_str(), name.c_str());
+}
+
+bool StoreEach(const StatusPtr& status,
+               const std::vector<std::string>& names,
+               const std::function<std::string(const std::string&)>& text,
+               const std::function<bool(const StatusPtr&)>& store) {
+  status->SetRange(0, static_cast<std::int32_t>(names.size()));
+  for (const std::string& name : names) {
+    if (status->IsCancelled())
+      return false;
+    status->SetStatusText(text(name));
+    if (!store(OrNewStatus(status->GetChildStatus())))
+      return false;
+    status->IncrementStatus();
+  }
+  return !status->IsCancelled();
+}
+
 bool Fail(Status& status, win::DWORD error) {
   status.SetCancelled(true);
   status.SetErrorCode(error);

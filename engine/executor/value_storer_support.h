@@ -4,8 +4,10 @@
 #ifndef ENGINE_EXECUTOR_VALUE_STORER_SUPPORT_H_
 #define ENGINE_EXECUTOR_VALUE_STORER_SUPPORT_H_
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/storage/kyv_catalog.h"
 #include "platform/win/types.h"
@@ -29,6 +31,16 @@ bool NeedsData(const KYV& entry);
 // Adds the entry to the value catalog below `container`. An entry whose data was stored before
 // keeps pointing at that data: adding it again must not move it to where the next data goes.
 KYVChangeIteratorPtr AddEntry(Storage& storage, const ValuePath& container, const ValueKYV& entry);
+
+// "%s \"%s\"": how the storers' status shows one item of a container.
+std::string ItemStatusText(const std::string& container, const std::string& name);
+
+// Stores each name in turn: the status shows `text` of the name and advances by one after each,
+// and `store` gets a child status. False at the first failure or once the status is cancelled.
+bool StoreEach(const StatusPtr& status,
+               const std::vector<std::string>& names,
+               const std::function<std::string(const std::string&)>& text,
+               const std::function<bool(const StatusPtr&)>& store);
 
 // Cancels the status with `error`; false.
 bool Fail(Status& status, win::DWORD error);
