@@ -4,9 +4,9 @@
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/ini_storer.h"
 #include "engine/executor/registry_storer.h"
+#include "engine/executor/undo_record_steps.h"
 #include "engine/files/file_storer.h"
 #include "engine/storage/engine_strings.h"
-#include "engine/storage/undo_recorder.h"
 #include "engine/storage/value_path.h"
 #include "shared/paths/environment_path.h"
 #include "shared/paths/ini_path.h"
@@ -80,10 +80,8 @@ bool ApplyCommand::Execute() {
     outcome = false;
     if (!IsSkipped()) {
       const StatusPtr status = GetStatus();
-      UndoRecorder* recorder = GetExecutor() ? GetExecutor()->GetUndoRecorder() : nullptr;
       // The destination's state before the apply; a record that fails does not stop it.
-      if (!status->IsCancelled() && recorder)
-        recorder->RecordCommand(*this);
+      undo_steps::RecordChange(*this);
       if (!(StopsOnRecordingError() && status->HasError()))
         outcome = ApplyItem();
     }

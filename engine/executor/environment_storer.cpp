@@ -34,14 +34,6 @@ EnvironmentPath RootOf(const EnvironmentPath& path) {
   return EnvironmentPath(path.GetRoot());
 }
 
-void MarkApplied(const KYVConstIteratorPtr& entry) {
-  {
-    KYVChangeIteratorPtr change = entry->GetChangeIterator();
-    change->Get().SetFlags(KYV::kApplied, true);
-  }
-  entry->Unload();
-}
-
 }  // namespace
 
 EnvironmentStorer::EnvironmentStorer(Storage& storage)
@@ -166,7 +158,7 @@ bool EnvironmentStorer::Apply(const StatusPtr& given,
   }
   name_.clear();
   if (!moving_)
-    MarkApplied(entry);
+    value_storers::MarkApplied(entry);
   return !status->IsCancelled();
 }
 
@@ -195,7 +187,7 @@ bool EnvironmentStorer::ApplyVariable(const StatusPtr& status, const KYVConstIte
     return false;
   }
   if (!moving_)
-    MarkApplied(entry);
+    value_storers::MarkApplied(entry);
   return !status->IsCancelled();
 }
 

@@ -57,14 +57,6 @@ std::vector<std::string> KeyNames(const FilePath& file, const std::string& secti
   return names;
 }
 
-void MarkApplied(const KYVConstIteratorPtr& entry) {
-  {
-    KYVChangeIteratorPtr change = entry->GetChangeIterator();
-    change->Get().SetFlags(KYV::kApplied, true);
-  }
-  entry->Unload();
-}
-
 }  // namespace
 
 IniStorer::IniStorer(Storage& storage) : Storer(storage) {}
@@ -256,7 +248,7 @@ bool IniStorer::ApplyKey(const StatusPtr& status, const KYVConstIteratorPtr& ent
     return false;
   }
   if (!moving_)
-    MarkApplied(entry);
+    value_storers::MarkApplied(entry);
   return !status->IsCancelled();
 }
 
@@ -283,7 +275,7 @@ bool IniStorer::ApplyChildren(const StatusPtr& status, const KYVConstIteratorPtr
   }
   key_.clear();
   if (!moving_)
-    MarkApplied(entry);
+    value_storers::MarkApplied(entry);
   return !status->IsCancelled();
 }
 

@@ -67,6 +67,14 @@ bool StoreEach(const StatusPtr& status,
   return !status->IsCancelled();
 }
 
+void MarkApplied(const KYVConstIteratorPtr& entry) {
+  {
+    KYVChangeIteratorPtr change = entry->GetChangeIterator();
+    change->Get().SetFlags(KYV::kApplied, true);
+  }
+  entry->Unload();
+}
+
 bool Fail(Status& status, win::DWORD error) {
   status.SetCancelled(true);
   status.SetErrorCode(error);

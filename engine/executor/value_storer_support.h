@@ -42,6 +42,9 @@ bool StoreEach(const StatusPtr& status,
                const std::function<std::string(const std::string&)>& text,
                const std::function<bool(const StatusPtr&)>& store);
 
+// Marks the entry applied in this migration.
+void MarkApplied(const KYVConstIteratorPtr& entry);
+
 // Cancels the status with `error`; false.
 bool Fail(Status& status, win::DWORD error);
 
