@@ -20,6 +20,8 @@ class AccountProfileManager {
   // Made on the first call (built when `build` is asked then) and returned ever after.
   AccountProfileMapPtr GetAccountProfileMap(const StatusPtr& status, bool build);
   AccountProfileTreePtr GetAccountProfileTree(const StatusPtr& status, bool build);
+  // Takes a map made elsewhere (the source machine's, as a peer sends it) in place of its own.
+  void SetAccountProfileMap(const AccountProfileMapPtr& map) { map_ = map; }
 
   // Keeps only the logged-on user's profile in the tree, selected; false (and the tree as it
   // was) when the tree has no node of that user.

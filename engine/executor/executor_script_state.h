@@ -110,6 +110,12 @@ class ExecutorScriptState {
   // What the script's last Detect found; the items it defines take its icon.
   const std::string& GetDetectedFile() const { return detected_file_; }
   void SetDetectedFile(const std::string& file) { detected_file_ = file; }
+  // The profile a per-profile pass works on: its path in the account-profile tree and its
+  // account; both empty for the logged-on user.
+  const std::string& GetProfilePath() const { return profile_path_; }
+  void SetProfilePath(const std::string& path) { profile_path_ = path; }
+  const std::string& GetProfileAccountName() const { return profile_account_name_; }
+  void SetProfileAccountName(const std::string& account) { profile_account_name_ = account; }
   StatusPtr GetStatus() const { return status_; }
   ExecutorThread* GetExecutor() const { return executor_; }
 
@@ -161,6 +167,8 @@ class ExecutorScriptState {
   std::string compiled_script_path_;
   std::int32_t tree_kind_ = kNoTreeKind;
   std::string detected_file_;
+  std::string profile_path_;
+  std::string profile_account_name_;
   // Upper-cased paths of the script files already stored.
   std::vector<std::string> handled_scripts_;
   // The local map is also served to the peer, from the connection's thread.
