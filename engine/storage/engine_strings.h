@@ -19,6 +19,7 @@ inline constexpr win::UINT kFileSizeBytesString = 9835;
 inline constexpr win::UINT kFileSizeKbString = 9836;
 inline constexpr win::UINT kFileSizeGbString = 9837;
 inline constexpr win::UINT kFileSizeMbString = 9838;
+inline constexpr win::UINT kStoringItemString = 9860;
 
 // Text `id` of the current resource module; empty when it has none.
 std::string LoadEngineString(win::UINT id);
