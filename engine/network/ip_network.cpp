@@ -5,6 +5,7 @@
 
 #include "engine/network/command_block.h"
 #include "engine/network/ip_machine.h"
+#include "engine/network/joinable_thread.h"
 #include "engine/network/listener_socket.h"
 #include "engine/network/machine_info_command_block.h"
 #include "engine/network/network_globals.h"
@@ -77,20 +78,8 @@ IpNetwork* IpNetwork::GetInstance() {
 
 IpNetwork::IpNetwork() : callback_(this), protocol_(this, &callback_) {}
 
-IpNetwork::CompletionThread::~CompletionThread() {
-  Join();
-  if (thread_.joinable())
-    thread_.detach();
-}
-
-void IpNetwork::CompletionThread::Join() {
-  std::lock_guard lock(mutex_);
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-    thread_.join();
-}
-
 IpNetwork::~IpNetwork() {
-  for (std::shared_ptr<CompletionThread>& slot : slots_) {
+  for (std::shared_ptr<JoinableThread>& slot : slots_) {
     if (slot)
       slot->Join();
   }
@@ -196,15 +185,15 @@ win::HANDLE IpNetwork::StartOperation(const char* name,
     callers_[handle] = caller;
     cancels_[handle] = std::make_unique<OwnedEvent>();
   }
-  std::shared_ptr<CompletionThread> previous;
+  std::shared_ptr<JoinableThread> previous;
   {
     std::lock_guard lock(mutex_);
     previous = slots_[slot];
   }
   if (previous)
     previous->Join();
-  auto thread = std::make_shared<CompletionThread>(
-      [this, completion, handle] { (this->*completion)(handle); });
+  auto thread =
+      std::make_shared<JoinableThread>([this, completion, handle] { (this->*completion)(handle); });
   std::lock_guard lock(mutex_);
   slots_[slot] = thread;
   threads_[handle] = thread;
@@ -408,7 +397,7 @@ void IpNetwork::CancelOperation(win::HANDLE handle) {
   }
   NetworkLog(3, "IpNetwork::CancelOperation");
   win::SetEvent(cancel);
-  std::shared_ptr<CompletionThread> thread;
+  std::shared_ptr<JoinableThread> thread;
   {
     std::lock_guard lock(mutex_);
     auto found = threads_.find(handle);

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/network/machine.h"
@@ -23,6 +22,7 @@ class CAsyncSocket;
 }
 class CommandBlock;
 class Connection;
+class JoinableThread;
 class ListenerSocket;
 class MachineInfoCommandBlock;
 class TcpConnection;
@@ -42,6 +42,7 @@ class IpNetwork : public Network {
   win::HANDLE Connect(Machine* machine, win::HANDLE caller) override;
   win::HANDLE WaitForConnection(win::HANDLE caller) override;
   void CancelOperation(win::HANDLE handle) override;
+  void DeletePending() override;
 
   // The options "UDP Port" and "TCP Port".
   virtual int GetUdpPort();
@@ -58,19 +59,6 @@ class IpNetwork : public Network {
 
  private:
   enum Slot { kFindFirst, kFindAll, kWaitForMachines, kConnectSlot, kWaitSlot, kSlotCount };
-
-  // The completion thread of one operation; joined once, by whoever waits for it first.
-  class CompletionThread {
-   public:
-    template <class Function>
-    explicit CompletionThread(Function function) : thread_(std::move(function)) {}
-    ~CompletionThread();
-    void Join();
-
-   private:
-    std::mutex mutex_;
-    std::thread thread_;
-  };
 
   // Receives the handshake's decisions and turns them into outcomes.
   class MachineInfoCallback : public ICommandBlockCallBack {
@@ -102,14 +90,13 @@ class IpNetwork : public Network {
   void EraseConnectionEntries(win::HANDLE handle);
   // Ends the server side of the handshake session.
   void CloseProtocolSession();
-  void DeletePending();
   void AddConnectionResult(win::HANDLE handle, const MachinePtr& machine);
 
   std::mutex mutex_;
   std::map<win::HANDLE, std::unique_ptr<OwnedEvent>> handles_;
   std::map<win::HANDLE, win::HANDLE> callers_;
   std::map<win::HANDLE, std::unique_ptr<OwnedEvent>> cancels_;
-  std::map<win::HANDLE, std::shared_ptr<CompletionThread>> threads_;
+  std::map<win::HANDLE, std::shared_ptr<JoinableThread>> threads_;
   std::map<win::HANDLE, TcpConnection*> connections_;
   std::map<win::HANDLE, std::unique_ptr<ListenerSocket>> listeners_;
   std::map<Connection*, win::HANDLE> connection_handles_;
@@ -119,7 +106,7 @@ class IpNetwork : public Network {
   std::vector<std::unique_ptr<mfc::CAsyncSocket>> pending_;
   MachineInfoCallback callback_;
   MachineInfoProtocol protocol_;
-  std::shared_ptr<CompletionThread> slots_[kSlotCount];
+  std::shared_ptr<JoinableThread> slots_[kSlotCount];
 };
 
 #endif  // ENGINE_NETWORK_IP_NETWORK_H_

@@ -21,6 +21,8 @@ class Network {
   virtual win::HANDLE Connect(Machine*, win::HANDLE) { return nullptr; }
   virtual win::HANDLE WaitForConnection(win::HANDLE) { return nullptr; }
   virtual void CancelOperation(win::HANDLE) {}
+  // Deletes the connections and listeners that ended operations put aside.
+  virtual void DeletePending() {}
   virtual bool CanBroadcast() { return false; }
 };
 

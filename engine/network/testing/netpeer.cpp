@@ -52,6 +52,7 @@
 #include "shared/crypto/encrypted_data.h"
 #include "shared/logs/file_log.h"
 #include "shared/logs/log_manager.h"
+#include "shared/process/status.h"
 
 namespace {
 
@@ -257,16 +258,23 @@ int Listen(Network& network, NetworkManager& manager, bool local, bool serve) {
 }
 
 int Connect(Network& network, NetworkManager& manager, const Settings& settings) {
-  const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
-  if (settings.password)
-    manager.SetPassword(caller, *settings.password);
   Machine source(std::string(), std::string(), OperatingSystemInfo(), 0);
   source.AddAddress(settings.address);
-  const win::HANDLE handle = settings.find ? network.FindFirstConnectableMachine(caller)
-                                           : network.Connect(&source, caller);
   MachinePtr outcome;
-  if (SignalledWithin(caller, kWait))
-    outcome = TakeOutcome(manager, handle, settings.local);
+  if (settings.local) {
+    const win::HANDLE caller = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
+    if (settings.password)
+      manager.SetPassword(caller, *settings.password);
+    const win::HANDLE handle = settings.find ? network.FindFirstConnectableMachine(caller)
+                                             : network.Connect(&source, caller);
+    if (SignalledWithin(caller, kWait))
+      outcome = TakeOutcome(manager, handle, settings.local);
+    network.CancelOperation(handle);
+    win::CloseHandle(caller);
+  } else {
+    Status status(0, 100);
+    outcome = manager.Connect(&source, settings.password, &status);
+  }
   PrintOutcome(outcome);
   if (outcome && outcome->HasConnection() && !settings.remote.empty()) {
     // The reads wait for replies that this thread's messages deliver.
@@ -283,11 +291,8 @@ int Connect(Network& network, NetworkManager& manager, const Settings& settings)
     }
     reader.join();
   }
-  network.CancelOperation(handle);
   if (outcome && outcome->HasConnection())
     outcome->GetConnection()->Close();
-  outcome = MachinePtr();
-  win::CloseHandle(caller);
   return 0;
 }
 

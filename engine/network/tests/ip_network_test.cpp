@@ -156,6 +156,11 @@ TEST_F(TwoMachineTest, ConnectingWhereNothingListensIsRefused) {
   const auto outcome = Fields(destination.ReadLine());
   EXPECT_EQ(outcome.at("result"), "10061");
   EXPECT_EQ(outcome.at("text").rfind("An error occurred while trying to connect.", 0), 0u);
+  while (!destination.ReadLine().empty()) {
+  }
+  EXPECT_NE(ReadFile(Destination() / "drive_c" / "netpeer-network.log")
+                .find("NetworkManager::Connect - failed to connect"),
+            std::string::npos);
 }
 
 TEST_F(TwoMachineTest, IpMachineAddresses) {
