@@ -7,6 +7,7 @@
 #include "engine/network/command_block.h"
 #include "engine/network/machine_info_command_block.h"
 #include "engine/network/serial_command_block.h"
+#include "engine/network/status_command_block.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ Builder BuilderOf(std::int32_t type) {
     case kFileRegisterMapBlock:
     case kImageListBlock:
       return Build<SerialCommandBlock>;
+    case kFavrikMigrationBlock:
+      return Build<StatusCommandBlock>;
+    case kDetectionBlock:
+      return Build<DetectionCommandBlock>;
     default:
       if (type <= 0 || type > kLastBlockType)
         return nullptr;
