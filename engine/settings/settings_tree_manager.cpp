@@ -156,21 +156,30 @@ SettingsTreePtr SettingsTreeManager::GetTree(std::int32_t kind, const StatusPtr&
   return tree;
 }
 
-void SettingsTreeManager::Build(std::int32_t kind, const StatusPtr& status) {
-  // A destination takes its trees from the other machine or from the KYV file it reads.
-  if (executor_.GetFlag(ExecutorThread::kDestinationSide))
-    return;
+std::unique_ptr<ExecStatusProcess> SettingsTreeManager::MakeDetection(ExecutorThread& executor,
+                                                                      std::int32_t kind,
+                                                                      const std::string& folder,
+                                                                      const StatusPtr& status) {
   DetectionFactory factory;
   {
     std::lock_guard<std::mutex> guard(g_detection_lock);
     factory = DetectionFactoryOf();
   }
   if (!factory)
+    return nullptr;
+  return factory(executor, kind, folder, status);
+}
+
+void SettingsTreeManager::Build(std::int32_t kind, const StatusPtr& status) {
+  // A destination takes its trees from the other machine or from the KYV file it reads.
+  if (executor_.GetFlag(ExecutorThread::kDestinationSide))
+    return;
+  std::unique_ptr<ExecStatusProcess> detection =
+      MakeDetection(executor_, kind, DetectionFolderOf(kind), status);
+  if (!detection)
     return;
   status->SetJoinStatusText("\r");
-  std::unique_ptr<ExecStatusProcess> detection =
-      factory(executor_, kind, DetectionFolderOf(kind), status);
-  if (!detection || !detection->Initialize())
+  if (!detection->Initialize())
     return;
   if (detection->StartThread())
     detection->WaitPumpingMessages();

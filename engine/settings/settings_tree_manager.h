@@ -49,6 +49,11 @@ class SettingsTreeManager {
 
   // The detection that builds a source's trees; none leaves them empty. Process-wide.
   static void SetDetectionFactory(DetectionFactory factory);
+  // The detection the factory makes for the tree of `kind`; null without a factory.
+  static std::unique_ptr<ExecStatusProcess> MakeDetection(ExecutorThread& executor,
+                                                          std::int32_t kind,
+                                                          const std::string& folder,
+                                                          const StatusPtr& status);
 
   // The tree of `kind` as it is; null for a kind out of range.
   SettingsTreePtr GetCurrentTree(std::int32_t kind) const;
