@@ -6,6 +6,7 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/executor/server_executor_thread.h"
 #include "engine/files/kyv_special_folder_file_list.h"
 #include "engine/kyvfile/database_storage_parameters.h"
 #include "engine/kyvfile/local_storage_parameters.h"
@@ -133,6 +134,12 @@ bool CreateExecutorThreadProcess::Execute() {
       (*slot_)->SetFlag(ExecutorThread::kDestinationSide, true);
       (*slot_)->SetFlag(ExecutorThread::kSourceSide, false);
       break;
+    case kServer: {
+      auto* server = new ServerExecutorThread(ExecutorThread::NextNumber());
+      *slot_ = server;
+      server->StartStartUp();
+      break;
+    }
     case kReadKYVFile:
     case kCreateKYVFile:
     case kCreateSpannedFile:

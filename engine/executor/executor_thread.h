@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/network/machine.h"
 #include "shared/memory/reference_counter.h"
 #include "shared/time/operating_system_info.h"
 
@@ -60,6 +61,7 @@ class ExecutorThread {
   // information becomes the executor's.
   void SetMachine(const ReferenceCounterPtr<Machine>& machine);
   const ReferenceCounterPtr<Machine>& GetMachine() const { return peer_machine_; }
+  void ClearMachine() { peer_machine_ = ReferenceCounterPtr<Machine>(); }
   // The peer machine's connection; null without a peer.
   Connection* GetConnection() const;
 

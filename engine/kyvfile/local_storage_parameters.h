@@ -32,6 +32,8 @@ class LocalStorageParameters : public StorageParameters {
 
   std::int32_t GetMediaKind() const { return media_kind_; }
   std::string GetPath() const { return path_; }
+  void SetPath(const std::string& path) { path_ = path; }
+  void SetMediaKind(std::int32_t media_kind) { media_kind_ = media_kind; }
   bool IsOpenForReading() const { return open_for_reading_; }
   const EncryptedString& GetPassword() const { return password_; }
   void SetPassword(const EncryptedString& password) { password_ = password; }

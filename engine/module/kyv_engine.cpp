@@ -8,6 +8,7 @@
 #include "engine/dispatch/registerable_process.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/executor/server_connection_process.h"
 #include "engine/module/hooked_status.h"
 #include "engine/module/kyv_engine_dll.h"
 #include "engine/module/quor_clsid_validator.h"
@@ -26,6 +27,7 @@
 #include "platform/res/afx_resource.h"
 #include "platform/res/resource.h"
 #include "platform/win/error.h"
+#include "shared/crypto/encrypted_data.h"
 #include "shared/errors/com_exception.h"
 #include "shared/errors/string_utility.h"
 #include "shared/logs/log_manager.h"
@@ -54,6 +56,18 @@ ExecutorRole CurrentExecutorRole() {
 Connection* CurrentExecutorConnection() {
   const ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
   return executor ? executor->GetConnection() : nullptr;
+}
+
+// /W: the source of a connection, the command line's password as the connection password.
+std::unique_ptr<ExecTalvoraProcess> MakeServerConnection(const StatusPtr& status,
+                                                         const QuorCommandLineInfo& line) {
+  if (OptionsManager* options = OptionsManager::GetInstance()) {
+    const std::string password = line.GetPassword();
+    options->SetConnectionPassword(
+        password.empty() ? EncryptedString()
+                         : EncryptedString(password, options->GetCipher(), options->GetKey()));
+  }
+  return std::make_unique<ServerConnectionProcess>(status, true);
 }
 
 }  // namespace
@@ -210,6 +224,7 @@ bool KYVEngine::StartServices() {
     ++started;
     SetExecutorRoleSource(&CurrentExecutorRole);
     SetExecutorConnectionSource(&CurrentExecutorConnection);
+    DoCommandProcess::SetMaker(DoCommandProcess::kServerConnection, &MakeServerConnection);
     InitializeNetworkManager();
     return true;
   } catch (const ComException&) {

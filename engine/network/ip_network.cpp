@@ -15,6 +15,7 @@
 #include "engine/request/options_manager.h"
 #include "platform/win/error.h"
 #include "platform/win/sync.h"
+#include "platform/win/thread.h"
 #include "platform/win/waitable.h"
 
 namespace {
@@ -244,8 +245,10 @@ void IpNetwork::ConnectCompletion(win::HANDLE handle) {
     std::optional<std::string> password;
     if (NetworkManager* manager = GetNetworkManager())
       password = manager->GetPassword(CallerOf(handle));
-    if (protocol_.RequestConnection(password))
+    if (protocol_.RequestConnection(password)) {
+      WaitForHandshake(handle);
       return;
+    }
   }
   // Nothing more will arrive for this operation: it ends here with the connection's error.
   const int error = connection && connection->GetSocketError() != 0 ? connection->GetSocketError()
@@ -257,6 +260,37 @@ void IpNetwork::ConnectCompletion(win::HANDLE handle) {
   }
   ReturnConnectionError(handle, error);
   Signal(CallerOf(handle));
+}
+
+void IpNetwork::SetHandshakeLimit(win::DWORD milliseconds) {
+  handshake_limit_ = milliseconds;
+}
+
+void IpNetwork::WaitForHandshake(win::HANDLE handle) {
+  const win::HANDLE cancel = CancelOf(handle);
+  const win::DWORD started = win::GetTickCount();
+  for (;;) {
+    if (win::WaitForSingleObject(cancel, 20) == win::WAIT_OBJECT_0)
+      return;
+    TcpConnection* connection = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      auto found = connections_.find(handle);
+      // The reply arrived: the handshake's outcome is stored.
+      if (found == connections_.end())
+        return;
+      if (win::GetTickCount() - started < handshake_limit_.load())
+        continue;
+      connection = found->second;
+      EraseConnectionEntries(handle);
+      connection->Close();
+      RetireConnection(connection);
+    }
+    NetworkLog(0, "IpNetwork::Connect - no answer to the connection request, closing connection");
+    ReturnConnectionError(handle, Machine::kConnectionLost);
+    Signal(CallerOf(handle));
+    return;
+  }
 }
 
 win::HANDLE IpNetwork::WaitForConnection(win::HANDLE caller) {

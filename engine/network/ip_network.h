@@ -5,6 +5,7 @@
 #ifndef ENGINE_NETWORK_IP_NETWORK_H_
 #define ENGINE_NETWORK_IP_NETWORK_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,6 +58,10 @@ class IpNetwork : public Network {
 
   MachineInfoProtocol& GetMachineInfoProtocol() { return protocol_; }
 
+  // How long a connect waits for the source's answer once the TCP connection is open (30 s);
+  // then it ends with kConnectionLost and closes the connection.
+  void SetHandshakeLimit(win::DWORD milliseconds);
+
  private:
   enum Slot { kFindFirst, kFindAll, kWaitForMachines, kConnectSlot, kWaitSlot, kSlotCount };
 
@@ -79,6 +84,7 @@ class IpNetwork : public Network {
                              Slot slot,
                              void (IpNetwork::*completion)(win::HANDLE));
   void ConnectCompletion(win::HANDLE handle);
+  void WaitForHandshake(win::HANDLE handle);
   void WaitForClientOpenCompletion(win::HANDLE handle);
   void OnMachineInfo(MachineInfoCommandBlock& block, Connection* connection);
   // The handle's caller event and cancel event; null when the handle is unknown.
@@ -107,6 +113,7 @@ class IpNetwork : public Network {
   MachineInfoCallback callback_;
   MachineInfoProtocol protocol_;
   std::shared_ptr<JoinableThread> slots_[kSlotCount];
+  std::atomic<win::DWORD> handshake_limit_{30000};
 };
 
 #endif  // ENGINE_NETWORK_IP_NETWORK_H_

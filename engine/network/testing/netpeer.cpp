@@ -12,7 +12,8 @@
 // "NetworkVersion" option this engine has, default 0), --scripts FOLDER (the "Scripts Directory"
 // option), --use-date 0|1 (the "Use date for script compare?" option), --serve 1 (a source serves
 // its machine through the remote storage and the script protocol), --remote ACTIONS (a destination
-// reads the source through the remote storage; see netpeer_remote.h).
+// reads the source through the remote storage; see netpeer_remote.h),
+// --linger MS (a destination keeps its connection this long, or until the source closes it).
 // Both print the outcome machine as one line:
 //   outcome name=NAME version=CODE address=ADDRESS result=N connected=0|1 text=TEXT
 // The source's network log is written, at level 3, to C:\netpeer-network.log of its machine.
@@ -73,6 +74,7 @@ struct Settings {
   bool use_date = false;
   bool serve = false;
   std::string remote;
+  int linger_ms = 0;
 };
 
 ExecutorRole role = ExecutorRole::kNone;
@@ -108,6 +110,8 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
       settings->port = std::atoi(value.c_str());
     } else if (name == "--password") {
       settings->password = value;
+    } else if (name == "--linger") {
+      settings->linger_ms = std::atoi(value.c_str());
     } else if (name == "--network-version") {
       settings->network_version = std::atoi(value.c_str());
     } else if (name == "--scripts") {
@@ -290,6 +294,14 @@ int Connect(Network& network, NetworkManager& manager, const Settings& settings)
       win::Sleep(2);
     }
     reader.join();
+  }
+  // Keeps the connection serviced while the test looks at the source, until the source closes it.
+  const auto linger =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.linger_ms);
+  while (outcome && outcome->HasConnection() && outcome->GetConnection()->IsConnected() &&
+         std::chrono::steady_clock::now() < linger) {
+    DispatchWaitingMessages();
+    win::Sleep(5);
   }
   if (outcome && outcome->HasConnection())
     outcome->GetConnection()->Close();

@@ -1,0 +1,138 @@
+// The source side of a Real-Time migration in this process, with netpeer on a second machine as
+// the destination: waiting, connected, back to waiting when the destination goes, and a cancel
+// while connected.
+#include "engine/executor/server_connection_process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "engine/executor/executor_thread_manager.h"
+#include "engine/executor/server_executor_thread.h"
+#include "engine/network/network_globals.h"
+#include "engine/network/network_manager.h"
+#include "engine/network/quor_protocol.h"
+#include "engine/network/tests/netpeer_process.h"
+#include "engine/request/options_manager.h"
+#include "engine/testing/engine_machine_test.h"
+#include "platform/machine/machine_setup.h"
+#include "platform/net/machine_network.h"
+#include "platform/res/afx_resource.h"
+#include "platform/win/library.h"
+#include "shared/crypto/encrypted_data.h"
+#include "shared/logs/log_manager.h"
+
+namespace {
+
+using network_testing::Fields;
+using network_testing::Peer;
+
+ExecutorRole CurrentRole() {
+  const ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
+  if (executor && executor->GetFlag(ExecutorThread::kSourceSide))
+    return ExecutorRole::kSource;
+  return ExecutorRole::kNone;
+}
+
+Connection* CurrentConnection() {
+  const ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
+  return executor ? executor->GetConnection() : nullptr;
+}
+
+class ServerConnectionProcessTest : public engine_testing::EngineMachineTest {
+ protected:
+  void SetUp() override {
+    EngineMachineTest::SetUp();
+    resources_ = win::LoadLibrary(
+        (std::string("Z:") + VRNL_COMPONENTS_DIR + "/KYVEngineResource.dll").c_str());
+    ASSERT_TRUE(resources_);
+    mfc::AfxSetResourceHandle(resources_);
+    port_ = 21000 + static_cast<int>(::getpid() % 2000) * 2;
+    OptionsManager::GetInstance()->SetIntOption("TCP Port", port_, true);
+    LogManager::Initialize();
+    SetExecutorRoleSource(&CurrentRole);
+    SetExecutorConnectionSource(&CurrentConnection);
+    InitializeNetworkManager();
+    destination_ =
+        std::filesystem::temp_directory_path() / ("vrnl-server-" + std::to_string(::getpid()));
+    machine::MachineTraits traits;
+    traits.computer = "DEST-PC";
+    traits.user = "Ann";
+    machine::CreateMachine(destination_, traits);
+    address_ = win::net::DottedText(win::net::MachineAddress());
+  }
+  void TearDown() override {
+    ReleaseNetworkManager();
+    SetExecutorConnectionSource(nullptr);
+    SetExecutorRoleSource(nullptr);
+    LogManager::Terminate();
+    mfc::AfxSetResourceHandle(nullptr);
+    win::FreeLibrary(resources_);
+    std::error_code ignored;
+    std::filesystem::remove_all(destination_, ignored);
+    EngineMachineTest::TearDown();
+  }
+
+  // Waits (at most fifteen seconds) until the status shows `text`.
+  static bool Shows(const StatusPtr& status, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (status->GetStatusText() != text) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  std::string Connect(int linger_ms) {
+    return "connect " + address_ + " --port " + std::to_string(port_) + " --linger " +
+           std::to_string(linger_ms);
+  }
+
+  win::HMODULE resources_ = nullptr;
+  int port_ = 0;
+  std::filesystem::path destination_;
+  std::string address_;
+};
+
+TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancelled) {
+  StatusPtr status(new Status(0, 100));
+  ServerConnectionProcess process(status, true);
+  ASSERT_TRUE(process.Initialize());
+  ServerExecutorThread* executor = process.GetExecutorThread();
+  ASSERT_TRUE(executor);
+  ASSERT_TRUE(process.StartThread());
+  ASSERT_TRUE(Shows(status, "Waiting for connection..."));
+
+  std::string connected_address;
+  {
+    Peer destination(destination_, Connect(0));
+    const auto outcome = Fields(destination.ReadLine());
+    EXPECT_EQ(outcome.at("connected"), "1");
+  }
+  // The destination has gone: the source waits again and can take the next one.
+  ASSERT_TRUE(Shows(status, "Waiting for connection..."));
+  EXPECT_FALSE(executor->IsConnected());
+  {
+    Peer destination(destination_, Connect(10000));
+    EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+    machine::SetCurrentRoot(destination_);
+    const std::string destination_address = win::net::DottedText(win::net::MachineAddress());
+    machine::SetCurrentRoot(dir_);
+    EXPECT_TRUE(
+        Shows(status, "Connected to destination system: DEST-PC (" + destination_address + ")"));
+    EXPECT_TRUE(executor->IsConnected());
+    // Cancelling while connected detaches the executor and empties the password.
+    OptionsManager& options = *OptionsManager::GetInstance();
+    options.SetConnectionPassword(EncryptedString("secret", options.GetCipher(), options.GetKey()));
+    status->SetCancelled(true);
+    process.WaitPumpingMessages();
+    process.Finish();
+    EXPECT_EQ(options.GetConnectionPassword().GetPlainLength(), 0);
+  }
+}
+
+}  // namespace
