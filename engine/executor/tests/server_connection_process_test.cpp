@@ -24,6 +24,7 @@
 #include "platform/res/afx_resource.h"
 #include "platform/win/library.h"
 #include "shared/crypto/encrypted_data.h"
+#include "shared/logs/file_log.h"
 #include "shared/logs/log_manager.h"
 
 namespace {
@@ -133,6 +134,36 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
     process.Finish();
     EXPECT_EQ(options.GetConnectionPassword().GetPlainLength(), 0);
   }
+}
+
+TEST_F(ServerConnectionProcessTest, AWrongPasswordIsLoggedAndTheSourceKeepsWaiting) {
+  FileLog& log = LogManager::GetInstance()->GetNetworkLog();
+  log.SetPath("C:\\server-network.log");
+  log.SetLevel(3);
+  log.SetEnabled(true);
+  OptionsManager& options = *OptionsManager::GetInstance();
+  options.SetConnectionPassword(EncryptedString("secret", options.GetCipher(), options.GetKey()));
+  StatusPtr status(new Status(0, 100));
+  ServerConnectionProcess process(status, true);
+  ASSERT_TRUE(process.Initialize());
+  ASSERT_TRUE(process.StartThread());
+  ASSERT_TRUE(Shows(status, "Waiting for connection..."));
+  {
+    Peer destination(destination_, Connect(0) + " --password wrong");
+    EXPECT_EQ(Fields(destination.ReadLine()).at("result"), "2");
+  }
+  EXPECT_EQ(status->GetStatusText(), "Waiting for connection...");
+  {
+    Peer destination(destination_, Connect(0) + " --password secret");
+    EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+  }
+  status->SetCancelled(true);
+  process.WaitPumpingMessages();
+  process.Finish();
+  log.Close();
+  EXPECT_NE(network_testing::ReadFile(dir_ / "drive_c" / "server-network.log")
+                .find("Incorrect Password.  Connection can not be established."),
+            std::string::npos);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(KyvengineTest, AFolderThatIsNoMachineRootExitsTwoWithOneLine) {
 }
 
 TEST_F(KyvengineTest, AFailedRunExitsOneWithTheErrorAndNeverShowsThePassword) {
-  const Outcome outcome = Run("/W secret12", machine_dir_);
+  const Outcome outcome = Run("/C SOURCE-PC /T t.xml /PASSWORD secret12", machine_dir_);
   EXPECT_EQ(outcome.status, 1) << outcome.output;
   EXPECT_NE(outcome.output.find("error 50: The request is not supported."), std::string::npos)
       << outcome.output;
