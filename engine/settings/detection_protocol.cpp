@@ -1,27 +1,10 @@
 #include "engine/settings/detection_protocol.h"
 
-#include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/network/command_block.h"
 #include "engine/network/status_command_block.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "shared/process/exec_status_process.h"
-
-namespace {
-
-// The script folder of a tree kind; none for a kind without detection scripts.
-const char* ScriptFolderOf(std::int32_t kind) {
-  switch (kind) {
-    case SettingsTreeManager::kSystem:
-      return ExecutorScriptState::kSystemScriptsFolder;
-    case SettingsTreeManager::kApplication:
-      return ExecutorScriptState::kApplicationScriptsFolder;
-    default:
-      return "";
-  }
-}
-
-}  // namespace
 
 DetectionProtocol::DetectionProtocol(const StatusPtr& watched) : StatusProtocol(watched) {}
 
@@ -45,10 +28,10 @@ void DetectionProtocol::WaitUntilFinished(StatusCommandBlock& request) {
   SettingsTreePtr tree;
   if (executor_)
     tree = executor_->GetSettingsTreeManager().GetCurrentTree(kind);
-  const char* folder = ScriptFolderOf(kind);
+  const std::string folder = SettingsTreeManager::GetDetectionFolder(kind);
   if (tree && tree->IsBuilt()) {
     watched->SetFinished(true);
-  } else if (tree && (*folder != '\0' || kind == SettingsTreeManager::kFavrik)) {
+  } else if (tree && (!folder.empty() || kind == SettingsTreeManager::kFavrik)) {
     tree->SetBuilt(true);
     watched->SetFinished(false);
     // Without a detection that runs, nothing would ever finish the status.
@@ -60,7 +43,7 @@ void DetectionProtocol::WaitUntilFinished(StatusCommandBlock& request) {
   StatusProtocol::WaitUntilFinished(request);
 }
 
-bool DetectionProtocol::StartDetection(std::int32_t kind, const char* folder) {
+bool DetectionProtocol::StartDetection(std::int32_t kind, const std::string& folder) {
   StopDetection();
   detection_ = SettingsTreeManager::MakeDetection(*executor_, kind, folder, GetWatchedStatus());
   if (!detection_ || !detection_->Initialize())

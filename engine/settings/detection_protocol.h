@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/network/status_protocol.h"
 
@@ -35,7 +36,7 @@ class DetectionProtocol : public StatusProtocol {
  private:
   // Starts the detection of the tree of `kind` from the scripts of `folder`; false when it
   // cannot run.
-  bool StartDetection(std::int32_t kind, const char* folder);
+  bool StartDetection(std::int32_t kind, const std::string& folder);
   void StopDetection();
 
   ExecutorThread* executor_ = nullptr;

@@ -156,6 +156,10 @@ SettingsTreePtr SettingsTreeManager::GetTree(std::int32_t kind, const StatusPtr&
   return tree;
 }
 
+std::string SettingsTreeManager::GetDetectionFolder(std::int32_t kind) {
+  return DetectionFolderOf(kind);
+}
+
 std::unique_ptr<ExecStatusProcess> SettingsTreeManager::MakeDetection(ExecutorThread& executor,
                                                                       std::int32_t kind,
                                                                       const std::string& folder,

@@ -49,6 +49,8 @@ class SettingsTreeManager {
 
   // The detection that builds a source's trees; none leaves them empty. Process-wide.
   static void SetDetectionFactory(DetectionFactory factory);
+  // The script folder of the detection of `kind`; empty for a kind without detection scripts.
+  static std::string GetDetectionFolder(std::int32_t kind);
   // The detection the factory makes for the tree of `kind`; null without a factory.
   static std::unique_ptr<ExecStatusProcess> MakeDetection(ExecutorThread& executor,
                                                           std::int32_t kind,
