@@ -42,11 +42,11 @@ TEST_F(DoCommandTest, AValidLineRunsWhatItChoosesOrFailsWhereNothingRunsIt) {
   EXPECT_EQ(nothing.result, win::S_FALSE);
   EXPECT_EQ(nothing.flag, 0);
   EXPECT_EQ(nothing.error, 0);
-  // The waiting server is not part of this engine yet.
-  Ran wait = RunCommand(engine.Get(), "/W");
-  EXPECT_EQ(wait.result, win::S_FALSE);
-  EXPECT_EQ(wait.flag, 0);
-  EXPECT_EQ(wait.error, 50);
+  // The client connection is not part of this engine yet.
+  Ran connect = RunCommand(engine.Get(), "/C SOURCE-PC /T t.xml");
+  EXPECT_EQ(connect.result, win::S_FALSE);
+  EXPECT_EQ(connect.flag, 0);
+  EXPECT_EQ(connect.error, 50);
 }
 
 }  // namespace
