@@ -63,9 +63,11 @@ std::vector<MadeLogin>& Logins() {
 }
 
 // Records the login texts of the database-access storage's parameters.
+// The factory tries kinds in name order: this name sorts before "DataBaseStorage", which another
+// test registers for the whole process.
 void RegisterLoginRecorder() {
   StorageFactory::GetInstance().Register(
-      "DatabaseLoginRecorder",
+      "DataBaseLoginRecorder",
       [](const StorageParameters& parameters) {
         return dynamic_cast<const DatabaseStorageParameters*>(&parameters) != nullptr;
       },
