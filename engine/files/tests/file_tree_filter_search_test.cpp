@@ -27,7 +27,7 @@ namespace {
 
 using Found = std::vector<std::pair<std::string, std::string>>;
 
-struct FilterSpec {
+struct FilterFields {
   const char* match;
   const char* look_in = "";
   bool subfolders = true;
@@ -35,20 +35,20 @@ struct FilterSpec {
   bool parent_of = false;
 };
 
-FileTreeFilterPtr MakeFilter(const FilterSpec& spec) {
+FileTreeFilterPtr MakeFilter(const FilterFields& fields) {
   FileTreeFilterPtr filter(new FileTreeFilter);
-  filter->SetMatch(spec.match);
-  filter->SetLookIn(FilePath(spec.look_in));
-  filter->SetIncludeSubfolders(spec.subfolders);
-  filter->SetExclusive(spec.exclusive);
-  filter->SetUseParentFolder(spec.parent_of);
+  filter->SetMatch(fields.match);
+  filter->SetLookIn(FilePath(fields.look_in));
+  filter->SetIncludeSubfolders(fields.subfolders);
+  filter->SetExclusive(fields.exclusive);
+  filter->SetUseParentFolder(fields.parent_of);
   return filter;
 }
 
-FileTreeFilterList MakeFilters(std::initializer_list<FilterSpec> specs) {
+FileTreeFilterList MakeFilters(std::initializer_list<FilterFields> all) {
   FileTreeFilterList filters;
-  for (const FilterSpec& spec : specs)
-    filters.AddUnique(MakeFilter(spec));
+  for (const FilterFields& fields : all)
+    filters.AddUnique(MakeFilter(fields));
   return filters;
 }
 
@@ -117,8 +117,8 @@ class SearchTestBase : public ::testing::Test {
     return groups;
   }
 
-  static std::string Description(const FilterSpec& spec) {
-    FileTreeFilterPtr filter = MakeFilter(spec);
+  static std::string Description(const FilterFields& fields) {
+    FileTreeFilterPtr filter = MakeFilter(fields);
     filter->Prepare(nullptr, nullptr, nullptr);
     return filter->GetDescription();
   }
@@ -294,7 +294,7 @@ TEST_F(CatalogSearchTest, ExclusiveFolderExcludesItsSubtree) {
 TEST_F(CatalogSearchTest, ParentOfFilterReportsTheHoldingFolder) {
   struct Case {
     const char* name;
-    FilterSpec filter;
+    FilterFields filter;
   } cases[] = {
       {"found below the look-in folder", {"a.doc", "C:\\", true, false, true}},
       {"found in the look-in folder itself", {"a.doc", "C:\\Data", false, false, true}},
