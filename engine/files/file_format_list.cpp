@@ -28,7 +28,7 @@ FileFormatList::FileFormatList(const std::string& uncompressable) {
     std::size_t bar = uncompressable.find('|', start);
     if (bar == std::string::npos)
       bar = uncompressable.size();
-    // The text after the last dot of "." + piece: "tar.gz" gives "gz".
+    // The text after the last dot of "." + part: "tar.gz" gives "gz".
     const std::string extension = StringUtility::ToLower(
         FilePath("." + uncompressable.substr(start, bar - start)).GetExtension());
     start = bar + 1;

@@ -166,11 +166,11 @@ void RemoteStorage::EndRecord() {
 std::int64_t RemoteStorage::SeekTo(std::int64_t distance) {
   std::int64_t skipped = 0;
   while (skipped < distance) {
-    const auto piece = static_cast<std::uint32_t>(
+    const auto chunk = static_cast<std::uint32_t>(
         std::min<std::int64_t>(distance - skipped, std::numeric_limits<std::uint32_t>::max() - 1));
-    const std::uint32_t read = Read(nullptr, piece);
+    const std::uint32_t read = Read(nullptr, chunk);
     skipped += read;
-    if (read < piece)
+    if (read < chunk)
       break;
   }
   return skipped;

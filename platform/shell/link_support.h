@@ -1,4 +1,4 @@
-// Pieces both shortcut objects share: texts handed out through caller buffers and task memory,
+// What both shortcut objects share: texts handed out through caller buffers and task memory,
 // and whole-file reading and writing through the file calls.
 #ifndef PLATFORM_SHELL_LINK_SUPPORT_H_
 #define PLATFORM_SHELL_LINK_SUPPORT_H_

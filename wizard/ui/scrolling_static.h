@@ -27,8 +27,8 @@ class ScrollingStatic : public mfc::CStatic {
   ScrollingStatic();
   ~ScrollingStatic() override;
 
-  // The lines are the pieces of string `id` of the resource library (or of `text`) between
-  // the delimiters, empty pieces kept; scrolling goes on from the first. False, with the lines
+  // The lines are the parts of string `id` of the resource library (or of `text`) between
+  // the delimiters, empty parts kept; scrolling goes on from the first. False, with the lines
   // unchanged, when the library has no such string.
   bool SetLines(win::UINT id, char delimiter);
   void SetLinesFromText(const std::string& text, char delimiter);

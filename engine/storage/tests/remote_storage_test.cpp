@@ -429,21 +429,21 @@ TEST_F(RemoteStreamTest, BlocksArriveInOrderOneAtATime) {
 
   ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
   const std::uint32_t received = GetPacketsReceived();
-  std::string pieces(10, '\0');
-  ASSERT_EQ(destination_->Read(pieces.data(), 10), 10u);
+  std::string read_back(10, '\0');
+  ASSERT_EQ(destination_->Read(read_back.data(), 10), 10u);
   // The source has sent every block; the destination has taken only the first.
   ASSERT_TRUE(Eventually([&] { return source_->GetStatus()->IsFinished(); }));
   EXPECT_EQ(GetPacketsReceived() - received, 2u);  // the request, the first block
-  std::string piece(1000, '\0');
-  while (std::uint32_t read = destination_->Read(piece.data(), 1000))
-    pieces.append(piece, 0, read);
+  std::string chunk(1000, '\0');
+  while (std::uint32_t read = destination_->Read(chunk.data(), 1000))
+    read_back.append(chunk, 0, read);
   // The record's header holds the file's times, read afresh (its access time changes).
   const std::size_t data = whole.find(Pattern(kBigSize));
-  EXPECT_EQ(pieces.size(), whole.size());
-  EXPECT_TRUE(pieces.substr(data) == whole.substr(data))
+  EXPECT_EQ(read_back.size(), whole.size());
+  EXPECT_TRUE(read_back.substr(data) == whole.substr(data))
       << "first difference at "
-      << std::mismatch(pieces.begin(), pieces.end(), whole.begin(), whole.end()).first -
-             pieces.begin();
+      << std::mismatch(read_back.begin(), read_back.end(), whole.begin(), whole.end()).first -
+             read_back.begin();
 
   ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
   EXPECT_EQ(destination_->SeekTo(12345), 12345);

@@ -20,7 +20,7 @@ constexpr int kHeight = 39;  // three lines
 constexpr int kLine = 13;
 constexpr int kChar = 6;
 
-struct Piece {
+struct TextRun {
   std::string text;
   int left;
   int top;
@@ -44,8 +44,8 @@ class MultiboldTextControlTest : public wizard_ui_testing::WizardUiTest {
     return shot;
   }
 
-  // Each piece drawn on its own line of 10-point Arial (bold or not) on `background`.
-  static QImage Expected(const std::vector<Piece>& pieces,
+  // Each run drawn on its own line of 10-point Arial (bold or not) on `background`.
+  static QImage Expected(const std::vector<TextRun>& runs,
                          win::COLORREF background,
                          win::COLORREF colour = 0) {
     mfc::CDC dc;
@@ -62,10 +62,10 @@ class MultiboldTextControlTest : public wizard_ui_testing::WizardUiTest {
     bold.CreateFontIndirect(&heavy);
     dc.SetBkMode(win::TRANSPARENT);
     dc.SetTextColor(colour);
-    for (const Piece& piece : pieces) {
-      dc.SelectObject(piece.bold ? &bold : &normal);
-      win::RECT line{piece.left, piece.top, kWidth, piece.top + kLine};
-      dc.DrawText(piece.text, &line, win::DT_SINGLELINE);
+    for (const TextRun& run : runs) {
+      dc.SelectObject(run.bold ? &bold : &normal);
+      win::RECT line{run.left, run.top, kWidth, run.top + kLine};
+      dc.DrawText(run.text, &line, win::DT_SINGLELINE);
     }
     QImage image = wizard_ui_testing::ImageOfDc(&dc, kWidth, kHeight);
     dc.SelectObject(previous);
@@ -78,7 +78,7 @@ TEST_F(MultiboldTextControlTest, BoldUpToTheSeparatorAndTheRestWrapsFromTheLeftE
   struct Case {
     const char* name;
     std::string text;
-    std::vector<Piece> pieces;
+    std::vector<TextRun> runs;
   } cases[] = {
       {"no_separator",
        "Welcome to the wizard",
@@ -98,7 +98,7 @@ TEST_F(MultiboldTextControlTest, BoldUpToTheSeparatorAndTheRestWrapsFromTheLeftE
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Show(c.text, c.name), Expected(c.pieces, face));
+    EXPECT_EQ(Show(c.text, c.name), Expected(c.runs, face));
   }
   // The bold and the normal drawing of a word differ, so the comparisons above tell them apart.
   EXPECT_NE(Expected({{"Welcome", 0, 0, true}}, face), Expected({{"Welcome", 0, 0, false}}, face));

@@ -169,7 +169,7 @@ TEST_F(TalvoraStaticControlTest, ItsTextIsItsOwn) {
   Shot(control.m_hWnd, "same_text");
   EXPECT_EQ(control.draws, draws);
 
-  // Another text is drawn at once, off the screen and copied in one piece.
+  // Another text is drawn at once, off the screen and copied whole.
   control.SetText("Other");
   EXPECT_EQ(control.draws, draws + 1);
   EXPECT_EQ(control.GetWindowText(), "Template text");
