@@ -104,34 +104,54 @@ class TTalvoraControl : public win::ComObjectRoot,
   }
   void FinalRelease() { marshaler_ = {}; }
 
-  // The kind's dispatch interface.
+  // The kind's dispatch interface and ITalvoraXML run on the control's UI thread, whichever
+  // thread calls.
   win::HRESULT get_Enabled(win::LONG* enabled) override {
     if (!enabled)
       return win::E_POINTER;
-    *enabled = window_->m_hWnd && window_->IsWindowEnabled() ? 1 : 0;
-    return win::S_OK;
+    return OnControlThread([&] {
+      *enabled = window_->m_hWnd && window_->IsWindowEnabled() ? 1 : 0;
+      return win::S_OK;
+    });
   }
   win::HRESULT put_Enabled(win::LONG enabled) override {
-    if (window_->m_hWnd)
-      window_->EnableWindow(enabled != 0);
-    return win::S_OK;
+    return OnControlThread([&] {
+      if (window_->m_hWnd)
+        window_->EnableWindow(enabled != 0);
+      return win::S_OK;
+    });
   }
   win::HRESULT AboutBox() override {
-    talvora_controls::ShowAboutDialog(talvora_controls::ModuleInstance(), Kind::kAboutDialog,
-                                      GetControlWindow().m_hWnd);
-    return win::S_OK;
+    return OnControlThread([&] {
+      talvora_controls::ShowAboutDialog(talvora_controls::ModuleInstance(), Kind::kAboutDialog,
+                                        GetControlWindow().m_hWnd);
+      return win::S_OK;
+    });
   }
   win::HRESULT get_TalvoraStyleFlags(win::LONG* flags) override {
     if (!flags)
       return win::E_POINTER;
-    *flags = static_cast<win::LONG>(window_->GetStyleFlags());
-    return win::S_OK;
+    return OnControlThread([&] {
+      *flags = static_cast<win::LONG>(window_->GetStyleFlags());
+      return win::S_OK;
+    });
   }
   win::HRESULT put_TalvoraStyleFlags(win::LONG flags) override {
-    window_->SetStyleFlags(static_cast<win::DWORD>(flags));
-    if (window_->m_hWnd)
-      Kind::InitializeWindow(*window_);
-    return win::S_OK;
+    return OnControlThread([&] {
+      window_->SetStyleFlags(static_cast<win::DWORD>(flags));
+      if (window_->m_hWnd)
+        Kind::InitializeWindow(*window_);
+      return win::S_OK;
+    });
+  }
+  win::HRESULT ProcessXML(win::BSTR xml, ITalvoraXML* receiver) override {
+    return OnControlThread([&] { return ControlXMLEntry::ProcessXML(xml, receiver); });
+  }
+  win::HRESULT get_Translator(ITalvoraXML** translator) override {
+    return OnControlThread([&] { return ControlXMLEntry::get_Translator(translator); });
+  }
+  win::HRESULT put_Translator(ITalvoraXML* translator) override {
+    return OnControlThread([&] { return ControlXMLEntry::put_Translator(translator); });
   }
 
   // Only the control's own dispatch interface sets error information.
@@ -165,16 +185,7 @@ class TTalvoraControl : public win::ComObjectRoot,
   win::HRESULT SetObjectRects(const win::RECT* position, const win::RECT* clip) override {
     if (!position)
       return win::E_POINTER;
-    win::RECT place = *position;
-    win::RECT contained{};
-    if (window_->m_hWnd)
-      window_->GetWindowRect(&contained);
-    if (Kind::kKeepsHeight && window_->m_hWnd)
-      place.bottom = place.top + (contained.bottom - contained.top);
-    const win::HRESULT hr = ActiveXControl::SetObjectRects(&place, clip);
-    if (window_->m_hWnd)
-      window_->MoveWindow(0, 0, place.right - place.left, place.bottom - place.top);
-    return hr;
+    return OnControlThread([&] { return PlaceWindows(*position, clip); });
   }
 
   Window& GetContainedWindow() { return *window_; }
@@ -200,7 +211,7 @@ class TTalvoraControl : public win::ComObjectRoot,
   }
 
   win::LRESULT OnControlMessage(win::UINT message,
-                                win::WPARAM,
+                                win::WPARAM wparam,
                                 win::LPARAM lparam,
                                 bool* handled) override {
     switch (message) {
@@ -214,6 +225,13 @@ class TTalvoraControl : public win::ComObjectRoot,
           window_->MoveWindow(0, 0, win::LOWORD(static_cast<win::DWORD>(lparam)),
                               win::HIWORD(static_cast<win::DWORD>(lparam)));
         return 0;
+      case win::WM_NOTIFY:
+      case win::WM_COMMAND:
+        // The contained window's notifications go back to it as reflected messages.
+        if (!window_->m_hWnd || NotifyingWindow(message, lparam) != window_->m_hWnd)
+          return 0;
+        *handled = true;
+        return window_->SendMessage(mfc::WM_REFLECT_BASE + message, wparam, lparam);
       case win::WM_SETFOCUS:
         *handled = true;
         OnBaseSetFocus();
@@ -230,6 +248,27 @@ class TTalvoraControl : public win::ComObjectRoot,
   }
 
  private:
+  // The control window at `position`; the contained window fills it (the combo keeps its
+  // height).
+  win::HRESULT PlaceWindows(const win::RECT& position, const win::RECT* clip) {
+    win::RECT place = position;
+    win::RECT contained{};
+    if (window_->m_hWnd)
+      window_->GetWindowRect(&contained);
+    if (Kind::kKeepsHeight && window_->m_hWnd)
+      place.bottom = place.top + (contained.bottom - contained.top);
+    const win::HRESULT hr = ActiveXControl::SetObjectRects(&place, clip);
+    if (window_->m_hWnd)
+      window_->MoveWindow(0, 0, place.right - place.left, place.bottom - place.top);
+    return hr;
+  }
+
+  static win::HWND NotifyingWindow(win::UINT message, win::LPARAM lparam) {
+    if (message == win::WM_COMMAND)
+      return reinterpret_cast<win::HWND>(lparam);
+    return lparam ? reinterpret_cast<const win::NMHDR*>(lparam)->hwndFrom : nullptr;
+  }
+
   // Where only the tree answers ISupportErrorInfo.
   static win::HRESULT NoInterface(void*, win::REFIID, void** result) {
     *result = nullptr;

@@ -1,11 +1,32 @@
 #include "platform/ui/activex_control.h"
 
+#include <array>
+#include <cstdint>
+
+#include "platform/com/stream.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/input.h"
 
 namespace ui {
 namespace {
 
 constexpr win::DWORD kContentAspect = 1;  // DVASPECT_CONTENT
+
+// The persisted properties: the version word, "_cx" and "_cy".
+constexpr win::DWORD kPropertyVersion = 0x0300;
+constexpr win::ULONG kPropertyBytes = 12;
+
+void PutWord(unsigned char* out, std::uint32_t word) {
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<unsigned char>(word >> (8 * i));
+}
+
+std::uint32_t GetWord(const unsigned char* in) {
+  std::uint32_t word = 0;
+  for (int i = 3; i >= 0; --i)
+    word = (word << 8) | in[i];
+  return word;
+}
 
 }  // namespace
 
@@ -30,9 +51,11 @@ win::HRESULT ActiveXControl::GetClientSite(win::IOleClientSite** site) {
 }
 
 win::HRESULT ActiveXControl::Close(win::DWORD) {
-  InPlaceDeactivate();
-  site_ = {};
-  return win::S_OK;
+  return OnControlThread([this] {
+    InPlaceDeactivate();
+    site_ = {};
+    return win::S_OK;
+  });
 }
 
 win::HRESULT ActiveXControl::DoVerb(win::LONG verb,
@@ -41,6 +64,13 @@ win::HRESULT ActiveXControl::DoVerb(win::LONG verb,
                                     win::LONG,
                                     win::HWND parent,
                                     const win::RECT* position) {
+  return OnControlThread([=, this] { return RunVerb(verb, site, parent, position); });
+}
+
+win::HRESULT ActiveXControl::RunVerb(win::LONG verb,
+                                     win::IOleClientSite* site,
+                                     win::HWND parent,
+                                     const win::RECT* position) {
   if (site && !site_)
     SetClientSite(site);
   switch (verb) {
@@ -135,7 +165,57 @@ win::HRESULT ActiveXControl::SetExtent(win::DWORD aspect, win::SIZE* size) {
     return win::E_FAIL;
   if (!size)
     return win::E_POINTER;
+  if (size->cx != extent_.cx || size->cy != extent_.cy)
+    dirty_ = true;
   extent_ = *size;
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::Load(win::IStream* stream) {
+  if (!stream)
+    return win::E_POINTER;
+  std::array<unsigned char, kPropertyBytes> bytes{};
+  win::ULONG read = 0;
+  const win::HRESULT hr = stream->Read(bytes.data(), kPropertyBytes, &read);
+  if (win::FAILED(hr))
+    return hr;
+  if (read != kPropertyBytes)
+    return win::STG_E_READFAULT;
+  if (GetWord(bytes.data()) > kPropertyVersion)
+    return win::E_FAIL;
+  extent_.cx = static_cast<win::LONG>(GetWord(bytes.data() + 4));
+  extent_.cy = static_cast<win::LONG>(GetWord(bytes.data() + 8));
+  dirty_ = false;
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::Save(win::IStream* stream, win::BOOL clear_dirty) {
+  if (!stream)
+    return win::E_POINTER;
+  std::array<unsigned char, kPropertyBytes> bytes{};
+  PutWord(bytes.data(), kPropertyVersion);
+  PutWord(bytes.data() + 4, static_cast<std::uint32_t>(extent_.cx));
+  PutWord(bytes.data() + 8, static_cast<std::uint32_t>(extent_.cy));
+  win::ULONG written = 0;
+  const win::HRESULT hr = stream->Write(bytes.data(), kPropertyBytes, &written);
+  if (win::FAILED(hr))
+    return hr;
+  if (written != kPropertyBytes)
+    return win::STG_E_WRITEFAULT;
+  if (clear_dirty)
+    dirty_ = false;
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::GetSizeMax(win::ULARGE_INTEGER* size) {
+  if (!size)
+    return win::E_POINTER;
+  size->QuadPart = kPropertyBytes;
+  return win::S_OK;
+}
+
+win::HRESULT ActiveXControl::InitNew() {
+  dirty_ = false;
   return win::S_OK;
 }
 
@@ -207,6 +287,12 @@ win::HRESULT ActiveXControl::TranslateAccelerator(win::MSG* message) {
                    reinterpret_cast<void**>(control_site.ReleaseAndGetAddressOf()))))
     return control_site->TranslateAccelerator(message, 0);
   return win::S_FALSE;
+}
+
+win::HRESULT ActiveXControl::OnControlThread(const std::function<win::HRESULT()>& call) {
+  win::HRESULT hr = win::E_UNEXPECTED;
+  RunOnGuiThread([&] { hr = call(); });
+  return hr;
 }
 
 win::LRESULT ActiveXControl::ControlWindow::WindowProc(win::UINT message,

@@ -2,12 +2,15 @@
 // (never windowless). A container activates it in place (IOleObject::DoVerb) inside one of its
 // windows, places it (IOleInPlaceObject::SetObjectRects) and hands it keystrokes
 // (IOleInPlaceActiveObject::TranslateAccelerator). The control's window is an mfc::CWnd whose
-// messages go to OnControlMessage first. The view, persistence, data and information interfaces
-// are answered and their methods not implemented, except the extent ("_cx" and "_cy").
+// messages go to OnControlMessage first. The view, storage, data and information interfaces are
+// answered and their methods not implemented; the extent ("_cx" and "_cy") is the one property,
+// kept in streams through IPersistStreamInit.
 //
 // A concrete control also derives from win::ComObjectRoot and lists the interfaces in its map.
 #ifndef PLATFORM_UI_ACTIVEX_CONTROL_H_
 #define PLATFORM_UI_ACTIVEX_CONTROL_H_
+
+#include <functional>
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection_point.h"
@@ -44,7 +47,7 @@ class ActiveXControl : public win::IOleObject,
   }
   win::HRESULT GetClipboardData(win::DWORD, win::IUnknown**) override { return win::E_NOTIMPL; }
   // Show, in-place and UI activation make the window (a child of `parent`, or of the site's
-  // window, at `position` or where the site says); hiding hides it.
+  // window, at `position` or where the site says); hiding hides it. Runs on the UI thread.
   win::HRESULT DoVerb(win::LONG verb,
                       win::MSG* message,
                       win::IOleClientSite* site,
@@ -139,13 +142,16 @@ class ActiveXControl : public win::IOleObject,
     return win::E_NOTIMPL;
   }
 
-  // IPersist, IPersistStreamInit, IPersistStorage: the extent is the only property.
+  // IPersist, IPersistStreamInit, IPersistStorage: the extent is the only property. A stream
+  // holds the format's version word (0x0300), then "_cx" and "_cy" as unsigned 32-bit values,
+  // little-endian; a later version or a short stream is refused and the extent kept.
   win::HRESULT GetClassID(win::CLSID* clsid) override;
-  win::HRESULT IsDirty() override { return win::S_FALSE; }
-  win::HRESULT Load(win::IStream*) override { return win::E_NOTIMPL; }
-  win::HRESULT Save(win::IStream*, win::BOOL) override { return win::E_NOTIMPL; }
-  win::HRESULT GetSizeMax(win::ULARGE_INTEGER*) override { return win::E_NOTIMPL; }
-  win::HRESULT InitNew() override { return win::S_OK; }
+  // S_OK when the extent changed since it was loaded or saved.
+  win::HRESULT IsDirty() override { return dirty_ ? win::S_OK : win::S_FALSE; }
+  win::HRESULT Load(win::IStream* stream) override;
+  win::HRESULT Save(win::IStream* stream, win::BOOL clear_dirty) override;
+  win::HRESULT GetSizeMax(win::ULARGE_INTEGER* size) override;
+  win::HRESULT InitNew() override;
   win::HRESULT InitNew(win::IStorage*) override { return win::E_NOTIMPL; }
   win::HRESULT Load(win::IStorage*) override { return win::E_NOTIMPL; }
   win::HRESULT Save(win::IStorage*, win::BOOL) override { return win::E_NOTIMPL; }
@@ -193,6 +199,9 @@ class ActiveXControl : public win::IOleObject,
   void OnBaseSetFocus();
   // UI-activation: the site is told, the control becomes UI-active.
   void UIActivate();
+  // Runs `call` on the control's UI thread (the GUI thread, which owns every visible window) and
+  // gives its result: a call from another thread waits for it there.
+  static win::HRESULT OnControlThread(const std::function<win::HRESULT()>& call);
 
  private:
   class ControlWindow : public mfc::CWnd {
@@ -206,12 +215,17 @@ class ActiveXControl : public win::IOleObject,
     ActiveXControl* owner_;
   };
 
+  win::HRESULT RunVerb(win::LONG verb,
+                       win::IOleClientSite* site,
+                       win::HWND parent,
+                       const win::RECT* position);
   win::HRESULT InPlaceActivate(win::HWND parent, const win::RECT* position);
 
   win::ComPtr<win::IOleClientSite> site_;
   ControlWindow window_{this};
   // Two inches square until a container says otherwise.
   win::SIZE extent_{5080, 5080};
+  bool dirty_ = false;
   bool in_place_active_ = false;
   bool ui_active_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/control_site.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/com/com_object.h"
@@ -101,8 +102,8 @@ class ControlSite : public win::ComObjectRoot,
 struct PlacedControl {
   PlacedControl(const PlacedControl&) = delete;
   PlacedControl& operator=(const PlacedControl&) = delete;
-  PlacedControl(win::UINT control_id, win::ComPtr<win::IUnknown> object)
-      : id(control_id), control(std::move(object)) {}
+  PlacedControl(win::UINT control_id, win::HWND control_window, win::ComPtr<win::IUnknown> object)
+      : id(control_id), window(control_window), control(std::move(object)) {}
   ~PlacedControl() {
     win::ComPtr<win::IOleObject> object;
     if (control && win::SUCCEEDED(control->QueryInterface(win::IOleObject::kIid,
@@ -111,6 +112,7 @@ struct PlacedControl {
   }
 
   win::UINT id;
+  win::HWND window;
   win::ComPtr<win::IUnknown> control;
 };
 
@@ -155,7 +157,7 @@ win::HWND CreateControlInWindow(win::HWND parent,
                         static_cast<win::LONG_PTR>((current & ~kept) | (style & kept)));
   win::ComPtr<win::IUnknown> unknown;
   object->QueryInterface(win::IID_IUnknown, unknown.ReleaseAndGetVoidAddressOf());
-  state->placed_controls.push_back(std::make_shared<PlacedControl>(id, std::move(unknown)));
+  state->placed_controls.push_back(std::make_shared<PlacedControl>(id, hwnd, std::move(unknown)));
   return hwnd;
 }
 
@@ -167,6 +169,32 @@ win::ComPtr<win::IUnknown> GetPlacedControl(win::HWND parent, win::UINT id) {
     }
   }
   return {};
+}
+
+win::IUnknown* PlacedControlOfWindow(win::HWND control) {
+  if (WindowState* state = FindWindowState(win::GetParent(control))) {
+    for (const auto& placed : state->placed_controls) {
+      if (placed->window == control)
+        return placed->control.Get();
+    }
+  }
+  return nullptr;
+}
+
+bool ClosePlacedControl(win::HWND control) {
+  WindowState* state = FindWindowState(win::GetParent(control));
+  if (!state)
+    return false;
+  auto& placed = state->placed_controls;
+  const auto found = std::find_if(placed.begin(), placed.end(), [control](const auto& entry) {
+    return entry->window == control;
+  });
+  if (found == placed.end())
+    return false;
+  // Kept until the record is out of the list: closing may reach the list again.
+  const std::shared_ptr<PlacedControl> closing = *found;
+  placed.erase(found);
+  return true;
 }
 
 win::HRESULT AdvisePlacedControl(win::HWND parent,

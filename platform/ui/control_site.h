@@ -14,6 +14,8 @@ namespace ui {
 // Creates the control of `clsid`, activates it in place in `parent` at `rect` (pixels), and
 // gives its window the control id and the visibility and tab stop of `style`. The control's
 // window, or null with the last error set (the class is not registered or will not activate).
+// Dialog templates place their controls with it; code with a window object uses
+// mfc::CWnd::CreateControl. GUI thread.
 win::HWND CreateControlInWindow(win::HWND parent,
                                 const win::CLSID& clsid,
                                 win::DWORD style,
@@ -21,6 +23,11 @@ win::HWND CreateControlInWindow(win::HWND parent,
                                 win::UINT id);
 // The control placed under `id` in `parent`, or none.
 win::ComPtr<win::IUnknown> GetPlacedControl(win::HWND parent, win::UINT id);
+// The control whose window `control` is (not counted), or null when it is not placed.
+win::IUnknown* PlacedControlOfWindow(win::HWND control);
+// Closes the control whose window `control` is and lets its site go; false when it is not
+// placed. GUI thread.
+bool ClosePlacedControl(win::HWND control);
 // Advises `sink` on the control's connection point for `events`.
 win::HRESULT AdvisePlacedControl(win::HWND parent,
                                  win::UINT id,

@@ -7,10 +7,12 @@
 
 #include "platform/mfc/exception.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/control_site.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window_host.h"
 #include "platform/win/display.h"
+#include "platform/win/error.h"
 
 namespace mfc {
 namespace {
@@ -52,6 +54,8 @@ CWnd::CWnd() {
 }
 
 CWnd::~CWnd() {
+  if (control_)
+    DestroyWindow();
   if (m_hWnd && win::IsWindow(m_hWnd) && FromHandlePermanent(m_hWnd) == this)
     DestroyWindow();
   if (m_hWnd)
@@ -160,7 +164,44 @@ bool CWnd::DestroyWindow() {
   win::HWND hwnd = m_hWnd;
   if (!hwnd)
     return false;
+  if (control_) {
+    // The window is the control's: closing the control takes it down.
+    control_ = false;
+    m_hWnd = nullptr;
+    return ui::OnWindowThread(hwnd, [hwnd] { return ui::ClosePlacedControl(hwnd) ? 1 : 0; }) != 0;
+  }
   return ui::OnWindowThread(hwnd, [hwnd] { return win::DestroyWindow(hwnd); }) != 0;
+}
+
+bool CWnd::CreateControl(const win::GUID& clsid,
+                         const char* window_name,
+                         win::DWORD style,
+                         const win::RECT& rect,
+                         CWnd* parent,
+                         win::UINT id) {
+  if (m_hWnd || !parent || !parent->m_hWnd) {
+    win::SetLastError(win::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  win::HWND hwnd = nullptr;
+  win::DWORD error = 0;
+  ui::RunOnGuiThread([&] {
+    hwnd = ui::CreateControlInWindow(parent->m_hWnd, clsid, style, rect, id);
+    error = win::GetLastError();
+    if (hwnd && window_name && *window_name)
+      win::SetWindowText(hwnd, window_name);
+  });
+  if (!hwnd) {
+    win::SetLastError(error);
+    return false;
+  }
+  m_hWnd = hwnd;
+  control_ = true;
+  return true;
+}
+
+win::IUnknown* CWnd::GetControlUnknown() const {
+  return control_ ? ui::PlacedControlOfWindow(m_hWnd) : nullptr;
 }
 
 win::LRESULT CWnd::SendMessage(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
@@ -383,6 +424,14 @@ win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM
     case win::WM_DESTROY:
       OnDestroy();
       break;
+    case WM_REFLECT_BASE + win::WM_NOTIFY:
+    case WM_REFLECT_BASE + win::WM_COMMAND: {
+      // A notification of this window's own, reflected back to it by the window it went to.
+      win::LRESULT result = 0;
+      if (lparam || message == WM_REFLECT_BASE + win::WM_COMMAND)
+        OnChildNotify(message - WM_REFLECT_BASE, wparam, lparam, &result);
+      return result;
+    }
     default:
       break;
   }

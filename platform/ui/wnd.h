@@ -9,9 +9,19 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/user.h"
 
+namespace win {
+struct GUID;
+struct IUnknown;
+}  // namespace win
+
 namespace mfc {
 
 class CDataExchange;
+
+// A notification reflected to the window that sent it: WM_REFLECT_BASE + WM_NOTIFY (0xBC4E) or
+// WM_REFLECT_BASE + WM_COMMAND (0xBD11), with the notification's wParam and lParam. CWnd hands
+// it to OnChildNotify.
+inline constexpr win::UINT WM_REFLECT_BASE = 0xBC00;
 
 class CWnd : public CObject {
   DECLARE_DYNAMIC(CWnd)
@@ -46,6 +56,18 @@ class CWnd : public CObject {
                         CWnd* parent,
                         win::UINT id);
   virtual bool DestroyWindow();
+  // Places the ActiveX control of `clsid` in `parent` at `rect`, with control id `id` and the
+  // visibility, tab stop and group of `style`; this object then stands for the control's window
+  // (which belongs to the control) until DestroyWindow closes the control. False with the last
+  // error set when the class is not registered or will not activate in place.
+  bool CreateControl(const win::GUID& clsid,
+                     const char* window_name,
+                     win::DWORD style,
+                     const win::RECT& rect,
+                     CWnd* parent,
+                     win::UINT id);
+  // The control CreateControl placed (not counted: valid while the control is placed), or null.
+  win::IUnknown* GetControlUnknown() const;
 
   win::LRESULT SendMessage(win::UINT message, win::WPARAM wparam = 0, win::LPARAM lparam = 0);
   bool PostMessage(win::UINT message, win::WPARAM wparam = 0, win::LPARAM lparam = 0);
@@ -126,8 +148,9 @@ class CWnd : public CObject {
   // WM_NOTIFY from a child: first reflected to the child's object (OnChildNotify, as MFC
   // reflects notifications), then offered here; true (with *result) when handled.
   virtual bool OnNotify(win::WPARAM wparam, win::LPARAM lparam, win::LRESULT* result);
-  // A notification of this window's own, reflected by its parent; true when handled (the parent
-  // then does not see it).
+  // A notification of this window's own, reflected by its parent (directly, or as a message
+  // WM_REFLECT_BASE + WM_NOTIFY or WM_COMMAND); true when handled (the parent then does not see
+  // it).
   virtual bool OnChildNotify(win::UINT message,
                              win::WPARAM wparam,
                              win::LPARAM lparam,
@@ -147,6 +170,10 @@ class CWnd : public CObject {
 
   win::WNDPROC m_pfnSuper = nullptr;
   win::HWND m_hWndOwner = nullptr;
+
+ private:
+  // The window is an ActiveX control's, placed by CreateControl.
+  bool control_ = false;
 };
 
 // Every window of an attached object is subclassed to this procedure.

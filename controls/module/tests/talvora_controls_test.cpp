@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/module/control_events_proxy.h"
@@ -14,12 +17,15 @@
 #include "platform/com/error_info.h"
 #include "platform/com/event_sink.h"
 #include "platform/com/runtime.h"
+#include "platform/com/stream.h"
 #include "platform/com/variant.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/control_site.h"
 #include "platform/ui/dialog_box.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ole_interfaces.h"
+#include "platform/ui/wnd.h"
 #include "platform/win/error.h"
 #include "platform/win/library.h"
 #include "platform/win/registry.h"
@@ -304,6 +310,225 @@ TEST_F(TalvoraControlsTest, AdvisedSinksGetTheEventsWithTheirArguments) {
   EXPECT_EQ(win::UnadviseSink(control.Get(), DIID__ITalvoraControlEvents, cookie), win::S_OK);
   send("SelectCombo", "<ItemName>C:</ItemName>");
   EXPECT_TRUE(sink.Take().empty());
+}
+
+// The stream a control's IPersistStreamInit::Save wrote, as bytes.
+std::vector<unsigned char> StreamBytes(win::IStream* stream) {
+  win::LARGE_INTEGER start{};
+  stream->Seek(start, win::STREAM_SEEK_SET, nullptr);
+  std::vector<unsigned char> bytes(64);
+  win::ULONG read = 0;
+  stream->Read(bytes.data(), static_cast<win::ULONG>(bytes.size()), &read);
+  bytes.resize(read);
+  return bytes;
+}
+
+win::ComPtr<win::IStream> StreamOf(const std::vector<unsigned char>& bytes) {
+  win::ComPtr<win::IStream> stream;
+  EXPECT_EQ(win::CreateStreamOnHGlobal(nullptr, win::TRUE, stream.ReleaseAndGetAddressOf()),
+            win::S_OK);
+  stream->Write(bytes.data(), static_cast<win::ULONG>(bytes.size()), nullptr);
+  win::LARGE_INTEGER start{};
+  stream->Seek(start, win::STREAM_SEEK_SET, nullptr);
+  return stream;
+}
+
+TEST_F(TalvoraControlsTest, StreamsKeepTheExtentOnly) {
+  win::ComPtr<win::IUnknown> control = Create(CLSID_TalvoraListControlImpl);
+  ASSERT_TRUE(control);
+  auto object = Query<win::IOleObject>(control.Get());
+  auto persist = Query<win::IPersistStreamInit>(control.Get());
+  ASSERT_EQ(persist->InitNew(), win::S_OK);
+  EXPECT_EQ(persist->IsDirty(), win::S_FALSE);
+  win::SIZE extent{0x1234, 0x20};
+  ASSERT_EQ(object->SetExtent(1, &extent), win::S_OK);
+  EXPECT_EQ(persist->IsDirty(), win::S_OK);
+  win::ULARGE_INTEGER size{};
+  ASSERT_EQ(persist->GetSizeMax(&size), win::S_OK);
+  EXPECT_EQ(size.QuadPart, 12u);
+  // The version word, then "_cx" and "_cy", little-endian; saving clears the dirty state.
+  win::ComPtr<win::IStream> saved = StreamOf({});
+  ASSERT_EQ(persist->Save(saved.Get(), win::TRUE), win::S_OK);
+  const std::vector<unsigned char> bytes = StreamBytes(saved.Get());
+  EXPECT_EQ(bytes, (std::vector<unsigned char>{0x00, 0x03, 0, 0, 0x34, 0x12, 0, 0, 0x20, 0, 0, 0}));
+  EXPECT_EQ(persist->IsDirty(), win::S_FALSE);
+  // Another control loads the same extent; the style word is not in the stream.
+  win::ComPtr<win::IUnknown> other = Create(CLSID_TalvoraListControlImpl);
+  ASSERT_EQ(Query<win::IPersistStreamInit>(other.Get())->Load(StreamOf(bytes).Get()), win::S_OK);
+  win::SIZE loaded{};
+  ASSERT_EQ(Query<win::IOleObject>(other.Get())->GetExtent(1, &loaded), win::S_OK);
+  EXPECT_EQ(loaded.cx, 0x1234);
+  EXPECT_EQ(loaded.cy, 0x20);
+}
+
+TEST_F(TalvoraControlsTest, AStreamOfALaterVersionOrCutShortLeavesTheExtent) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    win::HRESULT result;
+  };
+  const Case cases[] = {
+      {"later version", {0x01, 0x03, 0, 0, 9, 0, 0, 0, 9, 0, 0, 0}, win::E_FAIL},
+      {"cut short", {0x00, 0x03, 0, 0, 9, 0, 0, 0, 9, 0}, win::STG_E_READFAULT},
+      {"empty", {}, win::STG_E_READFAULT},
+  };
+  win::ComPtr<win::IUnknown> control = Create(CLSID_TalvoraComboControlImpl);
+  ASSERT_TRUE(control);
+  auto persist = Query<win::IPersistStreamInit>(control.Get());
+  EXPECT_EQ(persist->Load(nullptr), win::E_POINTER);
+  for (const Case& test : cases) {
+    EXPECT_EQ(persist->Load(StreamOf(test.bytes).Get()), test.result) << test.what;
+    win::SIZE extent{};
+    Query<win::IOleObject>(control.Get())->GetExtent(1, &extent);
+    EXPECT_EQ(extent.cx, 5080) << test.what;
+  }
+  // An earlier version is read.
+  ASSERT_EQ(persist->Load(StreamOf({0x00, 0x02, 0, 0, 9, 0, 0, 0, 7, 0, 0, 0}).Get()), win::S_OK);
+  win::SIZE extent{};
+  Query<win::IOleObject>(control.Get())->GetExtent(1, &extent);
+  EXPECT_EQ(extent.cy, 7);
+}
+
+TEST_F(TalvoraControlsTest, AWindowObjectPlacesAControlByItsClass) {
+  mfc::CWnd combo;
+  ASSERT_TRUE(combo.CreateControl(CLSID_TalvoraComboControlImpl, "Drives",
+                                  win::WS_VISIBLE | win::WS_TABSTOP, win::RECT{10, 10, 210, 40},
+                                  parent_.get(), 1002));
+  EXPECT_EQ(combo.GetDlgCtrlID(), 1002);
+  EXPECT_EQ(combo.GetParent(), parent_.get());
+  EXPECT_TRUE(combo.GetStyle() & win::WS_TABSTOP);
+  ASSERT_TRUE(combo.GetControlUnknown());
+  EXPECT_EQ(ui::GetPlacedControl(parent_->m_hWnd, 1002).Get(), combo.GetControlUnknown());
+  auto xml = Query<ITalvoraXML>(combo.GetControlUnknown());
+  ASSERT_TRUE(xml);
+  const win::UniqueBstr fill(win::AnsiToBstr(ScriptedPeer::Envelope(
+      "GetComboResponse", kTalvoraControlsNamespace, "<Drive><Name>C:</Name></Drive>")));
+  EXPECT_EQ(xml->ProcessXML(fill.Get(), nullptr), win::S_OK);
+  EXPECT_EQ(win::SendMessage(Contained(combo.m_hWnd), win::CB_GETCOUNT, 0, 0), 1);
+  Shot("placed");
+  // Destroying the window closes the control and lets its site go.
+  const win::HWND hwnd = combo.m_hWnd;
+  EXPECT_TRUE(combo.DestroyWindow());
+  EXPECT_FALSE(win::IsWindow(hwnd));
+  EXPECT_FALSE(ui::GetPlacedControl(parent_->m_hWnd, 1002));
+  EXPECT_FALSE(combo.GetControlUnknown());
+  // A class nobody registered.
+  mfc::CWnd missing;
+  EXPECT_FALSE(missing.CreateControl(win::GUID{1, 2, 3, {4}}, "", win::WS_VISIBLE,
+                                     win::RECT{0, 0, 10, 10}, parent_.get(), 1003));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_CANNOT_FIND_WND_CLASS);
+  EXPECT_FALSE(missing.m_hWnd);
+}
+
+// What reaches the contained window after the control's window procedures.
+std::vector<win::MSG>* heard_messages = nullptr;
+win::WNDPROC contained_procedure = nullptr;
+
+win::LRESULT RecordingProcedure(win::HWND hwnd,
+                                win::UINT message,
+                                win::WPARAM wparam,
+                                win::LPARAM lparam) {
+  if (heard_messages && message >= mfc::WM_REFLECT_BASE)
+    heard_messages->push_back(win::MSG{hwnd, message, wparam, lparam, 0, {}});
+  return win::CallWindowProc(contained_procedure, hwnd, message, wparam, lparam);
+}
+
+TEST_F(TalvoraControlsTest, TheContainedWindowsNotificationsComeBackReflected) {
+  win::ComPtr<win::IUnknown> control;
+  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  ASSERT_TRUE(hwnd);
+  const win::HWND combo = Contained(hwnd);
+  auto xml = Query<ITalvoraXML>(control.Get());
+  const win::UniqueBstr fill(win::AnsiToBstr(
+      ScriptedPeer::Envelope("GetComboResponse", kTalvoraControlsNamespace,
+                             "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name></Drive>")));
+  ASSERT_EQ(xml->ProcessXML(fill.Get(), nullptr), win::S_OK);
+  RecordingControlSink sink;
+  win::DWORD cookie = 0;
+  ASSERT_EQ(win::AdviseSink(control.Get(), sink.GetSink(), DIID__ITalvoraControlEvents, &cookie),
+            win::S_OK);
+  std::vector<win::MSG> heard;
+  heard_messages = &heard;
+  contained_procedure = reinterpret_cast<win::WNDPROC>(win::SetWindowLongPtr(
+      combo, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&RecordingProcedure)));
+  // A selection change the combo box tells the control window.
+  win::SendMessage(combo, win::CB_SETCURSEL, 1, 0);
+  const win::WPARAM command = win::MAKEWPARAM(1, win::CBN_SELCHANGE);
+  win::SendMessage(hwnd, win::WM_COMMAND, command, reinterpret_cast<win::LPARAM>(combo));
+  win::NMHDR header{combo, 1, win::NM_CLICK};
+  win::SendMessage(hwnd, win::WM_NOTIFY, 1, reinterpret_cast<win::LPARAM>(&header));
+  // A command of another window is not the combo's.
+  win::SendMessage(hwnd, win::WM_COMMAND, command, reinterpret_cast<win::LPARAM>(hwnd));
+  win::SetWindowLongPtr(combo, win::GWLP_WNDPROC,
+                        reinterpret_cast<win::LONG_PTR>(contained_procedure));
+  heard_messages = nullptr;
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].message, 0xBD11u);
+  EXPECT_EQ(heard[0].wParam, command);
+  EXPECT_EQ(heard[0].lParam, reinterpret_cast<win::LPARAM>(combo));
+  EXPECT_EQ(heard[1].message, 0xBC4Eu);
+  EXPECT_EQ(heard[1].lParam, reinterpret_cast<win::LPARAM>(&header));
+  // The reflected selection change reached the combo's object, which raised its events.
+  EXPECT_EQ(sink.Take(), (std::vector<std::string>{"3  D: 1", "2  D: 1"}));
+}
+
+TEST_F(TalvoraControlsTest, CallsFromAnotherThreadRunOnTheControlsThread) {
+  win::ComPtr<win::IUnknown> control;
+  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  ASSERT_TRUE(hwnd);
+  ScriptedPeer* receiver_peer = nullptr;
+  const win::ComPtr<ITalvoraXML> receiver = ScriptedPeer::Create(&receiver_peer);
+  std::atomic<bool> answered_on_gui = false;
+  receiver_peer->Handle("CountComboResponse", [&](SOAPEnvelope&) {
+    answered_on_gui = ui::IsGuiThread();
+    return win::S_OK;
+  });
+  auto xml = Query<ITalvoraXML>(control.Get());
+  auto dispatch = Query<ITalvoraComboControl>(control.Get());
+  std::atomic<bool> done = false;
+  win::HRESULT fill_result = win::E_FAIL;
+  win::HRESULT count_result = win::E_FAIL;
+  win::LONG flags = 0;
+  std::thread worker([&] {
+    const win::UniqueBstr fill(win::AnsiToBstr(ScriptedPeer::Envelope(
+        "GetComboResponse", kTalvoraControlsNamespace, "<Drive><Name>C:</Name></Drive>")));
+    fill_result = xml->ProcessXML(fill.Get(), nullptr);
+    const win::UniqueBstr count(
+        win::AnsiToBstr(ScriptedPeer::Envelope("CountCombo", kTalvoraControlsNamespace, "")));
+    count_result = xml->ProcessXML(count.Get(), receiver.Get());
+    dispatch->put_TalvoraStyleFlags(0x4);
+    dispatch->get_TalvoraStyleFlags(&flags);
+    done = true;
+  });
+  while (!done)
+    ui::ProcessPendingEvents();
+  worker.join();
+  EXPECT_EQ(fill_result, win::S_OK);
+  EXPECT_EQ(count_result, win::S_OK);
+  EXPECT_TRUE(answered_on_gui);
+  EXPECT_EQ(win::SendMessage(Contained(hwnd), win::CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(flags & 0x4, 0x4);
+}
+
+TEST_F(TalvoraControlsTest, AFillFromThePeerTellsTheSinksItIsEnumerated) {
+  win::ComPtr<win::IUnknown> control;
+  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  ASSERT_TRUE(hwnd);
+  ScriptedPeer* peer = nullptr;
+  const win::ComPtr<ITalvoraXML> translator = ScriptedPeer::Create(&peer);
+  peer->Reply("GetCombo", "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name></Drive>");
+  RecordingControlSink sink;
+  win::DWORD cookie = 0;
+  ASSERT_EQ(win::AdviseSink(control.Get(), sink.GetSink(), DIID__ITalvoraControlEvents, &cookie),
+            win::S_OK);
+  auto xml = Query<ITalvoraXML>(control.Get());
+  ASSERT_EQ(xml->put_Translator(translator.Get()), win::S_OK);
+  // Bit 0x10 starts the first fill.
+  ASSERT_EQ(Query<ITalvoraComboControl>(control.Get())->put_TalvoraStyleFlags(0x10), win::S_OK);
+  Settle();
+  EXPECT_EQ(win::SendMessage(Contained(hwnd), win::CB_GETCOUNT, 0, 0), 2);
+  const std::vector<std::string> events = sink.Take();
+  EXPECT_NE(std::find(events.begin(), events.end(), "4  "), events.end());
 }
 
 win::INT_PTR QuietDialog(win::HWND, win::UINT, win::WPARAM, win::LPARAM) {
