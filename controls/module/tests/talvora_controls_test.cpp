@@ -57,6 +57,8 @@ const Kind kKinds[] = {
      "{F144ED32-1F93-4015-8B13-234CCEE91826}", 0x20, "Combo:ComboBoxEx32"},
 };
 
+constexpr char kTwoDrives[] = "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name></Drive>";
+
 template <class Interface>
 win::ComPtr<Interface> Query(win::IUnknown* object) {
   win::ComPtr<Interface> result;
@@ -106,7 +108,25 @@ class TalvoraControlsTest : public ControlWindowTest {
     Query<win::IOleInPlaceObject>(control.Get())->GetWindow(&hwnd);
     return hwnd;
   }
+  // A combo in the test's window at the usual place.
+  win::HWND PlaceCombo(win::ComPtr<win::IUnknown>* out) {
+    return Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, out);
+  }
   static win::HWND Contained(win::HWND control) { return win::GetWindow(control, win::GW_CHILD); }
+  // Passes a request of the controls' namespace to the control's ITalvoraXML.
+  static win::HRESULT Send(win::IUnknown* control,
+                           const std::string& method,
+                           const std::string& body,
+                           ITalvoraXML* receiver = nullptr) {
+    const win::UniqueBstr text(
+        win::AnsiToBstr(ScriptedPeer::Envelope(method, kTalvoraControlsNamespace, body)));
+    return Query<ITalvoraXML>(control)->ProcessXML(text.Get(), receiver);
+  }
+  static void Advise(win::IUnknown* control, const RecordingControlSink& sink) {
+    win::DWORD cookie = 0;
+    ASSERT_EQ(win::AdviseSink(control, sink.GetSink(), DIID__ITalvoraControlEvents, &cookie),
+              win::S_OK);
+  }
 
   static ControlsMachine* machine_;
   std::vector<win::ComPtr<win::IUnknown>> controls_;
@@ -258,7 +278,7 @@ TEST_F(TalvoraControlsTest, TheComboKeepsItsHeightAndShareItsSuperclass) {
 
 TEST_F(TalvoraControlsTest, ArrowKeysAreKeptFromTheDialog) {
   win::ComPtr<win::IUnknown> control;
-  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  const win::HWND hwnd = PlaceCombo(&control);
   ASSERT_TRUE(hwnd);
   auto active = Query<win::IOleInPlaceActiveObject>(control.Get());
   for (const int key : {win::VK_LEFT, win::VK_UP, win::VK_RIGHT, win::VK_DOWN, win::VK_TAB}) {
@@ -269,11 +289,7 @@ TEST_F(TalvoraControlsTest, ArrowKeysAreKeptFromTheDialog) {
     EXPECT_EQ(active->TranslateAccelerator(&message), win::S_FALSE);
   }
   // Filled through its own requests, the combo takes the down arrow.
-  auto xml = Query<ITalvoraXML>(control.Get());
-  const win::UniqueBstr fill(win::AnsiToBstr(
-      ScriptedPeer::Envelope("GetComboResponse", kTalvoraControlsNamespace,
-                             "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name></Drive>")));
-  ASSERT_EQ(xml->ProcessXML(fill.Get(), nullptr), win::S_OK);
+  ASSERT_EQ(Send(control.Get(), "GetComboResponse", kTwoDrives), win::S_OK);
   const win::HWND combo = Contained(hwnd);
   const win::HWND inner = win::GetWindow(combo, win::GW_CHILD);
   ASSERT_TRUE(inner);
@@ -284,22 +300,16 @@ TEST_F(TalvoraControlsTest, ArrowKeysAreKeptFromTheDialog) {
 
 TEST_F(TalvoraControlsTest, AdvisedSinksGetTheEventsWithTheirArguments) {
   win::ComPtr<win::IUnknown> control;
-  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  const win::HWND hwnd = PlaceCombo(&control);
   ASSERT_TRUE(hwnd);
-  RecordingControlSink sink;
   win::DWORD cookie = 0;
+  RecordingControlSink sink;
   ASSERT_EQ(win::AdviseSink(control.Get(), sink.GetSink(), DIID__ITalvoraControlEvents, &cookie),
             win::S_OK);
-  auto xml = Query<ITalvoraXML>(control.Get());
   auto send = [&](const std::string& method, const std::string& body) {
-    const win::UniqueBstr text(
-        win::AnsiToBstr(ScriptedPeer::Envelope(method, kTalvoraControlsNamespace, body)));
-    return xml->ProcessXML(text.Get(), nullptr);
+    return Send(control.Get(), method, body);
   };
-  ASSERT_EQ(send("GetComboResponse",
-                 "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name>"
-                 "</Drive>"),
-            win::S_OK);
+  ASSERT_EQ(send("GetComboResponse", kTwoDrives), win::S_OK);
   sink.Take();
   ASSERT_EQ(send("SelectCombo", "<ItemName>D:</ItemName>"), win::S_OK);
   EXPECT_EQ(sink.Take(), (std::vector<std::string>{"3  D: 1", "2  D: 1"}));
@@ -399,11 +409,8 @@ TEST_F(TalvoraControlsTest, AWindowObjectPlacesAControlByItsClass) {
   EXPECT_TRUE(combo.GetStyle() & win::WS_TABSTOP);
   ASSERT_TRUE(combo.GetControlUnknown());
   EXPECT_EQ(ui::GetPlacedControl(parent_->m_hWnd, 1002).Get(), combo.GetControlUnknown());
-  auto xml = Query<ITalvoraXML>(combo.GetControlUnknown());
-  ASSERT_TRUE(xml);
-  const win::UniqueBstr fill(win::AnsiToBstr(ScriptedPeer::Envelope(
-      "GetComboResponse", kTalvoraControlsNamespace, "<Drive><Name>C:</Name></Drive>")));
-  EXPECT_EQ(xml->ProcessXML(fill.Get(), nullptr), win::S_OK);
+  EXPECT_EQ(Send(combo.GetControlUnknown(), "GetComboResponse", "<Drive><Name>C:</Name></Drive>"),
+            win::S_OK);
   EXPECT_EQ(win::SendMessage(Contained(combo.m_hWnd), win::CB_GETCOUNT, 0, 0), 1);
   Shot("placed");
   // Destroying the window closes the control and lets its site go.
@@ -435,18 +442,12 @@ win::LRESULT RecordingProcedure(win::HWND hwnd,
 
 TEST_F(TalvoraControlsTest, TheContainedWindowsNotificationsComeBackReflected) {
   win::ComPtr<win::IUnknown> control;
-  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  const win::HWND hwnd = PlaceCombo(&control);
   ASSERT_TRUE(hwnd);
   const win::HWND combo = Contained(hwnd);
-  auto xml = Query<ITalvoraXML>(control.Get());
-  const win::UniqueBstr fill(win::AnsiToBstr(
-      ScriptedPeer::Envelope("GetComboResponse", kTalvoraControlsNamespace,
-                             "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name></Drive>")));
-  ASSERT_EQ(xml->ProcessXML(fill.Get(), nullptr), win::S_OK);
+  ASSERT_EQ(Send(control.Get(), "GetComboResponse", kTwoDrives), win::S_OK);
   RecordingControlSink sink;
-  win::DWORD cookie = 0;
-  ASSERT_EQ(win::AdviseSink(control.Get(), sink.GetSink(), DIID__ITalvoraControlEvents, &cookie),
-            win::S_OK);
+  Advise(control.Get(), sink);
   std::vector<win::MSG> heard;
   heard_messages = &heard;
   contained_procedure = reinterpret_cast<win::WNDPROC>(win::SetWindowLongPtr(
@@ -474,7 +475,7 @@ TEST_F(TalvoraControlsTest, TheContainedWindowsNotificationsComeBackReflected) {
 
 TEST_F(TalvoraControlsTest, CallsFromAnotherThreadRunOnTheControlsThread) {
   win::ComPtr<win::IUnknown> control;
-  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  const win::HWND hwnd = PlaceCombo(&control);
   ASSERT_TRUE(hwnd);
   ScriptedPeer* receiver_peer = nullptr;
   const win::ComPtr<ITalvoraXML> receiver = ScriptedPeer::Create(&receiver_peer);
@@ -483,19 +484,14 @@ TEST_F(TalvoraControlsTest, CallsFromAnotherThreadRunOnTheControlsThread) {
     answered_on_gui = ui::IsGuiThread();
     return win::S_OK;
   });
-  auto xml = Query<ITalvoraXML>(control.Get());
   auto dispatch = Query<ITalvoraComboControl>(control.Get());
   std::atomic<bool> done = false;
   win::HRESULT fill_result = win::E_FAIL;
   win::HRESULT count_result = win::E_FAIL;
   win::LONG flags = 0;
   std::thread worker([&] {
-    const win::UniqueBstr fill(win::AnsiToBstr(ScriptedPeer::Envelope(
-        "GetComboResponse", kTalvoraControlsNamespace, "<Drive><Name>C:</Name></Drive>")));
-    fill_result = xml->ProcessXML(fill.Get(), nullptr);
-    const win::UniqueBstr count(
-        win::AnsiToBstr(ScriptedPeer::Envelope("CountCombo", kTalvoraControlsNamespace, "")));
-    count_result = xml->ProcessXML(count.Get(), receiver.Get());
+    fill_result = Send(control.Get(), "GetComboResponse", "<Drive><Name>C:</Name></Drive>");
+    count_result = Send(control.Get(), "CountCombo", "", receiver.Get());
     dispatch->put_TalvoraStyleFlags(0x4);
     dispatch->get_TalvoraStyleFlags(&flags);
     done = true;
@@ -512,17 +508,14 @@ TEST_F(TalvoraControlsTest, CallsFromAnotherThreadRunOnTheControlsThread) {
 
 TEST_F(TalvoraControlsTest, AFillFromThePeerTellsTheSinksItIsEnumerated) {
   win::ComPtr<win::IUnknown> control;
-  const win::HWND hwnd = Place(CLSID_TalvoraComboControlImpl, win::RECT{10, 10, 210, 40}, &control);
+  const win::HWND hwnd = PlaceCombo(&control);
   ASSERT_TRUE(hwnd);
   ScriptedPeer* peer = nullptr;
   const win::ComPtr<ITalvoraXML> translator = ScriptedPeer::Create(&peer);
-  peer->Reply("GetCombo", "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name></Drive>");
+  peer->Reply("GetCombo", kTwoDrives);
   RecordingControlSink sink;
-  win::DWORD cookie = 0;
-  ASSERT_EQ(win::AdviseSink(control.Get(), sink.GetSink(), DIID__ITalvoraControlEvents, &cookie),
-            win::S_OK);
-  auto xml = Query<ITalvoraXML>(control.Get());
-  ASSERT_EQ(xml->put_Translator(translator.Get()), win::S_OK);
+  Advise(control.Get(), sink);
+  ASSERT_EQ(Query<ITalvoraXML>(control.Get())->put_Translator(translator.Get()), win::S_OK);
   // Bit 0x10 starts the first fill.
   ASSERT_EQ(Query<ITalvoraComboControl>(control.Get())->put_TalvoraStyleFlags(0x10), win::S_OK);
   Settle();
@@ -552,10 +545,10 @@ TEST_F(TalvoraControlsTest, ADialogPlacesTheControlItsTemplateNames) {
   ASSERT_EQ(
       ui::AdvisePlacedControl(dialog, 1001, sink.GetSink(), DIID__ITalvoraControlEvents, &cookie),
       win::S_OK);
-  const win::UniqueBstr fill(win::AnsiToBstr(ScriptedPeer::Envelope(
-      "GetComboResponse", kTalvoraControlsNamespace,
-      "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name><Selected>1</Selected></Drive>")));
-  ASSERT_EQ(Query<ITalvoraXML>(combo.Get())->ProcessXML(fill.Get(), nullptr), win::S_OK);
+  ASSERT_EQ(
+      Send(combo.Get(), "GetComboResponse",
+           "<Drive><Name>C:</Name></Drive><Drive><Name>D:</Name><Selected>1</Selected></Drive>"),
+      win::S_OK);
   EXPECT_EQ(sink.Take(), (std::vector<std::string>{"3  D: 1", "2  D: 1"}));
   Shot("dialog");
   win::DestroyWindow(dialog);
