@@ -3,15 +3,17 @@
 #include <memory>
 #include <vector>
 
+#include "engine/executor/environment_storer.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/ini_storer.h"
 #include "engine/executor/registry_storer.h"
 #include "engine/executor/undo_record_steps.h"
-#include "engine/storage/kyv_catalog.h"
 #include "engine/storage/undo_recorder.h"
-#include "engine/storage/undo_storage.h"
 #include "engine/storage/value_path.h"
 #include "platform/mfc/archive.h"
 #include "platform/win/registry.h"
+#include "shared/paths/environment_path.h"
+#include "shared/paths/ini_path.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_path.h"
@@ -30,22 +32,25 @@ int KindOf(const std::string& path) {
   return ValuePath(path).GetKind();
 }
 
-// Records `nested` and chains the previous nested record to it; false when it was not recorded.
-bool RecordLinked(UndoRecorder& recorder,
-                  mfc::CArchive& archive,
-                  std::unique_ptr<ExecutorCommand>& previous,
-                  std::unique_ptr<ExecutorCommand> nested) {
-  // A cancelled recording writes nothing, not even the marker of a first record.
-  if (ExecutorCommand::GetDefaultStatus()->IsCancelled())
-    return false;
-  if (!previous)
-    archive << static_cast<win::LONG>(1);
-  if (!recorder.RecordCommand(*nested))
-    return false;
-  if (previous)
-    previous->LinkUndoRecord(archive, nested.get(), false);
-  previous = std::move(nested);
-  return true;
+// The names of the values of an INI section or environment root on the machine.
+std::vector<std::string> LiveValueNames(UndoRecorder& recorder, int kind, const std::string& key) {
+  static constexpr char kHandle[] = "DeleteKeyValues";
+  std::vector<std::string> names;
+  std::string name;
+  if (kind == ValuePath::kIni) {
+    IniStorer& storer = *recorder.GetIniStorer();
+    if (storer.BeginEnum(kHandle, IniPath(key), false)) {
+      while (storer.Enum(kHandle, name, true))
+        names.push_back(IniPath::Unescape(name));
+    }
+  } else if (kind == ValuePath::kEnvironment) {
+    EnvironmentStorer& storer = *recorder.GetEnvironmentStorer();
+    if (storer.BeginEnum(kHandle, EnvironmentPath(key, ""), false)) {
+      while (storer.Enum(kHandle, name))
+        names.push_back(name);
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -59,10 +64,23 @@ DeleteKeyCommand::DeleteKeyCommand(ExecutorThread* executor, std::string key_pat
 
 bool DeleteKeyCommand::Execute() {
   bool outcome = false;
-  if (IsEnabled() && GetExecutor()) {
+  ExecutorThread* executor = GetExecutor();
+  if (IsEnabled() && executor) {
     undo_steps::RecordChange(*this);
-    if (KindOf(key_path_) == ValuePath::kRegistry)
-      outcome = GetExecutor()->GetRegistryStorer()->DeleteKey(RegistryPath(key_path_), false, 0);
+    switch (KindOf(key_path_)) {
+      case ValuePath::kRegistry:
+        outcome = executor->GetRegistryStorer()->DeleteKey(RegistryPath(key_path_), false, 0);
+        break;
+      case ValuePath::kIni:
+        outcome = executor->GetIniStorer()->Delete(IniPath(key_path_), std::string());
+        break;
+      case ValuePath::kEnvironment:
+        outcome =
+            executor->GetEnvironmentStorer()->Delete(EnvironmentPath(key_path_, ""), std::string());
+        break;
+      default:
+        break;
+    }
   }
   SetMessage(FormatString(outcome ? kDeletedKeyString : kKeyNotDeletedString, key_path_.c_str()));
   ReportResult(outcome);
@@ -79,47 +97,47 @@ void DeleteKeyCommand::Serialize(mfc::CArchive& archive) {
   archive << key_path_;
   if (!IsEnabled())
     return;
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.WriteSectionPosition();
-  if (KindOf(key_path_) != ValuePath::kRegistry ||
-      storage.IsUnderCreatedTree(KYVCatalog::kValueCatalog, RegistryPath(key_path_)) ||
-      !undo_steps::StoreRegistryItem(*this, key_path_, std::nullopt)) {
-    storage.WriteReference();
-  }
-  storage.PatchSectionPosition(section);
+  undo_steps::SectionPosition section(*this);
+  undo_steps::CaptureKey(*this, archive, KindOf(key_path_), key_path_,
+                         undo_steps::Missing::kNothingToRestore);
+  section.Close();
   RecordNested(archive);
 }
 
 void DeleteKeyCommand::RecordNested(mfc::CArchive& archive) {
-  UndoRecorder& recorder = undo_steps::RecorderOf(*this);
   ExecutorThread* executor = GetExecutor();
-  CommandCountingScope scope(StatusPtr(), true, executor ? executor->GetStorage() : nullptr);
-  std::unique_ptr<ExecutorCommand> previous;
-  if (KindOf(key_path_) == ValuePath::kRegistry) {
+  Storage* storage = executor ? executor->GetStorage() : nullptr;
+  CommandCountingScope scope(StatusPtr(), true, storage);
+  const int kind = KindOf(key_path_);
+  std::vector<std::string> values;
+  std::vector<std::string> subkeys;
+  if (kind == ValuePath::kRegistry) {
     RegistryKey key(key_path_);
-    std::vector<std::string> values;
-    std::vector<std::string> subkeys;
     if (key.Open(win::KEY_READ)) {
       for (RegistryKey::ValueIterator value = key.BeginValues(); value.IsValid(); ++value)
         values.push_back(value.GetCurrentName());
       for (RegistryKey::SubKeyIterator subkey = key.BeginSubKeys(); subkey.IsValid(); ++subkey)
         subkeys.push_back(subkey.GetCurrentName());
     }
-    bool recording = true;
-    for (const std::string& value : values) {
-      recording = RecordLinked(recorder, archive, previous,
-                               std::make_unique<DeleteValueCommand>(executor, key_path_, value));
-      if (!recording)
+  } else {
+    values = LiveValueNames(undo_steps::RecorderOf(*this), kind, key_path_);
+  }
+  std::unique_ptr<ExecutorCommand> previous;
+  bool recording = true;
+  for (const std::string& value : values) {
+    recording = undo_steps::RecordLinked(
+        *this, archive, previous, std::make_unique<DeleteValueCommand>(executor, key_path_, value));
+    if (!recording)
+      break;
+  }
+  if (recording && !subkeys.empty()) {
+    const StatusPtr child = GetStatus()->CreateChildStatus(true);
+    CommandCountingScope subkey_scope(child, true, storage);
+    for (const std::string& subkey : subkeys) {
+      if (!undo_steps::RecordLinked(
+              *this, archive, previous,
+              std::make_unique<DeleteKeyCommand>(executor, key_path_ + "\\" + subkey)))
         break;
-    }
-    if (recording && !subkeys.empty()) {
-      const StatusPtr child = GetStatus()->CreateChildStatus(true);
-      CommandCountingScope subkey_scope(child, true, executor ? executor->GetStorage() : nullptr);
-      for (const std::string& subkey : subkeys) {
-        if (!RecordLinked(recorder, archive, previous,
-                          std::make_unique<DeleteKeyCommand>(executor, key_path_ + "\\" + subkey)))
-          break;
-      }
     }
   }
   if (!previous)
@@ -130,17 +148,7 @@ void DeleteKeyCommand::Undo() {
   if (!undo_steps::IsUndoable(*this, undo_archive_))
     return;
   undo_steps::BeginUndo(*this, FormatString(kUndoingDeleteKeyString, key_path_.c_str()));
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.ReadSectionPosition();
-  const UndoStorage::Release release = storage.ReleaseReference();
-  const bool registry = KindOf(key_path_) == ValuePath::kRegistry;
-  if (release == UndoStorage::kRestore && registry)
-    undo_steps::RestoreRegistryKey(*this, key_path_);
-  storage.SeekToSection(section);
-  undo_steps::UndoNestedRecords(*this, *undo_archive_);
-  if (release == UndoStorage::kDelete && registry)
-    undo_steps::RecorderOf(*this).GetRegistryStorer()->DeleteKey(RegistryPath(key_path_), true, 0);
-  undo_archive_->Flush();
+  undo_steps::UndoKeyRecord(*this, *undo_archive_, KindOf(key_path_), key_path_, false, true);
 }
 
 DeleteValueCommand::DeleteValueCommand(ExecutorThread* executor,
@@ -150,17 +158,19 @@ DeleteValueCommand::DeleteValueCommand(ExecutorThread* executor,
       key_path_(std::move(key_path)),
       value_name_(std::move(value_name)) {}
 
-bool DeleteValueCommand::HasReference() const {
-  return KindOf(key_path_) == ValuePath::kRegistry || !value_name_.empty();
-}
-
 bool DeleteValueCommand::Execute() {
   bool outcome = false;
-  if (IsEnabled() && GetExecutor()) {
+  ExecutorThread* executor = GetExecutor();
+  if (IsEnabled() && executor) {
     undo_steps::RecordChange(*this);
-    if (KindOf(key_path_) == ValuePath::kRegistry) {
+    const int kind = KindOf(key_path_);
+    if (kind == ValuePath::kRegistry) {
+      outcome = executor->GetRegistryStorer()->DeleteValue(RegistryPath(key_path_), value_name_);
+    } else if (kind == ValuePath::kIni && !value_name_.empty()) {
+      outcome = executor->GetIniStorer()->Delete(IniPath(key_path_), value_name_);
+    } else if (kind == ValuePath::kEnvironment && !value_name_.empty()) {
       outcome =
-          GetExecutor()->GetRegistryStorer()->DeleteValue(RegistryPath(key_path_), value_name_);
+          executor->GetEnvironmentStorer()->Delete(EnvironmentPath(key_path_, ""), value_name_);
     }
   }
   SetMessage(FormatString(outcome ? kDeletedValueString : kValueNotDeletedString, key_path_.c_str(),
@@ -179,17 +189,10 @@ void DeleteValueCommand::Serialize(mfc::CArchive& archive) {
   archive << key_path_ << value_name_;
   if (!IsEnabled())
     return;
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.WriteSectionPosition();
-  if (HasReference()) {
-    const int kind = KindOf(key_path_);
-    const int catalog = kind == ValuePath::kRegistry ? KYVCatalog::kValueCatalog : kind;
-    if (kind != ValuePath::kRegistry || storage.IsUnderCreatedTree(catalog, Path(key_path_)) ||
-        !undo_steps::StoreRegistryItem(*this, key_path_, value_name_)) {
-      storage.WriteReference();
-    }
-  }
-  storage.PatchSectionPosition(section);
+  undo_steps::SectionPosition section(*this);
+  undo_steps::CaptureValue(*this, archive, KindOf(key_path_), key_path_, value_name_,
+                           undo_steps::Missing::kNothingToRestore);
+  section.Close();
 }
 
 void DeleteValueCommand::Undo() {
@@ -197,5 +200,6 @@ void DeleteValueCommand::Undo() {
     return;
   undo_steps::BeginUndo(
       *this, FormatString(kUndoingDeleteValueString, key_path_.c_str(), value_name_.c_str()));
-  undo_steps::UndoValueRecord(*this, *undo_archive_, key_path_, value_name_, HasReference(), false);
+  undo_steps::UndoValueRecord(*this, *undo_archive_, KindOf(key_path_), key_path_, value_name_,
+                              false, undo_steps::CreatedSection::kKeep);
 }

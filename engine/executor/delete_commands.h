@@ -43,9 +43,6 @@ class DeleteValueCommand : public ExecutorCommand {
   void Serialize(mfc::CArchive& archive) override;
 
  private:
-  // INI and environment values are named; an empty name there means nothing.
-  bool HasReference() const;
-
   std::string key_path_;
   std::string value_name_;
   mfc::CArchive* undo_archive_ = nullptr;

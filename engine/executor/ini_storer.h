@@ -61,6 +61,9 @@ class IniStorer : public Storer {
   bool Enum(const std::string& name, std::string& item_name, bool values);
   void EndAllEnumerations();
 
+  // A bare or relative file lies in the Windows folder ("win.ini" when no name is given).
+  FilePath ResolveFile(const FilePath& file, bool source_side) const;
+
  private:
   // Where the file of a path is looked for; see Prepare.
   enum class Side { kLive, kCatalog, kSource };
@@ -69,8 +72,6 @@ class IniStorer : public Storer {
   // path's), the file resolved (and mapped when asked). On the source side a path naming a whole
   // file gets that file's catalog entry; false when none results.
   bool Prepare(const IniPath& path, const std::string& key_name, bool map_file, Side side);
-  // A bare or relative file lies in the Windows folder ("win.ini" when no name is given).
-  FilePath ResolveFile(const FilePath& file, bool source_side) const;
   // The current file and section as a path: the container of the section's key entries.
   IniPath SectionPath() const;
   KYVConstIteratorPtr FindCurrentEntry() const;

@@ -1,13 +1,14 @@
 #include "engine/executor/set_commands.h"
 
+#include "engine/executor/environment_storer.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/ini_storer.h"
 #include "engine/executor/registry_storer.h"
 #include "engine/executor/undo_record_steps.h"
-#include "engine/storage/kyv_catalog.h"
-#include "engine/storage/undo_recorder.h"
-#include "engine/storage/undo_storage.h"
 #include "engine/storage/value_path.h"
 #include "platform/mfc/archive.h"
+#include "shared/paths/environment_path.h"
+#include "shared/paths/ini_path.h"
 #include "shared/paths/registry_path.h"
 #include "shared/ui/resource_helpers.h"
 
@@ -24,15 +25,9 @@ int KindOf(const std::string& path) {
   return ValuePath(path).GetKind();
 }
 
-bool HasRegistryRoot(const std::string& path) {
-  return RegistryPath(path).GetRootKey() != nullptr;
-}
-
-// The created levels behind a reference that undo is to delete.
-int ReadLevels(mfc::CArchive& archive) {
-  win::LONG levels = 0;
-  archive >> levels;
-  return static_cast<int>(levels);
+// A key without a known registry root is an INI section, environment paths included.
+int SetKeyKindOf(const std::string& path) {
+  return RegistryPath(path).GetRootKey() != nullptr ? ValuePath::kRegistry : ValuePath::kIni;
 }
 
 }  // namespace
@@ -47,10 +42,15 @@ SetKeyCommand::SetKeyCommand(ExecutorThread* executor, std::string key_path)
 
 bool SetKeyCommand::Execute() {
   bool outcome = false;
-  if (IsEnabled() && GetExecutor()) {
+  ExecutorThread* executor = GetExecutor();
+  if (IsEnabled() && executor) {
     undo_steps::RecordChange(*this);
-    if (HasRegistryRoot(key_path_))
-      outcome = GetExecutor()->GetRegistryStorer()->CreateKey(RegistryPath(key_path_));
+    if (SetKeyKindOf(key_path_) == ValuePath::kRegistry) {
+      outcome = executor->GetRegistryStorer()->CreateKey(RegistryPath(key_path_));
+    } else {
+      outcome =
+          executor->GetIniStorer()->SetValue(IniPath(key_path_), std::string(), std::string());
+    }
   }
   SetMessage(FormatString(outcome ? kCreatedKeyString : kKeyNotCreatedString, key_path_.c_str()));
   ReportResult(outcome);
@@ -67,36 +67,17 @@ void SetKeyCommand::Serialize(mfc::CArchive& archive) {
   archive << key_path_;
   if (!IsEnabled())
     return;
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.WriteSectionPosition();
-  if (HasRegistryRoot(key_path_)) {
-    if (storage.IsUnderCreatedTree(KYVCatalog::kValueCatalog, RegistryPath(key_path_)) ||
-        !undo_steps::StoreRegistryItem(*this, key_path_, std::nullopt)) {
-      undo_steps::RecordCreatedRegistryItem(*this, archive, key_path_, std::nullopt);
-    }
-  } else {
-    storage.WriteReference();
-  }
-  storage.PatchSectionPosition(section);
+  undo_steps::SectionPosition section(*this);
+  undo_steps::CaptureKey(*this, archive, SetKeyKindOf(key_path_), key_path_,
+                         undo_steps::Missing::kCreated);
+  section.Close();
 }
 
 void SetKeyCommand::Undo() {
   if (!undo_steps::IsUndoable(*this, undo_archive_))
     return;
   undo_steps::BeginUndo(*this, FormatString(kUndoingSetKeyString, key_path_.c_str()));
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.ReadSectionPosition();
-  const UndoStorage::Release release = storage.ReleaseReference();
-  const bool registry = HasRegistryRoot(key_path_);
-  int levels = 0;
-  if (release == UndoStorage::kRestore && registry)
-    undo_steps::RestoreRegistryKey(*this, key_path_);
-  else if (release == UndoStorage::kDelete)
-    levels = ReadLevels(*undo_archive_);
-  storage.SeekToSection(section);
-  if (release == UndoStorage::kDelete && registry)
-    undo_steps::DeleteCreatedRegistryItem(*this, key_path_, std::nullopt, levels);
-  undo_archive_->Flush();
+  undo_steps::UndoKeyRecord(*this, *undo_archive_, SetKeyKindOf(key_path_), key_path_, true, false);
 }
 
 SetValueCommand::SetValueCommand(ExecutorThread* executor,
@@ -110,17 +91,20 @@ SetValueCommand::SetValueCommand(ExecutorThread* executor,
       value_(std::move(value)),
       type_(type) {}
 
-bool SetValueCommand::HasReference() const {
-  return KindOf(key_path_) == ValuePath::kRegistry || !value_name_.empty();
-}
-
 bool SetValueCommand::Execute() {
   bool outcome = false;
-  if (IsEnabled() && GetExecutor()) {
+  ExecutorThread* executor = GetExecutor();
+  if (IsEnabled() && executor) {
     undo_steps::RecordChange(*this);
-    if (KindOf(key_path_) == ValuePath::kRegistry) {
-      outcome = GetExecutor()->GetRegistryStorer()->SetValue(RegistryPath(key_path_), value_name_,
-                                                             value_, type_);
+    const int kind = KindOf(key_path_);
+    if (kind == ValuePath::kRegistry) {
+      outcome = executor->GetRegistryStorer()->SetValue(RegistryPath(key_path_), value_name_,
+                                                        value_, type_);
+    } else if (kind == ValuePath::kIni && !value_name_.empty()) {
+      outcome = executor->GetIniStorer()->SetValue(IniPath(key_path_), value_name_, value_);
+    } else if (kind == ValuePath::kEnvironment && !value_name_.empty()) {
+      outcome = executor->GetEnvironmentStorer()->SetValue(EnvironmentPath(key_path_, ""),
+                                                           value_name_, value_);
     }
   }
   SetMessage(FormatString(outcome ? kCreatedValueString : kValueNotCreatedString, key_path_.c_str(),
@@ -139,17 +123,10 @@ void SetValueCommand::Serialize(mfc::CArchive& archive) {
   archive << key_path_ << value_name_;
   if (!IsEnabled())
     return;
-  UndoStorage& storage = undo_steps::StorageOf(*this);
-  const std::int64_t section = storage.WriteSectionPosition();
-  if (KindOf(key_path_) == ValuePath::kRegistry) {
-    if (storage.IsUnderCreatedTree(KYVCatalog::kValueCatalog, RegistryPath(key_path_)) ||
-        !undo_steps::StoreRegistryItem(*this, key_path_, value_name_)) {
-      undo_steps::RecordCreatedRegistryItem(*this, archive, key_path_, value_name_);
-    }
-  } else if (HasReference()) {
-    storage.WriteReference();
-  }
-  storage.PatchSectionPosition(section);
+  undo_steps::SectionPosition section(*this);
+  undo_steps::CaptureValue(*this, archive, KindOf(key_path_), key_path_, value_name_,
+                           undo_steps::Missing::kCreated);
+  section.Close();
 }
 
 void SetValueCommand::Undo() {
@@ -157,5 +134,6 @@ void SetValueCommand::Undo() {
     return;
   undo_steps::BeginUndo(
       *this, FormatString(kUndoingSetValueString, key_path_.c_str(), value_name_.c_str()));
-  undo_steps::UndoValueRecord(*this, *undo_archive_, key_path_, value_name_, HasReference(), true);
+  undo_steps::UndoValueRecord(*this, *undo_archive_, KindOf(key_path_), key_path_, value_name_,
+                              true, undo_steps::CreatedSection::kDeleteWithLevels);
 }

@@ -51,8 +51,6 @@ class SetValueCommand : public SetCommand {
   void Serialize(mfc::CArchive& archive) override;
 
  private:
-  bool HasReference() const;
-
   std::string key_path_;
   std::string value_name_;
   std::string value_;

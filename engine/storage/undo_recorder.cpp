@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "engine/executor/environment_storer.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_logs.h"
+#include "engine/executor/ini_storer.h"
 #include "engine/executor/registry_storer.h"
 #include "engine/files/file_storer.h"
 #include "engine/kyvfile/kyv_file_header.h"
@@ -249,7 +251,9 @@ void UndoRecorder::MakeStorage() {
   if (status_)
     storage_->SetStatus(status_);
   registry_storer_ = std::make_unique<RegistryStorer>(*storage_);
+  ini_storer_ = std::make_unique<IniStorer>(*storage_);
   file_storer_ = std::make_unique<FileStorer>(*storage_);
+  environment_storer_ = std::make_unique<EnvironmentStorer>(*storage_);
 }
 
 bool UndoRecorder::RecordCommand(ExecutorCommand& command) {
@@ -301,7 +305,9 @@ void UndoRecorder::Close() {
   root_.reset();
   current_ = nullptr;
   registry_storer_.reset();
+  ini_storer_.reset();
   file_storer_.reset();
+  environment_storer_.reset();
   storage_.reset();
   if (archive_)
     archive_->Abort();

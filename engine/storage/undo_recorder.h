@@ -18,9 +18,11 @@
 
 #include "shared/process/status.h"
 
+class EnvironmentStorer;
 class ExecutorCommand;
 class ExecutorThread;
 class FileStorer;
+class IniStorer;
 class OptionCommand;
 class RegistryStorer;
 class TalvoraFile;
@@ -98,6 +100,8 @@ class UndoRecorder {
   UndoStorage* GetStorage() const { return storage_.get(); }
   RegistryStorer* GetRegistryStorer() const { return registry_storer_.get(); }
   FileStorer* GetFileStorer() const { return file_storer_.get(); }
+  IniStorer* GetIniStorer() const { return ini_storer_.get(); }
+  EnvironmentStorer* GetEnvironmentStorer() const { return environment_storer_.get(); }
   mfc::CArchive* GetArchive() const { return archive_.get(); }
   bool IsEnabled() const { return enabled_; }
 
@@ -136,7 +140,9 @@ class UndoRecorder {
   std::unique_ptr<UndoStorage> storage_;
   bool header_done_ = false;
   std::unique_ptr<RegistryStorer> registry_storer_;
+  std::unique_ptr<IniStorer> ini_storer_;
   std::unique_ptr<FileStorer> file_storer_;
+  std::unique_ptr<EnvironmentStorer> environment_storer_;
   ExecutorThread* executor_ = nullptr;
   StatusPtr status_;
   std::unique_ptr<UndoOptionNode> root_;

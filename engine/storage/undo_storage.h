@@ -37,6 +37,10 @@ class UndoStorage : public Storage, public LocalStorage {
   // A full slot: int64 own position, int16 count. A back reference: int64 slot position.
   static constexpr std::uint32_t kFullSlotSize = 10;
   static constexpr std::uint32_t kBackReferenceSize = 8;
+  // The catalog kinds of INI and environment items (kept in the value catalog); registry items
+  // are KYVCatalog::kValueCatalog, files and folders KYVCatalog::kFileCatalog.
+  static constexpr int kIniCatalog = 2;
+  static constexpr int kEnvironmentCatalog = 3;
   // What ReleaseReference asks of the command.
   enum Release { kKeep = 0, kRestore = 1, kDelete = 2 };
 

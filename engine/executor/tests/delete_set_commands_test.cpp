@@ -9,6 +9,8 @@
 #include "engine/executor/set_commands.h"
 #include "engine/executor/tests/undo_script_test.h"
 #include "engine/storage/undo_recorder.h"
+#include "shared/paths/file_path.h"
+#include "shared/paths/ini_value.h"
 
 namespace {
 
@@ -31,7 +33,19 @@ class DeleteSetCommandsTest : public undo_testing::UndoScriptTest {
     RegistryKey opened(key);
     return opened.Open(win::KEY_READ);
   }
+  // An INI key's text, or "<none>" when the key is not there.
+  static std::string IniText(const std::string& file,
+                             const std::string& section,
+                             const std::string& key) {
+    IniValue value(FilePath(file), section, key);
+    return value.Exists() ? value.GetString() : "<none>";
+  }
+  static bool HostExists(const std::string& path) {
+    return std::filesystem::exists(options_testing::HostOf(path));
+  }
 };
+
+constexpr char kUserEnvironment[] = "HKCU\\Environment";
 
 TEST_F(DeleteSetCommandsTest, DeletedKeyComesBackWithItsValuesAndSubkeys) {
   const std::string key = std::string(kKey) + "\\K";
@@ -112,6 +126,63 @@ TEST_F(DeleteSetCommandsTest, IniValueWithoutNameRecordsNoReference) {
   const std::size_t key_length = bytes.at(fields);
   const std::size_t section = fields + 1 + key_length + 1;
   EXPECT_EQ(undo_testing::Read(bytes, section, 8), section + 8);
+}
+
+TEST_F(DeleteSetCommandsTest, IniChangesAreUndone) {
+  options_testing::WriteHostFile(options_testing::HostOf("C:\\Conf\\app.ini"),
+                                 "[Main]\r\na=1\r\nb=2\r\n[Keep]\r\nx=9\r\ny=8\r\n");
+  StartRecording();
+  RunApply(
+      "SetValue(\"C:\\Conf\\app.ini\\Main\", \"a\", \"changed\", STRING);\n"
+      "SetValue(\"C:\\Conf\\app.ini\\Main\", \"new\", \"n\", STRING);\n"
+      "SetValue(\"C:\\Conf\\app.ini\\Added\", \"k\", \"v\", STRING);\n"
+      "DeleteValue(\"C:\\Conf\\app.ini\\Main\", \"b\");\n"
+      "DeleteKey(\"C:\\Conf\\app.ini\\Keep\");\n"
+      "SetValue(\"C:\\Conf\\fresh.ini\\Sec\", \"k\", \"v\", STRING);\n");
+  const std::string app = "C:\\Conf\\app.ini";
+  ASSERT_EQ(IniText(app, "Main", "a"), "changed");
+  ASSERT_EQ(IniText(app, "Main", "b"), "<none>");
+  ASSERT_EQ(IniText(app, "Keep", "x"), "<none>");
+  ASSERT_EQ(IniText("C:\\Conf\\fresh.ini", "Sec", "k"), "v");
+
+  EXPECT_EQ(UndoRecording()->GetErrorCode(), 0u);
+  struct Expected {
+    const char* section;
+    const char* key;
+    const char* text;
+  };
+  for (const Expected& row : std::vector<Expected>{{"Main", "a", "1"},
+                                                   {"Main", "b", "2"},
+                                                   {"Main", "new", "<none>"},
+                                                   {"Added", "k", "<none>"},
+                                                   {"Keep", "x", "9"},
+                                                   {"Keep", "y", "8"}}) {
+    EXPECT_EQ(IniText(app, row.section, row.key), row.text) << row.section << " " << row.key;
+  }
+  // The new INI file goes with its section; its folder stays.
+  EXPECT_FALSE(HostExists("C:\\Conf\\fresh.ini"));
+  EXPECT_TRUE(HostExists("C:\\Conf"));
+}
+
+TEST_F(DeleteSetCommandsTest, EnvironmentChangesAreUndone) {
+  SetString(kUserEnvironment, "KEPT", "before");
+  SetString(kUserEnvironment, "GONE", "old");
+  const std::vector<std::string> before = ValueNames(kUserEnvironment);
+  StartRecording();
+  RunApply(
+      "SetValue(\"HKEU\", \"KEPT\", \"after\", STRING);\n"
+      "SetValue(\"HKEU\", \"FRESH\", \"x\", STRING);\n"
+      "DeleteValue(\"HKEU\", \"GONE\");\n");
+  ASSERT_EQ(ReadString(kUserEnvironment, "KEPT"), "after");
+  ASSERT_EQ(ReadString(kUserEnvironment, "FRESH"), "x");
+  ASSERT_EQ(ReadString(kUserEnvironment, "GONE"), "<missing>");
+
+  EXPECT_EQ(UndoRecording()->GetErrorCode(), 0u);
+  EXPECT_EQ(ReadString(kUserEnvironment, "KEPT"), "before");
+  EXPECT_EQ(ReadString(kUserEnvironment, "GONE"), "old");
+  // The created variable is gone again.
+  EXPECT_EQ(ValueNames(kUserEnvironment).size(), before.size());
+  EXPECT_EQ(ReadString(kUserEnvironment, "FRESH"), "<missing>");
 }
 
 }  // namespace
