@@ -2,6 +2,7 @@
 
 #include "engine/accounts/path_map_protocol.h"
 #include "engine/executor/image_list_protocol.h"
+#include "engine/executor/script_protocol.h"
 #include "engine/files/document_type_list_protocol.h"
 #include "engine/files/file_register_map_protocol.h"
 #include "engine/network/connection.h"
@@ -42,6 +43,7 @@ ServerExecutorThread::ServerExecutorThread(std::int32_t number)
       path_map_protocol_(std::make_unique<PathMapProtocol>()),
       settings_tree_protocol_(std::make_unique<SettingsTreeProtocol>(*this)),
       shortcut_map_protocol_(std::make_unique<ShortcutMapProtocol>()),
+      script_protocol_(std::make_unique<ScriptProtocol>()),
       document_type_protocol_(std::make_unique<DocumentTypeListProtocol>()),
       detection_protocol_(std::make_unique<DetectionProtocol>()),
       file_register_protocol_(std::make_unique<FileRegisterMapProtocol>()),
@@ -76,8 +78,8 @@ template <class Action>
 void ServerExecutorThread::ForEachProtocol(Action action) {
   QuorProtocol* protocols[] = {
       path_map_protocol_.get(),      settings_tree_protocol_.get(), shortcut_map_protocol_.get(),
-      document_type_protocol_.get(), detection_protocol_.get(),     file_register_protocol_.get(),
-      image_list_protocol_.get(),
+      script_protocol_.get(),        document_type_protocol_.get(), detection_protocol_.get(),
+      file_register_protocol_.get(), image_list_protocol_.get(),
   };
   for (QuorProtocol* protocol : protocols)
     action(*protocol);

@@ -7,9 +7,9 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/server_executor_thread.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/storage/remote_storage_parameters.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/storage_factory.h"
-#include "engine/storage/storage_parameters.h"
 
 namespace {
 
@@ -47,8 +47,10 @@ void UpdateServerExecutorThreadProcess::Finish() {
 bool UpdateServerExecutorThreadProcess::Execute() {
   if (!ExecStatusProcess::Execute())
     return false;
-  std::unique_ptr<Storage> storage = StorageFactory::GetInstance().Create(
-      StorageParameters(ExecutorLogs::GetLog(ExecutorLogs::kDebugLog)));
+  // The source's side of the remote storage: it serves the destination's item requests once
+  // the connected state creates it.
+  std::unique_ptr<Storage> storage = StorageFactory::GetInstance().Create(RemoteStorageParameters(
+      RemoteStorageParameters::kSource, ExecutorLogs::GetLog(ExecutorLogs::kDebugLog)));
   executor_.StopStartUp();
   if (machine_) {
     executor_.SetOperatingSystemInfo(machine_->GetOperatingSystemInfo());

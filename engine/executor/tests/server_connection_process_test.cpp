@@ -1,6 +1,6 @@
 // The source side of a Real-Time migration in this process, with netpeer on a second machine as
-// the destination: waiting, connected, back to waiting when the destination goes, and a cancel
-// while connected.
+// the destination: waiting, connected, served through the executor's protocols and remote
+// storage, back to waiting when the destination goes, and a cancel while connected.
 #include "engine/executor/server_connection_process.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,14 @@
 #include "engine/network/quor_protocol.h"
 #include "engine/network/tests/netpeer_process.h"
 #include "engine/request/options_manager.h"
+#include "engine/storage/remote_storage.h"
+#include "engine/storage/storage_factory.h"
 #include "engine/testing/engine_machine_test.h"
 #include "platform/machine/machine_setup.h"
 #include "platform/net/machine_network.h"
 #include "platform/res/afx_resource.h"
 #include "platform/win/library.h"
+#include "platform/win/registry.h"
 #include "shared/crypto/encrypted_data.h"
 #include "shared/logs/file_log.h"
 #include "shared/logs/log_manager.h"
@@ -57,10 +60,13 @@ class ServerConnectionProcessTest : public engine_testing::EngineMachineTest {
     LogManager::Initialize();
     SetExecutorRoleSource(&CurrentRole);
     SetExecutorConnectionSource(&CurrentConnection);
+    if (!StorageFactory::GetInstance().IsRegistered("RemoteStorage"))
+      RemoteStorage::Register();
     InitializeNetworkManager();
     destination_ =
         std::filesystem::temp_directory_path() / ("vrnl-server-" + std::to_string(::getpid()));
     machine::MachineTraits traits;
+    traits.os = machine::OsVersion::kWin2000;
     traits.computer = "DEST-PC";
     traits.user = "Ann";
     machine::CreateMachine(destination_, traits);
@@ -87,6 +93,18 @@ class ServerConnectionProcessTest : public engine_testing::EngineMachineTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+  }
+  // A value of the source's user, for the destination to read.
+  static void WriteSourceValue(const char* key, const char* name, const std::string& text) {
+    win::HKEY handle = nullptr;
+    ASSERT_EQ(
+        win::RegCreateKeyEx(win::HKEY_CURRENT_USER, key, 0, nullptr, win::REG_OPTION_NON_VOLATILE,
+                            win::KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+        win::ERROR_SUCCESS);
+    win::RegSetValueEx(handle, name, 0, win::REG_SZ,
+                       reinterpret_cast<const win::BYTE*>(text.c_str()),
+                       static_cast<win::DWORD>(text.size() + 1));
+    win::RegCloseKey(handle);
   }
   std::string Connect(int linger_ms) {
     return "connect " + address_ + " --port " + std::to_string(port_) + " --linger " +
@@ -118,8 +136,21 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
   ASSERT_TRUE(Shows(status, "Waiting for connection..."));
   EXPECT_FALSE(executor->IsConnected());
   {
-    Peer destination(destination_, Connect(10000));
+    // The second destination reads the source through its own executor, then stays.
+    WriteSourceValue("Software\\Sample Vendor", "Font", "Courier");
+    Peer destination(destination_, Connect(10000) +
+                                       " --executor 'path-map;read-value|HKEY_CURRENT_USER\\"
+                                       "Software\\Sample Vendor|Font'");
     EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+    std::string line = destination.ReadLine();
+    bool windows_mapped = false;
+    for (; line.rfind("mapping ", 0) == 0; line = destination.ReadLine())
+      windows_mapped |= line.find(" C:\\WINDOWS|C:\\") != std::string::npos;
+    EXPECT_TRUE(windows_mapped);
+    EXPECT_NE(line, "mappings 0");
+    EXPECT_EQ(destination.ReadLine(), "value 1 436f757269657200");
+    const OperatingSystemInfo& os = executor->GetOperatingSystemInfo();
+    EXPECT_EQ(os.GetMajorVersion() * 10 + os.GetMinorVersion(), 50u);
     machine::SetCurrentRoot(destination_);
     const std::string destination_address = win::net::DottedText(win::net::MachineAddress());
     machine::SetCurrentRoot(dir_);

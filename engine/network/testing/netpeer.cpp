@@ -12,7 +12,8 @@
 // "NetworkVersion" option this engine has, default 0), --scripts FOLDER (the "Scripts Directory"
 // option), --use-date 0|1 (the "Use date for script compare?" option), --serve 1 (a source serves
 // its machine through the remote storage and the script protocol), --remote ACTIONS (a destination
-// reads the source through the remote storage; see netpeer_remote.h),
+// reads the source through the remote storage; see netpeer_remote.h), --executor ACTIONS (a
+// destination asks the source through a destination executor; see netpeer_executor.h),
 // --linger MS (a destination keeps its connection this long, or until the source closes it).
 // Both print the outcome machine as one line:
 //   outcome name=NAME version=CODE address=ADDRESS result=N connected=0|1 text=TEXT
@@ -37,9 +38,11 @@
 #include "engine/network/machine.h"
 #include "engine/network/network_globals.h"
 #include "engine/network/network_manager.h"
+#include "engine/network/testing/netpeer_executor.h"
 #include "engine/network/testing/netpeer_remote.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/storage/remote_storage.h"
 #include "platform/com/runtime.h"
 #include "platform/net/machine_network.h"
 #include "platform/res/afx_resource.h"
@@ -74,6 +77,7 @@ struct Settings {
   bool use_date = false;
   bool serve = false;
   std::string remote;
+  std::string executor;
   int linger_ms = 0;
 };
 
@@ -122,6 +126,8 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
       settings->serve = value == "1";
     } else if (name == "--remote") {
       settings->remote = value;
+    } else if (name == "--executor") {
+      settings->executor = value;
     } else if (name == "--role") {
       settings->role = value == "source"        ? ExecutorRole::kSource
                        : value == "destination" ? ExecutorRole::kDestination
@@ -280,12 +286,16 @@ int Connect(Network& network, NetworkManager& manager, const Settings& settings)
     outcome = manager.Connect(&source, settings.password, &status);
   }
   PrintOutcome(outcome);
-  if (outcome && outcome->HasConnection() && !settings.remote.empty()) {
+  if (outcome && outcome->HasConnection() &&
+      (!settings.remote.empty() || !settings.executor.empty())) {
     // The reads wait for replies that this thread's messages deliver.
     std::atomic<bool> done{false};
     std::thread reader([&] {
       win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
-      netpeer::RunRemoteActions(outcome->GetConnection(), settings.remote);
+      if (!settings.remote.empty())
+        netpeer::RunRemoteActions(outcome->GetConnection(), settings.remote);
+      else
+        netpeer::RunExecutorActions(outcome, settings.executor);
       win::CoUninitialize();
       done = true;
     });
@@ -336,6 +346,7 @@ int main(int argc, char** argv) {
   if (settings.listen && settings.password)
     manager_options.SetConnectionPassword(
         EncryptedString(*settings.password, manager_options.GetCipher(), manager_options.GetKey()));
+  RemoteStorage::Register();
   LogManager::Initialize();
   FileLog& log = LogManager::GetInstance()->GetNetworkLog();
   log.SetPath("C:\\netpeer-network.log");

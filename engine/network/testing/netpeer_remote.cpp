@@ -28,6 +28,8 @@ Connection* ServedConnection() {
   return served_connection;
 }
 
+}  // namespace
+
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string part;
@@ -41,6 +43,8 @@ void Print(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
+
+namespace {
 
 void List(const KYVConstIteratorPtr& container) {
   if (!container || !container->IsValid()) {
@@ -56,6 +60,8 @@ void List(const KYVConstIteratorPtr& container) {
   }
   Print("listed " + std::to_string(count));
 }
+
+}  // namespace
 
 void ReadValue(RemoteStorage& storage, const std::string& key, const std::string& name) {
   auto entry = storage.GetValueCatalog()->FindValue(ValuePath(key), name, true, true);
@@ -74,6 +80,8 @@ void ReadValue(RemoteStorage& storage, const std::string& key, const std::string
   }
   Print("value " + std::to_string(value.GetType()) + " " + hex);
 }
+
+namespace {
 
 void ReadFile(RemoteStorage& storage,
               const std::string& folder,

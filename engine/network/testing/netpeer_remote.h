@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Connection;
+class RemoteStorage;
 
 namespace netpeer {
 
@@ -37,6 +39,13 @@ class RemoteSource {
 //   scripts                  "script server|client NAME" for each difference, then
 //                            "scripts RESULT" (1 when the comparison succeeded)
 void RunRemoteActions(Connection* connection, const std::string& actions);
+
+// The parts of an action text.
+std::vector<std::string> Split(const std::string& text, char separator);
+// Prints one line of output at once.
+void Print(const std::string& line);
+// Reads the value NAME of KEY through `storage`: "value TYPE HEX" or "error N".
+void ReadValue(RemoteStorage& storage, const std::string& key, const std::string& name);
 
 }  // namespace netpeer
 

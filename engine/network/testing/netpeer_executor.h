@@ -1,0 +1,25 @@
+// What a netpeer destination does through its own executor: the destination executor of a
+// Real-Time migration, made over the connected source machine, asks the source for its path
+// map, a settings tree and registry values, and prints what it got.
+#ifndef ENGINE_NETWORK_TESTING_NETPEER_EXECUTOR_H_
+#define ENGINE_NETWORK_TESTING_NETPEER_EXECUTOR_H_
+
+#include <string>
+
+#include "engine/network/machine.h"
+
+namespace netpeer {
+
+// Makes the destination executor over `source` and runs the actions, one or more lines of output
+// each. Actions are separated by ';', their fields by '|':
+//   path-map              "mapping ID SOURCE|DESTINATION" for each mapping of the fetched map
+//                         and the maps chained to it, then "mappings N"
+//   tree|KIND             "item PATH" for each item of the source's tree of KIND (0 System,
+//                         1 Application) in pre-order, then "items N ERROR"
+//   read-value|KEY|NAME   through the executor's storage: "value TYPE HEX" or "error N"
+// Prints "executor 0" when no executor can be made.
+void RunExecutorActions(const MachinePtr& source, const std::string& actions);
+
+}  // namespace netpeer
+
+#endif  // ENGINE_NETWORK_TESTING_NETPEER_EXECUTOR_H_
