@@ -31,7 +31,9 @@ int ProgressPrinter::Percent() {
 }
 
 void ProgressPrinter::OnEvent(win::DISPID id) {
-  if (id != kStatusChangeEvent && id != kRangeChangeEvent && id != kStatusResetEvent)
+  // The text shown joins the texts of the child statuses, so their changes count too.
+  if (id != kStatusChangeEvent && id != kRangeChangeEvent && id != kStatusResetEvent &&
+      id != kChildStatusChangeEvent)
     return;
   const std::string text = Text();
   const int percent = Percent();

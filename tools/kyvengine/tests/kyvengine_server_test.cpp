@@ -1,0 +1,152 @@
+// The source of a Real-Time migration as a shell starts it, `kyvengine /W` on the sample machine
+// source-xp, and netpeer on dest-xp as the destination: it connects, and reads the source's
+// path map, System tree and a registry value through its executor.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/network/tests/netpeer_process.h"
+#include "platform/machine/machine_root.h"
+#include "platform/net/machine_network.h"
+
+namespace {
+
+using network_testing::Fields;
+using network_testing::Peer;
+
+constexpr char kProgramFolder[] = "drive_c/Program Files/Varnell Tan";
+
+// kyvengine run on a machine root; its first line, printed by the shell, is its process id.
+class Engine {
+ public:
+  Engine(const std::filesystem::path& root, const std::string& arguments) {
+    const std::string command = "VRNL_MACHINE='" + root.string() +
+                                "' sh -c 'echo $$; exec \"$0\" \"$@\"' '" VRNL_KYVENGINE "' " +
+                                arguments + " 2>&1 < /dev/null";
+    pipe_ = ::popen(command.c_str(), "r");
+    pid_ = std::atoi(ReadLine().c_str());
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine() {
+    Interrupt();
+    if (pipe_)
+      ::pclose(pipe_);
+  }
+
+  std::string ReadLine() {
+    char line[1024];
+    if (!pipe_ || !std::fgets(line, sizeof line, pipe_))
+      return {};
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
+  }
+  // Reads lines until one ends with `text`; false when the engine ended first.
+  bool WaitFor(const std::string& text) {
+    for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
+      lines_.push_back(line);
+      if (line.size() >= text.size() &&
+          line.compare(line.size() - text.size(), text.size(), text) == 0)
+        return true;
+    }
+    return false;
+  }
+  // Ctrl+C: the engine cancels its run.
+  void Interrupt() {
+    if (pid_ > 0)
+      ::kill(pid_, SIGINT);
+    pid_ = 0;
+  }
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int pid_ = 0;
+  std::vector<std::string> lines_;
+};
+
+class KyvengineServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                     ("vrnl-kyvengine-server-" + std::to_string(::getpid())));
+    std::filesystem::remove_all(*dir_);
+    const std::string winmachine = VRNL_BINARY_DIR "/bin/winmachine";
+    ASSERT_EQ(std::system((VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" + dir_->string() +
+                           "' " + winmachine + " >/dev/null")
+                              .c_str()),
+              0);
+    // The engine's options on the source: its port and the sample scripts.
+    const std::filesystem::path program = Source() / kProgramFolder;
+    std::filesystem::create_directories(program);
+    std::filesystem::copy(VRNL_SOURCE_DIR "/fixtures/scripts", program / "Scripts",
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(program / "VRNLOptions.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"LATIN1\"?>\n<KYVOptions>\n  <Network>\n"
+        << "    <Option Name=\"TCP Port\" min=\"1\" max=\"65535\"><Value>" << Port()
+        << "</Value><Type>INTEGER</Type><DisplayName>TCP port</DisplayName></Option>\n"
+        << "  </Network>\n  <Paths>\n"
+        << "    <Option Name=\"Scripts Directory\"><Value>C:\\Program Files\\Varnell "
+           "Tan\\Scripts</Value><Type>STRING</Type><DisplayName>Scripts</DisplayName></Option>\n"
+        << "  </Paths>\n</KYVOptions>\n";
+    ASSERT_EQ(std::system((winmachine + " reg '" + Source().string() +
+                           "' add 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+                           "Paths\\VarnellTan.exe' /v Path /d 'C:\\Program Files\\Varnell Tan' "
+                           "/f >/dev/null")
+                              .c_str()),
+              0);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(*dir_, ignored);
+    delete dir_;
+  }
+
+  static std::filesystem::path Source() { return *dir_ / "source-xp"; }
+  static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
+  static int Port() { return 26000 + static_cast<int>(::getpid() % 1500) * 2; }
+  static std::string AddressOf(const std::filesystem::path& root) {
+    machine::SetCurrentRoot(root);
+    return win::net::DottedText(win::net::MachineAddress());
+  }
+
+  static std::filesystem::path* dir_;
+};
+
+std::filesystem::path* KyvengineServerTest::dir_ = nullptr;
+
+TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) {
+  Engine source(Source(), "/W");
+  ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
+      << testing::PrintToString(source.Lines());
+
+  Peer destination(Destination(),
+                   "connect " + AddressOf(Source()) + " --port " + std::to_string(Port()) +
+                       " --linger 10000 --executor 'path-map;tree|0;read-value|HKEY_CURRENT_USER\\"
+                       "Software\\Sample Vendor\\Editor\\Settings|Font'");
+  EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+  EXPECT_TRUE(
+      source.WaitFor("Connected to destination system: DEST-PC (" + AddressOf(Destination()) + ")"))
+      << testing::PrintToString(source.Lines());
+
+  std::string line = destination.ReadLine();
+  bool windows_mapped = false;
+  for (; line.rfind("mapping ", 0) == 0; line = destination.ReadLine())
+    windows_mapped |= line.find(" C:\\WINDOWS|C:\\WINDOWS") != std::string::npos;
+  EXPECT_TRUE(windows_mapped);
+  EXPECT_NE(line, "mappings 0");
+  EXPECT_EQ(destination.ReadLine(), "items 0 0");
+  EXPECT_EQ(destination.ReadLine(), "value 1 436f7572696572204e657700");
+  source.Interrupt();
+}
+
+}  // namespace
