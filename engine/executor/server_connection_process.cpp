@@ -80,12 +80,9 @@ class ServerConnectionProcess::ConnectedState : public IConnectionState {
     UpdateServerExecutorThreadProcess(executor, machine_).Execute();
     if (Storage* storage = executor.GetStorage())
       storage->Create();
-    std::string text = LoadNetworkString(kConnectedText);
-    const std::string name = machine_ ? machine_->GetName() : std::string();
-    if (!name.empty())
-      text += " " + name;
-    text += " (" + (machine_ ? machine_->GetAddress() : std::string()) + ")";
-    process_.GetStatus()->SetStatusText(text);
+    process_.GetStatus()->SetStatusText(
+        ConnectedText(machine_ ? machine_->GetName() : std::string(),
+                      machine_ ? machine_->GetAddress() : std::string()));
     executor.SetConnected(true);
   }
   std::int32_t OnMessage(win::UINT message, win::WPARAM, win::LPARAM) override {
@@ -230,6 +227,14 @@ class ServerConnectionProcess::ServerWindow {
   std::unique_ptr<WaitForConnectionProcess> listening_;
   std::vector<MachinePtr> retired_;
 };
+
+std::string ServerConnectionProcess::ConnectedText(const std::string& name,
+                                                   const std::string& address) {
+  std::string text = LoadNetworkString(kConnectedText);
+  if (!name.empty())
+    text += " " + name;
+  return text + " (" + address + ")";
+}
 
 ServerConnectionProcess::ServerConnectionProcess(const StatusPtr& status, bool owns_executor)
     : ExecStatusProcess(4, status),

@@ -7,6 +7,7 @@
 #define ENGINE_EXECUTOR_SERVER_CONNECTION_PROCESS_H_
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/network/machine.h"
@@ -43,6 +44,10 @@ class ServerConnectionProcess : public ExecStatusProcess {
   ServerExecutorThread* GetExecutorThread() const { return executor_; }
   // Listens afresh.
   bool Listen();
+
+  // The status text of a connected destination: the connected text, the destination's name
+  // when it has one, and its address in parentheses.
+  static std::string ConnectedText(const std::string& name, const std::string& address);
 
  private:
   class IConnectionState;

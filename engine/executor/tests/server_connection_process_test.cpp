@@ -18,6 +18,8 @@
 #include "engine/network/quor_protocol.h"
 #include "engine/network/tests/netpeer_process.h"
 #include "engine/request/options_manager.h"
+#include "engine/settings/settings_tree_manager.h"
+#include "engine/settings/testing/scripted_detection.h"
 #include "engine/storage/remote_storage.h"
 #include "engine/storage/storage_factory.h"
 #include "engine/testing/engine_machine_test.h"
@@ -138,9 +140,17 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
   {
     // The second destination reads the source through its own executor, then stays.
     WriteSourceValue("Software\\Sample Vendor", "Font", "Courier");
+    settings_testing::ScriptedDetection detection;
+    detection.Add(
+        SettingsTreeManager::kSystem, "System Scripts\\Desktop.script", [](ExecutorThread& source) {
+          SettingsTree& tree =
+              *source.GetSettingsTreeManager().GetCurrentTree(SettingsTreeManager::kSystem);
+          tree.InsertAtPath(SettingsObject("Desktop", "StoreDesktop", "ApplyDesktop"), "");
+          tree.InsertAtPath(SettingsObject("Wallpaper", "StoreWallpaper"), "Desktop");
+        });
     Peer destination(destination_, Connect(10000) +
-                                       " --executor 'path-map;read-value|HKEY_CURRENT_USER\\"
-                                       "Software\\Sample Vendor|Font'");
+                                       " --executor 'path-map;tree|0;read-value|"
+                                       "HKEY_CURRENT_USER\\Software\\Sample Vendor|Font'");
     EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
     std::string line = destination.ReadLine();
     bool windows_mapped = false;
@@ -148,6 +158,9 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
       windows_mapped |= line.find(" C:\\WINDOWS|C:\\") != std::string::npos;
     EXPECT_TRUE(windows_mapped);
     EXPECT_NE(line, "mappings 0");
+    EXPECT_EQ(destination.ReadLine(), "item Desktop");
+    EXPECT_EQ(destination.ReadLine(), "item Desktop\\Wallpaper");
+    EXPECT_EQ(destination.ReadLine(), "items 2 0");
     EXPECT_EQ(destination.ReadLine(), "value 1 436f757269657200");
     const OperatingSystemInfo& os = executor->GetOperatingSystemInfo();
     EXPECT_EQ(os.GetMajorVersion() * 10 + os.GetMinorVersion(), 50u);
@@ -165,6 +178,13 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
     process.Finish();
     EXPECT_EQ(options.GetConnectionPassword().GetPlainLength(), 0);
   }
+}
+
+TEST_F(ServerConnectionProcessTest, TheConnectedTextNamesTheDestinationWhenItHasAName) {
+  EXPECT_EQ(ServerConnectionProcess::ConnectedText("DEST-PC", "127.0.0.9"),
+            "Connected to destination system: DEST-PC (127.0.0.9)");
+  EXPECT_EQ(ServerConnectionProcess::ConnectedText("", "127.0.0.9"),
+            "Connected to destination system: (127.0.0.9)");
 }
 
 TEST_F(ServerConnectionProcessTest, AWrongPasswordIsLoggedAndTheSourceKeepsWaiting) {
