@@ -89,10 +89,7 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
     delete executor;
     return;
   }
-  for (const std::string& action : Split(actions, ';')) {
-    const std::vector<std::string> fields = Split(action, '|');
-    if (fields.empty())
-      continue;
+  ForEachAction(actions, [&](const std::vector<std::string>& fields) {
     const std::string& verb = fields[0];
     if (verb == "path-map")
       PrintPathMap(*executor);
@@ -100,9 +97,12 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
       PrintTree(*executor, std::atoi(fields[1].c_str()));
     else if (verb == "read-value" && fields.size() == 3)
       ReadValue(*storage, fields[1], fields[2]);
+    else if (verb == "scripts")
+      CompareScripts(*executor);
     else
-      Print("unknown " + action);
-  }
+      return false;
+    return true;
+  });
   storage->Close();
   ExecutorThreadManager::GetInstance().ClearExecutorThread();
   delete executor;

@@ -17,6 +17,7 @@ namespace netpeer {
 //   tree|KIND             "item PATH" for each item of the source's tree of KIND (0 System,
 //                         1 Application) in pre-order, then "items N ERROR"
 //   read-value|KEY|NAME   through the executor's storage: "value TYPE HEX" or "error N"
+//   scripts               compares the compiled scripts of both machines, as netpeer_remote.h
 // Prints "executor 0" when no executor can be made.
 void RunExecutorActions(const MachinePtr& source, const std::string& actions);
 

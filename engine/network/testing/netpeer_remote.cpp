@@ -30,6 +30,8 @@ Connection* ServedConnection() {
 
 }  // namespace
 
+namespace {
+
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string part;
@@ -37,6 +39,16 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   while (std::getline(in, part, separator))
     parts.push_back(part);
   return parts;
+}
+
+}  // namespace
+
+void ForEachAction(const std::string& actions, const ActionRunner& run) {
+  for (const std::string& action : Split(actions, ';')) {
+    const std::vector<std::string> fields = Split(action, '|');
+    if (!fields.empty() && !run(fields))
+      Print("unknown " + action);
+  }
 }
 
 void Print(const std::string& line) {
@@ -119,6 +131,8 @@ void ReadAll(RemoteStorage& storage, const std::string& folder) {
         std::to_string(elapsed.count()));
 }
 
+}  // namespace
+
 void CompareScripts(ExecutorThread& executor) {
   StatusPtr status(new Status(0, 100));
   ReconcileScriptsProcess process(&executor, status);
@@ -133,8 +147,6 @@ void CompareScripts(ExecutorThread& executor) {
     Print("script client " + entry.GetDisplayName());
   Print("scripts " + std::to_string(succeeded ? 1 : 0));
 }
-
-}  // namespace
 
 struct RemoteSource::State {
   ExecutorThread executor{ExecutorThread::NextNumber()};
@@ -177,10 +189,7 @@ void RunRemoteActions(Connection* connection, const std::string& actions) {
     Print("error " + std::to_string(storage.GetStatus()->GetErrorCode()));
     return;
   }
-  for (const std::string& action : Split(actions, ';')) {
-    const std::vector<std::string> fields = Split(action, '|');
-    if (fields.empty())
-      continue;
+  ForEachAction(actions, [&](const std::vector<std::string>& fields) {
     const std::string& verb = fields[0];
     if (verb == "list-values" && fields.size() == 2)
       List(storage.GetValueCatalog()->FindValue(ValuePath(fields[1]), "", true, false));
@@ -195,8 +204,9 @@ void RunRemoteActions(Connection* connection, const std::string& actions) {
     else if (verb == "scripts")
       CompareScripts(executor);
     else
-      Print("unknown " + action);
-  }
+      return false;
+    return true;
+  });
   storage.Close();
   ExecutorThreadManager::GetInstance().ClearExecutorThread();
 }

@@ -4,11 +4,13 @@
 #ifndef ENGINE_NETWORK_TESTING_NETPEER_REMOTE_H_
 #define ENGINE_NETWORK_TESTING_NETPEER_REMOTE_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Connection;
+class ExecutorThread;
 class RemoteStorage;
 
 namespace netpeer {
@@ -40,12 +42,17 @@ class RemoteSource {
 //                            "scripts RESULT" (1 when the comparison succeeded)
 void RunRemoteActions(Connection* connection, const std::string& actions);
 
-// The parts of an action text.
-std::vector<std::string> Split(const std::string& text, char separator);
+// Runs each action of ACTIONS (separated by ';') with its fields (separated by '|'); an action
+// that `run` does not know (it answers false) prints "unknown ACTION".
+using ActionRunner = std::function<bool(const std::vector<std::string>& fields)>;
+void ForEachAction(const std::string& actions, const ActionRunner& run);
 // Prints one line of output at once.
 void Print(const std::string& line);
 // Reads the value NAME of KEY through `storage`: "value TYPE HEX" or "error N".
 void ReadValue(RemoteStorage& storage, const std::string& key, const std::string& name);
+// Compares the executor's compiled scripts with the other machine's: "script server|client
+// NAME" for each difference, then "scripts RESULT".
+void CompareScripts(ExecutorThread& executor);
 
 }  // namespace netpeer
 

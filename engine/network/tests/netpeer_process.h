@@ -4,6 +4,7 @@
 #define ENGINE_NETWORK_TESTS_NETPEER_PROCESS_H_
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,22 +14,18 @@
 
 namespace network_testing {
 
-// A netpeer run on a machine root; its lines are read as it prints them.
-class Peer {
+// A program run through the shell; its lines are read as it prints them.
+class Process {
  public:
-  Peer(const std::filesystem::path& root, const std::string& arguments) {
-    const std::string command = "VRNL_MACHINE='" + root.string() +
-                                "' " VRNL_BINARY_DIR "/tests/netpeer " + arguments + " 2>&1";
-    pipe_ = ::popen(command.c_str(), "r");
-  }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  ~Peer() {
+  explicit Process(const std::string& command) { pipe_ = ::popen(command.c_str(), "r"); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() {
     if (pipe_)
       ::pclose(pipe_);
   }
 
-  // The next line, without its end; empty when the peer has ended.
+  // The next line, without its end; empty when the program has ended.
   std::string ReadLine() {
     char line[1024];
     if (!pipe_ || !std::fgets(line, sizeof line, pipe_))
@@ -42,6 +39,22 @@ class Peer {
  private:
   FILE* pipe_ = nullptr;
 };
+
+// A netpeer run on a machine root.
+class Peer : public Process {
+ public:
+  Peer(const std::filesystem::path& root, const std::string& arguments)
+      : Process("VRNL_MACHINE='" + root.string() + "' " VRNL_BINARY_DIR "/tests/netpeer " +
+                arguments + " 2>&1") {}
+};
+
+// Makes the two sample machines, source-xp and dest-xp, in `dir`, replacing what is there.
+inline bool MakeSampleMachines(const std::filesystem::path& dir) {
+  std::filesystem::remove_all(dir);
+  const std::string command = VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" + dir.string() +
+                              "' " VRNL_BINARY_DIR "/bin/winmachine >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
 
 // The fields of an "outcome" line; a word without "=" belongs to the field before it.
 inline std::map<std::string, std::string> Fields(const std::string& line) {

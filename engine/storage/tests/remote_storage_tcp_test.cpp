@@ -30,12 +30,8 @@ class RemoteStorageOverTcpTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                      ("vrnl-remote-" + std::to_string(::getpid())));
-    std::filesystem::remove_all(*dir_);
-    const std::string winmachine = VRNL_BINARY_DIR "/bin/winmachine";
-    const std::string command =
-        VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" + dir_->string() + "' " + winmachine;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string reg = winmachine + " reg '" + Source().string() + "' add ";
+    ASSERT_TRUE(network_testing::MakeSampleMachines(*dir_));
+    const std::string reg = VRNL_BINARY_DIR "/bin/winmachine reg '" + Source().string() + "' add ";
     ASSERT_EQ(std::system((reg + "'HKCU\\Environment' /v SAMPLE_HOME /d 'C:\\Sample' /f "
                                  ">/dev/null")
                               .c_str()),

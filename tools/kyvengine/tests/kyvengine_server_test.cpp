@@ -1,6 +1,6 @@
 // The source of a Real-Time migration as a shell starts it, `kyvengine /W` on the sample machine
 // source-xp, and netpeer on dest-xp as the destination: it connects, and reads the source's
-// path map, System tree and a registry value through its executor.
+// path map, System tree, a registry value and compiled scripts through its executor.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,36 +23,19 @@ using network_testing::Peer;
 
 constexpr char kProgramFolder[] = "drive_c/Program Files/Varnell Tan";
 
-// kyvengine run on a machine root; its first line, printed by the shell, is its process id.
+// kyvengine run on a machine root; the shell prints its process id first.
 class Engine {
  public:
-  Engine(const std::filesystem::path& root, const std::string& arguments) {
-    const std::string command = "VRNL_MACHINE='" + root.string() +
-                                "' sh -c 'echo $$; exec \"$0\" \"$@\"' '" VRNL_KYVENGINE "' " +
-                                arguments + " 2>&1 < /dev/null";
-    pipe_ = ::popen(command.c_str(), "r");
-    pid_ = std::atoi(ReadLine().c_str());
-  }
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
-  ~Engine() {
-    Interrupt();
-    if (pipe_)
-      ::pclose(pipe_);
-  }
+  Engine(const std::filesystem::path& root, const std::string& arguments)
+      : process_("VRNL_MACHINE='" + root.string() +
+                 "' sh -c 'echo $$; exec \"$0\" \"$@\"' '" VRNL_KYVENGINE "' " + arguments +
+                 " 2>&1 < /dev/null"),
+        pid_(std::atoi(process_.ReadLine().c_str())) {}
+  ~Engine() { Interrupt(); }
 
-  std::string ReadLine() {
-    char line[1024];
-    if (!pipe_ || !std::fgets(line, sizeof line, pipe_))
-      return {};
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    return text;
-  }
   // Reads lines until one ends with `text`; false when the engine ended first.
   bool WaitFor(const std::string& text) {
-    for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
+    for (std::string line = process_.ReadLine(); !line.empty(); line = process_.ReadLine()) {
       lines_.push_back(line);
       if (line.size() >= text.size() &&
           line.compare(line.size() - text.size(), text.size(), text) == 0)
@@ -69,8 +52,8 @@ class Engine {
   const std::vector<std::string>& Lines() const { return lines_; }
 
  private:
-  FILE* pipe_ = nullptr;
-  int pid_ = 0;
+  network_testing::Process process_;
+  int pid_;
   std::vector<std::string> lines_;
 };
 
@@ -79,17 +62,14 @@ class KyvengineServerTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                      ("vrnl-kyvengine-server-" + std::to_string(::getpid())));
-    std::filesystem::remove_all(*dir_);
-    const std::string winmachine = VRNL_BINARY_DIR "/bin/winmachine";
-    ASSERT_EQ(std::system((VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" + dir_->string() +
-                           "' " + winmachine + " >/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(network_testing::MakeSampleMachines(*dir_));
     // The engine's options on the source: its port and the sample scripts.
     const std::filesystem::path program = Source() / kProgramFolder;
     std::filesystem::create_directories(program);
     std::filesystem::copy(VRNL_SOURCE_DIR "/fixtures/scripts", program / "Scripts",
                           std::filesystem::copy_options::recursive);
+    std::ofstream(program / "Scripts" / "Application Scripts" / "Editor.KYVSYM", std::ios::binary)
+        << "compiled editor";
     std::ofstream(program / "VRNLOptions.xml", std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"LATIN1\"?>\n<KYVOptions>\n  <Network>\n"
         << "    <Option Name=\"TCP Port\" min=\"1\" max=\"65535\"><Value>" << Port()
@@ -98,7 +78,7 @@ class KyvengineServerTest : public ::testing::Test {
         << "    <Option Name=\"Scripts Directory\"><Value>C:\\Program Files\\Varnell "
            "Tan\\Scripts</Value><Type>STRING</Type><DisplayName>Scripts</DisplayName></Option>\n"
         << "  </Paths>\n</KYVOptions>\n";
-    ASSERT_EQ(std::system((winmachine + " reg '" + Source().string() +
+    ASSERT_EQ(std::system((VRNL_BINARY_DIR "/bin/winmachine reg '" + Source().string() +
                            "' add 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
                            "Paths\\VarnellTan.exe' /v Path /d 'C:\\Program Files\\Varnell Tan' "
                            "/f >/dev/null")
@@ -132,7 +112,7 @@ TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) 
   Peer destination(Destination(),
                    "connect " + AddressOf(Source()) + " --port " + std::to_string(Port()) +
                        " --linger 10000 --executor 'path-map;tree|0;read-value|HKEY_CURRENT_USER\\"
-                       "Software\\Sample Vendor\\Editor\\Settings|Font'");
+                       "Software\\Sample Vendor\\Editor\\Settings|Font;scripts'");
   EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
   EXPECT_TRUE(
       source.WaitFor("Connected to destination system: DEST-PC (" + AddressOf(Destination()) + ")"))
@@ -146,6 +126,9 @@ TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) 
   EXPECT_NE(line, "mappings 0");
   EXPECT_EQ(destination.ReadLine(), "items 0 0");
   EXPECT_EQ(destination.ReadLine(), "value 1 436f7572696572204e657700");
+  // The source's compiled script, which the destination does not have.
+  EXPECT_EQ(destination.ReadLine(), "script server Editor.KYVSYM");
+  EXPECT_EQ(destination.ReadLine(), "scripts 1");
   source.Interrupt();
 }
 
