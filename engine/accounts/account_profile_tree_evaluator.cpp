@@ -4,6 +4,7 @@
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_logs.h"
+#include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
@@ -18,6 +19,12 @@ AccountProfileTreeEvaluator::AccountProfileTreeEvaluator(ExecutorThread& executo
     : executor_(executor) {}
 
 AccountProfileTreeEvaluator::~AccountProfileTreeEvaluator() = default;
+
+void AccountProfileTreeEvaluator::HandOverProfile() const {
+  ExecutorScriptState& scripts = executor_.GetScriptState();
+  scripts.SetProfilePath(profile_path_);
+  scripts.SetProfileAccountName(account_name_);
+}
 
 std::int32_t AccountProfileTreeEvaluator::CountSteps() {
   const std::int32_t own = CountOwnSteps();

@@ -42,6 +42,9 @@ class AccountProfileTreeEvaluator {
 
  protected:
   ExecutorThread& GetExecutor() const { return executor_; }
+  // Tells the executor's script state which profile the pass is on (empty texts for the
+  // logged-on user).
+  void HandOverProfile() const;
 
  private:
   static std::int32_t CountSelectedProfiles(const AccountProfileTree::Node& node);

@@ -22,9 +22,7 @@ bool StoreAccountProfileTreeEvaluator::EvaluateProfile(const StatusPtr& status,
                                                        const AccountProfileMap::Iterator&) {
   if (!IsStoredPerProfile())
     return true;
-  ExecutorScriptState& scripts = GetExecutor().GetScriptState();
-  scripts.SetProfilePath(GetProfilePath());
-  scripts.SetProfileAccountName(GetAccountName());
-  scripts.RunStoring(status);
+  HandOverProfile();
+  GetExecutor().GetScriptState().RunStoring(status);
   return !status->IsCancelled();
 }

@@ -88,6 +88,24 @@ bool SetText(const win::ComPtr<kyvscript::IScript>& script,
   return (script.Get()->*setter)(value.Get()) == win::S_OK;
 }
 
+// The script state names the tree that the running scripts' options go to, until the run ends
+// or throws.
+class TreeKindScope {
+ public:
+  TreeKindScope(ExecutorScriptState& state, std::int32_t kind) : state_(state) {
+    state_.SetTreeKind(kind);
+  }
+  ~TreeKindScope() {
+    state_.SetTreeKind(ExecutorScriptState::kNoTreeKind);
+    state_.SetCurrentScript(std::string());
+  }
+  TreeKindScope(const TreeKindScope&) = delete;
+  TreeKindScope& operator=(const TreeKindScope&) = delete;
+
+ private:
+  ExecutorScriptState& state_;
+};
+
 }  // namespace
 
 ExecutorScriptState::ExecutorScriptState(ExecutorThread* executor) : executor_(executor) {}
@@ -227,6 +245,13 @@ void ExecutorScriptState::RunDetection(const StatusPtr& status, const std::strin
     status_->IncrementStatus();
   }
   SetEventContext(LoadEngineString(kGeneralErrorsString));
+}
+
+void ExecutorScriptState::DetectScripts(const StatusPtr& status,
+                                        std::int32_t kind,
+                                        const std::string& folder) {
+  TreeKindScope scope(*this, kind);
+  RunDetection(status, folder);
 }
 
 void ExecutorScriptState::RunDetectionScript(const StatusPtr& /*status*/,

@@ -56,6 +56,9 @@ class ExecutorScriptState {
   // Runs the detection function of every approved script of the folder, until the status is
   // cancelled.
   void RunDetection(const StatusPtr& status, const std::string& folder);
+  // RunDetection with the options of the scripts going to the settings tree of `kind`; the tree
+  // kind and the current script are cleared afterwards.
+  void DetectScripts(const StatusPtr& status, std::int32_t kind, const std::string& folder);
   // Runs the detection function of one script (relative paths below the scripts root).
   void RunDetectionScript(const StatusPtr& status, const std::string& script_path);
 

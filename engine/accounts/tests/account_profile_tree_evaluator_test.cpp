@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/apply_account_profile_tree_evaluator.h"
 #include "engine/accounts/store_account_profile_tree_evaluator.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/settings/settings_tree_manager.h"
 #include "engine/testing/recording_log.h"
 #include "platform/win/error.h"
 #include "servers/accountprofile/tests/profile_test_support.h"
@@ -207,6 +211,63 @@ TEST_F(AccountProfileTreeEvaluatorTest, AFailedPassOrACancelEndsTheWalk) {
   RecordingEvaluator stopped(executor_);
   EXPECT_FALSE(stopped.Evaluate(cancelled));
   EXPECT_TRUE(stopped.passes.empty());
+}
+
+TEST_F(AccountProfileTreeEvaluatorTest, ApplyingCountsTheBuiltTreesItems) {
+  ApplyAccountProfileTreeEvaluator applying(executor_);
+  EXPECT_EQ(applying.CountSteps(), 0);
+  // Two selected items of a built System tree, one left unselected.
+  SettingsTreeManager& trees = executor_.GetSettingsTreeManager();
+  SettingsTreePtr system = trees.GetCurrentTree(SettingsTreeManager::kSystem);
+  for (const char* name : {"Desktop", "Mouse", "Sounds"}) {
+    SettingsObject item(name);
+    item.SetState(std::string(name) == "Sounds" ? SettingsObject::Unselected
+                                                : SettingsObject::Selected);
+    system->InsertAtPath(item, "");
+  }
+  EXPECT_EQ(applying.CountSteps(), 2);
+  MakeMultiUser();
+  EXPECT_EQ(applying.CountSteps(), 10);
+}
+
+TEST_F(AccountProfileTreeEvaluatorTest, ApplyingAndDetectingHandEachProfileToTheScripts) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<AccountProfileTreeEvaluator>(ExecutorThread&)> make;
+  } cases[] = {
+      {"applying",
+       [](ExecutorThread& e) { return std::make_unique<ApplyAccountProfileTreeEvaluator>(e); }},
+      {"detecting",
+       [](ExecutorThread& e) {
+         return std::make_unique<DetectAccountProfileTreeEvaluator>(
+             e, SettingsTreeManager::kApplication, "C:\\No Scripts");
+       }},
+  };
+  ExecutorScriptState& scripts = executor_.GetScriptState();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    executor_.SetMultiUser(false);
+    scripts.SetProfilePath("earlier");
+    scripts.SetProfileAccountName("earlier");
+    std::unique_ptr<AccountProfileTreeEvaluator> single = c.make(executor_);
+    EXPECT_EQ(single->CountSteps(), single->CountOwnSteps());
+    EXPECT_TRUE(single->Evaluate(StatusPtr(new Status(0, 100))));
+    EXPECT_EQ(scripts.GetProfilePath(), "");
+    EXPECT_EQ(scripts.GetProfileAccountName(), "");
+    EXPECT_EQ(scripts.GetTreeKind(), ExecutorScriptState::kNoTreeKind);
+
+    // The last mapped profile of the walk is the one the script state holds at the end.
+    MakeMultiUser();
+    std::unique_ptr<AccountProfileTreeEvaluator> multi = c.make(executor_);
+    EXPECT_TRUE(multi->Evaluate(StatusPtr(new Status(0, 100))));
+    EXPECT_EQ(scripts.GetProfilePath(), kSpecial + "\\Default User");
+    EXPECT_EQ(scripts.GetProfileAccountName(), "Default User");
+
+    const StatusPtr cancelled(new Status(0, 100));
+    cancelled->SetCancelled(true);
+    executor_.SetMultiUser(false);
+    EXPECT_FALSE(c.make(executor_)->Evaluate(cancelled));
+  }
 }
 
 }  // namespace

@@ -21,23 +21,6 @@ constexpr win::UINT kDetectionFailedString = 9607;
 // Raised inside the detection when the scripts could not all run.
 struct DetectionFailure {};
 
-// The script state names the tree that the running scripts' options go to.
-class TreeKindScope {
- public:
-  TreeKindScope(ExecutorScriptState& state, std::int32_t kind) : state_(state) {
-    state_.SetTreeKind(kind);
-  }
-  ~TreeKindScope() {
-    state_.SetTreeKind(ExecutorScriptState::kNoTreeKind);
-    state_.SetCurrentScript(std::string());
-  }
-  TreeKindScope(const TreeKindScope&) = delete;
-  TreeKindScope& operator=(const TreeKindScope&) = delete;
-
- private:
-  ExecutorScriptState& state_;
-};
-
 std::int32_t LastErrorOrMinusOne() {
   const win::DWORD error = win::GetLastError();
   return error ? static_cast<std::int32_t>(error) : -1;
@@ -100,10 +83,7 @@ bool DetectScriptProcess::DetectScripts(const StatusPtr& status) {
   }
   ExecutorScriptState& state = executor.GetScriptState();
   status->SetRange(0, state.CountApprovedScripts(folder_));
-  {
-    TreeKindScope scope(state, kind_);
-    state.RunDetection(status, folder_);
-  }
+  state.DetectScripts(status, kind_, folder_);
   if (status->IsCancelled())
     return false;
   tree.SetBuilt(true);
