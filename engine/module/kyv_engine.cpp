@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/accounts/explorer_shutdown.h"
 #include "engine/dispatch/kyv_soap_transaction.h"
 #include "engine/dispatch/process_package.h"
 #include "engine/dispatch/registerable_process.h"
@@ -207,6 +208,7 @@ win::HRESULT KYVEngine::EnsureInitialized() {
   disconnected_callback_ = NetworkCommand(static_cast<IDisconnected*>(this));
   AddGlobalConnectedCommand(connected_callback_);
   AddGlobalDisconnectedCommand(disconnected_callback_);
+  ExplorerShutdown::RestoreInterruptedRestart();
   initialized_ = true;
   return win::S_OK;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/accounts/explorer_shutdown.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/kyvfile/quor_file_storage.h"
@@ -92,6 +93,7 @@ KYVEngineDLL::KYVEngineDLL() {
   QuorFileStorage::Register();
   DataBaseStorage::Register();
   UndoAllProcess::Register();
+  ExplorerShutdown::Register();
   RemoteStorage::Register();
   SelfExtractorHelperProcess::SetCompiledScriptSource(&CurrentCompiledScripts);
 }

@@ -11,10 +11,12 @@ namespace win {
 inline constexpr int CSIDL_DESKTOP = 0x0000;
 inline constexpr int CSIDL_PROGRAMS = 0x0002;
 inline constexpr int CSIDL_PERSONAL = 0x0005;
+inline constexpr int CSIDL_STARTUP = 0x0007;
 inline constexpr int CSIDL_STARTMENU = 0x000b;
 inline constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
 inline constexpr int CSIDL_FONTS = 0x0014;
 inline constexpr int CSIDL_COMMON_STARTMENU = 0x0016;
+inline constexpr int CSIDL_COMMON_STARTUP = 0x0018;
 inline constexpr int CSIDL_COMMON_DESKTOPDIRECTORY = 0x0019;
 inline constexpr int CSIDL_APPDATA = 0x001a;
 inline constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
