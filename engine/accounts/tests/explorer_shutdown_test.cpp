@@ -20,6 +20,7 @@
 #include "engine/testing/engine_machine_test.h"
 #include "engine/testing/recording_log.h"
 #include "platform/win/files.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/process.h"
 #include "platform/win/thread.h"
 #include "shared/files/running_process.h"
@@ -99,12 +100,18 @@ class ExplorerShutdownTest : public engine_testing::EngineMachineTest {
       shell.Close(RunningProcess::kContinueOnRefusal);
     }
   }
-  // Starts the shell and waits until it has run its Startup items and made its window.
+  // Starts a shell and waits until it has run its Startup items and made its window.
   static void StartShell() {
-    ASSERT_TRUE(ShellAccess(FilePath("C:\\WINDOWS\\explorer.exe"), "").Execute());
+    std::string command = "C:\\WINDOWS\\explorer.exe";
+    win::STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    win::PROCESS_INFORMATION started{};
+    ASSERT_TRUE(win::CreateProcess(nullptr, command.data(), nullptr, nullptr, win::FALSE, 0,
+                                   nullptr, nullptr, &startup, &started));
+    win::CloseHandle(started.hThread);
+    win::CloseHandle(started.hProcess);
     for (int attempt = 0; attempt < 500; ++attempt) {
-      RunningProcess shell("explorer.exe");
-      if (shell.IsFound() && !shell.GetWindows().empty())
+      if (!RunningProcess(started.dwProcessId).GetWindows().empty())
         return;
       win::Sleep(10);
     }
@@ -147,6 +154,8 @@ TEST_F(ExplorerShutdownTest, TheRestartCheckScriptSetsTheEnginesUtilityValue) {
 }
 
 TEST_F(ExplorerShutdownTest, TheShellRestartsWithoutItsStartUpProgramsAndGetsThemBack) {
+  // Two shells, each ended in turn.
+  ASSERT_NO_FATAL_FAILURE(StartShell());
   ASSERT_NO_FATAL_FAILURE(StartShell());
   SetString(kUserRun, "Editor", "C:\\Program Files\\Editor\\editor.exe /tray");
   SetValue(kUserRun, RegistryValue(win::DWORD{7}, "Odd"));
@@ -159,6 +168,10 @@ TEST_F(ExplorerShutdownTest, TheShellRestartsWithoutItsStartUpProgramsAndGetsThe
   options_testing::WriteHostFile(dir_ / "drive_c" / "note.txt", "note");
   ASSERT_TRUE(
       win::MoveFile("C:\\note.txt", FilePath(common_startup_, "note.txt").GetString().c_str()));
+  // A folder of the user's that has the first name a Startup folder would be set aside under.
+  const FilePath users_folder(user_startup_.GetString() + "#2");
+  ASSERT_TRUE(users_folder.CreateDirectory());
+  ASSERT_NO_FATAL_FAILURE(AddMarkingItem(users_folder, "Own.lnk"));
   const std::vector<std::string> temporary_before = TemporaryFiles();
   {
     ExplorerShutdown shutdown;
@@ -171,7 +184,8 @@ TEST_F(ExplorerShutdownTest, TheShellRestartsWithoutItsStartUpProgramsAndGetsThe
   EXPECT_EQ(Entries(user_startup_), std::vector<std::string>{"Mark.lnk"});
   EXPECT_EQ(Entries(common_startup_), std::vector<std::string>{"note.txt"});
   // The folders that held them, the exports and the check are gone; the moved item did not run.
-  EXPECT_EQ(Entries(user_startup_.GetParent()), std::vector<std::string>{"Startup"});
+  EXPECT_EQ(Entries(user_startup_.GetParent()), (std::vector<std::string>{"Startup", "Startup#2"}));
+  EXPECT_EQ(Entries(users_folder), std::vector<std::string>{"Own.lnk"});
   EXPECT_EQ(TemporaryFiles(), temporary_before);
   EXPECT_EQ(UtilityValueNames(), "");
   EXPECT_FALSE(std::filesystem::exists(marker_));
