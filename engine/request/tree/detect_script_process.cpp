@@ -3,9 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "engine/accounts/apply_account_profile_tree_evaluator.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_logs.h"
-#include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/engine_strings.h"
@@ -81,10 +81,10 @@ bool DetectScriptProcess::DetectScripts(const StatusPtr& status) {
     tree.SetBuilt(true);
     return true;
   }
-  ExecutorScriptState& state = executor.GetScriptState();
-  status->SetRange(0, state.CountApprovedScripts(folder_));
-  state.DetectScripts(status, kind_, folder_);
-  if (status->IsCancelled())
+  // Once for the logged-on user, or once per selected account profile.
+  DetectAccountProfileTreeEvaluator detection(executor, kind_, folder_);
+  status->SetRange(0, detection.CountSteps());
+  if (!detection.Evaluate(status))
     return false;
   tree.SetBuilt(true);
   return true;
