@@ -31,6 +31,9 @@ class ApplyCommand : public ExecutorCommand {
   // An error the recording left on the step status stops the apply.
   virtual bool StopsOnRecordingError() const { return true; }
   virtual std::string FormatMessage(bool outcome) const;
+
+  // The archive a loaded command was read from; its undo reads the rest of the record there.
+  mfc::CArchive* undo_archive_ = nullptr;
 };
 
 // Texts of a key or subkey command: (succeeded, failed) for a move and for an apply in place.
@@ -50,6 +53,11 @@ class ApplyKeyCommand : public ApplyCommand {
   ApplyKeyCommand(ExecutorThread* executor,
                   const std::string& key_path,
                   const std::string& new_key_path);
+
+  // The undo record: the key's place on the destination, its state there, then one value
+  // record per value of the source key.
+  void Serialize(mfc::CArchive& archive) override;
+  void Undo() override;
 
  protected:
   ApplyKeyCommand(ExecutorThread* executor,
@@ -94,6 +102,10 @@ class ApplyValueCommand : public ApplyCommand {
                     const std::string& new_key_path,
                     const std::optional<std::string>& new_value_name);
 
+  // The undo record: the value's place on the destination and its state there.
+  void Serialize(mfc::CArchive& archive) override;
+  void Undo() override;
+
  protected:
   ApplyValueCommand(ExecutorThread* executor,
                     const std::string& key_path,
@@ -119,7 +131,7 @@ class ApplyMappedValueCommand : public ApplyValueCommand {
   DECLARE_SERIAL(ApplyMappedValueCommand)
 
  public:
-  ApplyMappedValueCommand() = default;
+  ApplyMappedValueCommand() { mapped_ = true; }
   ApplyMappedValueCommand(ExecutorThread* executor,
                           const std::string& key_path,
                           const std::string& value_name,
@@ -145,6 +157,10 @@ class ApplySubkeysCommand : public ApplyCommand {
   ApplySubkeysCommand(ExecutorThread* executor,
                       const std::string& key_path,
                       const std::string& new_key_path);
+
+  // The undo record: one subkeys record per source subkey, then the key's own record.
+  void Serialize(mfc::CArchive& archive) override;
+  void Undo() override;
 
  protected:
   ApplySubkeysCommand(ExecutorThread* executor,
@@ -189,6 +205,11 @@ class ApplyFileCommand : public ApplyCommand {
                    const std::string& new_file_path,
                    std::int32_t flags);
 
+  // The undo record: the file's place on the destination and its state there, or, for a
+  // wild-card pattern, one file record per matching source file.
+  void Serialize(mfc::CArchive& archive) override;
+  void Undo() override;
+
  protected:
   bool ApplyItem() override;
   bool IsSkipped() override;
@@ -208,6 +229,11 @@ class ApplyDirectoryCommand : public ApplyCommand {
                         const std::string& folder_path,
                         const std::string& new_folder_path,
                         std::int32_t flags);
+
+  // The undo record: the folder entry's state on the destination, then one record per source
+  // sub-folder and per source file.
+  void Serialize(mfc::CArchive& archive) override;
+  void Undo() override;
 
  protected:
   bool ApplyItem() override;

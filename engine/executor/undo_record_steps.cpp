@@ -186,7 +186,8 @@ void DeleteCreatedIniSection(ExecutorCommand& command,
 void DeleteCreatedKey(ExecutorCommand& command, int kind, const std::string& key, int levels) {
   if (kind == ValuePath::kRegistry) {
     RegistryKey opened(key);
-    if (opened.Open(RegistryKey::kFullAccess) && opened.GetSubKeyCount() == 0)
+    // Levels 0 names no key the change created: an existing key is never deleted.
+    if (levels > 0 && opened.Open(RegistryKey::kFullAccess) && opened.GetSubKeyCount() == 0)
       RecorderOf(command).GetRegistryStorer()->DeleteKey(RegistryPath(key), true, levels);
   } else if (kind == ValuePath::kIni) {
     DeleteCreatedIniSection(command, key, levels, true);
@@ -258,6 +259,32 @@ void CaptureKey(ExecutorCommand& command,
     return;
   }
   RecordMissing(command, archive, kind, key, std::nullopt, missing);
+}
+
+bool SourceHolds(ExecutorCommand& command,
+                 int kind,
+                 const std::string& key,
+                 const std::optional<std::string>& name) {
+  ExecutorThread* executor = command.GetExecutor();
+  if (!executor)
+    return false;
+  switch (kind) {
+    case ValuePath::kRegistry: {
+      RegistryStorer* storer = executor->GetRegistryStorer();
+      return storer && (name ? storer->ValueExists(RegistryPath(key), *name, true)
+                             : storer->KeyExists(RegistryPath(key), true));
+    }
+    case ValuePath::kIni: {
+      IniStorer* storer = executor->GetIniStorer();
+      return storer && storer->Exists(true, IniPath(key), name.value_or(std::string()));
+    }
+    case ValuePath::kEnvironment: {
+      EnvironmentStorer* storer = executor->GetEnvironmentStorer();
+      return storer && storer->Exists(true, EnvironmentPath(key, ""), name.value_or(std::string()));
+    }
+    default:
+      return false;
+  }
 }
 
 bool HasValueReference(int kind, const std::string& name) {
@@ -346,6 +373,17 @@ void UndoValueRecord(ExecutorCommand& command,
   archive.Flush();
 }
 
+std::unique_ptr<ExecutorCommand> UndoNextRecord(ExecutorCommand& command, mfc::CArchive& archive) {
+  std::unique_ptr<ExecutorCommand> nested(
+      static_cast<ExecutorCommand*>(archive.ReadObject(ExecutorCommand::ThisClass())));
+  if (nested) {
+    nested->SetExecutor(command.GetExecutor());
+    nested->SetUndoStorage(&StorageOf(command));
+    nested->Undo();
+  }
+  return nested;
+}
+
 void UndoNestedRecords(ExecutorCommand& command, mfc::CArchive& archive) {
   win::LONG marker = 0;
   archive >> marker;
@@ -353,13 +391,9 @@ void UndoNestedRecords(ExecutorCommand& command, mfc::CArchive& archive) {
     return;
   UndoStorage& storage = StorageOf(command);
   for (;;) {
-    std::unique_ptr<mfc::CObject> read(archive.ReadObject(ExecutorCommand::ThisClass()));
-    auto* nested = static_cast<ExecutorCommand*>(read.get());
+    const std::unique_ptr<ExecutorCommand> nested = UndoNextRecord(command, archive);
     if (!nested)
       return;
-    nested->SetExecutor(command.GetExecutor());
-    nested->SetUndoStorage(&storage);
-    nested->Undo();
     const std::int64_t next = nested->GetFirstLinkPosition();
     if (next == ExecutorCommand::kUnsetPosition)
       return;

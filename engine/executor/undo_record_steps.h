@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ExecutorCommand;
@@ -59,6 +60,12 @@ void CaptureValue(ExecutorCommand& command,
                   const std::string& name,
                   Missing missing);
 bool HasValueReference(int kind, const std::string& name);
+// The apply commands' source test: whether the executor's storer of the kind finds the key (no
+// `name`) or the value in the source storage. An item the source does not hold is not applied.
+bool SourceHolds(ExecutorCommand& command,
+                 int kind,
+                 const std::string& key,
+                 const std::optional<std::string>& name);
 
 // The int64 section position of a record, written now and patched by Close with the position the
 // record's stream has reached then: the record's end, or where its nested records begin.
@@ -97,6 +104,9 @@ void UndoValueRecord(ExecutorCommand& command,
                      CreatedSection section);
 // Reads the int32 marker and, when there are nested records, undoes them in recording order.
 void UndoNestedRecords(ExecutorCommand& command, mfc::CArchive& archive);
+// Reads the record at the archive's position and undoes it with the command's executor and undo
+// storage; null when no command is there.
+std::unique_ptr<ExecutorCommand> UndoNextRecord(ExecutorCommand& command, mfc::CArchive& archive);
 
 // Records `nested` as the next record of a chain and links the previous one to it; writes the
 // int32 1 before the first. False when it was not recorded (the chain ends).
