@@ -116,6 +116,45 @@ TEST_F(ApplyUndoTest, RegistryKeysAndValuesComeBackAndCreatedKeysGo) {
   EXPECT_EQ(Dump("HKLM\\Software"), before);
 }
 
+TEST_F(ApplyUndoTest, AValueRecordHoldsItsDestinationAndACreatedReference) {
+  const std::string app = std::string(kSource) + "\\App";
+  SetString("HKLM\\Software\\Dst", "x", "y");
+  StartRecording();
+  RunApply("ApplyValue(\"" + app + "\", \"a\", \"HKLM\\Software\\Dst\", \"renamed\");\n");
+  executor_.CloseUndoRecorder();
+  const undo_testing::Bytes bytes = FileBytes(undo_testing::kRunUndoFile);
+  const std::string name = "ApplyValueCommand";
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  ASSERT_NE(at, bytes.end());
+  const std::size_t start = static_cast<std::size_t>(at - bytes.begin()) - 6;
+
+  // Header (links unset, own position, no message yet, enabled), own fields, the section position
+  // (the record's end), then the created value's full slot (count -1) and its levels (0: the key
+  // is there).
+  undo_testing::Bytes expected;
+  undo_testing::PutClass(expected, name, 7);
+  undo_testing::Put(expected, ~std::uint64_t{0}, 8);
+  undo_testing::Put(expected, ~std::uint64_t{0}, 8);
+  undo_testing::Put(expected, start, 8);
+  undo_testing::PutText(expected, "");
+  expected.push_back(1);
+  undo_testing::PutText(expected, app);
+  undo_testing::PutText(expected, "a");
+  undo_testing::PutText(expected, "HKLM\\Software\\Dst");
+  undo_testing::Put(expected, 1, 4);
+  undo_testing::PutText(expected, "renamed");
+  const std::size_t section = start + expected.size();
+  undo_testing::Put(expected, section + 8 + 10 + 4, 8);
+  undo_testing::Put(expected, section + 8, 8);
+  undo_testing::Put(expected, 0xFFFF, 2);
+  undo_testing::Put(expected, 0, 4);
+  ASSERT_GE(bytes.size(), start + expected.size());
+  EXPECT_EQ(
+      undo_testing::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(start + expected.size())),
+      expected);
+}
+
 TEST_F(ApplyUndoTest, AnUnheldKeyRecordsNothingToUndo) {
   const std::string before = Dump("HKLM\\Software");
   StartRecording();

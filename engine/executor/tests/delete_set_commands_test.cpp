@@ -172,14 +172,16 @@ TEST_F(DeleteSetCommandsTest, EnvironmentChangesAreUndone) {
   RunApply(
       "SetValue(\"HKEU\", \"KEPT\", \"after\", STRING);\n"
       "SetValue(\"HKEU\", \"FRESH\", \"x\", STRING);\n"
-      "DeleteValue(\"HKEU\", \"GONE\");\n");
-  ASSERT_EQ(ReadString(kUserEnvironment, "KEPT"), "after");
-  ASSERT_EQ(ReadString(kUserEnvironment, "FRESH"), "x");
-  ASSERT_EQ(ReadString(kUserEnvironment, "GONE"), "<missing>");
+      "DeleteValue(\"HKEU\", \"GONE\");\n"
+      "DeleteKey(\"HKEU\");\n");
+  // The whole root went last; its variables come back first.
+  ASSERT_TRUE(ValueNames(kUserEnvironment).empty());
 
   EXPECT_EQ(UndoRecording()->GetErrorCode(), 0u);
   EXPECT_EQ(ReadString(kUserEnvironment, "KEPT"), "before");
   EXPECT_EQ(ReadString(kUserEnvironment, "GONE"), "old");
+  // One nested record per variable the root held (GONE out, FRESH in), and the lone DeleteValue.
+  EXPECT_EQ(CountLines(debug_, "Undoing delete value HKEU"), static_cast<int>(before.size()) + 1);
   // The created variable is gone again.
   EXPECT_EQ(ValueNames(kUserEnvironment).size(), before.size());
   EXPECT_EQ(ReadString(kUserEnvironment, "FRESH"), "<missing>");
