@@ -22,7 +22,9 @@ namespace {
 using namespace registry_testing;  // NOLINT: the registry helpers of the fixture
 
 constexpr char kSource[] = "HKLM\\Software\\Src";
-constexpr char kUserEnvironment[] = "HKCU\\Environment";
+using undo_testing::HostExists;
+using undo_testing::IniText;
+using undo_testing::kUserEnvironment;
 
 // Every key below `key` with its values, one line each, in enumeration order.
 std::string Dump(const std::string& key) {
@@ -58,11 +60,6 @@ std::string DumpFolder(const std::filesystem::path& folder) {
   return text;
 }
 
-std::string IniText(const std::string& file, const std::string& section, const std::string& key) {
-  IniValue value(FilePath(file), section, key);
-  return value.Exists() ? value.GetString() : "<none>";
-}
-
 // The source machine's state is stored into the executor's storage first; then the machine is
 // changed, so that it is the destination the scripts apply to.
 class ApplyUndoTest : public undo_testing::UndoScriptTest {
@@ -87,10 +84,6 @@ class ApplyUndoTest : public undo_testing::UndoScriptTest {
     ASSERT_TRUE(Memory().Reopen());
     executor_.SetFlag(ExecutorThread::kSourceSide, false);
     executor_.SetFlag(ExecutorThread::kDestinationSide, true);
-  }
-
-  static bool HostExists(const std::string& path) {
-    return std::filesystem::exists(options_testing::HostOf(path));
   }
 };
 

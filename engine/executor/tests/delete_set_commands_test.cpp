@@ -9,8 +9,6 @@
 #include "engine/executor/set_commands.h"
 #include "engine/executor/tests/undo_script_test.h"
 #include "engine/storage/undo_recorder.h"
-#include "shared/paths/file_path.h"
-#include "shared/paths/ini_value.h"
 
 namespace {
 
@@ -33,19 +31,11 @@ class DeleteSetCommandsTest : public undo_testing::UndoScriptTest {
     RegistryKey opened(key);
     return opened.Open(win::KEY_READ);
   }
-  // An INI key's text, or "<none>" when the key is not there.
-  static std::string IniText(const std::string& file,
-                             const std::string& section,
-                             const std::string& key) {
-    IniValue value(FilePath(file), section, key);
-    return value.Exists() ? value.GetString() : "<none>";
-  }
-  static bool HostExists(const std::string& path) {
-    return std::filesystem::exists(options_testing::HostOf(path));
-  }
 };
 
-constexpr char kUserEnvironment[] = "HKCU\\Environment";
+using undo_testing::HostExists;
+using undo_testing::IniText;
+using undo_testing::kUserEnvironment;
 
 TEST_F(DeleteSetCommandsTest, DeletedKeyComesBackWithItsValuesAndSubkeys) {
   const std::string key = std::string(kKey) + "\\K";

@@ -4,6 +4,7 @@
 #ifndef ENGINE_EXECUTOR_TESTS_UNDO_SCRIPT_TEST_H_
 #define ENGINE_EXECUTOR_TESTS_UNDO_SCRIPT_TEST_H_
 
+#include <filesystem>
 #include <string>
 
 #include "engine/executor/executor_event_handler.h"
@@ -12,8 +13,25 @@
 #include "platform/com/com_ptr.h"
 #include "platform/win/library.h"
 #include "script/server/script_interfaces.h"
+#include "shared/paths/file_path.h"
+#include "shared/paths/ini_value.h"
 
 namespace undo_testing {
+
+// The registry key of the logged-on user's environment variables.
+inline constexpr char kUserEnvironment[] = "HKCU\\Environment";
+
+// An INI key's text, or "<none>" when the key is not there.
+inline std::string IniText(const std::string& file,
+                           const std::string& section,
+                           const std::string& key) {
+  IniValue value(FilePath(file), section, key);
+  return value.Exists() ? value.GetString() : "<none>";
+}
+
+inline bool HostExists(const std::string& path) {
+  return std::filesystem::exists(options_testing::HostOf(path));
+}
 
 class UndoScriptTest : public UndoMachineTest {
  protected:
