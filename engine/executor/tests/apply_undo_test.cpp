@@ -165,19 +165,26 @@ TEST_F(ApplyUndoTest, IniSectionsAndEnvironmentVariablesComeBack) {
   RunApply(
       "ApplyKey(\"C:\\Conf\\app.ini\\One\", \"\");\n"
       "ApplyKey(\"C:\\Conf\\app.ini\\One\", \"C:\\Conf\\fresh.ini\\Two\");\n"
+      "ApplySubKeys(\"C:\\Conf\\app.ini\", \"C:\\Conf\\copy.ini\");\n"
       "ApplyValue(\"HKEU\", \"EDITOR\", \"\", \"\");\n"
       "ApplyValue(\"HKEU\", \"EDITOR\", \"HKEU\", \"VISUAL\");\n");
   ASSERT_EQ(IniText("C:\\Conf\\app.ini", "One", "a"), "1");
   ASSERT_EQ(IniText("C:\\Conf\\app.ini", "One", "b"), "2");
   ASSERT_EQ(IniText("C:\\Conf\\fresh.ini", "Two", "b"), "2");
+  ASSERT_EQ(IniText("C:\\Conf\\copy.ini", "One", "a"), "1");
   ASSERT_EQ(ReadString(kUserEnvironment, "EDITOR"), "notepad");
   ASSERT_EQ(ReadString(kUserEnvironment, "VISUAL"), "notepad");
 
   EXPECT_EQ(UndoRecording()->GetErrorCode(), 0u);
   EXPECT_EQ(IniText("C:\\Conf\\app.ini", "One", "a"), "dest");
   EXPECT_EQ(IniText("C:\\Conf\\app.ini", "One", "b"), "<none>");
-  // The new INI file goes with its section; its folder stays.
+  // The new INI files go with their sections; their folder stays.
   EXPECT_FALSE(HostExists("C:\\Conf\\fresh.ini"));
+  EXPECT_FALSE(HostExists("C:\\Conf\\copy.ini"));
+  // The subkeys record held one per section, with its values, then the file's own.
+  EXPECT_EQ(CountLines(debug_, "Undoing key C:\\Conf\\copy.ini\\One"), 1);
+  EXPECT_EQ(CountLines(debug_, "Undoing key C:\\Conf\\copy.ini"), 2);
+  EXPECT_EQ(CountLines(debug_, "Undoing value C:\\Conf\\copy.ini\\One, "), 2);
   EXPECT_TRUE(HostExists("C:\\Conf"));
   EXPECT_EQ(ReadString(kUserEnvironment, "EDITOR"), "vi");
   EXPECT_EQ(ReadString(kUserEnvironment, "VISUAL"), "<missing>");
