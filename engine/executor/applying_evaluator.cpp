@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr win::UINT kMigratingString = 9641;
 constexpr win::UINT kApplicationString = 9669;
 // The file storer's overwrite level taken from the options.
 constexpr std::int32_t kOptionOverwriteLevel = 4;

@@ -33,9 +33,6 @@ constexpr win::DWORD kInvalidParameter = 87;
 // The open modes of a KYV file's parameters.
 constexpr int kCreateMode = 0;
 
-// The ";"-separated special folders whose lists follow the storage's file list.
-constexpr char kSpecialFolderNames[] = "Personal";
-
 // One list per special folder the logged-on user's shell folders hold, each chained behind the
 // one before, starting at the storage's file list.
 void AttachSpecialFolderLists(ExecutorThread& executor) {
@@ -43,7 +40,7 @@ void AttachSpecialFolderLists(ExecutorThread& executor) {
   FileList* previous = catalog ? catalog->GetSourceList() : nullptr;
   if (!previous)
     return;
-  std::istringstream names(kSpecialFolderNames);
+  std::istringstream names(kSpecialFolderKeyList);
   for (std::string name; std::getline(names, name, ';');) {
     if (!IsShellFolderDefined(name))
       continue;

@@ -122,6 +122,9 @@ class ExecutorThread {
 
   bool IsMultiUser() const { return multi_user_; }
   void SetMultiUser(bool multi_user) { multi_user_ = multi_user; }
+  // The executor holds the account profiles of a multi-user migration.
+  bool HasAccountData() const { return account_data_; }
+  void SetAccountData(bool account_data) { account_data_ = account_data; }
   bool AreExclusionListsRead() const { return exclusion_lists_read_; }
   void SetExclusionListsRead(bool read) { exclusion_lists_read_ = read; }
   const std::string& GetUndoLogPath() const { return undo_log_path_; }
@@ -157,6 +160,7 @@ class ExecutorThread {
   std::string undo_log_path_;
   std::int32_t number_;
   bool multi_user_ = false;
+  bool account_data_ = false;
   bool exclusion_lists_read_ = false;
 };
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr win::UINT kStoringString = 9640;
 constexpr win::UINT kApplicationString = 9669;
 
 constexpr char kStartedText[] = "Started storing \"%s\", (\"%s\")";

@@ -1,7 +1,11 @@
 #include "engine/files/document_type_list_protocol.h"
 
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
+#include "engine/files/file_tree_manager.h"
 #include "engine/network/command_block.h"
 #include "engine/network/serial_command_block.h"
+#include "platform/win/error.h"
 
 DocumentTypeListProtocol::DocumentTypeListProtocol(const StatusPtr& status)
     : SerialProtocol(status) {}
@@ -22,13 +26,18 @@ bool DocumentTypeListProtocol::Request(const NetworkCommand& completion,
 bool DocumentTypeListProtocol::WriteObject(CommandBlock*,
                                            mfc::CArchive& archive,
                                            std::uint32_t& error) {
+  ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
+  if (!executor) {
+    error = win::ERROR_NOT_ENOUGH_MEMORY;
+    return false;
+  }
   return WriteOrRefuse(
-      [this, &archive] {
-        if (!list_)
-          list_ = new DocumentTypeList;
-        if (list_->IsEmpty())
-          list_->Fill(nullptr, nullptr);
-        list_->Serialize(archive);
+      [executor, &archive] {
+        const DocumentTypeListPtr& list =
+            executor->GetFileTreeManager().GetDocumentTypeList(true, StatusPtr());
+        if (list->IsEmpty())
+          list->Fill(nullptr, nullptr);
+        list->Serialize(archive);
       },
       error);
 }

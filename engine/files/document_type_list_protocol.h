@@ -18,8 +18,9 @@ class DocumentTypeListProtocol : public SerialProtocol {
   bool Request(const NetworkCommand& completion, const DocumentTypeListPtr& list);
 
   std::int32_t GetBlockType() const override;
-  // Serves the kept list, filled from this machine's registry when it is still empty; a list
-  // that cannot be written refuses with ERROR_NOT_ENOUGH_MEMORY.
+  // Serves the current executor's list, prepared first and filled from this machine's registry
+  // when it is still empty; without an executor, or when the list cannot be written, it refuses
+  // with ERROR_NOT_ENOUGH_MEMORY.
   bool WriteObject(CommandBlock* request, mfc::CArchive& archive, std::uint32_t& error) override;
   // Reads the reply into the kept list and lets it go; a malformed reply keeps the pairs read
   // before it and sets ERROR_INVALID_PARAMETER on the status.

@@ -2,7 +2,6 @@
 
 #include "engine/executor/executor_thread.h"
 #include "engine/files/document_type_list_protocol.h"
-#include "engine/files/file_tree_manager.h"
 #include "engine/network/network_command.h"
 #include "engine/storage/storage.h"
 
@@ -50,15 +49,4 @@ void InitializeDocumentTypeList::Request(const StatusPtr& status) {
   NetworkCommand completion(status.get());
   if (protocol.Request(completion, list_))
     completion.Wait();
-}
-
-DocumentTypeListPtr GetFilledDocumentTypeList(ExecutorThread& executor, const StatusPtr& status) {
-  DocumentTypeListPtr list = executor.GetFileTreeManager().GetDocumentTypeList();
-  if (list->IsEmpty()) {
-    InitializeDocumentTypeList fill(status, executor, list);
-    if (fill.Initialize())
-      fill.Execute();
-    fill.Finish();
-  }
-  return list;
 }

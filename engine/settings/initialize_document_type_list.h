@@ -28,8 +28,4 @@ class InitializeDocumentTypeList : public DatabaseAccessProcess {
   DocumentTypeListPtr list_;
 };
 
-// The executor's document-type list, prepared first when it is empty; the work reports to
-// `status`.
-DocumentTypeListPtr GetFilledDocumentTypeList(ExecutorThread& executor, const StatusPtr& status);
-
 #endif  // ENGINE_SETTINGS_INITIALIZE_DOCUMENT_TYPE_LIST_H_

@@ -317,6 +317,7 @@ void SettingsTreeManager::OnDocumentsOptionChanged(bool on) {
 void SettingsTreeManager::OnOrphanOptionChanged(bool) {
   if (!executor_.GetFlag(ExecutorThread::kReadableLocal))
     ClearTrees();
+  executor_.GetFileTreeManager().UpdateOrphanProfileFolders();
 }
 
 std::string GetApplicationItemName() {

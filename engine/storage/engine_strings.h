@@ -13,6 +13,9 @@ inline constexpr win::UINT kNetworkDriveTitleString = 9617;
 // The own title and the owner title format of each special folder, in the order of the
 // special-folder table.
 inline constexpr win::UINT kSpecialFolderTitleStrings = 9624;
+// The progress texts of the storing and applying walks.
+inline constexpr win::UINT kStoringString = 9640;
+inline constexpr win::UINT kMigratingString = 9641;
 inline constexpr win::UINT kUpdatingFileRegistrationString = 9806;
 // File sizes: "%d bytes", then a whole number and a tenth of Kb, Gb and Mb.
 inline constexpr win::UINT kFileSizeBytesString = 9835;

@@ -38,6 +38,8 @@ class FileKYV : public KYV {
   static constexpr std::uint32_t kHasTitle = 0x10000;
   static constexpr std::uint32_t kRegister = 0x20000;
   static constexpr std::uint32_t kHasVersion = 0x40000;
+  // Left out of the file-tree walks: stored per account profile, or an orphan profile's folder.
+  static constexpr std::uint32_t kNotMigrated = 0x80000;
   static constexpr std::uint32_t kHasSpecialFolderName = 0x100000;
   static constexpr std::uint32_t kHasSpecialFolderPath = 0x200000;
 

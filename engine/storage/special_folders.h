@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The ";"-separated keys of the special folders a migration lists beside the drives.
+inline constexpr char kSpecialFolderKeyList[] = "Personal";
+
 // The key's shell folder id; 0 for any other key.
 int GetSpecialFolderCsidl(const std::string& key);
 // The id's key; empty for any other id.

@@ -1,11 +1,14 @@
-// Block 8 over a loopback pair of connections: the served list arrives as its archive, a refused
-// write and a cut reply reach the asking status.
+// Block 8 over a loopback pair of connections: the serving executor's list arrives as its archive,
+// a refused write and a cut reply reach the asking status.
 #include "engine/files/document_type_list_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
+#include "engine/files/file_tree_manager.h"
 #include "engine/files/tests/filter_test_support.h"
 #include "engine/files/tests/registry_machine.h"
 #include "engine/network/testing/protocol_pair.h"
@@ -33,6 +36,15 @@ class FailingServer : public DocumentTypeListProtocol {
 
 class DocumentTypeListProtocolTest : public files_testing::RegistryMachineTest {
  protected:
+  void SetUp() override {
+    RegistryMachineTest::SetUp();
+    ExecutorThreadManager::GetInstance().SetExecutorThread(&serving_);
+  }
+  void TearDown() override {
+    ExecutorThreadManager::GetInstance().ClearExecutorThread();
+    RegistryMachineTest::TearDown();
+  }
+
   // Asks for the other machine's list; the status of the exchange.
   StatusPtr Ask(const DocumentTypeListPtr& list) {
     StatusPtr status(new Status(0, 100));
@@ -45,6 +57,7 @@ class DocumentTypeListProtocolTest : public files_testing::RegistryMachineTest {
   }
 
   ProtocolPair pair_;
+  ExecutorThread serving_{ExecutorThread::NextNumber()};
 };
 
 TEST_F(DocumentTypeListProtocolTest, TheReplyIsTheArchiveOfTheServedList) {
@@ -61,6 +74,7 @@ TEST_F(DocumentTypeListProtocolTest, TheReplyIsTheArchiveOfTheServedList) {
     const StatusPtr status = Ask(received);
     EXPECT_EQ(status->GetErrorCode(), 0u) << request;
     EXPECT_EQ(Archived(*received), Archived(local)) << request;
+    EXPECT_EQ(Archived(*serving_.GetFileTreeManager().GetDocumentTypeList()), Archived(local));
     // The served list was filled once: a later association is not served.
     Import(
         "[HKEY_CLASSES_ROOT\\.late]\r\n@=\"latefile\"\r\n"
@@ -76,6 +90,17 @@ TEST_F(DocumentTypeListProtocolTest, ARefusedWriteGivesNotEnoughMemory) {
   DocumentTypeListPtr received(new DocumentTypeList);
   const StatusPtr status = Ask(received);
   EXPECT_EQ(status->GetErrorCode(), win::ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_TRUE(received->IsEmpty());
+}
+
+TEST_F(DocumentTypeListProtocolTest, WithoutAnExecutorTheServerRefuses) {
+  ExecutorThreadManager::GetInstance().ClearExecutorThread();
+  pair_.UseServing();
+  DocumentTypeListProtocol server;
+  ASSERT_TRUE(server.Advertise());
+  pair_.UseAsking();
+  DocumentTypeListPtr received(new DocumentTypeList);
+  EXPECT_EQ(Ask(received)->GetErrorCode(), win::ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_TRUE(received->IsEmpty());
 }
 

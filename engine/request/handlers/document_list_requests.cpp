@@ -3,9 +3,9 @@
 // parameter.
 #include "engine/dispatch/request_names.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/files/file_tree_manager.h"
 #include "engine/request/tree/document_list_parameter_infos.h"
 #include "engine/request/tree/tree_request_processes.h"
-#include "engine/settings/initialize_document_type_list.h"
 #include "engine/settings/settings_tree_manager.h"
 
 namespace {
@@ -39,8 +39,9 @@ class HandleGetDocumentTypesProcess : public HandleGetTreeProcess {
   bool Execute() override {
     RegisterableProcess::Execute();
     ProcessPackage& package = *GetProcessPackage();
-    DocumentTypeListParameterInfo types(GetFilledDocumentTypeList(
-        *package.GetExecutor(), GetPackageStatus()->CreateChildStatus(true)));
+    DocumentTypeListParameterInfo types(
+        package.GetExecutor()->GetFileTreeManager().GetDocumentTypeList(
+            true, GetPackageStatus()->CreateChildStatus(true)));
     return package.Respond(types);
   }
 };

@@ -17,7 +17,6 @@
 #include "engine/request/template_objects.h"
 #include "engine/request/templates/template_process_errors.h"
 #include "engine/request/validate_logs_file_path_process.h"
-#include "engine/settings/initialize_document_type_list.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage.h"
@@ -194,14 +193,10 @@ void LoadTemplateProcess::MergeDocumentTypes(TemplateFile& file) {
   TObject object([&read](mfc::CArchive& archive) { read->Serialize(archive); });
   if (!file.ReadObject(kDocumentTypes, object))
     return;
-  const DocumentTypeListPtr& current = GetExecutor()->GetFileTreeManager().GetDocumentTypeList();
-  if (current->IsEmpty()) {
-    InitializeDocumentTypeList fill(GetStatus()->CreateChildStatus(false), *GetExecutor(), current);
-    if (fill.Initialize())
-      fill.Execute();
-    fill.Finish();
-  }
-  current->Merge(*read);
+  GetExecutor()
+      ->GetFileTreeManager()
+      .GetDocumentTypeList(true, GetStatus()->CreateChildStatus(false))
+      ->Merge(*read);
 }
 
 void LoadTemplateProcess::MergeFilters(TemplateFile& file) {
