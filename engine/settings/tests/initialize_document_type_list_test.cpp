@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
 #include "engine/files/document_type_list_protocol.h"
 #include "engine/files/tests/registry_machine.h"
 #include "engine/network/testing/protocol_pair.h"
@@ -29,11 +31,19 @@ Names TypeNames(const DocumentTypeList& list) {
 
 class InitializeDocumentTypeListTest : public files_testing::RegistryMachineTest {
  protected:
+  void TearDown() override {
+    ExecutorThreadManager::GetInstance().ClearExecutorThread();
+    RegistryMachineTest::TearDown();
+  }
+
   ProtocolPair pair_;
+  // The other engine's executor, whose list block 8 serves.
+  ExecutorThread serving_{ExecutorThread::NextNumber()};
 };
 
 TEST_F(InitializeDocumentTypeListTest, TheListComesFromThePeerTheServerOrThisMachine) {
-  // The other engine filled its list before "Late Document" was registered here.
+  // The other engine's executor filled its list before "Late Document" was registered here.
+  ExecutorThreadManager::GetInstance().SetExecutorThread(&serving_);
   pair_.UseServing();
   DocumentTypeListProtocol peer;
   ASSERT_TRUE(peer.Advertise());
