@@ -137,6 +137,11 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
   // The destination has gone: the source waits again and can take the next one.
   ASSERT_TRUE(Shows(status, "Waiting for connection..."));
   EXPECT_FALSE(executor->IsConnected());
+  // The detach left a fresh source storage that serves nobody.
+  auto* storage = dynamic_cast<RemoteStorage*>(executor->GetStorage());
+  ASSERT_TRUE(storage);
+  EXPECT_FALSE(storage->IsOpenForReading());
+  EXPECT_FALSE(storage->IsOpen());
   {
     // The second destination reads the source through its own executor, then stays.
     WriteSourceValue("Software\\Sample Vendor", "Font", "Courier");
@@ -170,6 +175,7 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
     EXPECT_TRUE(
         Shows(status, "Connected to destination system: DEST-PC (" + destination_address + ")"));
     EXPECT_TRUE(executor->IsConnected());
+    EXPECT_TRUE(executor->GetStorage()->IsOpen());
     // Cancelling while connected detaches the executor and empties the password.
     OptionsManager& options = *OptionsManager::GetInstance();
     options.SetConnectionPassword(EncryptedString("secret", options.GetCipher(), options.GetKey()));
