@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/ui/gui.h"
 #include "platform/ui/icon_image.h"
 #include "platform/win/file_name.h"
 
@@ -104,6 +105,9 @@ void DrawSign(QPainter& p, qreal s, Glyph glyph) {
 }
 
 QImage Draw(Glyph glyph, QColor tint, int size) {
+  // The marks are drawn as text, whose fonts only a GUI application has: a program without a
+  // window yet, such as the engine serving a destination, gets one here.
+  EnsureGui();
   QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
