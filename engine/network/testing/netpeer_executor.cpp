@@ -1,5 +1,6 @@
 #include "engine/network/testing/netpeer_executor.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,9 +10,13 @@
 #include "engine/executor/create_executor_thread_process.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/executor/image_list_protocol.h"
+#include "engine/kyvfile/quor_file_image_list.h"
 #include "engine/network/network_command.h"
 #include "engine/network/quor_protocol.h"
+#include "engine/network/status_command_block.h"
 #include "engine/network/testing/netpeer_remote.h"
+#include "engine/settings/detection_protocol.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/storage/remote_storage.h"
@@ -30,6 +35,21 @@ constexpr win::DWORD kReplyWait = 15000;
 Connection* CurrentConnection() {
   const ExecutorThread* executor = ExecutorThreadManager::GetInstance().GetExecutorThread();
   return executor ? executor->GetConnection() : nullptr;
+}
+
+// Sends a request through `send` with a completion command and waits for the exchange's end;
+// the error of the exchange, WAIT_TIMEOUT when it did not end, or 1226 when nothing was sent.
+template <class Send>
+win::DWORD Exchange(QuorProtocol& protocol, Send send) {
+  const win::HANDLE done = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
+  NetworkCommand completion(done);
+  win::DWORD error = win::ERROR_GRACEFUL_DISCONNECT;
+  if (send(&completion))
+    error = win::WaitForSingleObject(done, kReplyWait) == win::WAIT_OBJECT_0
+                ? protocol.GetStatus()->GetErrorCode()
+                : win::WAIT_TIMEOUT;
+  win::CloseHandle(done);
+  return error;
 }
 
 void PrintPathMap(ExecutorThread& executor) {
@@ -59,17 +79,49 @@ void PrintTree(ExecutorThread& executor, std::int32_t kind) {
     Print("items 0 87");
     return;
   }
-  const win::HANDLE done = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
   SettingsTreeProtocol protocol(executor);
-  NetworkCommand completion(done);
-  win::DWORD error = win::ERROR_GRACEFUL_DISCONNECT;
-  if (protocol.RequestItems(&completion, tree->GetRoot(), false))
-    error = win::WaitForSingleObject(done, kReplyWait) == win::WAIT_OBJECT_0
-                ? protocol.GetStatus()->GetErrorCode()
-                : win::WAIT_TIMEOUT;
-  win::CloseHandle(done);
+  const win::DWORD error = Exchange(protocol, [&](const NetworkCommand* completion) {
+    return protocol.RequestItems(completion, tree->GetRoot(), false);
+  });
   const int count = PrintItems(tree->GetRoot());
   Print("items " + std::to_string(count) + " " + std::to_string(error));
+}
+
+// Counts the detection's snapshots and keeps the more flag of the last.
+class CountingDetection : public DetectionProtocol {
+ public:
+  void ApplyReply(StatusCommandBlock& reply) override {
+    last_more_ = reply.HasMoreFlag();
+    ++replies_;
+    DetectionProtocol::ApplyReply(reply);
+  }
+  int GetReplies() const { return replies_; }
+  bool GetLastMore() const { return last_more_; }
+
+ private:
+  std::atomic<int> replies_{0};
+  std::atomic<bool> last_more_{false};
+};
+
+void PrintDetection(std::int32_t kind) {
+  CountingDetection protocol;
+  const win::DWORD error = Exchange(protocol, [&](const NetworkCommand* completion) {
+    return protocol.RequestDetection(completion, static_cast<std::uint8_t>(kind));
+  });
+  Print("detected " + std::to_string(protocol.GetReplies()) + " " +
+        std::to_string(protocol.GetLastMore() ? 1 : 0) + " " +
+        std::to_string(protocol.GetWatchedStatus()->IsFinished() ? 1 : 0) + " " +
+        std::to_string(error));
+}
+
+void PrintImageList() {
+  QuorFileImageList received(false, false);
+  received.Create();
+  ImageListProtocol protocol;
+  const win::DWORD error = Exchange(protocol, [&](const NetworkCommand* completion) {
+    return protocol.RequestImageList(completion, &received);
+  });
+  Print("images " + std::to_string(received.GetKYVImageCount()) + " " + std::to_string(error));
 }
 
 }  // namespace
@@ -99,6 +151,10 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
       ReadValue(*storage, fields[1], fields[2]);
     else if (verb == "scripts")
       CompareScripts(*executor);
+    else if (verb == "detect" && fields.size() == 2)
+      PrintDetection(std::atoi(fields[1].c_str()));
+    else if (verb == "images")
+      PrintImageList();
     else
       return false;
     return true;

@@ -18,6 +18,10 @@ namespace netpeer {
 //                         1 Application) in pre-order, then "items N ERROR"
 //   read-value|KEY|NAME   through the executor's storage: "value TYPE HEX" or "error N"
 //   scripts               compares the compiled scripts of both machines, as netpeer_remote.h
+//   detect|KIND           has the source detect its tree of KIND: "detected REPLIES LAST-MORE
+//                         FINISHED ERROR" (the snapshots, the more flag of the last, whether the
+//                         watched status ended finished)
+//   images                "images COUNT ERROR": the source executor's file image list
 // Prints "executor 0" when no executor can be made.
 void RunExecutorActions(const MachinePtr& source, const std::string& actions);
 

@@ -1,6 +1,7 @@
 // The source of a Real-Time migration as a shell starts it, `kyvengine /W` on the sample machine
 // source-xp, and netpeer on dest-xp as the destination: it connects, and reads the source's
-// path map, System tree, a registry value and compiled scripts through its executor.
+// path map, System tree, a registry value, compiled scripts, a detection's progress and the
+// file image list through its executor.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,10 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/executor/kyv_security_clients.h"
 #include "engine/network/tests/netpeer_process.h"
+#include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"
 #include "platform/net/machine_network.h"
 
@@ -22,12 +26,14 @@ using network_testing::Fields;
 using network_testing::Peer;
 
 constexpr char kProgramFolder[] = "drive_c/Program Files/Varnell Tan";
+// The engine's program in an installation; the security server keeps approvals beside it.
+constexpr char kProgramImage[] = "C:\\Program Files\\Varnell Tan\\VarnellTanPro.exe";
 
 // kyvengine run on a machine root; the shell prints its process id first.
 class Engine {
  public:
   Engine(const std::filesystem::path& root, const std::string& arguments)
-      : process_("VRNL_MACHINE='" + root.string() +
+      : process_("VRNL_MACHINE='" + root.string() + "' VRNL_IMAGE='" + kProgramImage +
                  "' sh -c 'echo $$; exec \"$0\" \"$@\"' '" VRNL_KYVENGINE "' " + arguments +
                  " 2>&1 < /dev/null"),
         pid_(std::atoi(process_.ReadLine().c_str())) {}
@@ -68,8 +74,6 @@ class KyvengineServerTest : public ::testing::Test {
     std::filesystem::create_directories(program);
     std::filesystem::copy(VRNL_SOURCE_DIR "/fixtures/scripts", program / "Scripts",
                           std::filesystem::copy_options::recursive);
-    std::ofstream(program / "Scripts" / "Application Scripts" / "Editor.KYVSYM", std::ios::binary)
-        << "compiled editor";
     std::ofstream(program / "VRNLOptions.xml", std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"LATIN1\"?>\n<KYVOptions>\n  <Network>\n"
         << "    <Option Name=\"TCP Port\" min=\"1\" max=\"65535\"><Value>" << Port()
@@ -78,6 +82,18 @@ class KyvengineServerTest : public ::testing::Test {
         << "    <Option Name=\"Scripts Directory\"><Value>C:\\Program Files\\Varnell "
            "Tan\\Scripts</Value><Type>STRING</Type><DisplayName>Scripts</DisplayName></Option>\n"
         << "  </Paths>\n</KYVOptions>\n";
+    // The System scripts are approved for the engine's program on the source.
+    machine::SetCurrentRoot(Source());
+    win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
+    {
+      SecurityScriptChecksum checksum;
+      ASSERT_TRUE(checksum.IsCreated());
+      ASSERT_EQ(checksum.SetScriptPath("C:\\Program Files\\Varnell Tan\\Scripts\\System Scripts\\"),
+                win::S_OK);
+      for (const char* script : {"Desktop.script", "Mouse.script"})
+        ASSERT_EQ(checksum.AddScript(script), win::S_OK);
+    }
+    win::CoUninitialize();
     ASSERT_EQ(std::system((VRNL_BINARY_DIR "/bin/winmachine reg '" + Source().string() +
                            "' add 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
                            "Paths\\VarnellTan.exe' /v Path /d 'C:\\Program Files\\Varnell Tan' "
@@ -112,7 +128,7 @@ TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) 
   Peer destination(Destination(),
                    "connect " + AddressOf(Source()) + " --port " + std::to_string(Port()) +
                        " --linger 10000 --executor 'path-map;tree|0;read-value|HKEY_CURRENT_USER\\"
-                       "Software\\Sample Vendor\\Editor\\Settings|Font;scripts'");
+                       "Software\\Sample Vendor\\Editor\\Settings|Font;scripts;detect|1;images'");
   EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
   EXPECT_TRUE(
       source.WaitFor("Connected to destination system: DEST-PC (" + AddressOf(Destination()) + ")"))
@@ -124,11 +140,31 @@ TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) 
     windows_mapped |= line.find(" C:\\WINDOWS|C:\\WINDOWS") != std::string::npos;
   EXPECT_TRUE(windows_mapped);
   EXPECT_NE(line, "mappings 0");
-  EXPECT_EQ(destination.ReadLine(), "items 0 0");
+  // The System tree, detected on the source by its approved scripts.
+  for (const char* item : {"item Desktop", "item Desktop\\Colors", "item Desktop\\Wallpaper",
+                           "item Mouse", "items 4 0"})
+    EXPECT_EQ(destination.ReadLine(), item);
   EXPECT_EQ(destination.ReadLine(), "value 1 436f7572696572204e657700");
-  // The source's compiled script, which the destination does not have.
-  EXPECT_EQ(destination.ReadLine(), "script server Editor.KYVSYM");
-  EXPECT_EQ(destination.ReadLine(), "scripts 1");
+  // The scripts the source compiled for its detection, which the destination does not have.
+  std::set<std::string> differences;
+  for (line = destination.ReadLine(); line.rfind("script ", 0) == 0; line = destination.ReadLine())
+    differences.insert(line);
+  EXPECT_EQ(differences,
+            (std::set<std::string>{"script server Desktop.kyvsym", "script server Mouse.kyvsym"}));
+  EXPECT_EQ(line, "scripts 1");
+  // The Application tree's detection streams until it ends: the last snapshot has no more
+  // flag and leaves the watched status finished.
+  const std::string detected = destination.ReadLine();
+  EXPECT_EQ(detected.rfind("detected ", 0), 0u) << detected;
+  EXPECT_EQ(detected.substr(detected.size() - 6), " 0 1 0") << detected;
+  // The source executor's file image list.
+  std::string images = destination.ReadLine();
+  // Drawing the icons starts Qt, which may warn about the environment first.
+  while (images.rfind("QStandardPaths: ", 0) == 0)
+    images = destination.ReadLine();
+  EXPECT_EQ(images.rfind("images ", 0), 0u) << images;
+  EXPECT_NE(images, "images 0 0");
+  EXPECT_EQ(images.substr(images.size() - 2), " 0") << images;
   source.Interrupt();
 }
 
