@@ -1,7 +1,9 @@
 #include "engine/network/quor_protocol.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/network/administrative_command_block.h"
@@ -45,11 +47,25 @@ void SetExecutorConnectionSource(ExecutorConnectionSource source) {
 }
 
 // A request answered on a thread of its own: the thread owns the copy of the block.
-void RunProtocolRequest(QuorProtocol* protocol, CommandBlock* block) {
-  std::unique_ptr<CommandBlock> request(block);
-  ComScope com;
-  InitializeSockets();
-  protocol->OnRequest(request.get());
+// The requests being answered on threads of their own.
+struct QuorProtocol::RequestThreads {
+  std::mutex lock;
+  std::condition_variable ended;
+  int running = 0;
+};
+
+void RunProtocolRequest(std::shared_ptr<QuorProtocol::RequestThreads> threads,
+                        QuorProtocol* protocol,
+                        CommandBlock* block) {
+  {
+    std::unique_ptr<CommandBlock> request(block);
+    ComScope com;
+    InitializeSockets();
+    protocol->OnRequest(request.get());
+  }
+  std::lock_guard guard(threads->lock);
+  --threads->running;
+  threads->ended.notify_all();
 }
 
 void QuorProtocolCallBack::OnReceiveCommandBlock(CommandBlock* block, Connection*) {
@@ -72,7 +88,9 @@ void QuorProtocolCallBack::OnReceiveCommandBlock(CommandBlock* block, Connection
 }
 
 QuorProtocol::QuorProtocol(const StatusPtr& status)
-    : status_(status ? status : StatusPtr(new Status(0, 100))), callback_(this) {}
+    : status_(status ? status : StatusPtr(new Status(0, 100))),
+      callback_(this),
+      request_threads_(std::make_shared<RequestThreads>()) {}
 
 QuorProtocol::~QuorProtocol() = default;
 
@@ -154,6 +172,11 @@ bool QuorProtocol::IsAsynchronousRequest(const CommandBlock&) {
   return false;
 }
 
+void QuorProtocol::WaitForRequestThreads() {
+  std::unique_lock guard(request_threads_->lock);
+  request_threads_->ended.wait(guard, [this] { return request_threads_->running == 0; });
+}
+
 void QuorProtocol::OnErrorReply(CommandBlock*) {}
 
 void QuorProtocol::OnUnexpectedRequest(CommandBlock*) {}
@@ -185,7 +208,11 @@ void QuorProtocol::OnReceiveRequest(CommandBlock* block) {
         CommandBlockFactory::Instance().CreateFromBytes(block->GetBuffer(), block->GetSize());
     if (!copy)
       return;
-    std::thread(RunProtocolRequest, this, copy.release()).detach();
+    {
+      std::lock_guard guard(request_threads_->lock);
+      ++request_threads_->running;
+    }
+    std::thread(RunProtocolRequest, request_threads_, this, copy.release()).detach();
     return;
   }
   reply_address_ = block->GetAddress();

@@ -6,6 +6,7 @@
 #define ENGINE_NETWORK_QUOR_PROTOCOL_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/network/callback_address.h"
@@ -79,13 +80,19 @@ class QuorProtocol {
   friend class QuorProtocolCallBack;
   // For protocols whose connection is handed to them rather than found.
   void SetConnection(Connection* connection) { connection_ = connection; }
-  friend void RunProtocolRequest(QuorProtocol* protocol, CommandBlock* block);
+  struct RequestThreads;
+  friend void RunProtocolRequest(std::shared_ptr<RequestThreads> threads,
+                                 QuorProtocol* protocol,
+                                 CommandBlock* block);
 
   void OnReceiveRequest(CommandBlock* block);
   void OnReceiveReply(CommandBlock* block);
   void OnReceiveNotification(CommandBlock* block);
   // The name of the protocol's class in its log lines.
   virtual const char* GetClassName() const = 0;
+  // Waits until no request of this protocol is answered on a thread of its own any more; never
+  // called from such a thread.
+  void WaitForRequestThreads();
 
  private:
   Connection* connection_ = nullptr;
@@ -97,6 +104,8 @@ class QuorProtocol {
   NetworkCommand completion_;
   CallbackAddress registered_address_;
   CallbackAddress reply_address_;
+  // Shared with the threads answering requests, which may outlive a protocol that does not wait.
+  std::shared_ptr<RequestThreads> request_threads_;
 };
 
 #endif  // ENGINE_NETWORK_QUOR_PROTOCOL_H_

@@ -15,11 +15,25 @@ StatusProtocol::StatusProtocol(const StatusPtr& watched)
   watched_->SetFinished(false);
 }
 
+StatusProtocol::~StatusProtocol() {
+  StopServing();
+}
+
 void StatusProtocol::Cancel() {
   watched_->SetCancelled(true);
   if (watched_->IsFinished())
     QuorProtocol::Complete();
   QuorProtocol::Cancel();
+  // The exchange counts as finished once its last reply is sent, while its thread still runs.
+  WaitForRequestThreads();
+}
+
+void StatusProtocol::StopServing() {
+  if (!IsServing())
+    return;
+  watched_->SetCancelled(true);
+  GetStatus()->SetCancelled(true);
+  WaitForRequestThreads();
 }
 
 bool StatusProtocol::IsAsynchronousRequest(const CommandBlock&) {

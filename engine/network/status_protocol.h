@@ -15,9 +15,11 @@ class StatusProtocol : public QuorProtocol, public ICallBack {
  public:
   // Marks the watched status not finished; the exchange has a status of its own.
   explicit StatusProtocol(const StatusPtr& watched);
+  // Stops serving first.
+  ~StatusProtocol() override;
 
   // Marks the watched status cancelled, completes an exchange whose watched work is finished,
-  // then ends the exchange.
+  // then ends the exchange and waits for the request being answered.
   void Cancel() override;
   bool IsAsynchronousRequest(const CommandBlock& block) override;
   void OnReply(CommandBlock* block) override;
@@ -48,6 +50,9 @@ class StatusProtocol : public QuorProtocol, public ICallBack {
 
  protected:
   const char* GetClassName() const override { return "StatusProtocol"; }
+  // Serving side: cancels the watched work and the exchange and waits until no request is
+  // answered any more.
+  void StopServing();
 
  private:
   StatusPtr watched_;

@@ -13,6 +13,8 @@ std::int32_t DetectionProtocol::GetBlockType() const {
 }
 
 DetectionProtocol::~DetectionProtocol() {
+  // A request being answered may still start or watch a detection.
+  StopServing();
   StopDetection();
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/network/command_block_factory.h"
@@ -206,6 +207,55 @@ TEST_F(StatusProtocolTest, ASecondRequestInterruptsTheFirst) {
   EXPECT_NE(network_testing::ReadFile(machine_.root() / "drive_c" / "network.log")
                 .find("StatusProtocol::interrupting last request"),
             std::string::npos);
+}
+
+// Answers like the others, then holds the request's thread until the gate opens.
+class HeldProtocol : public WatchingProtocol {
+ public:
+  HeldProtocol()
+      : replied_(win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr)),
+        gate_(win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr)) {}
+  ~HeldProtocol() override {
+    win::SetEvent(gate_);
+    StopServing();
+    win::CloseHandle(gate_);
+    win::CloseHandle(replied_);
+  }
+  void WaitUntilFinished(StatusCommandBlock& request) override {
+    WatchingProtocol::WaitUntilFinished(request);
+    win::SetEvent(replied_);
+    win::WaitForSingleObject(gate_, 10000);
+  }
+
+  win::HANDLE replied_;
+  win::HANDLE gate_;
+};
+
+TEST_F(StatusProtocolTest, CancelWaitsForTheRequestStillBeingAnswered) {
+  pair_.UseServing();
+  server_.Cancel();
+  HeldProtocol held;
+  ASSERT_TRUE(held.Advertise());
+  held.GetWatchedStatus()->SetFinished(true);
+  pair_.UseAsking();
+  WatchingProtocol asker;
+  NetworkCommand completion(done_);
+  ASSERT_TRUE(asker.RequestStatus(&completion, true));
+  ASSERT_TRUE(WaitDone());
+  ASSERT_EQ(win::WaitForSingleObject(held.replied_, 10000), win::WAIT_OBJECT_0);
+
+  // The last reply is out, but its thread still runs: the cancel waits for it.
+  pair_.UseServing();
+  const win::HANDLE cancelled = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
+  std::thread canceller([&] {
+    held.Cancel();
+    win::SetEvent(cancelled);
+  });
+  EXPECT_EQ(win::WaitForSingleObject(cancelled, 300), win::WAIT_TIMEOUT);
+  win::SetEvent(held.gate_);
+  canceller.join();
+  EXPECT_EQ(win::WaitForSingleObject(cancelled, 0), win::WAIT_OBJECT_0);
+  win::CloseHandle(cancelled);
 }
 
 }  // namespace
