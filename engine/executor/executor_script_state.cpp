@@ -127,6 +127,8 @@ ShortcutMapPtr ExecutorScriptState::GetLocalShortcutMap(const StatusPtr& status)
 }
 
 ShortcutMapPtr ExecutorScriptState::GetShortcutMap(const StatusPtr& status, bool allow_remote) {
+  if (allow_remote && source_map_read_)
+    return shortcut_map_;
   if (allow_remote && executor_ && executor_->IsConnected()) {
     if (!shortcut_map_) {
       ShortcutMapPtr map(new RemoteShortcutMap());
@@ -138,6 +140,11 @@ ShortcutMapPtr ExecutorScriptState::GetShortcutMap(const StatusPtr& status, bool
     return shortcut_map_;
   }
   return GetLocalShortcutMap(status);
+}
+
+void ExecutorScriptState::SetSourceShortcutMap(const ShortcutMapPtr& map) {
+  shortcut_map_ = map;
+  source_map_read_ = static_cast<bool>(map);
 }
 
 std::string ExecutorScriptState::GetScriptsRoot() const {

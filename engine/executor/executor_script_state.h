@@ -130,6 +130,8 @@ class ExecutorScriptState {
   // only.
   ShareableReferenceCounterPtr<ShortcutMap> GetShortcutMap(const StatusPtr& status,
                                                            bool allow_remote);
+  // The source machine's map as a KYV file holds it: GetShortcutMap answers it from then on.
+  void SetSourceShortcutMap(const ShareableReferenceCounterPtr<ShortcutMap>& map);
 
   // The text of a script error code.
   static std::string GetErrorText(std::int32_t code);
@@ -178,6 +180,7 @@ class ExecutorScriptState {
   std::mutex local_shortcut_map_lock_;
   ShareableReferenceCounterPtr<ShortcutMap> local_shortcut_map_;
   ShareableReferenceCounterPtr<ShortcutMap> shortcut_map_;
+  bool source_map_read_ = false;
   ScriptInformationList server_scripts_;
   ScriptInformationList client_scripts_;
   ExecutorThread* executor_;

@@ -20,3 +20,8 @@ AutoRunProcess::~AutoRunProcess() {
   if (initialized_)
     process_.Finish();
 }
+
+bool RunProcessToEnd(ExecTalvoraProcess& process) {
+  { AutoRunProcess run(process); }
+  return process.HasSucceeded();
+}

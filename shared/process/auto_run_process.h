@@ -22,4 +22,8 @@ class AutoRunProcess {
   bool initialized_;
 };
 
+// Runs the process to its end on this thread (Initialize, Execute when that succeeded, Finish);
+// its succeeded flag.
+bool RunProcessToEnd(ExecTalvoraProcess& process);
+
 #endif  // SHARED_PROCESS_AUTO_RUN_PROCESS_H_

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/request/kyv_file_parameter_infos.h"
 #include "engine/request/password_parameter_info.h"
 #include "engine/request/tests/options_fixture.h"
 #include "platform/com/bstr.h"
@@ -170,6 +171,78 @@ TEST_F(ParameterInfoTest, ErrorInfoFromASystemError) {
   EXPECT_TRUE(error.IsFault());
   EXPECT_EQ(error.GetDetail(), nullptr);
   EXPECT_FALSE(ParameterErrorInfo().IsFault());
+}
+
+TEST_F(ParameterInfoTest, CreateKYVFileMediaAndValidity) {
+  using P = CreateKYVFileParameterInfo;
+  const struct {
+    const char* elements;
+    int code;
+    std::int32_t media;
+    std::int32_t size;
+    bool valid;
+  } cases[] = {
+      {"<Path>C:\\a.kyv</Path>", 0, P::kDefaultMedia, 0, true},
+      {"<Path>C:\\a.kyv</Path><MediaType>Default media</MediaType>", 0, P::kDefaultMedia, 0, true},
+      {"<Path>C:\\a.kyv</Path><MediaType>FlatFile</MediaType>", 0, P::kFlatFile, 0, true},
+      {"<Path>C:\\a.kyv</Path><MediaType>Spanning</MediaType><SpanningSizeKB>1440"
+       "</SpanningSizeKB>",
+       0, P::kSpanned, 1440, true},
+      // Clients leave the size out for spanned media of no fixed size.
+      {"<Path>C:\\a.kyv</Path><MediaType>Spanning</MediaType>", 0, P::kSpanned, 0, true},
+      {"<Path>C:\\a.kyv</Path><MediaType>Spanning</MediaType><SpanningSizeKB>-1"
+       "</SpanningSizeKB>",
+       0, P::kSpanned, -1, false},
+      {"<Path>C:\\a.kyv</Path><MediaType>Tape</MediaType>", 0, P::kNotGiven, 0, false},
+      {"<Path></Path>", 0, P::kDefaultMedia, 0, false},
+      {"<MediaType>FlatFile</MediaType>", XMLArchiveException::kReadFailed, P::kNotGiven, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elements);
+    CreateKYVFileParameterInfo parameters;
+    EXPECT_EQ(Read(parameters, c.elements), c.code);
+    EXPECT_EQ(parameters.GetMediaType(), c.media);
+    EXPECT_EQ(parameters.GetSpanningSize(), c.size);
+    EXPECT_EQ(parameters.IsValid(), c.valid);
+  }
+}
+
+TEST_F(ParameterInfoTest, CreateKYVFileIsWrittenInTheOrderItIsRead) {
+  CreateKYVFileParameterInfo read;
+  ASSERT_EQ(Read(read, std::string("<Path>C:\\a.kyv</Path><MediaType>FlatFile</MediaType>") +
+                           "<Password>" + kSecretBase64 +
+                           "</Password><KYVFileTitle>Ann</KYVFileTitle>"
+                           "<KYVFileDesc>to the new PC</KYVFileDesc><Verify>true</Verify>"
+                           "<Modify>true</Modify>"),
+            0);
+  const std::string written = Write(read);
+  EXPECT_EQ(written, std::string("<Path>C:\\a.kyv</Path><MediaType>FlatFile</MediaType>"
+                                 "<SpanningSizeKB>0</SpanningSizeKB><Password>") +
+                         kSecretBase64 +
+                         "</Password><KYVFileTitle>Ann</KYVFileTitle>"
+                         "<KYVFileDesc>to the new PC</KYVFileDesc><Verify>true</Verify>"
+                         "<Modify>true</Modify>");
+  CreateKYVFileParameterInfo again;
+  ASSERT_EQ(Read(again, written), 0);
+  EXPECT_EQ(again.GetMediaType(), CreateKYVFileParameterInfo::kFlatFile);
+  EXPECT_EQ(again.GetPassword().Decrypt(Manager().GetCipher(), Manager().GetKey()), "secret");
+  EXPECT_EQ(again.GetTitle(), "Ann");
+  EXPECT_EQ(again.GetDescription(), "to the new PC");
+  EXPECT_TRUE(again.GetVerify());
+  EXPECT_TRUE(again.GetModify());
+}
+
+TEST_F(ParameterInfoTest, LoadKYVFileNeedsAPath) {
+  LoadKYVFileParameterInfo absent;
+  EXPECT_EQ(Read(absent, "<Verify>true</Verify>"), XMLArchiveException::kReadFailed);
+  LoadKYVFileParameterInfo empty;
+  EXPECT_EQ(Read(empty, "<Path></Path>"), 0);
+  EXPECT_FALSE(empty.IsValid());
+  LoadKYVFileParameterInfo given;
+  EXPECT_EQ(Read(given, "<Path>C:\\a.kyv</Path>"), 0);
+  EXPECT_TRUE(given.IsValid());
+  EXPECT_FALSE(given.GetVerify());
+  EXPECT_EQ(Write(given), "<Path>C:\\a.kyv</Path><Verify>false</Verify>");
 }
 
 }  // namespace

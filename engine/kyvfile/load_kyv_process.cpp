@@ -1,0 +1,59 @@
+#include "engine/kyvfile/load_kyv_process.h"
+
+#include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/system_supports_multi_user.h"
+#include "engine/executor/executor_thread.h"
+#include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/kyvfile/quor_box_file.h"
+#include "engine/storage/storage.h"
+#include "platform/win/error.h"
+
+namespace {
+
+constexpr int kWorkerMode = 4;
+
+}  // namespace
+
+LoadKYVProcess::LoadKYVProcess(const StatusPtr& status,
+                               ExecutorThread* executor,
+                               const EncryptedString& password)
+    : WorkerProcess(status, executor, kWorkerMode), password_(password) {}
+
+bool LoadKYVProcess::Execute() {
+  WorkerProcess::Execute();
+  const StatusPtr status = GetStatus();
+  Storage& storage = *GetExecutor()->GetStorage();
+  LocalStorageParameters parameters(std::string(), LocalStorageParameters::kReadMode, nullptr,
+                                    LocalStorageParameters::kSegmented, EncryptedString(),
+                                    std::string(), std::string());
+  if (storage.GetParameters(&parameters)) {
+    parameters.SetPassword(password_);
+    storage.SetParameters(&parameters);
+  }
+  result_ = false;
+  if (!storage.Open()) {
+    status->SetErrorCode(storage.GetStatus()->GetErrorCode());
+    status->SetCancelled(true);
+  } else {
+    const bool multi_user = storage.GetHeaderFlag1();
+    if (!multi_user || SystemSupportsMultiUser(true)) {
+      result_ = ReadBoxes(multi_user);
+    } else if (SystemSupportsMultiUser(false)) {
+      // The user may not act for the other accounts: only the own profile is applied.
+      result_ = ReadBoxes(multi_user) &&
+                GetExecutor()->GetAccountProfileManager().SelectLoggedOnUserOnly();
+      if (!result_)
+        status->SetErrorCode(win::ERROR_PRIVILEGE_NOT_HELD);
+    } else {
+      status->SetErrorCode(win::ERROR_PRIVILEGE_NOT_HELD);
+    }
+    result_ = result_ && !status->IsCancelled();
+  }
+  succeeded_ = result_;
+  return result_;
+}
+
+bool LoadKYVProcess::ReadBoxes(bool multi_user) {
+  GetExecutor()->SetMultiUser(multi_user);
+  return QuorBoxFile(*GetExecutor()->GetStorage()).Read(*GetExecutor(), StatusPtr());
+}

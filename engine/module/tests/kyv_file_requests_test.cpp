@@ -1,0 +1,75 @@
+// "CreateKYVFile", "LoadKYVFile" and "CheckStorageSecurity" as a client sends them to the engine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/module/tests/engine_client.h"
+#include "engine/module/tests/handlers/test_requests.h"
+
+namespace engine_client {
+namespace {
+
+class KYVFileRequestsTest : public EngineClientTest {
+ protected:
+  static void SetMigrating(IKYVEngine* engine) {
+    ASSERT_FALSE(Ask(engine, Request(test_requests::kSetExecutor,
+                                     "<Exists>true</Exists><Migratable>true</Migratable>"
+                                     "<Client>false</Client><MultiUser>false</MultiUser>"
+                                     "<Migrating>true</Migrating>"))
+                     .IsFault());
+  }
+};
+
+TEST_F(KYVFileRequestsTest, RefusalsAreFaults) {
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* children;
+    bool migrating;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"no path", "CreateKYVFile", "<MediaType>FlatFile</MediaType>", false, "87"},
+      {"empty path", "CreateKYVFile", "<Path></Path>", false, "87"},
+      {"unknown media", "CreateKYVFile", "<Path>C:\\a.kyv</Path><MediaType>Tape</MediaType>",
+       false, "87"},
+      {"negative span", "CreateKYVFile",
+       "<Path>C:\\a.kyv</Path><MediaType>Spanning</MediaType><SpanningSizeKB>-1</SpanningSizeKB>",
+       false, "87"},
+      {"empty path", "LoadKYVFile", "<Path></Path>", false, "87"},
+      {"no path", "CheckStorageSecurity", "<Password></Password>", false, "87"},
+      {"missing file", "LoadKYVFile", "<Path>C:\\None\\missing.kyv</Path>", false, "2"},
+      {"missing file", "CheckStorageSecurity", "<Path>C:\\None\\missing.kyv</Path>", false, "2"},
+      {"create while migrating", "CreateKYVFile", "<Path>C:\\a.kyv</Path>", true, "170"},
+      {"load while migrating", "LoadKYVFile", "<Path>C:\\a.kyv</Path>", true, "170"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + ": " + c.name);
+    win::ComPtr<IKYVEngine> engine = CreateEngine();
+    if (c.migrating)
+      SetMigrating(engine.Get());
+    Reply reply = Ask(engine.Get(), Request(c.method, c.children));
+    ASSERT_TRUE(reply.IsFault());
+    EXPECT_EQ(reply.FaultCode(), c.fault);
+  }
+}
+
+TEST_F(KYVFileRequestsTest, CreateKYVFileMakesASourceExecutorForEachMedia) {
+  for (const char* media : {"", "<MediaType>Default media</MediaType>",
+                            "<MediaType>FlatFile</MediaType>", "<MediaType>Spanning</MediaType>"}) {
+    SCOPED_TRACE(media);
+    win::ComPtr<IKYVEngine> engine = CreateEngine();
+    Reply reply = Ask(engine.Get(), Request("CreateKYVFile", std::string("<Path>C:\\Migration\\ann"
+                                                                         ".kyv</Path>") +
+                                                                 media));
+    ASSERT_FALSE(reply.IsFault()) << reply.FaultString();
+    EXPECT_EQ(reply.MethodName(), "CreateKYVFileResponse");
+    // The engine now has a migratable executor: a request that needs one is let through.
+    Reply next = Ask(engine.Get(), Request(test_requests::kMigratableNotServer,
+                                           "<Value>1</Value>"));
+    EXPECT_FALSE(next.IsFault()) << next.FaultString();
+  }
+}
+
+}  // namespace
+}  // namespace engine_client
