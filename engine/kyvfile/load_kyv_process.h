@@ -9,7 +9,9 @@
 
 class LoadKYVProcess : public WorkerProcess {
  public:
-  LoadKYVProcess(const StatusPtr& status, ExecutorThread* executor, const EncryptedString& password);
+  LoadKYVProcess(const StatusPtr& status,
+                 ExecutorThread* executor,
+                 const EncryptedString& password);
 
   // Opens the storage with the password and reads the object boxes. A file that cannot be opened
   // passes the storage's error on and cancels the status; a multi-user file on a machine that

@@ -71,9 +71,8 @@ bool QuorBoxFile::Write(ExecutorThread& executor, const StatusPtr& given) {
     box(kProperties, [&](mfc::CArchive& archive) {
       archive << static_cast<std::int32_t>(executor.GetFlag(ExecutorThread::kNetworkDrive));
     });
-    box(kSettingsTrees, [&](mfc::CArchive& archive) {
-      executor.GetSettingsTreeManager().SerializeTrees(archive);
-    });
+    box(kSettingsTrees,
+        [&](mfc::CArchive& archive) { executor.GetSettingsTreeManager().SerializeTrees(archive); });
     box(kFileTreeFilters, [&](mfc::CArchive& archive) {
       executor.GetFileTreeManager().GetFilterList().Serialize(archive);
     });
@@ -136,9 +135,8 @@ bool QuorBoxFile::Read(ExecutorThread& executor, const StatusPtr& given) {
       archive >> network_drive;
       executor.SetFlag(ExecutorThread::kNetworkDrive, network_drive != 0);
     });
-    box(kSettingsTrees, [&](mfc::CArchive& archive) {
-      executor.GetSettingsTreeManager().SerializeTrees(archive);
-    });
+    box(kSettingsTrees,
+        [&](mfc::CArchive& archive) { executor.GetSettingsTreeManager().SerializeTrees(archive); });
     box(kFileTreeFilters, [&](mfc::CArchive& archive) {
       executor.GetFileTreeManager().GetFilterList().Serialize(archive);
     });

@@ -22,6 +22,10 @@ AutoRunProcess::~AutoRunProcess() {
 }
 
 bool RunProcessToEnd(ExecTalvoraProcess& process) {
-  { AutoRunProcess run(process); }
-  return process.HasSucceeded();
+  if (!process.Initialize())
+    return false;
+  // Some processes clear their succeeded flag in Finish: it is read before.
+  const bool succeeded = process.Execute() && process.HasSucceeded();
+  process.Finish();
+  return succeeded;
 }

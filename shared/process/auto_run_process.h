@@ -22,8 +22,8 @@ class AutoRunProcess {
   bool initialized_;
 };
 
-// Runs the process to its end on this thread (Initialize, Execute when that succeeded, Finish);
-// its succeeded flag.
+// Runs the process to its end on this thread (Initialize, Execute when that succeeded, Finish):
+// whether Execute answered true with the succeeded flag set.
 bool RunProcessToEnd(ExecTalvoraProcess& process);
 
 #endif  // SHARED_PROCESS_AUTO_RUN_PROCESS_H_

@@ -12,9 +12,11 @@
 #include "engine/kyvfile/load_kyv_process.h"
 #include "engine/kyvfile/local_storage_parameters.h"
 #include "engine/kyvfile/quor_file_storage.h"
+#include "engine/request/option_names.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/decorated_storage.h"
 #include "engine/testing/engine_machine_test.h"
+#include "platform/ui/gui.h"
 #include "platform/win/error.h"
 #include "shared/process/auto_run_process.h"
 
@@ -46,10 +48,18 @@ class BoxRecordingStorage : public DecoratedStorage {
 class QuorBoxFileTest : public engine_testing::EngineMachineTest {
  protected:
   void SetUp() override {
+    // The file icon list is an image list of the GUI layer.
+    ui::EnsureGui();
     EngineMachineTest::SetUp();
+    // A flat file, as "CreateKYVFile" with "FlatFile" sets it up.
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 2, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kCreateSelfExtractingKYVFile, 0, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kVerifyKYVFiles, 1, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFATFileSizeMb, 20, true));
+    ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFAT32FileSizeMb, 4096, true));
     for (const char* server : {"KYVShortcutMap.dll", "KYVAccountProfileNT.dll"})
-      ASSERT_TRUE(options_testing::RegisterServer(std::string("Z:") + VRNL_COMPONENTS_DIR + "/" +
-                                                  server));
+      ASSERT_TRUE(
+          options_testing::RegisterServer(std::string("Z:") + VRNL_COMPONENTS_DIR + "/" + server));
   }
 
   EncryptedString Password(const std::string& text) const {
@@ -91,9 +101,10 @@ class QuorBoxFileTest : public engine_testing::EngineMachineTest {
     destination->SetFlag(ExecutorThread::kDestinationSide, true);
     destination->SetFlag(ExecutorThread::kLocalStorage, true);
     destination->SetFlag(ExecutorThread::kReadableLocal, true);
+    // The catalogs are read, with the password, when the storage is made.
     destination->SetStorage(std::make_unique<QuorFileStorage>(LocalStorageParameters(
         kPath, LocalStorageParameters::kReadMode, nullptr, LocalStorageParameters::kPlain,
-        EncryptedString(), std::string(), std::string())));
+        Password(password), std::string(), std::string())));
     LoadKYVProcess load(status, destination.get(), Password(password));
     loaded_ = RunProcessToEnd(load);
     return destination;

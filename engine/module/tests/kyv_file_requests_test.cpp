@@ -31,15 +31,15 @@ TEST_F(KYVFileRequestsTest, RefusalsAreFaults) {
   const Case cases[] = {
       {"no path", "CreateKYVFile", "<MediaType>FlatFile</MediaType>", false, "87"},
       {"empty path", "CreateKYVFile", "<Path></Path>", false, "87"},
-      {"unknown media", "CreateKYVFile", "<Path>C:\\a.kyv</Path><MediaType>Tape</MediaType>",
-       false, "87"},
+      {"unknown media", "CreateKYVFile", "<Path>C:\\a.kyv</Path><MediaType>Tape</MediaType>", false,
+       "87"},
       {"negative span", "CreateKYVFile",
        "<Path>C:\\a.kyv</Path><MediaType>Spanning</MediaType><SpanningSizeKB>-1</SpanningSizeKB>",
        false, "87"},
       {"empty path", "LoadKYVFile", "<Path></Path>", false, "87"},
       {"no path", "CheckStorageSecurity", "<Password></Password>", false, "87"},
-      {"missing file", "LoadKYVFile", "<Path>C:\\None\\missing.kyv</Path>", false, "2"},
-      {"missing file", "CheckStorageSecurity", "<Path>C:\\None\\missing.kyv</Path>", false, "2"},
+      {"missing file", "LoadKYVFile", "<Path>C:\\None\\missing.kyv</Path>", false, "3"},
+      {"missing file", "CheckStorageSecurity", "<Path>C:\\None\\missing.kyv</Path>", false, "3"},
       {"create while migrating", "CreateKYVFile", "<Path>C:\\a.kyv</Path>", true, "170"},
       {"load while migrating", "LoadKYVFile", "<Path>C:\\a.kyv</Path>", true, "170"},
   };
@@ -59,14 +59,13 @@ TEST_F(KYVFileRequestsTest, CreateKYVFileMakesASourceExecutorForEachMedia) {
                             "<MediaType>FlatFile</MediaType>", "<MediaType>Spanning</MediaType>"}) {
     SCOPED_TRACE(media);
     win::ComPtr<IKYVEngine> engine = CreateEngine();
-    Reply reply = Ask(engine.Get(), Request("CreateKYVFile", std::string("<Path>C:\\Migration\\ann"
-                                                                         ".kyv</Path>") +
-                                                                 media));
+    Reply reply = Ask(engine.Get(),
+                      Request("CreateKYVFile", std::string("<Path>C:\\ann.kyv</Path>") + media));
     ASSERT_FALSE(reply.IsFault()) << reply.FaultString();
     EXPECT_EQ(reply.MethodName(), "CreateKYVFileResponse");
     // The engine now has a migratable executor: a request that needs one is let through.
-    Reply next = Ask(engine.Get(), Request(test_requests::kMigratableNotServer,
-                                           "<Value>1</Value>"));
+    Reply next =
+        Ask(engine.Get(), Request(test_requests::kMigratableNotServer, "<Value>1</Value>"));
     EXPECT_FALSE(next.IsFault()) << next.FaultString();
   }
 }

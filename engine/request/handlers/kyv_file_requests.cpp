@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/accounts/path_map_manager.h"
 #include "engine/dispatch/check_policies.h"
 #include "engine/dispatch/executor_state_process.h"
 #include "engine/dispatch/request_names.h"
@@ -12,7 +13,6 @@
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/executor/update_executor_thread_process.h"
-#include "engine/accounts/path_map_manager.h"
 #include "engine/kyvfile/load_kyv_process.h"
 #include "engine/kyvfile/local_storage_parameters.h"
 #include "engine/kyvfile/quor_file_storage.h"
@@ -101,10 +101,9 @@ class KYVFileRequestHandler
   std::unique_ptr<Parameters> parameters_;
 };
 
-class HandleCreateKYVFileProcess
-    : public KYVFileRequestHandler<CreateKYVFileParameterInfo,
-                                   ResetStatusPolicy,
-                                   SettingFinishedPolicy> {
+class HandleCreateKYVFileProcess : public KYVFileRequestHandler<CreateKYVFileParameterInfo,
+                                                                ResetStatusPolicy,
+                                                                SettingFinishedPolicy> {
  public:
   using KYVFileRequestHandler::KYVFileRequestHandler;
   RegisterableProcess* Create(const ProcessPackagePtr& package) override {
@@ -128,9 +127,9 @@ class HandleCreateKYVFileProcess
     } else {
       DeleteExecutor(executor);
       package.SetExecutor(nullptr);
-      process = std::make_unique<CreateExecutorThreadProcess>(
-          status->CreateChildStatus(true), &executor, media.executor_kind, request.GetPath(),
-          EncryptedString());
+      process = std::make_unique<CreateExecutorThreadProcess>(status->CreateChildStatus(true),
+                                                              &executor, media.executor_kind,
+                                                              request.GetPath(), EncryptedString());
     }
     if (!RunProcessToEnd(*process)) {
       DeleteExecutor(executor);
@@ -161,9 +160,8 @@ class HandleCreateKYVFileProcess
       options.SetIntOption(option_names::kSpanningOption, 2, false);
     }
     options.SetBoolOption(option_names::kVerifyKYVFiles, request.GetVerify(), false);
-    LocalStorageParameters parameters(std::string(), 0, nullptr,
-                                      LocalStorageParameters::kSegmented, EncryptedString(),
-                                      std::string(), std::string());
+    LocalStorageParameters parameters(std::string(), 0, nullptr, LocalStorageParameters::kSegmented,
+                                      EncryptedString(), std::string(), std::string());
     if (storage.GetParameters(&parameters)) {
       parameters.SetPassword(request.GetPassword());
       parameters.SetTitle(request.GetTitle());
@@ -173,10 +171,9 @@ class HandleCreateKYVFileProcess
   }
 };
 
-class HandleLoadKYVFileProcess
-    : public KYVFileRequestHandler<LoadKYVFileParameterInfo,
-                                   ResetStatusPolicy,
-                                   SettingFinishedPolicy> {
+class HandleLoadKYVFileProcess : public KYVFileRequestHandler<LoadKYVFileParameterInfo,
+                                                              ResetStatusPolicy,
+                                                              SettingFinishedPolicy> {
  public:
   using KYVFileRequestHandler::KYVFileRequestHandler;
   RegisterableProcess* Create(const ProcessPackagePtr& package) override {
@@ -192,12 +189,12 @@ class HandleLoadKYVFileProcess
     DeleteExecutor(current);
     package.SetExecutor(nullptr);
     status->Reset();
-    OptionsManager::GetInstance()->SetBoolOption(option_names::kVerifyKYVFiles,
-                                                 request.GetVerify(), false);
+    OptionsManager::GetInstance()->SetBoolOption(option_names::kVerifyKYVFiles, request.GetVerify(),
+                                                 false);
     ExecutorThread* executor = nullptr;
     CreateExecutorThreadProcess create(status->CreateChildStatus(true), &executor,
-                                       CreateExecutorThreadProcess::kReadKYVFile,
-                                       request.GetPath(), request.GetPassword());
+                                       CreateExecutorThreadProcess::kReadKYVFile, request.GetPath(),
+                                       request.GetPassword());
     bool loaded = RunProcessToEnd(create) && executor;
     if (loaded) {
       status->SetRange(0, 1);
