@@ -15,11 +15,13 @@
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/files/tests/file_data_support.h"
+#include "engine/files/tests/registry_machine.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/local_file_list.h"
 #include "engine/storage/special_folders.h"
+#include "engine/testing/live_machine_storage.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
 
@@ -296,6 +298,44 @@ TEST_F(FileTreeManagerTest, ACancelledStatusStoresNothing) {
   SourceFiles().StoreFileTree(status);
   EXPECT_EQ(status->GetPosition(), 0);
   EXPECT_FALSE(FlagsOf(*source_, "C:\\Data\\a.txt", true) & KYV::kDataWritten);
+}
+
+// On a destination whose live machine is served by a database-access component that copies files
+// itself, storing enters the machine's registered server files into the catalog instead.
+class RegisteredFilesTest : public files_testing::RegistryMachineTest {};
+
+TEST_F(RegisteredFilesTest, TheRegisteredServerFilesEnterTheCatalog) {
+  WriteMachineFile("C:\\Servers\\tool.dll", "tool");
+  Import(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{0D1E2F30-0000-4000-8000-000000000001}"
+      "\\InprocServer32]\r\n@=\"C:\\\\Servers\\\\tool.dll\"\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{0D1E2F30-0000-4000-8000-000000000002}"
+      "\\InprocServer32]\r\n@=\"C:\\\\Servers\\\\gone.dll\"\r\n");
+  ExecutorThread executor(ExecutorThread::NextNumber());
+  executor.SetFlag(ExecutorThread::kDestinationSide, true);
+  auto storage = std::make_unique<LiveMachineStorage>(client_.get());
+  MemoryStorage::Capabilities capabilities;
+  capabilities.live_machine = true;
+  capabilities.capability3 = true;
+  capabilities.enumerate_files = true;
+  capabilities.enumerate_registry = true;
+  storage->SetCapabilities(capabilities);
+  ASSERT_TRUE(storage->Create());
+  executor.SetStorage(std::move(storage));
+  FileTreeManager& files = executor.GetFileTreeManager();
+  EXPECT_EQ(files.CountFilesToStore(), 1);
+
+  StatusPtr status(new Status(0, 100));
+  files.StoreFileTree(status);
+  EXPECT_FALSE(status->HasError()) << status->GetErrorCode();
+  EXPECT_EQ(status->GetPosition(), 1);
+  KYVConstIteratorPtr tool =
+      executor.GetFileCatalog()->Find(FilePath("C:\\Servers\\tool.dll"), 1, false, false);
+  ASSERT_TRUE(tool && tool->IsValid());
+  EXPECT_TRUE(tool->Get().HasFlags(FileKYV::kRegister | KYV::kPresent));
+  EXPECT_FALSE(executor.GetFileCatalog()
+                   ->Find(FilePath("C:\\Servers\\gone.dll"), 1, false, false)
+                   ->IsValid());
 }
 
 }  // namespace
