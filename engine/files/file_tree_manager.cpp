@@ -176,7 +176,7 @@ void FileTreeManager::StoreFileTree(const StatusPtr& status) {
   if (StoresThroughStorer()) {
     SetStatus(status);
     if (const KYVConstIteratorPtr root = GetRoot())
-      StoreTreeItems(status_, root, FilePath(), MakeFind());
+      WalkTreeItems(status_, root, FilePath(), MakeFind(), true);
     return;
   }
   QuorFileRegisterMap map;
@@ -217,42 +217,27 @@ bool FileTreeManager::StoreRegisteredFiles(const StatusPtr& status, const FileRe
   return !status->IsCancelled();
 }
 
-void FileTreeManager::StoreTreeItems(const StatusPtr& status,
-                                     const KYVConstIteratorPtr& node,
-                                     const FilePath& folder,
-                                     const KYVFindPtr& find) {
+void FileTreeManager::WalkTreeItems(const StatusPtr& status,
+                                    const KYVConstIteratorPtr& node,
+                                    const FilePath& folder,
+                                    const KYVFindPtr& find,
+                                    bool storing) {
   for (KYVConstIteratorPtr child = node->GetChildren(find);
        child->IsValid() && !status->IsCancelled(); child->Next()) {
     const KYV& entry = child->Get();
     const FilePath path(folder, entry.GetName());
     if (!entry.HasFlags(KYV::kSelected)) {
-      StoreTreeItems(status, child, path, find);
+      WalkTreeItems(status, child, path, find, storing);
       continue;
     }
-    status->SetStatusText(LoadEngineString(kStoringString));
+    status->SetStatusText(LoadEngineString(storing ? kStoringString : kMigratingString));
     const int type = TypeOf(entry);
-    if (IsDriveOrFolder(type) || type == FileKYV::kFile)
-      StoreTreeEntry(status, path.GetString(), type != FileKYV::kFile);
-    status->IncrementStatus();
-  }
-}
-
-void FileTreeManager::ApplyTreeItems(const StatusPtr& status,
-                                     const KYVConstIteratorPtr& node,
-                                     const FilePath& folder,
-                                     const KYVFindPtr& find) {
-  for (KYVConstIteratorPtr child = node->GetChildren(find);
-       child->IsValid() && !status->IsCancelled(); child->Next()) {
-    const KYV& entry = child->Get();
-    const FilePath path(folder, entry.GetName());
-    if (!entry.HasFlags(KYV::kSelected)) {
-      ApplyTreeItems(status, child, path, find);
-      continue;
+    if (IsDriveOrFolder(type) || type == FileKYV::kFile) {
+      if (storing)
+        StoreTreeEntry(status, path.GetString(), type != FileKYV::kFile);
+      else
+        ApplyTreeEntry(status, path.GetString(), type != FileKYV::kFile);
     }
-    status->SetStatusText(LoadEngineString(kMigratingString));
-    const int type = TypeOf(entry);
-    if (IsDriveOrFolder(type) || type == FileKYV::kFile)
-      ApplyTreeEntry(status, path.GetString(), type != FileKYV::kFile);
     status->IncrementStatus();
   }
 }
@@ -291,7 +276,7 @@ void FileTreeManager::ApplyFileTree(const StatusPtr& status) {
     log->SetContext(std::string());
   SetStatus(status);
   if (const KYVConstIteratorPtr root = GetRoot())
-    ApplyTreeItems(status_, root, FilePath(), MakeFind());
+    WalkTreeItems(status_, root, FilePath(), MakeFind(), false);
 }
 
 void FileTreeManager::UpdateOrphanProfileFolders() {

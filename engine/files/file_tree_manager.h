@@ -89,15 +89,13 @@ class FileTreeManager {
   KYVConstIteratorPtr GetRoot() const;
   int CountSelected(const KYVConstIteratorPtr& node, const KYVFindPtr& find);
   int CountSelectedEntries();
-  // The walks over the children of `node`, whose catalog path is `folder`.
-  void StoreTreeItems(const StatusPtr& status,
-                      const KYVConstIteratorPtr& node,
-                      const FilePath& folder,
-                      const KYVFindPtr& find);
-  void ApplyTreeItems(const StatusPtr& status,
-                      const KYVConstIteratorPtr& node,
-                      const FilePath& folder,
-                      const KYVFindPtr& find);
+  // The store or apply walk over the children of `node`, whose catalog path is `folder`: each
+  // selected file, drive or folder is stored or applied, and the walk goes on below the others.
+  void WalkTreeItems(const StatusPtr& status,
+                     const KYVConstIteratorPtr& node,
+                     const FilePath& folder,
+                     const KYVFindPtr& find,
+                     bool storing);
   void StoreTreeEntry(const StatusPtr& status, const std::string& path, bool folder);
   void ApplyTreeEntry(const StatusPtr& status, const std::string& path, bool folder);
   // Adds the registered server files of `map` found on the live machine to the file catalog.
