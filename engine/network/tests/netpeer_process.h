@@ -1,7 +1,10 @@
-// What the network tests share: netpeer run as a process on a machine root, and the fields of the
-// outcome lines it prints.
+// What the network tests share: a program such as netpeer run as a process on a machine root,
+// the two sample machines, and the fields of the outcome lines netpeer prints.
 #ifndef ENGINE_NETWORK_TESTS_NETPEER_PROCESS_H_
 #define ENGINE_NETWORK_TESTS_NETPEER_PROCESS_H_
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,13 +51,31 @@ class Peer : public Process {
                 arguments + " 2>&1") {}
 };
 
-// Makes the two sample machines, source-xp and dest-xp, in `dir`, replacing what is there.
-inline bool MakeSampleMachines(const std::filesystem::path& dir) {
-  std::filesystem::remove_all(dir);
-  const std::string command = VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" + dir.string() +
-                              "' " VRNL_BINARY_DIR "/bin/winmachine >/dev/null";
-  return std::system(command.c_str()) == 0;
-}
+// A suite on the two sample machines, source-xp and dest-xp, made once for the suite in a
+// folder of its own (named by `prefix` and the process id) and deleted after it.
+class SampleMachinesTest : public ::testing::Test {
+ protected:
+  static bool MakeMachines(const std::string& prefix) {
+    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                     (prefix + std::to_string(::getpid())));
+    std::filesystem::remove_all(*dir_);
+    const std::string command = VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" +
+                                dir_->string() + "' " VRNL_BINARY_DIR "/bin/winmachine >/dev/null";
+    return std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(*dir_, ignored);
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::filesystem::path Source() { return *dir_ / "source-xp"; }
+  static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
+
+ private:
+  inline static std::filesystem::path* dir_ = nullptr;
+};
 
 // The fields of an "outcome" line; a word without "=" belongs to the field before it.
 inline std::map<std::string, std::string> Fields(const std::string& line) {

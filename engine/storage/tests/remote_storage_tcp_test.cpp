@@ -25,12 +25,10 @@ using network_testing::Peer;
 constexpr char kVendorKey[] = "HKEY_CURRENT_USER\\Software\\Sample Vendor";
 constexpr char kDocuments[] = "C:\\Documents and Settings\\Ann\\My Documents";
 
-class RemoteStorageOverTcpTest : public ::testing::Test {
+class RemoteStorageOverTcpTest : public network_testing::SampleMachinesTest {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("vrnl-remote-" + std::to_string(::getpid())));
-    ASSERT_TRUE(network_testing::MakeSampleMachines(*dir_));
+    ASSERT_TRUE(MakeMachines("vrnl-remote-"));
     const std::string reg = VRNL_BINARY_DIR "/bin/winmachine reg '" + Source().string() + "' add ";
     ASSERT_EQ(std::system((reg + "'HKCU\\Environment' /v SAMPLE_HOME /d 'C:\\Sample' /f "
                                  ">/dev/null")
@@ -38,14 +36,6 @@ class RemoteStorageOverTcpTest : public ::testing::Test {
               0);
     Write(Source() / "drive_c" / "WINDOWS" / "sample.ini", "[Display]\r\nColors=256\r\n");
   }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(*dir_, ignored);
-    delete dir_;
-  }
-
-  static std::filesystem::path Source() { return *dir_ / "source-xp"; }
-  static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
   static int Port(int index) { return 24000 + static_cast<int>(::getpid() % 1500) * 10 + index; }
 
   static void Write(const std::filesystem::path& path, const std::string& text) {
@@ -96,11 +86,7 @@ class RemoteStorageOverTcpTest : public ::testing::Test {
     }
     return hex;
   }
-
-  static std::filesystem::path* dir_;
 };
-
-std::filesystem::path* RemoteStorageOverTcpTest::dir_ = nullptr;
 
 TEST_F(RemoteStorageOverTcpTest, TheDestinationListsAndReadsTheSource) {
   const std::string settings = std::string(kVendorKey) + "\\Editor\\Settings";

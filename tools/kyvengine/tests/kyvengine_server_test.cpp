@@ -63,12 +63,10 @@ class Engine {
   std::vector<std::string> lines_;
 };
 
-class KyvengineServerTest : public ::testing::Test {
+class KyvengineServerTest : public network_testing::SampleMachinesTest {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("vrnl-kyvengine-server-" + std::to_string(::getpid())));
-    ASSERT_TRUE(network_testing::MakeSampleMachines(*dir_));
+    ASSERT_TRUE(MakeMachines("vrnl-kyvengine-server-"));
     // The engine's options on the source: its port and the sample scripts.
     const std::filesystem::path program = Source() / kProgramFolder;
     std::filesystem::create_directories(program);
@@ -101,24 +99,12 @@ class KyvengineServerTest : public ::testing::Test {
                               .c_str()),
               0);
   }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(*dir_, ignored);
-    delete dir_;
-  }
-
-  static std::filesystem::path Source() { return *dir_ / "source-xp"; }
-  static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
   static int Port() { return 26000 + static_cast<int>(::getpid() % 1500) * 2; }
   static std::string AddressOf(const std::filesystem::path& root) {
     machine::SetCurrentRoot(root);
     return win::net::DottedText(win::net::MachineAddress());
   }
-
-  static std::filesystem::path* dir_;
 };
-
-std::filesystem::path* KyvengineServerTest::dir_ = nullptr;
 
 TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) {
   Engine source(Source(), "/W");
