@@ -1,8 +1,10 @@
 // The shell of a machine ("explorer.exe"). On its start it runs the items of the common and the
 // user's Startup folders, as the shell does when a user logs on: a shortcut by its target and
 // arguments, any other file as a program. Then it keeps a top-level window that agrees to end
-// the session and ends the program when the session ends or the window is closed.
+// the session and ends the program when the session ends or the window is closed. It also ends
+// once its machine root is gone, so that a machine a test threw away leaves no shell behind.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/win/find_file.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/message.h"
+#include "platform/win/path_resolver.h"
 #include "platform/win/process.h"
 #include "platform/win/shell_folders.h"
 #include "platform/win/window.h"
@@ -19,6 +22,8 @@
 namespace {
 
 constexpr char kWindowClass[] = "Progman";
+constexpr win::UINT_PTR kMachineCheckTimer = 1;
+constexpr win::UINT kMachineCheckPeriodMs = 2000;
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   if (text.size() < end.size())
@@ -92,6 +97,13 @@ win::LRESULT ShellProc(win::HWND window,
       if (wparam)
         win::PostQuitMessage(0);
       return 0;
+    case win::WM_TIMER: {
+      const std::filesystem::path* root = win::MachineRoot();
+      std::error_code ec;
+      if (wparam == kMachineCheckTimer && (!root || !std::filesystem::exists(*root, ec)))
+        win::PostQuitMessage(0);
+      return 0;
+    }
     case win::WM_DESTROY:
       win::PostQuitMessage(0);
       return 0;
@@ -109,9 +121,11 @@ int main() {
   window_class.lpfnWndProc = ShellProc;
   window_class.lpszClassName = kWindowClass;
   win::RegisterClass(&window_class);
-  if (!win::CreateWindowEx(0, kWindowClass, "Program Manager", 0, 0, 0, 0, 0, nullptr, nullptr,
-                           nullptr, nullptr))
+  const win::HWND window = win::CreateWindowEx(0, kWindowClass, "Program Manager", 0, 0, 0, 0, 0,
+                                               nullptr, nullptr, nullptr, nullptr);
+  if (!window)
     return 1;
+  win::SetTimer(window, kMachineCheckTimer, kMachineCheckPeriodMs, nullptr);
   win::MSG msg;
   while (win::GetMessage(&msg, nullptr, 0, 0) > 0)
     win::DispatchMessage(&msg);
