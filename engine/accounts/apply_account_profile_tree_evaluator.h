@@ -1,10 +1,7 @@
-// The applying and detecting passes of a migration, once for the logged-on user or once per
-// selected profile: ApplyAccountProfileTreeEvaluator applies the built settings trees,
-// DetectAccountProfileTreeEvaluator runs the detection scripts of one folder.
+// ApplyAccountProfileTreeEvaluator: the applying pass of the settings trees, once for the
+// logged-on user or once per selected profile.
 #ifndef ENGINE_ACCOUNTS_APPLY_ACCOUNT_PROFILE_TREE_EVALUATOR_H_
 #define ENGINE_ACCOUNTS_APPLY_ACCOUNT_PROFILE_TREE_EVALUATOR_H_
-
-#include <string>
 
 #include "engine/accounts/account_profile_tree_evaluator.h"
 
@@ -17,24 +14,6 @@ class ApplyAccountProfileTreeEvaluator : public AccountProfileTreeEvaluator {
   // Hands the profile to the script state and applies the settings trees.
   bool EvaluateProfile(const StatusPtr& status,
                        const AccountProfileMap::Iterator& position) override;
-};
-
-class DetectAccountProfileTreeEvaluator : public AccountProfileTreeEvaluator {
- public:
-  // `tree_kind` is the settings tree the scripts of `script_folder` fill.
-  DetectAccountProfileTreeEvaluator(ExecutorThread& executor,
-                                    std::int32_t tree_kind,
-                                    std::string script_folder);
-
-  // The approved detection scripts of the folder.
-  std::int32_t CountOwnSteps() override;
-  // Hands the profile to the script state and runs the folder's detection scripts.
-  bool EvaluateProfile(const StatusPtr& status,
-                       const AccountProfileMap::Iterator& position) override;
-
- private:
-  std::int32_t tree_kind_;
-  std::string script_folder_;
 };
 
 #endif  // ENGINE_ACCOUNTS_APPLY_ACCOUNT_PROFILE_TREE_EVALUATOR_H_

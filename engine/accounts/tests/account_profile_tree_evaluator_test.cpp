@@ -12,6 +12,7 @@
 
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/apply_account_profile_tree_evaluator.h"
+#include "engine/accounts/detect_account_profile_tree_evaluator.h"
 #include "engine/accounts/store_account_profile_tree_evaluator.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"

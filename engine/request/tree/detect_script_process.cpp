@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "engine/accounts/apply_account_profile_tree_evaluator.h"
+#include "engine/accounts/detect_account_profile_tree_evaluator.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
