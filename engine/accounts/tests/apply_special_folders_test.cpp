@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "engine/accounts/account_profile_map.h"
 #include "engine/accounts/path_map.h"
 #include "engine/accounts/path_map_manager.h"
 #include "engine/accounts/path_mapping.h"
@@ -20,6 +22,7 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/file_kyv.h"
 #include "engine/storage/special_folders.h"
+#include "shared/paths/account_path.h"
 
 namespace {
 
@@ -125,6 +128,34 @@ TEST_F(ApplySpecialFoldersTest, AFailedCopyLeavesTheShellFoldersAlone) {
   EXPECT_TRUE(ApplySpecialFoldersAccProfileTreeEval(executor_).Evaluate(StatusPtr()));
   EXPECT_EQ(ReadString(kShellFolders, "Personal"), "C:\\Old");
   EXPECT_EQ(ReadString(kUserShellFolders, "Personal"), "C:\\Old");
+}
+
+TEST_F(ApplySpecialFoldersTest, AProfilesOwnEntryIsAppliedInMultiUserMode) {
+  ASSERT_NO_FATAL_FAILURE(SetOptions(true, false));
+  ASSERT_NO_FATAL_FAILURE(AddPersonalEntry(false));
+  ASSERT_NO_FATAL_FAILURE(MapPersonal("C:\\NewDocs"));
+  // The profiles' entries below the folder's, as the file tree lists them; only Ann's selected.
+  AccountProfileMapPtr profiles(new AccountProfileMap());
+  std::vector<AccountProfileMap::Iterator> positions;
+  for (const char* name : {"Ann", "Bob"}) {
+    AccountProfileMapping mapping;
+    mapping.SetSourceAccount(AccountPath(name));
+    positions.push_back(profiles->Add(mapping));
+    const std::string id = std::to_string(positions.back().GetMapping().GetId());
+    KYVChangeIteratorPtr added = executor_.GetFileCatalog()->Change(
+        FilePath(MakeSpecialFolderPath("Personal")),
+        FileKYV(name, KYV::kPresent, FileKYV::kSpecialFolder, FileKYV::kDirectoryAttribute,
+                std::string(name) + "'s Documents", id + "?Personal"));
+    ASSERT_TRUE(added->IsValid());
+    added->SetSelectedOfTree(std::string(name) == "Ann", KYVFindPtr());
+  }
+  executor_.SetMultiUser(true);
+  ApplySpecialFoldersAccProfileTreeEval evaluator(executor_);
+  const StatusPtr status(new Status(0, 100));
+  evaluator.ApplySpecialFolder("Personal", kPersonalId, status, true, false, positions[1]);
+  EXPECT_FALSE(Exists("NewDocs"));
+  evaluator.ApplySpecialFolder("Personal", kPersonalId, status, true, false, positions[0]);
+  EXPECT_TRUE(Exists("NewDocs\\Inner\\b.txt"));
 }
 
 }  // namespace
