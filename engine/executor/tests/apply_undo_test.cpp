@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/accounts/path_map.h"
+#include "engine/accounts/path_map_manager.h"
+#include "engine/accounts/path_mapping.h"
 #include "engine/executor/environment_storer.h"
 #include "engine/executor/ini_storer.h"
 #include "engine/executor/tests/undo_script_test.h"
@@ -215,6 +219,39 @@ TEST_F(ApplyUndoTest, FilesAndFoldersComeBackAndCreatedOnesGo) {
   EXPECT_EQ(DumpFolder(options_testing::HostOf("C:\\Data")) +
                 DumpFolder(options_testing::HostOf("C:\\Other")),
             before);
+}
+
+TEST_F(ApplyUndoTest, ItemsAppliedInPlaceAreRecordedWhereThePathMapPutsThem) {
+  // The destination keeps the source's C:\Conf and C:\Data in other folders.
+  PathMapPtr map = executor_.GetPathMapManager().GetPathMap(status_, true);
+  ASSERT_TRUE(map);
+  std::int32_t id = PathMapping::kFirstAssignedId;
+  for (const auto& [from, to] : {std::pair{"C:\\Conf", "C:\\Moved"}, {"C:\\Data", "C:\\Here"}}) {
+    PathMappingPtr mapping(new PathMapping(PathMapping::kFolder, id++));
+    mapping->SetSourcePath(FilePath(from));
+    mapping->SetDestinationPath(FilePath(to));
+    map->Add(mapping);
+  }
+  map->SetScriptContext(FilePath());
+  options_testing::WriteHostFile(options_testing::HostOf("C:\\Moved\\app.ini"),
+                                 "[One]\r\na=mine\r\n");
+  options_testing::WriteHostFile(options_testing::HostOf("C:\\Here\\f.txt"), "mine");
+  StartRecording();
+  RunApply(
+      "ApplyKey(\"C:\\Conf\\app.ini\\One\", \"\");\n"
+      "ApplyFile(\"C:\\Data\\f.txt\", \"\", ALWAYS);\n");
+  ASSERT_EQ(IniText("C:\\Moved\\app.ini", "One", "b"), "2");
+  ASSERT_EQ(options_testing::ReadHostFile(options_testing::HostOf("C:\\Here\\f.txt")), "source f");
+  EXPECT_EQ(CountLines(debug_, "Undo storing key C:\\Moved\\app.ini\\One"), 1);
+  EXPECT_EQ(CountLines(debug_, "Undo storing file C:\\Here\\f.txt"), 1);
+
+  EXPECT_EQ(UndoRecording()->GetErrorCode(), 0u);
+  EXPECT_EQ(IniText("C:\\Moved\\app.ini", "One", "a"), "mine");
+  EXPECT_EQ(IniText("C:\\Moved\\app.ini", "One", "b"), "<none>");
+  EXPECT_EQ(options_testing::ReadHostFile(options_testing::HostOf("C:\\Here\\f.txt")), "mine");
+  // The source's own places are untouched.
+  EXPECT_EQ(IniText("C:\\Conf\\app.ini", "One", "a"), "1");
+  EXPECT_EQ(options_testing::ReadHostFile(options_testing::HostOf("C:\\Data\\f.txt")), "source f");
 }
 
 TEST_F(ApplyUndoTest, CatalogNamesThatLeaveTheirFolderGetNoRecord) {
