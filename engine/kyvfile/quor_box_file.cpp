@@ -77,7 +77,9 @@ bool QuorBoxFile::Write(ExecutorThread& executor, const StatusPtr& given) {
       executor.GetFileTreeManager().GetFilterList().Serialize(archive);
     });
     box(kDocumentTypes, [&](mfc::CArchive& archive) {
-      GetFilledDocumentTypeList(executor, status->CreateChildStatus(false))->Serialize(archive);
+      executor.GetFileTreeManager()
+          .GetDocumentTypeList(true, status->CreateChildStatus(false))
+          ->Serialize(archive);
     });
     PathMapPtr path_map;
     box(kPathMap, [&](mfc::CArchive& archive) {
