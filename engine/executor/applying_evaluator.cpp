@@ -1,11 +1,10 @@
 #include "engine/executor/applying_evaluator.h"
 
-#include "engine/accounts/path_map.h"
-#include "engine/accounts/path_map_manager.h"
 #include "engine/executor/apply_command.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/script_change_notice.h"
 #include "engine/executor/script_shortcuts.h"
 #include "engine/files/skip_bad_shortcuts_scope.h"
 #include "engine/request/option_names.h"
@@ -72,15 +71,7 @@ void ApplyingEvaluator::BeginNode(const StatusPtr& status, SettingsTree::Node& n
                         GetTree() ? GetTree()->GetKind() : 0);
   if (executor)
     executor->ApplyOption(GetItemPath());
-  const FilePath script(state.GetScriptPath());
-  if (previous_script_.IsEmpty() || previous_script_ != script) {
-    if (PathMapPtr map =
-            executor ? executor->GetPathMapManager().GetPathMap(StatusPtr(), false) : PathMapPtr())
-      map->SetScriptContext(script);
-    if (!previous_script_.IsEmpty())
-      state.MarkScript(false, std::string());
-  }
-  previous_script_ = script;
+  NoteScriptChange(state, previous_script_);
 }
 
 win::HRESULT ApplyingEvaluator::CallFunction(kyvscript::IScriptEvaluator* evaluator,

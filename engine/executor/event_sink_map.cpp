@@ -12,8 +12,10 @@
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/query_commands.h"
+#include "engine/executor/register_command.h"
 #include "engine/executor/retrieve_value_command.h"
 #include "engine/executor/set_commands.h"
+#include "engine/executor/shell_access_command.h"
 #include "engine/executor/store_command.h"
 #include "engine/settings/doc_ext_command.h"
 #include "engine/settings/settings_tree_option_command.h"
@@ -231,6 +233,15 @@ EventResult HandleLanguage(ExecutorEventHandler&, const EventArguments&) {
   return EventResult::Text(command.GetResult());
 }
 
+EventResult HandleExecute(ExecutorEventHandler& sink, const EventArguments& arguments) {
+  return Outcome(ShellAccessCommand(sink.GetExecutor(), arguments.Text(0), arguments.Text(1),
+                                    arguments.Flag(2)));
+}
+
+EventResult HandleRegister(ExecutorEventHandler&, const EventArguments& arguments) {
+  return Outcome(RegisterCommand(FilePath(arguments.Text(0))));
+}
+
 EventResult HandleKeyExists(ExecutorEventHandler& sink, const EventArguments& arguments) {
   return Outcome(KeyExistsCommand(sink.GetExecutor(), arguments.Text(0), arguments.Flag(1)));
 }
@@ -306,11 +317,11 @@ std::array<EventSinkEntry, 52> BuildSinkMap() {
       Row(30, HandleEnumerationEvent<EnumValuesCommand>, Call(I, {D})),
       Row(31, HandleEnumerationEvent<EnumFilesCommand>, Call(I, {D})),
       Row(32, HandleEnumerationEvent<EnumDirectoryCommand>, Call(I, {D})),
-      Row(33, nullptr, Call(I, {B, B, I})),
+      Row(33, HandleExecute, Call(I, {B, B, I})),
       Row(34, HandleDeleteKey, Call(I, {B})),
       Row(35, HandleDeleteValue, Call(I, {B, B})),
       Row(36, HandleDocExt, Call(I, {B, B})),
-      Row(37, nullptr, Call(I, {B})),
+      Row(37, HandleRegister, Call(I, {B})),
       Row(38, HandlePrint, Call(I, {B, I})),
       Row(39, HandlePrintException, Call(I, {B, I})),
       Row(40, HandleSyntaxError, Call(I, {I, I, B})),

@@ -73,6 +73,11 @@ class ExecutorScriptState {
   // Walks the selected System and Application settings trees with an applying evaluator each, the
   // scripts of each below its own scripts folder. The guided-migration tree is not applied.
   void RunApplying(const StatusPtr& status);
+  // Deletes the tree log, then walks each selected settings tree (the guided-migration tree too)
+  // with a validating evaluator, validate functions' lines going to the tree log.
+  void RunValidating(const StatusPtr& status);
+  // The steps that RunValidating advances its status by.
+  std::int32_t CountValidateItems();
   // Once per state, before applying or validating on the destination (or from a local storage
   // being read): the application tree is built and the storage takes the executor's path map.
   void PrepareApplication(const StatusPtr& status);
@@ -150,8 +155,9 @@ class ExecutorScriptState {
   ScriptInformationList& GetClientScripts() { return client_scripts_; }
 
  private:
-  // The System and Application trees as they are, those whose root is selected.
-  std::vector<ShareableReferenceCounterPtr<SettingsTree>> GetStoredTrees() const;
+  // The System and Application trees as they are, and with `guided` the guided-migration tree,
+  // those whose root is selected.
+  std::vector<ShareableReferenceCounterPtr<SettingsTree>> GetStoredTrees(bool guided = false) const;
   // The folder of the tree's scripts: the scripts root with the folder of its kind.
   std::string GetTreeScriptsFolder(const SettingsTree& tree) const;
   // Makes the status the state's status without its child, forgets the current script and

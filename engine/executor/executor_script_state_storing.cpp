@@ -34,12 +34,15 @@ std::string ExecutorScriptState::GetScriptPath() const {
   return std::string(buffer.data(), length);
 }
 
-std::vector<ShareableReferenceCounterPtr<SettingsTree>> ExecutorScriptState::GetStoredTrees()
-    const {
+std::vector<ShareableReferenceCounterPtr<SettingsTree>> ExecutorScriptState::GetStoredTrees(
+    bool guided) const {
   std::vector<ShareableReferenceCounterPtr<SettingsTree>> trees;
   if (!executor_)
     return trees;
-  for (std::int32_t kind : {SettingsTreeManager::kSystem, SettingsTreeManager::kApplication}) {
+  for (std::int32_t kind : {SettingsTreeManager::kSystem, SettingsTreeManager::kApplication,
+                            SettingsTreeManager::kFavrik}) {
+    if (kind == SettingsTreeManager::kFavrik && !guided)
+      continue;
     ShareableReferenceCounterPtr<SettingsTree> tree =
         executor_->GetSettingsTreeManager().GetCurrentTree(kind);
     if (tree && IsSelected(*tree))

@@ -4,7 +4,7 @@
 
 #include "engine/accounts/path_commands.h"
 #include "engine/executor/executor_thread.h"
-#include "engine/files/non_register_file_list.h"
+#include "engine/executor/register_command.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/value_catalog.h"
 #include "engine/storage/value_kyv.h"
@@ -184,5 +184,5 @@ NonRegisterFilesExclusionList::NonRegisterFilesExclusionList(ExecutorThread* exe
 
 void NonRegisterFilesExclusionList::ProcessLine(const std::string& line, Status& status) {
   status.SetStatusText(line);
-  NonRegisterFileList::AddNonRegisteredFile(line);
+  RegisterCommand::AddNonRegisterFile(line);
 }

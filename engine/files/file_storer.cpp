@@ -7,6 +7,7 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/executor/register_command.h"
 #include "engine/files/file_failure_reports.h"
 #include "engine/files/file_record.h"
 #include "engine/files/file_register_map.h"
@@ -390,14 +391,19 @@ std::optional<bool> FileStorer::WriteItem(const StatusPtr& status,
   if (record.HasFlags(FileKYV::kRegister) ||
       map.Find(path_.GetString(), database_access_.get()) != map.End()) {
     change->Get().SetFlags(FileKYV::kRegister, true);
-    RegisterAppliedFile(*status, destination);
+    RegisterAppliedFile(status, destination);
   }
   if (destination_.IsEmpty())
     change->Get().SetFlags(KYV::kApplied, true);
   return std::nullopt;
 }
 
-void FileStorer::RegisterAppliedFile(Status& /*status*/, const FilePath& /*destination*/) {}
+void FileStorer::RegisterAppliedFile(const StatusPtr& status, const FilePath& destination) {
+  RegisterCommand command(destination);
+  // The apply's own status: the registration is no step of its own.
+  command.SetStatus(status);
+  command.Execute();
+}
 
 bool FileStorer::CheckOverwrite(Status& status,
                                 const KYVConstIteratorPtr& entry,

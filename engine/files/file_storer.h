@@ -102,11 +102,10 @@ class FileStorer : public Storer {
   bool NextEnumeration(const std::string& handle, std::string& name, int kind);
   void EndAllEnumerations();
 
- protected:
-  // Hands an applied file that is a registered server to registration.
-  virtual void RegisterAppliedFile(Status& status, const FilePath& destination);
-
  private:
+  // Schedules the registration of an applied file that is a registered server.
+  void RegisterAppliedFile(const StatusPtr& status, const FilePath& destination);
+
   // A named enumeration: the folder or pattern, where it walks (the catalog or the machine), how
   // far it got and what it returns.
   struct EnumerationState {

@@ -16,7 +16,7 @@ inline constexpr win::UINT kSpecialFolderTitleStrings = 9624;
 // The progress texts of the storing and applying walks.
 inline constexpr win::UINT kStoringString = 9640;
 inline constexpr win::UINT kMigratingString = 9641;
-inline constexpr win::UINT kUpdatingFileRegistrationString = 9806;
+inline constexpr win::UINT kUpdatingFileRegistrationString = 9809;
 // File sizes: "%d bytes", then a whole number and a tenth of Kb, Gb and Mb.
 inline constexpr win::UINT kFileSizeBytesString = 9835;
 inline constexpr win::UINT kFileSizeKbString = 9836;

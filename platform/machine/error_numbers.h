@@ -169,6 +169,7 @@ inline constexpr std::uint32_t ERROR_BAD_PROFILE = 1206;
 inline constexpr std::uint32_t ERROR_NOT_CONTAINER = 1207;
 inline constexpr std::uint32_t ERROR_EXTENDED_ERROR = 1208;
 inline constexpr std::uint32_t ERROR_NO_NETWORK = 1222;
+inline constexpr std::uint32_t ERROR_NETWORK_UNREACHABLE = 1231;
 inline constexpr std::uint32_t ERROR_NO_MORE_DEVICES = 1248;
 inline constexpr std::uint32_t ERROR_NOT_CONNECTED = 2250;
 inline constexpr std::uint32_t ERROR_OPEN_FILES = 2401;

@@ -10,6 +10,7 @@
 #include "platform/win/file_metadata.h"
 #include "platform/win/file_name.h"
 #include "platform/win/shares.h"
+#include "platform/win/wnet.h"
 
 namespace win {
 namespace {
@@ -115,6 +116,10 @@ std::optional<WindowsPath> ParseLiteral(std::string_view rest) {
 // A UNC path of this machine resolves as the path of its share's folder; the result keeps the
 // UNC form.
 std::optional<ResolvedPath> ResolveShare(const WindowsPath& unc, unsigned flags) {
+  if (!IsNetworkReachable()) {
+    SetLastError(ERROR_NETWORK_UNREACHABLE);
+    return std::nullopt;
+  }
   if (!IsLocalServer(unc.server)) {
     SetLastError(ERROR_BAD_NETPATH);
     return std::nullopt;
@@ -270,7 +275,8 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
     return ResolveShare(*parsed, flags);
   auto volume = DriveFolder(parsed->drive);
   if (!volume) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    // A letter no drive holds is asked of the network.
+    SetLastError(IsNetworkReachable() ? ERROR_PATH_NOT_FOUND : ERROR_NETWORK_UNREACHABLE);
     return std::nullopt;
   }
   std::error_code ec;

@@ -38,6 +38,11 @@ fs::path ConnectionsFile() {
   return machine::StateFolder(machine::CurrentRoot()) / "network_connections.txt";
 }
 
+// Present while the network is unreachable.
+fs::path UnreachableMarker() {
+  return machine::StateFolder(machine::CurrentRoot()) / "network_unreachable";
+}
+
 std::vector<Connection> LoadConnections() {
   std::vector<Connection> connections;
   std::ifstream in(ConnectionsFile());
@@ -169,7 +174,7 @@ void Remember(char letter, const std::string& remote, const std::string& user) {
   };
   text("RemotePath", remote);
   text("UserName", user);
-  text("ProviderName", kNetworkProviderName);
+  text("ProviderName", NetworkProviderName());
   number("ProviderType", WNNC_NET_LANMAN);
   number("ConnectionType", RESOURCETYPE_DISK);
   RegCloseKey(key);
@@ -190,6 +195,8 @@ char FreeLetter() {
 DWORD Connect(const NETRESOURCE* resource, const char* user_name, DWORD flags, char letter) {
   if (!resource)
     return ERROR_INVALID_PARAMETER;
+  if (!IsNetworkReachable())
+    return ERROR_NETWORK_UNREACHABLE;
   if (resource->dwType != RESOURCETYPE_DISK && resource->dwType != RESOURCETYPE_ANY)
     return ERROR_BAD_DEV_TYPE;
   auto share = resource->lpRemoteName ? SplitShare(resource->lpRemoteName) : std::nullopt;
@@ -243,6 +250,31 @@ const bool exported = [] {
 }();
 
 }  // namespace
+
+std::string NetworkProviderName() {
+  OSVERSIONINFO version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  const bool nt = !GetVersionEx(&version) || version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+  return nt ? "Microsoft Windows Network" : "Microsoft Network";
+}
+
+bool IsNetworkReachable() {
+  if (!MachineRoot())
+    return true;
+  std::error_code ec;
+  return !fs::exists(UnreachableMarker(), ec);
+}
+
+bool SetNetworkReachable(bool reachable) {
+  if (!MachineRoot())
+    return false;
+  if (reachable) {
+    std::error_code ec;
+    fs::remove(UnreachableMarker(), ec);
+    return !ec;
+  }
+  return machine::WriteFileAtomically(UnreachableMarker(), std::string());
+}
 
 DWORD WNetAddConnection2(const NETRESOURCE* resource,
                          const char*,
@@ -372,7 +404,7 @@ DWORD WNetGetResourceInformation(const NETRESOURCE* resource,
   if (DWORD error = FindShareFolder(*share, &folder))
     return Finish(error);
   std::string remote = share->Root();
-  std::string provider = kNetworkProviderName;
+  std::string provider = NetworkProviderName();
   DWORD needed = static_cast<DWORD>(sizeof(NETRESOURCE) + remote.size() + 1 + provider.size() + 1 +
                                     (share->rest.empty() ? 0 : share->rest.size() + 2));
   if (!buffer || *buffer_size < needed) {

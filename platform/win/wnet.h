@@ -1,9 +1,13 @@
 // Network drive connections to the shares of this machine (a server named by the computer name,
 // "localhost" or "127.0.0.1"): a connected drive letter leads to the share's folder and is a
 // remote drive; remembered connections are kept under HKCU\Network\<letter>. Programs also find
-// these calls through GetProcAddress of "mpr.dll".
+// these calls through GetProcAddress of "mpr.dll". The machine's network can be made unreachable:
+// then every connection fails with ERROR_NETWORK_UNREACHABLE, and so does every UNC path and the
+// root of a letter that no drive holds, as the redirector answers when it cannot reach the net.
 #ifndef PLATFORM_WIN_WNET_H_
 #define PLATFORM_WIN_WNET_H_
+
+#include <string>
 
 #include "platform/win/types.h"
 
@@ -37,8 +41,15 @@ inline constexpr DWORD CONNECT_REDIRECT = 0x80;
 inline constexpr DWORD CONNECT_LOCALDRIVE = 0x100;
 
 inline constexpr DWORD WNNC_NET_LANMAN = 0x00020000;
-// The name of the one network provider.
-inline constexpr char kNetworkProviderName[] = "Windows Network";
+
+// The name of the one network provider as the machine's system calls it: "Microsoft Windows
+// Network" on Windows NT, "Microsoft Network" on the others.
+std::string NetworkProviderName();
+
+// Whether the machine's network can be reached; kept in the machine root, so every process of the
+// machine sees a change at once. False when the state cannot be written.
+bool IsNetworkReachable();
+bool SetNetworkReachable(bool reachable);
 
 // Errors: ERROR_BAD_DEV_TYPE for a resource that is no disk, ERROR_BAD_DEVICE for a local name
 // that is no drive letter, ERROR_BAD_NET_NAME for a remote name that is no UNC share or an unknown

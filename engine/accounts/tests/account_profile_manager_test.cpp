@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/accounts/account_profile_context.h"
+#include "engine/accounts/tests/prepared_profile_map.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
@@ -92,25 +93,8 @@ TEST_F(AccountProfileManagerTest, OnlyTheLoggedOnUserCanBeKept) {
   EXPECT_TRUE(built.IsSingleProfileSelected());
 }
 
-// A map that can prepare every profile and finds its account by the mapping's source account.
-class PreparedMap : public AccountProfileMap {
- public:
-  bool PrepareProfile(const StatusPtr&, ExecutorThread*, const Iterator&) override { return true; }
-  AccountProfile GetAccountProfile(const AccountProfileMapping& mapping) override {
-    AccountProfile profile;
-    profile.SetUserName(mapping.GetSourceAccount().GetAccountName());
-    profile.Resolve();
-    return profile;
-  }
-  bool SwitchContext(ExecutorThread*, const Iterator* position) override {
-    switches.push_back(position ? position->GetMapping().GetId() : 0);
-    return true;
-  }
-  std::vector<std::int32_t> switches;
-};
-
 TEST_F(AccountProfileManagerTest, AContextLoadsTheHiveAndChainsTheMaps) {
-  auto* prepared = new PreparedMap();
+  auto* prepared = new PreparedProfileMap();
   AccountProfileMapPtr map(prepared);
   AccountProfileMapping ann;
   ann.SetSourceAccount(AccountPath("WINPC\\Ann"));

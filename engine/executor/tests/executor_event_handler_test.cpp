@@ -142,8 +142,8 @@ TEST_F(ExecutorEventHandlerTest, PlatformNumbersAndEventsWithoutHandler) {
   EXPECT_EQ(Invoke(handler, 27, {Long(1)}).lVal, 256);
   EXPECT_EQ(Invoke(handler, 27, {Long(0)}).lVal, OperatingSystemInfo::kWindowsXP);
 
-  // SendDebugInfo, a row without handler yet and unknown ids leave the result as preset.
-  for (win::DISPID id : {52, 37, 0, 53}) {
+  // SendDebugInfo and unknown ids leave the result as preset.
+  for (win::DISPID id : {52, 0, 53}) {
     SCOPED_TRACE(id);
     win::VARIANT result = Invoke(handler, id, {Long(1)});
     EXPECT_EQ(result.vt, win::VT_I4);

@@ -22,6 +22,7 @@
 #include "engine/request/options_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "platform/win/registry.h"
+#include "platform/win/registry_values.h"
 #include "shared/errors/system_error.h"
 #include "shared/files/tests/version_file.h"
 
@@ -46,17 +47,6 @@ void SetLastWrite(const std::string& path, std::uint64_t time) {
 }
 
 // A storer that notes the files it hands to registration.
-class RegistrationNotingStorer : public FileStorer {
- public:
-  using FileStorer::FileStorer;
-  std::vector<std::string> registered;
-
- protected:
-  void RegisterAppliedFile(Status&, const FilePath& destination) override {
-    registered.push_back(destination.GetString());
-  }
-};
-
 class FileStorerTest : public file_data_testing::FileDataTest {
  protected:
   void SetUp() override {
@@ -370,10 +360,16 @@ TEST_F(FileStorerTest, RegisteredServersAreMarkedAndRegisteredWhereTheyLand) {
   EXPECT_FALSE(FlagsOf(SourceStorage(), "C:\\data\\plain.dll") & FileKYV::kRegister);
 
   OpenOnDestination();
-  RegistrationNotingStorer storer(*destination_.GetStorage());
+  // The system's registration program, which the RunOnce entry names.
+  const std::string program = FilePath(FilePath::GetSystemDirectory(), "REGSVR32.EXE").GetString();
+  WriteMachineFile(program, "stand-in");
+  FileStorer storer(*destination_.GetStorage());
   ASSERT_TRUE(storer.Apply(status_, "C:\\data", FileStorer::kFolderKind, true, FileStorer::kAlways,
                            "C:\\there"));
-  EXPECT_EQ(storer.registered, std::vector<std::string>{"C:\\there\\server.dll"});
+  const std::string run_once = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  EXPECT_EQ(win::ReadRegistryString(win::HKEY_LOCAL_MACHINE, run_once.c_str(), "server.dll"),
+            "\"" + program + "\" /s \"C:\\there\\server.dll\"");
+  EXPECT_FALSE(win::ReadRegistryString(win::HKEY_LOCAL_MACHINE, run_once.c_str(), "plain.dll"));
 }
 
 TEST_F(FileStorerTest, ATooLongDestinationLandsInTheTruncatedFilesFolder) {

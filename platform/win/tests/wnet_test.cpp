@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/win/error.h"
 #include "platform/win/files.h"
@@ -131,7 +132,7 @@ TEST_F(WNetTest, UseConnectionTakesAFreeLetterAndResourceInformationNamesTheProv
   ASSERT_EQ(WNetGetResourceInformation(&query, buffer.data(), &needed, &system), NO_ERROR);
   const auto* info = reinterpret_cast<const NETRESOURCE*>(buffer.data());
   EXPECT_STREQ(info->lpRemoteName, "\\\\SALESPC\\Docs");
-  EXPECT_STREQ(info->lpProvider, kNetworkProviderName);
+  EXPECT_STREQ(info->lpProvider, "Microsoft Windows Network");
   ASSERT_TRUE(system);
   EXPECT_STREQ(system, "\\Plan.txt");
 
@@ -140,6 +141,36 @@ TEST_F(WNetTest, UseConnectionTakesAFreeLetterAndResourceInformationNamesTheProv
   ASSERT_TRUE(mpr);
   EXPECT_EQ(GetProcAddress(mpr, "WNetGetResourceInformationA"),
             reinterpret_cast<FARPROC>(&WNetGetResourceInformation));
+}
+
+TEST_F(WNetTest, AnUnreachableNetworkRefusesConnectionsAndTheNamesItWouldServe) {
+  ASSERT_TRUE(SetNetworkReachable(false));
+  EXPECT_FALSE(IsNetworkReachable());
+  NETRESOURCE resource = Disk("P:", "\\\\SALESPC\\Docs");
+  EXPECT_EQ(WNetAddConnection2(&resource, nullptr, nullptr, 0), ERROR_NETWORK_UNREACHABLE);
+  for (const char* path : {"P:\\", "\\\\SALESPC\\Docs\\Plan.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(GetFileAttributes(path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_NETWORK_UNREACHABLE);
+  }
+  EXPECT_NE(GetFileAttributes("C:\\Shared Docs\\Plan.txt"), INVALID_FILE_ATTRIBUTES);
+
+  ASSERT_TRUE(SetNetworkReachable(true));
+  EXPECT_EQ(GetFileAttributes("Q:\\"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(WNetAddConnection2(&resource, nullptr, nullptr, 0), NO_ERROR);
+}
+
+TEST(WNetProviderTest, TheProviderIsNamedAsEachSystemNamesIt) {
+  for (const auto& [os, name] :
+       {std::pair{machine::OsVersion::kWinXp, "Microsoft Windows Network"},
+        std::pair{machine::OsVersion::kWin2000, "Microsoft Windows Network"},
+        std::pair{machine::OsVersion::kWin98, "Microsoft Network"}}) {
+    machine::MachineTraits traits;
+    traits.os = os;
+    testing::TestMachine machine(traits);
+    EXPECT_EQ(NetworkProviderName(), name);
+  }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(VolumeAccessTest, IteratorReportsEachDriveWithTypeAndLabel) {
   EXPECT_EQ(network.GetUNCPath().GetString(), "\\\\SALESPC\\Team");
   EXPECT_EQ(network.GetNetworkUser(), "Ann");
   EXPECT_EQ(VolumeAccess("\\\\SALESPC\\Team\\a\\b").GetNetworkProvider(),
-            win::kNetworkProviderName);
+            "Microsoft Windows Network");
   ASSERT_TRUE(network.Disconnect(true, false));
   EXPECT_EQ(network.Type(), VolumeAccess::kUnknown);
   EXPECT_FALSE(network.Disconnect(true, false));
