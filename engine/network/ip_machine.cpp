@@ -3,7 +3,18 @@
 #include <cstring>
 
 #include "engine/network/ip_network.h"
+#include "engine/network/machine_info_command_block.h"
 #include "platform/net/winsock.h"
+
+MachinePtr IpMachine::FromBlock(const MachineInfoCommandBlock& block, const std::string& address) {
+  OperatingSystemInfo info;
+  info.SetVersionInfo(block.GetVersionInfo());
+  const std::string version_text(1, static_cast<char>(block.GetNetworkVersion() & 0xFF));
+  MachinePtr machine(new IpMachine(block.GetComputerName(), version_text, info));
+  if (!address.empty())
+    machine->AddAddress(address);
+  return machine;
+}
 
 std::string IpMachine::GetAddress() {
   for (const std::string& address : GetAddresses()) {

@@ -6,12 +6,17 @@
 
 #include "engine/network/machine.h"
 
+class MachineInfoCommandBlock;
+
 class IpMachine : public Machine {
  public:
   IpMachine(const std::string& name,
             const std::string& version_text,
             const OperatingSystemInfo& info)
       : Machine(name, version_text, info, 0) {}
+  // The machine a machine-information block describes: its computer name, the low byte of its
+  // network version as the version text, its version record, and `address` when not empty.
+  static MachinePtr FromBlock(const MachineInfoCommandBlock& block, const std::string& address);
 
   // The first address that is a dotted IPv4 text, else the first address.
   std::string GetAddress() override;

@@ -11,7 +11,10 @@
 #include "engine/network/network_globals.h"
 #include "engine/network/network_log.h"
 #include "engine/network/network_manager.h"
+#include "engine/network/receive_broadcast_socket.h"
+#include "engine/network/send_broadcast_socket.h"
 #include "engine/network/tcp_connection.h"
+#include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "platform/win/error.h"
 #include "platform/win/sync.h"
@@ -37,16 +40,7 @@ MachinePtr EmptyMachine(std::int32_t result) {
 
 // The machine a handshake block describes, with the peer's address of `connection`.
 MachinePtr MachineFrom(const MachineInfoCommandBlock& block, TcpConnection* connection) {
-  OperatingSystemInfo info;
-  info.SetVersionInfo(block.GetVersionInfo());
-  const std::string version_text(1, static_cast<char>(block.GetNetworkVersion() & 0xFF));
-  MachinePtr machine(new IpMachine(block.GetComputerName(), version_text, info));
-  if (connection) {
-    const std::string address = connection->GetPeerAddress();
-    if (!address.empty())
-      machine->AddAddress(address);
-  }
-  return machine;
+  return IpMachine::FromBlock(block, connection ? connection->GetPeerAddress() : std::string());
 }
 
 }  // namespace
@@ -80,6 +74,13 @@ IpNetwork* IpNetwork::GetInstance() {
 IpNetwork::IpNetwork() : callback_(this), protocol_(this, &callback_) {}
 
 IpNetwork::~IpNetwork() {
+  // Sockets of operations nobody cancelled end with their threads first.
+  std::multimap<win::HANDLE, std::unique_ptr<Socket>> sockets;
+  {
+    std::lock_guard lock(mutex_);
+    sockets.swap(sockets_);
+  }
+  sockets.clear();
   for (std::shared_ptr<JoinableThread>& slot : slots_) {
     if (slot)
       slot->Join();
@@ -199,6 +200,117 @@ win::HANDLE IpNetwork::StartOperation(const char* name,
   slots_[slot] = thread;
   threads_[handle] = thread;
   return handle;
+}
+
+void IpNetwork::AddSocket(win::HANDLE handle, std::unique_ptr<Socket> socket) {
+  std::lock_guard lock(mutex_);
+  sockets_.emplace(handle, std::move(socket));
+}
+
+int IpNetwork::WaitForFirstResponse(win::HANDLE handle) {
+  NetworkLog(3, "IpNetwork::WaitForResponse");
+  OptionsManager* options = OptionsManager::GetInstance();
+  const bool lookup = options && options->GetBoolOption(option_names::kEnableIPAddressLookup);
+  auto socket = std::make_unique<ReceiveBroadcastSocket>(GetUdpPort(), lookup);
+  if (!socket->Open()) {
+    NetworkLog(0,
+               "IpNetwork::WaitForFirstResponse - opening the socket to receive broadcasts "
+               "failed");
+    return static_cast<int>(socket->GetLastError());
+  }
+  Socket* started = socket.get();
+  AddSocket(handle, std::move(socket));
+  started->Start(handle);
+  return 0;
+}
+
+int IpNetwork::LookForMachinesOnNetwork(win::HANDLE handle) {
+  NetworkLog(3, "IpNetwork::LookForMachinesOnNetwork");
+  auto socket = std::make_unique<SendBroadcastSocket>(GetUdpPort());
+  if (!socket->Open()) {
+    NetworkLog(0, "IpNetwork::LookForMachinesOnNetwork - opening the socket to broadcast failed");
+    return static_cast<int>(socket->GetLastError());
+  }
+  Socket* started = socket.get();
+  AddSocket(handle, std::move(socket));
+  started->Start(handle);
+  return 0;
+}
+
+win::HANDLE IpNetwork::StartDiscovery(const char* name,
+                                      win::HANDLE caller,
+                                      Slot slot,
+                                      void (IpNetwork::*completion)(win::HANDLE),
+                                      bool broadcast) {
+  const win::HANDLE handle = StartOperation(name, caller, slot, completion);
+  int error = WaitForFirstResponse(handle);
+  if (error == 0 && broadcast)
+    error = LookForMachinesOnNetwork(handle);
+  if (error != 0) {
+    // The operation is over: its one result says why.
+    ReturnSocketError(handle, error);
+    CancelOperation(handle);
+    Signal(caller);
+  }
+  return handle;
+}
+
+win::HANDLE IpNetwork::FindFirstConnectableMachine(win::HANDLE caller) {
+  return StartDiscovery("IpNetwork::FindFirstConnectableMachine", caller, kFindFirst,
+                        &IpNetwork::FindFirstConnectableMachineCompletion, true);
+}
+
+win::HANDLE IpNetwork::FindConnectableMachines(win::HANDLE caller) {
+  return StartDiscovery("IpNetwork::FindConnectableMachines", caller, kFindAll,
+                        &IpNetwork::FindConnectableMachinesCompletion, true);
+}
+
+win::HANDLE IpNetwork::WaitForConnectableMachines(win::HANDLE caller) {
+  return StartDiscovery("IpNetwork::WaitForConnectableMachines", caller, kWaitForMachines,
+                        &IpNetwork::WaitForConnectableMachinesCompletion, false);
+}
+
+void IpNetwork::FindFirstConnectableMachineCompletion(win::HANDLE handle) {
+  RelayFoundMachines(handle, false,
+                     "IpNetwork::FindFirstConnectableMachineCompletion - operation completed",
+                     "IpNetwork::FindFirstConnectableMachineCompletion - operation cancelled");
+}
+
+void IpNetwork::FindConnectableMachinesCompletion(win::HANDLE handle) {
+  RelayFoundMachines(handle, true,
+                     "IpNetwork::FindConnectableMachinesCompletion - operation completed",
+                     "IpNetwork::FindConnectableMachinesCompletion - operation cancelled");
+}
+
+void IpNetwork::WaitForConnectableMachinesCompletion(win::HANDLE handle) {
+  RelayFoundMachines(handle, true,
+                     "IpNetwork::WaitForConnectableMachinesCompletion - operation completed",
+                     "IpNetwork::WaitForConnectableMachinesCompletion - operation cancelled");
+}
+
+void IpNetwork::RelayFoundMachines(win::HANDLE handle,
+                                   bool every,
+                                   const char* completed,
+                                   const char* cancelled) {
+  InitializeSockets();
+  const win::HANDLE waits[] = {CancelOf(handle), handle};
+  const win::HANDLE caller = CallerOf(handle);
+  for (;;) {
+    if (win::WaitForMultipleObjects(2, waits, win::FALSE, win::INFINITE) !=
+        win::WAIT_OBJECT_0 + 1) {
+      NetworkLog(3, "%s", cancelled);
+      return;
+    }
+    NetworkLog(3, "%s", completed);
+    Signal(caller);
+    if (!every)
+      return;
+  }
+}
+
+bool IpNetwork::CanBroadcast() {
+  SendBroadcastSocket socket(GetUdpPort());
+  return socket.Open();
 }
 
 win::HANDLE IpNetwork::Connect(Machine* machine, win::HANDLE caller) {
@@ -431,6 +543,19 @@ void IpNetwork::CancelOperation(win::HANDLE handle) {
   }
   NetworkLog(3, "IpNetwork::CancelOperation");
   win::SetEvent(cancel);
+  // No socket thread may go on storing machines once the operation ends.
+  std::vector<std::unique_ptr<Socket>> sockets;
+  {
+    std::lock_guard lock(mutex_);
+    auto [first, last] = sockets_.equal_range(handle);
+    for (auto entry = first; entry != last; ++entry)
+      sockets.push_back(std::move(entry->second));
+    sockets_.erase(first, last);
+  }
+  for (std::unique_ptr<Socket>& socket : sockets) {
+    socket->CancelExecution();
+    socket.reset();
+  }
   std::shared_ptr<JoinableThread> thread;
   {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
-// The network over IP: connects to a source and waits for a destination over TCP, running the
-// machine-information handshake on each new connection. Every outcome is a Machine stored with the
-// network manager under the operation's handle, after which the caller's event is signalled.
-// One process-wide object, counted by its users.
+// The network over IP: finds engines by UDP broadcast, connects to a source and waits for a
+// destination over TCP, running the machine-information handshake on each new connection. Every
+// outcome is a Machine stored with the network manager under the operation's handle, after which
+// the caller's event is signalled. One process-wide object, counted by its users.
 #ifndef ENGINE_NETWORK_IP_NETWORK_H_
 #define ENGINE_NETWORK_IP_NETWORK_H_
 
@@ -26,6 +26,7 @@ class Connection;
 class JoinableThread;
 class ListenerSocket;
 class MachineInfoCommandBlock;
+class Socket;
 class TcpConnection;
 
 class IpNetwork : public Network {
@@ -40,14 +41,25 @@ class IpNetwork : public Network {
   // Waits for every completion thread and deletes what is left.
   ~IpNetwork() override;
 
+  // Broadcast and listen for engines (the wait only listens); every engine heard is stored as a
+  // found machine. A receive socket that cannot be opened ends the operation at once with one
+  // nameless machine whose result is the socket's error.
+  win::HANDLE FindFirstConnectableMachine(win::HANDLE caller) override;
+  win::HANDLE FindConnectableMachines(win::HANDLE caller) override;
+  win::HANDLE WaitForConnectableMachines(win::HANDLE caller) override;
   win::HANDLE Connect(Machine* machine, win::HANDLE caller) override;
   win::HANDLE WaitForConnection(win::HANDLE caller) override;
   void CancelOperation(win::HANDLE handle) override;
   void DeletePending() override;
+  // True when a broadcast socket can be opened on the UDP port.
+  bool CanBroadcast() override;
 
   // The options "UDP Port" and "TCP Port".
   virtual int GetUdpPort();
   virtual int GetTcpPort();
+  // Open and start the operation's receive and send sockets; 0 or the Windows Sockets error.
+  virtual int WaitForFirstResponse(win::HANDLE handle);
+  virtual int LookForMachinesOnNetwork(win::HANDLE handle);
 
   // Stores a found machine with the network manager (which takes it over).
   void AddResult(win::HANDLE handle, const MachinePtr& machine);
@@ -83,6 +95,22 @@ class IpNetwork : public Network {
                              win::HANDLE caller,
                              Slot slot,
                              void (IpNetwork::*completion)(win::HANDLE));
+  // The find and wait operations: the receive socket, and the send socket with `broadcast`.
+  win::HANDLE StartDiscovery(const char* name,
+                             win::HANDLE caller,
+                             Slot slot,
+                             void (IpNetwork::*completion)(win::HANDLE),
+                             bool broadcast);
+  void FindFirstConnectableMachineCompletion(win::HANDLE handle);
+  void FindConnectableMachinesCompletion(win::HANDLE handle);
+  void WaitForConnectableMachinesCompletion(win::HANDLE handle);
+  // Passes the handle's signals on to the caller (the first only, unless `every`) until the
+  // operation is cancelled.
+  void RelayFoundMachines(win::HANDLE handle,
+                          bool every,
+                          const char* completed,
+                          const char* cancelled);
+  void AddSocket(win::HANDLE handle, std::unique_ptr<Socket> socket);
   void ConnectCompletion(win::HANDLE handle);
   void WaitForHandshake(win::HANDLE handle);
   void WaitForClientOpenCompletion(win::HANDLE handle);
@@ -103,6 +131,7 @@ class IpNetwork : public Network {
   std::map<win::HANDLE, win::HANDLE> callers_;
   std::map<win::HANDLE, std::unique_ptr<OwnedEvent>> cancels_;
   std::map<win::HANDLE, std::shared_ptr<JoinableThread>> threads_;
+  std::multimap<win::HANDLE, std::unique_ptr<Socket>> sockets_;
   std::map<win::HANDLE, TcpConnection*> connections_;
   std::map<win::HANDLE, std::unique_ptr<ListenerSocket>> listeners_;
   std::map<Connection*, win::HANDLE> connection_handles_;

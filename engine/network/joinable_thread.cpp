@@ -7,7 +7,10 @@ JoinableThread::~JoinableThread() {
 }
 
 void JoinableThread::Join() {
+  // The thread itself returns at once, also while another thread waits for it.
+  if (IsCurrentThread())
+    return;
   std::lock_guard lock(mutex_);
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+  if (thread_.joinable())
     thread_.join();
 }

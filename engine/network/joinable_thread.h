@@ -10,16 +10,20 @@
 class JoinableThread {
  public:
   template <class Function>
-  explicit JoinableThread(Function function) : thread_(std::move(function)) {}
+  explicit JoinableThread(Function function)
+      : thread_(std::move(function)), id_(thread_.get_id()) {}
   JoinableThread(const JoinableThread&) = delete;
   JoinableThread& operator=(const JoinableThread&) = delete;
   ~JoinableThread();
 
   void Join();
+  // True on the thread itself.
+  bool IsCurrentThread() const { return id_ == std::this_thread::get_id(); }
 
  private:
   std::mutex mutex_;
   std::thread thread_;
+  const std::thread::id id_;
 };
 
 #endif  // ENGINE_NETWORK_JOINABLE_THREAD_H_

@@ -5,6 +5,7 @@
 #include "engine/network/machine.h"
 #include "engine/network/network_globals.h"
 #include "shared/logs/log.h"
+#include "shared/time/operating_system_info.h"
 
 namespace {
 
@@ -132,6 +133,13 @@ MachineInfoCommandBlock::MachineInfoCommandBlock(std::uint8_t* buffer,
                                                  std::int32_t length,
                                                  bool owner)
     : CommandBlock(buffer, length, owner) {}
+
+MachineInfoCommandBlock MachineInfoCommandBlock::ThisMachineReply(std::uint32_t role) {
+  return MachineInfoCommandBlock(static_cast<std::uint32_t>(kMachineInfoReply),
+                                 ::GetNetworkVersion(), role, GetLocalUserName(),
+                                 GetLocalComputerName(), GetRegisteredOrganization(),
+                                 OperatingSystemInfo().GetVersionInfo());
+}
 
 std::int32_t MachineInfoCommandBlock::GetNetworkVersion() const {
   return static_cast<std::int32_t>(ReadUInt32(kVersionOffset));

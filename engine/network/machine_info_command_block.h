@@ -83,6 +83,9 @@ class MachineInfoCommandBlock : public CommandBlock {
   // A received block.
   MachineInfoCommandBlock(std::uint8_t* buffer, std::int32_t length, bool owner);
 
+  // This machine's full reply of code 0 in `role`, with this engine's network version.
+  static MachineInfoCommandBlock ThisMachineReply(std::uint32_t role);
+
   // The signature lies where the block's kind and code say, and every field its kind and code
   // carry lies inside the block.
   bool IsValid() const override;

@@ -32,13 +32,6 @@ std::vector<std::uint8_t> HeldPasswordForm() {
   return std::vector<std::uint8_t>(data, data + password.GetCipherLength());
 }
 
-MachineInfoCommandBlock ThisMachineReply() {
-  return MachineInfoCommandBlock(
-      static_cast<std::uint32_t>(MachineInfoCommandBlock::kMachineInfoReply), GetNetworkVersion(),
-      MachineInfoCommandBlock::kServingRole, GetLocalUserName(), GetLocalComputerName(),
-      GetRegisteredOrganization(), OperatingSystemInfo().GetVersionInfo());
-}
-
 }  // namespace
 
 MachineInfoProtocol::MachineInfoProtocol(Network* network, ICommandBlockCallBack* callback)
@@ -141,7 +134,8 @@ void MachineInfoProtocol::AcceptClientConnectionRequest(MachineInfoCommandBlock&
       connection->Close();
     return;
   }
-  MachineInfoCommandBlock reply = ThisMachineReply();
+  MachineInfoCommandBlock reply =
+      MachineInfoCommandBlock::ThisMachineReply(MachineInfoCommandBlock::kServingRole);
   SendCommandBlock(reply);
 }
 

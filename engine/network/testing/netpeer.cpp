@@ -6,6 +6,8 @@
 //   netpeer local-listen [options]     waits for one destination of this machine; prints
 //                                      "listening"
 //   netpeer local-connect [options]    connects to the source of this machine
+//   netpeer find|find-first|wait [options]  finds engines by broadcast, or waits for their
+//                                      broadcasts (see netpeer_discovery.h)
 // Options: --port N (the "TCP Port" option, default 5151), --password TEXT (a source's connection
 // password, or the one a destination sends), --role source|destination|none (the executor's side;
 // by default source for listen, destination for connect), --network-version N (the value of the
@@ -15,6 +17,9 @@
 // reads the source through the remote storage; see netpeer_remote.h), --executor ACTIONS (a
 // destination asks the source through a destination executor; see netpeer_executor.h),
 // --linger MS (a destination keeps its connection this long, or until the source closes it).
+// Discovery options: --udp-port N ("UDP Port", default 5150), --delay MS ("Broadcast attempt
+// delay", default 1000), --lookup 0|1 ("Enable IP Address Lookup", default 0), --count N (end after
+// N machines), --time MS (end after this long at the latest).
 // Both print the outcome machine as one line:
 //   outcome name=NAME version=CODE address=ADDRESS result=N connected=0|1 text=TEXT
 // The source's network log is written, at level 3, to C:\netpeer-network.log of its machine.
@@ -39,6 +44,7 @@
 #include "engine/network/network_globals.h"
 #include "engine/network/network_manager.h"
 #include "engine/network/testing/netpeer_executor.h"
+#include "engine/network/testing/netpeer_discovery.h"
 #include "engine/network/testing/netpeer_remote.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
@@ -79,6 +85,10 @@ struct Settings {
   std::string remote;
   std::string executor;
   int linger_ms = 0;
+  netpeer::DiscoveryRun discovery;
+  int udp_port = 5150;
+  int delay_ms = 1000;
+  bool lookup = false;
 };
 
 ExecutorRole role = ExecutorRole::kNone;
@@ -100,6 +110,8 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
     settings->local = true;
     settings->find = mode == "local-find";
     settings->role = ExecutorRole::kDestination;
+  } else if (mode == "find" || mode == "find-first" || mode == "wait") {
+    settings->discovery.mode = mode;
   } else if (mode == "connect" && argc >= 3) {
     settings->address = argv[2];
     settings->role = ExecutorRole::kDestination;
@@ -128,6 +140,16 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
       settings->remote = value;
     } else if (name == "--executor") {
       settings->executor = value;
+    } else if (name == "--udp-port") {
+      settings->udp_port = std::atoi(value.c_str());
+    } else if (name == "--delay") {
+      settings->delay_ms = std::atoi(value.c_str());
+    } else if (name == "--lookup") {
+      settings->lookup = value == "1";
+    } else if (name == "--count") {
+      settings->discovery.count = std::atoi(value.c_str());
+    } else if (name == "--time") {
+      settings->discovery.time_ms = std::atoi(value.c_str());
     } else if (name == "--role") {
       settings->role = value == "source"        ? ExecutorRole::kSource
                        : value == "destination" ? ExecutorRole::kDestination
@@ -324,7 +346,8 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!ReadSettings(argc, argv, &settings)) {
     std::fprintf(stderr,
-                 "usage: netpeer listen|connect ADDRESS|local-find|local-listen|local-connect "
+                 "usage: netpeer listen|connect ADDRESS|local-find|local-listen|local-connect|"
+                 "find|find-first|wait "
                  "[--port N] [--password TEXT] "
                  "[--role source|destination|none] [--network-version N]\n");
     return 2;
@@ -342,6 +365,9 @@ int main(int argc, char** argv) {
   // This run's values, whatever an earlier run on the machine left in its options.
   manager_options.SetStringOption(option_names::kScriptsDirectory, settings.scripts, true);
   manager_options.SetBoolOption(option_names::kUseDateForScriptCompare, settings.use_date, true);
+  manager_options.SetIntOption(option_names::kUDPPort, settings.udp_port, true);
+  manager_options.SetIntOption(option_names::kBroadcastAttemptDelay, settings.delay_ms, true);
+  manager_options.SetBoolOption(option_names::kEnableIPAddressLookup, settings.lookup, true);
   SetNetworkVersion(settings.network_version);
   if (settings.listen && settings.password)
     manager_options.SetConnectionPassword(
@@ -356,7 +382,8 @@ int main(int argc, char** argv) {
   InitializeNetworkManager();
   IpNetwork* ip_network = IpNetwork::Acquire();
   Network& network = settings.local ? static_cast<Network&>(LocalNetwork::Instance()) : *ip_network;
-  const int status = settings.listen
+  const int status = !settings.discovery.mode.empty() ? netpeer::RunDiscovery(settings.discovery)
+                     : settings.listen
                          ? Listen(network, *GetNetworkManager(), settings.local, settings.serve)
                          : Connect(network, *GetNetworkManager(), settings);
   IpNetwork::Release();
