@@ -5,6 +5,18 @@
 
 #include "engine/network/joinable_thread.h"
 
+namespace {
+
+win::sockaddr_in Ipv4Address(int port, win::u_long address) {
+  win::sockaddr_in in{};
+  in.sin_family = win::AF_INET;
+  in.sin_port = win::htons(static_cast<win::u_short>(port));
+  in.sin_addr.s_addr = address;
+  return in;
+}
+
+}  // namespace
+
 Socket::Socket() = default;
 
 Socket::~Socket() {
@@ -76,10 +88,7 @@ bool Socket::CloseSocket() {
 }
 
 int Socket::Bind(int port, const std::optional<std::string>& address) {
-  win::sockaddr_in local{};
-  local.sin_family = win::AF_INET;
-  local.sin_port = win::htons(static_cast<win::u_short>(port));
-  local.sin_addr.s_addr = win::INADDR_ANY;
+  win::sockaddr_in local = Ipv4Address(port, win::INADDR_ANY);
   if (address) {
     local.sin_addr.s_addr = win::inet_addr(address->c_str());
     if (local.sin_addr.s_addr == win::INADDR_NONE) {
@@ -99,10 +108,7 @@ int Socket::SendTo(const void* data,
                    int port,
                    const std::optional<std::string>& host,
                    int flags) {
-  win::sockaddr_in destination{};
-  destination.sin_family = win::AF_INET;
-  destination.sin_port = win::htons(static_cast<win::u_short>(port));
-  destination.sin_addr.s_addr = win::INADDR_BROADCAST;
+  win::sockaddr_in destination = Ipv4Address(port, win::INADDR_BROADCAST);
   if (host) {
     destination.sin_addr.s_addr = win::inet_addr(host->c_str());
     if (destination.sin_addr.s_addr == win::INADDR_NONE) {

@@ -35,28 +35,11 @@ using network_testing::ReadFile;
 
 class TwoMachineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("vrnl-ipnet-" + std::to_string(::getpid())));
-    std::filesystem::remove_all(*dir_);
-    std::filesystem::create_directories(*dir_);
-    machine::MachineTraits source;
-    source.computer = "SOURCE-PC";
-    source.user = "Ann";
-    machine::CreateMachine(*dir_ / "source-xp", source);
-    machine::MachineTraits destination;
-    destination.computer = "DEST-PC";
-    destination.user = "Ann";
-    machine::CreateMachine(*dir_ / "dest-xp", destination);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(*dir_, ignored);
-    delete dir_;
-  }
+  static void SetUpTestSuite() { machines_ = new network_testing::TwoMachines("vrnl-ipnet"); }
+  static void TearDownTestSuite() { delete machines_; }
 
-  static std::filesystem::path Source() { return *dir_ / "source-xp"; }
-  static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
+  static std::filesystem::path Source() { return machines_->Source(); }
+  static std::filesystem::path Destination() { return machines_->Destination(); }
   // A port of this test process, so that test runs side by side never meet.
   static int Port(int index) { return 20000 + static_cast<int>(::getpid() % 2000) * 20 + index; }
 
@@ -83,10 +66,10 @@ class TwoMachineTest : public ::testing::Test {
     return run;
   }
 
-  static std::filesystem::path* dir_;
+  static network_testing::TwoMachines* machines_;
 };
 
-std::filesystem::path* TwoMachineTest::dir_ = nullptr;
+network_testing::TwoMachines* TwoMachineTest::machines_ = nullptr;
 
 TEST_F(TwoMachineTest, WithoutPasswordsBothSidesGetTheOtherMachine) {
   const std::string port = "--port " + std::to_string(Port(0));

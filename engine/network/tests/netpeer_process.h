@@ -15,7 +15,40 @@
 #include <sstream>
 #include <string>
 
+#include "platform/machine/machine_setup.h"
+
 namespace network_testing {
+
+// Two sample machines in a folder of this test process, removed with the object: source-xp
+// (computer SOURCE-PC) and dest-xp (DEST-PC), each with the user Ann.
+class TwoMachines {
+ public:
+  explicit TwoMachines(const std::string& name)
+      : dir_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    machine::MachineTraits source;
+    source.computer = "SOURCE-PC";
+    source.user = "Ann";
+    machine::CreateMachine(Source(), source);
+    machine::MachineTraits destination;
+    destination.computer = "DEST-PC";
+    destination.user = "Ann";
+    machine::CreateMachine(Destination(), destination);
+  }
+  TwoMachines(const TwoMachines&) = delete;
+  TwoMachines& operator=(const TwoMachines&) = delete;
+  ~TwoMachines() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::filesystem::path Source() const { return dir_ / "source-xp"; }
+  std::filesystem::path Destination() const { return dir_ / "dest-xp"; }
+
+ private:
+  std::filesystem::path dir_;
+};
 
 // A program run through the shell; its lines are read as it prints them.
 class Process {

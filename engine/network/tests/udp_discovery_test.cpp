@@ -64,26 +64,11 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 class TwoMachineDiscoveryTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("vrnl-discovery-" + std::to_string(::getpid())));
-    std::filesystem::remove_all(*dir_);
-    std::filesystem::create_directories(*dir_);
-    machine::MachineTraits source;
-    source.computer = "SOURCE-PC";
-    machine::CreateMachine(*dir_ / "source-xp", source);
-    machine::MachineTraits destination;
-    destination.computer = "DEST-PC";
-    machine::CreateMachine(*dir_ / "dest-xp", destination);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(*dir_, ignored);
-    delete dir_;
-  }
+  static void SetUpTestSuite() { machines_ = new network_testing::TwoMachines("vrnl-discovery"); }
+  static void TearDownTestSuite() { delete machines_; }
 
-  static std::filesystem::path Source() { return *dir_ / "source-xp"; }
-  static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
+  static std::filesystem::path Source() { return machines_->Source(); }
+  static std::filesystem::path Destination() { return machines_->Destination(); }
   static std::string AddressOf(const std::filesystem::path& root) {
     machine::SetCurrentRoot(root);
     return win::net::DottedText(win::net::MachineAddress());
@@ -121,10 +106,10 @@ class TwoMachineDiscoveryTest : public ::testing::Test {
     return {waited, found};
   }
 
-  static std::filesystem::path* dir_;
+  static network_testing::TwoMachines* machines_;
 };
 
-std::filesystem::path* TwoMachineDiscoveryTest::dir_ = nullptr;
+network_testing::TwoMachines* TwoMachineDiscoveryTest::machines_ = nullptr;
 
 TEST_F(TwoMachineDiscoveryTest, FinderAndWaiterRecordEachOther) {
   const std::string port = "--udp-port " + std::to_string(UdpPort(0));
