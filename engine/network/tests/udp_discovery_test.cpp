@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -93,17 +94,42 @@ class TwoMachineDiscoveryTest : public ::testing::Test {
     return side;
   }
 
-  // The source waits for broadcasts, the destination finds; both sides.
+  // The source waits for broadcasts, the destination finds; both sides. `after_find` runs once
+  // the finder ended, before the waiter's end is awaited.
   static std::pair<Side, Side> Discover(const std::string& wait_options,
-                                        const std::string& find_options) {
+                                        const std::string& find_options,
+                                        const std::function<void()>& after_find = {}) {
     std::filesystem::remove(Source() / "drive_c" / "netpeer-network.log");
     std::filesystem::remove(Destination() / "drive_c" / "netpeer-network.log");
     Peer waiter(Source(), "wait " + wait_options);
     EXPECT_EQ(waiter.ReadLine(), "started");
     Peer finder(Destination(), "find " + find_options);
     Side found = Finish(finder, Destination());
+    if (after_find)
+      after_find();
     Side waited = Finish(waiter, Source());
     return {waited, found};
+  }
+
+  // Sends the source a reply from RELEASE-PC of the network version `option` would give: a waiter
+  // records any reply of its version, so one that waits for a single machine ends.
+  static void ReleaseWaiter(int port, int option) {
+    const std::string source = AddressOf(Source());
+    machine::SetCurrentRoot(Destination());
+    InitializeSockets();
+    const MachineInfoCommandBlock reply(
+        static_cast<std::uint32_t>(MachineInfoCommandBlock::kMachineInfoReply),
+        kNetworkVersionBase + option, MachineInfoCommandBlock::kServingRole, "Bob", "RELEASE-PC",
+        "", win::OSVERSIONINFOA{});
+    const win::SOCKET s = win::socket(win::AF_INET, win::SOCK_DGRAM, 0);
+    win::sockaddr_in to{};
+    to.sin_family = win::AF_INET;
+    to.sin_port = win::htons(static_cast<win::u_short>(port));
+    to.sin_addr.s_addr = win::inet_addr(source.c_str());
+    EXPECT_EQ(win::sendto(s, reinterpret_cast<const char*>(reply.GetBuffer()), reply.GetLength(), 0,
+                          reinterpret_cast<const win::sockaddr*>(&to), sizeof to),
+              reply.GetLength());
+    win::closesocket(s);
   }
 
   static network_testing::TwoMachines* machines_;
@@ -152,22 +178,28 @@ TEST_F(TwoMachineDiscoveryTest, PeersThatMustNotMeetNeitherAnswerNorRecord) {
     const char* name;
     std::string wait;
     std::string find;
+    int waiter_version;
     const char* waiter_line;
   } cases[] = {
-      {"two destinations", "--role destination", "--role destination",
+      {"two destinations", "--role destination", "--role destination", 0,
        "MachineInfoCommandBlock::receiving MachineConnectionRequest: from \"DEST-PC\""},
       {"another network version", "--role source --network-version 4",
-       "--role destination --network-version 3",
+       "--role destination --network-version 3", 4,
        "ReceiveBroadcastSocket::ExecuteWaitForBroadcasts - unexpected version "},
   };
   int index = 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string options =
-        " --udp-port " + std::to_string(UdpPort(index++)) + " --delay 100 --time 1500";
-    const auto [waited, found] = Discover(c.wait + options, c.find + options);
-    EXPECT_EQ(waited.done, "done found=0");
+    const int port = UdpPort(index++);
+    const std::string options = " --udp-port " + std::to_string(port) + " --delay 100";
+    // The waiter ends on the reply sent once the finder is over; what it heard before is the
+    // finder's.
+    const auto [waited, found] =
+        Discover(c.wait + options + " --count 1", c.find + options + " --time 1500",
+                 [&] { ReleaseWaiter(port, c.waiter_version); });
     EXPECT_EQ(found.done, "done found=0");
+    ASSERT_EQ(waited.found.size(), 1u);
+    EXPECT_EQ(waited.found[0].at("name"), "RELEASE-PC");
     EXPECT_NE(waited.log.find(c.waiter_line), std::string::npos);
     EXPECT_EQ(waited.log.find("Sending reply"), std::string::npos);
   }
