@@ -44,7 +44,8 @@ ReceiveBroadcastSocket::~ReceiveBroadcastSocket() {
 bool ReceiveBroadcastSocket::Open() {
   if (!CreateBroadcastSocket())
     return false;
-  if (Bind(udp_port_, std::nullopt) != 0) {
+  // The machine locator listens on the same port.
+  if (!AllowAddressReuse() || Bind(udp_port_, std::nullopt) != 0) {
     const std::uint32_t error = GetLastError();
     CloseSocket();
     SetLastError(error);

@@ -19,7 +19,8 @@ class ReceiveBroadcastSocket : public Socket {
   // Closes the socket and ends both threads.
   ~ReceiveBroadcastSocket() override;
 
-  // A datagram socket allowed to broadcast, bound to any address and the UDP port.
+  // A datagram socket allowed to broadcast, bound with address reuse to any address and the UDP
+  // port.
   bool Open() override;
   bool Close() override;
   // Starts the cancel-wait and the receive threads for the operation `operation`.

@@ -76,6 +76,16 @@ bool Socket::CreateBroadcastSocket() {
   return true;
 }
 
+bool Socket::AllowAddressReuse() {
+  const int on = 1;
+  if (win::setsockopt(GetSocket(), win::SOL_SOCKET, win::SO_REUSEADDR,
+                      reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+    KeepSocketError();
+    return false;
+  }
+  return true;
+}
+
 bool Socket::CloseSocket() {
   const win::SOCKET open = socket_.exchange(0);
   if (open == 0)

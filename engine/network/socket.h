@@ -51,6 +51,8 @@ class Socket {
   win::SOCKET GetSocket() const { return socket_.load(); }
   // Creates a datagram socket with broadcasting switched on; false (error kept) when it fails.
   bool CreateBroadcastSocket();
+  // Lets other sockets bind the same port (before Bind); false (error kept) when it fails.
+  bool AllowAddressReuse();
   // Closes the socket once, whichever thread asks first; false (error kept) when it fails.
   bool CloseSocket();
   // Keeps WSAGetLastError as the last error.

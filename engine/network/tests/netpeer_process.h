@@ -76,11 +76,13 @@ class Process {
   FILE* pipe_ = nullptr;
 };
 
-// A netpeer run on a machine root.
+// A test program (netpeer unless named) run on a machine root.
 class Peer : public Process {
  public:
-  Peer(const std::filesystem::path& root, const std::string& arguments)
-      : Process("VRNL_MACHINE='" + root.string() + "' " VRNL_BINARY_DIR "/tests/netpeer " +
+  Peer(const std::filesystem::path& root,
+       const std::string& arguments,
+       const std::string& program = "netpeer")
+      : Process("VRNL_MACHINE='" + root.string() + "' " VRNL_BINARY_DIR "/tests/" + program + " " +
                 arguments + " 2>&1") {}
 };
 

@@ -51,7 +51,8 @@ using network_testing::Fields;
 using network_testing::Peer;
 using network_testing::ReadFile;
 
-// A UDP port of this test process, so that runs side by side never hear each other.
+// A UDP port of this test process, so that runs side by side never hear each other (the machine
+// locator's tests take theirs below 30000).
 int UdpPort(int index) {
   return 40000 + static_cast<int>(::getpid() % 1000) * 20 + index;
 }
