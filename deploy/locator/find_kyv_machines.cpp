@@ -146,16 +146,7 @@ win::HRESULT FindKYVMachines::GetMachine(int index, IKYVMachine** machine) {
   }
   win::ComPtr<IKYVOSInfo> info;
   win::ComPtr<IKYVMachine> made;
-  const win::OSVERSIONINFOA& version = record->GetVersionInfo();
-  win::HRESULT hr = win::CreateComObject<KYVOSInfo>(info.ReleaseAndGetAddressOf());
-  if (win::SUCCEEDED(hr))
-    hr = info->put_PlatformId(static_cast<win::LONG>(version.dwPlatformId));
-  if (win::SUCCEEDED(hr))
-    hr = info->put_BuildNumber(static_cast<win::LONG>(version.dwBuildNumber));
-  if (win::SUCCEEDED(hr))
-    hr = info->put_MinorVersion(static_cast<win::LONG>(version.dwMinorVersion));
-  if (win::SUCCEEDED(hr))
-    hr = info->put_MajorVersion(static_cast<win::LONG>(version.dwMajorVersion));
+  win::HRESULT hr = CreateOSInfo(record->GetVersionInfo(), info.ReleaseAndGetAddressOf());
   if (win::SUCCEEDED(hr))
     hr = win::CreateComObject<KYVMachine>(made.ReleaseAndGetAddressOf());
   if (win::SUCCEEDED(hr)) {

@@ -75,21 +75,7 @@ win::HRESULT KYVMachine::Initialize(win::BSTR machine_name,
 win::HRESULT KYVMachine::GetOSInfo(IKYVOSInfo** os_info) {
   if (!os_info || *os_info)
     return kLocatorBadArguments;
-  win::ComPtr<IKYVOSInfo> info;
-  win::HRESULT hr = win::CreateComObject<KYVOSInfo>(info.ReleaseAndGetAddressOf());
-  const win::OSVERSIONINFOA& version = record_.GetVersionInfo();
-  if (win::SUCCEEDED(hr))
-    hr = info->put_PlatformId(static_cast<win::LONG>(version.dwPlatformId));
-  if (win::SUCCEEDED(hr))
-    hr = info->put_BuildNumber(static_cast<win::LONG>(version.dwBuildNumber));
-  if (win::SUCCEEDED(hr))
-    hr = info->put_MinorVersion(static_cast<win::LONG>(version.dwMinorVersion));
-  if (win::SUCCEEDED(hr))
-    hr = info->put_MajorVersion(static_cast<win::LONG>(version.dwMajorVersion));
-  if (win::FAILED(hr))
-    return hr;
-  *os_info = info.Detach();
-  return win::S_OK;
+  return CreateOSInfo(record_.GetVersionInfo(), os_info);
 }
 
 win::HRESULT KYVMachine::GetMachineName(win::BSTR* machine_name) {

@@ -14,6 +14,23 @@ win::HRESULT Read(win::DWORD field, win::LONG* value) {
 
 }  // namespace
 
+win::HRESULT CreateOSInfo(const win::OSVERSIONINFOA& version, IKYVOSInfo** info) {
+  win::ComPtr<IKYVOSInfo> made;
+  win::HRESULT hr = win::CreateComObject<KYVOSInfo>(made.ReleaseAndGetAddressOf());
+  if (win::SUCCEEDED(hr))
+    hr = made->put_PlatformId(static_cast<win::LONG>(version.dwPlatformId));
+  if (win::SUCCEEDED(hr))
+    hr = made->put_BuildNumber(static_cast<win::LONG>(version.dwBuildNumber));
+  if (win::SUCCEEDED(hr))
+    hr = made->put_MinorVersion(static_cast<win::LONG>(version.dwMinorVersion));
+  if (win::SUCCEEDED(hr))
+    hr = made->put_MajorVersion(static_cast<win::LONG>(version.dwMajorVersion));
+  if (win::FAILED(hr))
+    return hr;
+  *info = made.Detach();
+  return win::S_OK;
+}
+
 const win::InterfaceEntry* KYVOSInfo::InterfaceMap() {
   static const win::InterfaceEntry map[] = {
       win::InterfaceEntryOf<KYVOSInfo, win::IUnknown, IKYVOSInfo>(),

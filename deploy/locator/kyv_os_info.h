@@ -7,6 +7,10 @@
 #include "platform/com/com_object.h"
 #include "platform/win/system_info.h"
 
+// A new KYVOSInfo given PlatformId, BuildNumber, MinorVersion and MajorVersion of `version`, in
+// that order; the failing result and no object when a step fails.
+win::HRESULT CreateOSInfo(const win::OSVERSIONINFOA& version, IKYVOSInfo** info);
+
 class KYVOSInfo : public win::ComObjectRoot, public win::DispatchImpl<IKYVOSInfo> {
  public:
   static const win::InterfaceEntry* InterfaceMap();

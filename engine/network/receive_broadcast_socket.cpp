@@ -42,16 +42,7 @@ ReceiveBroadcastSocket::~ReceiveBroadcastSocket() {
 }
 
 bool ReceiveBroadcastSocket::Open() {
-  if (!CreateBroadcastSocket())
-    return false;
-  // The machine locator listens on the same port.
-  if (!AllowAddressReuse() || Bind(udp_port_, std::nullopt) != 0) {
-    const std::uint32_t error = GetLastError();
-    CloseSocket();
-    SetLastError(error);
-    return false;
-  }
-  return true;
+  return OpenBoundBroadcastSocket(udp_port_);
 }
 
 bool ReceiveBroadcastSocket::Close() {

@@ -41,13 +41,7 @@ void SendBroadcastSocket::Start(win::HANDLE) {
 
 void SendBroadcastSocket::Broadcast() {
   NetworkLog(0, "broadcasting...");
-  // The wait for the delay is the wait for the cancel event, so a cancel ends it at once.
-  while (win::WaitForSingleObject(GetCancelEvent(), 0) != win::WAIT_OBJECT_0) {
-    SendGetMachineInfo();
-    if (win::WaitForSingleObject(GetCancelEvent(), static_cast<win::DWORD>(delay_)) ==
-        win::WAIT_OBJECT_0)
-      break;
-  }
+  RepeatUntilCancelled([this] { SendGetMachineInfo(); }, [this] { return delay_; });
 }
 
 bool SendBroadcastSocket::SendGetMachineInfo() {

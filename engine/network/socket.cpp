@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "engine/network/joinable_thread.h"
+#include "platform/win/error.h"
+#include "platform/win/waitable.h"
 
 namespace {
 
@@ -76,14 +78,31 @@ bool Socket::CreateBroadcastSocket() {
   return true;
 }
 
-bool Socket::AllowAddressReuse() {
+bool Socket::OpenBoundBroadcastSocket(int port) {
+  if (!CreateBroadcastSocket())
+    return false;
   const int on = 1;
   if (win::setsockopt(GetSocket(), win::SOL_SOCKET, win::SO_REUSEADDR,
                       reinterpret_cast<const char*>(&on), sizeof on) != 0) {
     KeepSocketError();
-    return false;
+  } else if (Bind(port, std::nullopt) == 0) {
+    return true;
   }
-  return true;
+  const std::uint32_t error = GetLastError();
+  CloseSocket();
+  last_error_ = error;
+  return false;
+}
+
+void Socket::RepeatUntilCancelled(const std::function<void()>& send,
+                                  const std::function<int()>& interval) {
+  while (win::WaitForSingleObject(GetCancelEvent(), 0) != win::WAIT_OBJECT_0) {
+    send();
+    const int wait = interval();
+    if (win::WaitForSingleObject(GetCancelEvent(), static_cast<win::DWORD>(wait > 0 ? wait : 0)) ==
+        win::WAIT_OBJECT_0)
+      return;
+  }
 }
 
 bool Socket::CloseSocket() {

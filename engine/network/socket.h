@@ -51,13 +51,18 @@ class Socket {
   win::SOCKET GetSocket() const { return socket_.load(); }
   // Creates a datagram socket with broadcasting switched on; false (error kept) when it fails.
   bool CreateBroadcastSocket();
-  // Lets other sockets bind the same port (before Bind); false (error kept) when it fails.
-  bool AllowAddressReuse();
+  // Creates a broadcast socket bound with address reuse to any address and `port` (the engine's
+  // discovery and the machine locator listen on the same port); false (error kept, socket closed)
+  // when any step fails.
+  bool OpenBoundBroadcastSocket(int port);
+  // Runs `send` until the cancel event is set, waiting `interval()` ms on that event between two
+  // runs, so that a cancel ends the wait at once.
+  void RepeatUntilCancelled(const std::function<void()>& send,
+                            const std::function<int()>& interval);
   // Closes the socket once, whichever thread asks first; false (error kept) when it fails.
   bool CloseSocket();
   // Keeps WSAGetLastError as the last error.
   void KeepSocketError();
-  void SetLastError(std::uint32_t error) { last_error_ = error; }
   // Starts a worker thread and adds it to the thread list.
   void StartThread(std::function<void()> body);
   // Waits for every listed thread but the calling one and empties the list.

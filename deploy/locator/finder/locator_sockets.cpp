@@ -58,15 +58,7 @@ void SendBroadcastSocket::Start(win::HANDLE) {
 
 void SendBroadcastSocket::BroadcastLoop() {
   LocatorLog(0, "broadcasting...");
-  while (win::WaitForSingleObject(GetCancelEvent(), 0) != win::WAIT_OBJECT_0) {
-    SendGetMachineInfo();
-    const int interval = GetBroadcastInterval();
-    // Waiting for the cancel event is the sleep: a cancel ends it at once.
-    if (win::WaitForSingleObject(GetCancelEvent(),
-                                 static_cast<win::DWORD>(interval > 0 ? interval : 0)) ==
-        win::WAIT_OBJECT_0)
-      break;
-  }
+  RepeatUntilCancelled([this] { SendGetMachineInfo(); }, [] { return GetBroadcastInterval(); });
 }
 
 bool SendBroadcastSocket::SendGetMachineInfo() {
@@ -97,16 +89,7 @@ ReceiveBroadcastSocket::~ReceiveBroadcastSocket() {
 }
 
 bool ReceiveBroadcastSocket::Open() {
-  if (!CreateBroadcastSocket())
-    return false;
-  // The engine's discovery listens on the same port.
-  if (!AllowAddressReuse() || Bind(udp_port_, std::nullopt) != 0) {
-    const std::uint32_t error = GetLastError();
-    CloseSocket();
-    SetLastError(error);
-    return false;
-  }
-  return true;
+  return OpenBoundBroadcastSocket(udp_port_);
 }
 
 bool ReceiveBroadcastSocket::Close() {
