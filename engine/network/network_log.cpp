@@ -8,9 +8,19 @@
 
 namespace {
 
-Log* ActiveLog() {
+// The network log when it is active and takes an entry that `level_passes`. The switch and the
+// level are looked at first, without the log's lock (a machine-wide mutex): the connection asks
+// for every block, and most entries are for levels the log does not take.
+template <class LevelTest>
+Log* LogTaking(LevelTest level_passes) {
   Log* log = GetNetworkLog();
-  return log && log->IsActive() ? log : nullptr;
+  if (!log || !log->IsEnabled() || !level_passes(*log))
+    return nullptr;
+  return log->IsActive() ? log : nullptr;
+}
+
+Log* ActiveLog() {
+  return LogTaking([](const Log&) { return true; });
 }
 
 void WriteFormatted(Log* log, int level, const char* format, va_list arguments) {
@@ -40,8 +50,8 @@ int GetNetworkLogLevel() {
 }
 
 void NetworkLog(int level, const char* format, ...) {
-  Log* log = ActiveLog();
-  if (!log || !log->IsLevelEnabled(level))
+  Log* log = LogTaking([level](const Log& log) { return log.IsLevelEnabled(level); });
+  if (!log)
     return;
   va_list arguments;
   va_start(arguments, format);
@@ -50,8 +60,8 @@ void NetworkLog(int level, const char* format, ...) {
 }
 
 void NetworkTrace(int level, const char* format, ...) {
-  Log* log = ActiveLog();
-  if (!log || log->GetLevel() != 3)
+  Log* log = LogTaking([](const Log& log) { return log.GetLevel() == 3; });
+  if (!log)
     return;
   va_list arguments;
   va_start(arguments, format);
@@ -60,6 +70,6 @@ void NetworkTrace(int level, const char* format, ...) {
 }
 
 void NetworkLogHex(const void* bytes, std::size_t length, int level) {
-  if (Log* log = ActiveLog())
+  if (Log* log = LogTaking([level](const Log& log) { return log.IsLevelEnabled(level); }))
     log->WriteHex(bytes, length, level);
 }

@@ -93,7 +93,7 @@ bool Log::IsActive() const {
 
 void Log::SetEnabled(bool enabled) {
   Lock lock(*this);
-  if (enabled == enabled_)
+  if (enabled == enabled_.load())
     return;
   if (enabled_)
     CloseFile();

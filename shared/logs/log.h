@@ -38,7 +38,8 @@ class Log {
 
   // Enabled and not suspended.
   bool IsActive() const;
-  bool IsEnabled() const { return enabled_; }
+  // Read without the lock, as the level is.
+  bool IsEnabled() const { return enabled_.load(); }
   // Closes an enabled log before disabling it.
   void SetEnabled(bool enabled);
   // The log's level is at least `level`, or is 2, which takes entries of every level.
@@ -95,7 +96,7 @@ class Log {
   // Changed by the options on any thread while others write.
   std::atomic<int> level_{3};
   int indent_ = 0;
-  bool enabled_ = true;
+  std::atomic<bool> enabled_{true};
   std::atomic<bool> trace_{true};
   FilePath path_;
 };
