@@ -106,7 +106,7 @@ void TcpConnection::OnReceive(int error) {
                  "m_pPeekBuffer=0x%08x, m_pCurrentReadBuffer=0x%08x, "
                  "m_pCurrentCommandBuffer=0x%08x, m_nLeftOverData=%i",
                  Address(start), Address(current_read_), Address(current_command_), left_over_);
-  } while (receive_again_ && m_hSocket != win::INVALID_SOCKET);
+  } while ((receive_again_ || filled_) && m_hSocket != win::INVALID_SOCKET);
   receiving_ = false;
 }
 
@@ -114,7 +114,9 @@ std::int32_t TcpConnection::ReadData(std::uint8_t* read,
                                      std::uint8_t* command,
                                      std::int32_t buffered) {
   NetworkTrace(3, "TcpConnection::ReadData - entering pData=0x%08x", Address(read));
-  const int received = Receive(read, kBufferSize - buffered);
+  const int room = kBufferSize - buffered;
+  const int received = Receive(read, room);
+  filled_ = received == room;
   if (received != 0 && received != win::SOCKET_ERROR) {
     NetworkLog(3, "TcpConnection::ReadData - Receive() returned %i", received);
     buffered += received;

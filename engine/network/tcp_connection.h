@@ -65,6 +65,9 @@ class TcpConnection : public mfc::CAsyncSocket, public Connection {
   bool malformed_ = false;
   bool receiving_ = false;
   bool receive_again_ = false;
+  // The last receive filled the room it was given: more bytes are likely waiting, and are read
+  // at once rather than on the next notification.
+  bool filled_ = false;
   OwnedEvent send_ready_;
   OwnedEvent closed_;
 };
