@@ -20,12 +20,14 @@
 // Discovery options: --udp-port N ("UDP Port", default 5150), --delay MS ("Broadcast attempt
 // delay", default 1000), --lookup 0|1 ("Enable IP Address Lookup", default 0), --count N (end after
 // N machines), --time MS (end after this long at the latest).
+// --log-level N sets the network log's level (default 3; below 0 the log is off).
 // Both print the outcome machine as one line:
 //   outcome name=NAME version=CODE address=ADDRESS result=N connected=0|1 text=TEXT
-// The source's network log is written, at level 3, to C:\netpeer-network.log of its machine.
+// The network log is written to C:\netpeer-network.log of the machine.
 // Every wait ends after fifteen seconds, so a test that goes wrong never hangs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +56,7 @@
 #include "platform/res/afx_resource.h"
 #include "platform/win/error.h"
 #include "platform/win/library.h"
+#include "platform/win/message.h"
 #include "platform/win/path_resolver.h"
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
@@ -79,6 +82,8 @@ struct Settings {
   std::optional<std::string> password;
   ExecutorRole role = ExecutorRole::kNone;
   int network_version = 0;
+  // The network log's level; below 0 the log is off.
+  int log_level = 3;
   std::string scripts;
   bool use_date = false;
   bool serve = false;
@@ -126,6 +131,8 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
       settings->port = std::atoi(value.c_str());
     } else if (name == "--password") {
       settings->password = value;
+    } else if (name == "--log-level") {
+      settings->log_level = std::atoi(value.c_str());
     } else if (name == "--linger") {
       settings->linger_ms = std::atoi(value.c_str());
     } else if (name == "--network-version") {
@@ -216,6 +223,13 @@ class OptionsSetup {
   std::filesystem::path folder_;
 };
 
+// Dispatches this thread's messages, then waits up to `milliseconds` for the next one: the
+// connection's blocks are handled as soon as they arrive.
+void PumpMessagesFor(win::DWORD milliseconds) {
+  DispatchWaitingMessages();
+  win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, milliseconds, win::QS_ALLINPUT);
+}
+
 bool SignalledWithin(win::HANDLE event, std::chrono::steady_clock::duration limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (win::WaitForSingleObject(event, 0) != win::WAIT_OBJECT_0) {
@@ -277,10 +291,8 @@ int Listen(Network& network, NetworkManager& manager, bool local, bool serve) {
   // Serves the connection until the destination has read the reply and gone.
   if (outcome && outcome->HasConnection()) {
     const auto served = std::chrono::steady_clock::now() + (serve ? kServeWait : kWait);
-    while (outcome->GetConnection()->IsConnected() && std::chrono::steady_clock::now() < served) {
-      DispatchWaitingMessages();
-      win::Sleep(5);
-    }
+    while (outcome->GetConnection()->IsConnected() && std::chrono::steady_clock::now() < served)
+      PumpMessagesFor(5);
   }
   source.Stop();
   network.CancelOperation(handle);
@@ -321,10 +333,8 @@ int Connect(Network& network, NetworkManager& manager, const Settings& settings)
       win::CoUninitialize();
       done = true;
     });
-    while (!done) {
-      DispatchWaitingMessages();
-      win::Sleep(2);
-    }
+    while (!done)
+      PumpMessagesFor(5);
     reader.join();
   }
   // Keeps the connection serviced while the test looks at the source, until the source closes it.
@@ -376,8 +386,8 @@ int main(int argc, char** argv) {
   LogManager::Initialize();
   FileLog& log = LogManager::GetInstance()->GetNetworkLog();
   log.SetPath("C:\\netpeer-network.log");
-  log.SetLevel(3);
-  log.SetEnabled(true);
+  log.SetLevel(std::max(settings.log_level, 0));
+  log.SetEnabled(settings.log_level >= 0);
   InitializeSockets();
   InitializeNetworkManager();
   IpNetwork* ip_network = IpNetwork::Acquire();

@@ -69,10 +69,11 @@ struct ReadResult {
   double seconds = 0;
 };
 
-// One destination run of "read-all" on the folder: the counts and time it reports.
+// One destination run of "read-all" on the folder: the counts and time it reports. Both peers run
+// with the network log off: at its trace level each block writes a score of lines.
 ReadResult ReadRemotely(const char* folder, int port) {
   Machines& machines = TheMachines();
-  const std::string port_option = " --port " + std::to_string(port);
+  const std::string port_option = " --port " + std::to_string(port) + " --log-level -1";
   Peer source(machines.Source(), "listen --serve 1" + port_option);
   const std::string listening = source.ReadLine();
   const std::string address = listening.substr(listening.find(' ') + 1);
