@@ -71,9 +71,18 @@ bool ExecutorThread::IsConnected() const {
 }
 
 void ExecutorThread::SetMachine(const ReferenceCounterPtr<Machine>& machine) {
+  ResetPeerState();
   peer_machine_ = machine;
   if (machine)
     os_info_ = machine->GetOperatingSystemInfo();
+}
+
+void ExecutorThread::ResetPeerState() {
+  ClearMachine();
+  if (flags_[kDestinationSide])
+    settings_tree_manager_->ClearTrees();
+  file_tree_manager_ = std::make_unique<FileTreeManager>(this);
+  account_profile_manager_ = std::make_unique<AccountProfileManager>(*this);
 }
 
 Connection* ExecutorThread::GetConnection() const {

@@ -58,8 +58,12 @@ class ExecutorThread {
   virtual bool IsConnected() const;
 
   // The other machine of a Real-Time migration (none: no peer); its operating-system
-  // information becomes the executor's.
+  // information becomes the executor's. What belonged to the previous peer goes first
+  // (ResetPeerState).
   void SetMachine(const ReferenceCounterPtr<Machine>& machine);
+  // Drops the peer machine; a destination clears its three settings trees, so that each is
+  // detected again on its next use; the file-tree and account-profile managers start anew.
+  void ResetPeerState();
   const ReferenceCounterPtr<Machine>& GetMachine() const { return peer_machine_; }
   void ClearMachine() { peer_machine_ = ReferenceCounterPtr<Machine>(); }
   // The peer machine's connection; null without a peer.

@@ -5,7 +5,12 @@
 #include <memory>
 #include <thread>
 
+#include "engine/accounts/account_profile_manager.h"
 #include "engine/executor/executor_thread_manager.h"
+#include "engine/files/file_tree_filter.h"
+#include "engine/files/file_tree_manager.h"
+#include "engine/network/machine.h"
+#include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/value_catalog.h"
 #include "engine/testing/memory_storage.h"
@@ -59,6 +64,47 @@ TEST(ExecutorThreadTest, MigratableNeedsLocalStorageOnOneSide) {
     executor.SetFlag(ExecutorThread::kDestinationSide, c.destination);
     executor.SetFlag(ExecutorThread::kSourceSide, c.source);
     EXPECT_EQ(executor.IsMigratable(), c.migratable);
+  }
+}
+
+// A new peer leaves nothing of the previous one: a destination's trees are detected again, the
+// file filters and account profiles start empty; a source keeps its trees.
+TEST(ExecutorThreadTest, ANewPeerClearsTheDestinationsTreesAndRenewsTheManagers) {
+  for (const bool destination : {true, false}) {
+    SCOPED_TRACE(destination ? "destination" : "source");
+    ExecutorThread executor(1);
+    executor.SetFlag(ExecutorThread::kDestinationSide, destination);
+    executor.SetFlag(ExecutorThread::kSourceSide, !destination);
+    SettingsTreeManager& trees = executor.GetSettingsTreeManager();
+    for (std::int32_t kind = 0; kind < SettingsTreeManager::kKindCount; ++kind)
+      trees.GetCurrentTree(kind)->InsertAtPath(SettingsObject("Detected"), "Apps");
+    FileTreeFilterPtr filter(new FileTreeFilter);
+    filter->SetMatch("*.doc");
+    executor.GetFileTreeManager().GetFilterList().AddUnique(filter);
+    const FileTreeManager* old_files = &executor.GetFileTreeManager();
+    const AccountProfileManager* old_profiles = &executor.GetAccountProfileManager();
+
+    OperatingSystemInfo peer_system;
+    win::OSVERSIONINFOA version = peer_system.GetVersionInfo();
+    version.dwBuildNumber = 1234;
+    peer_system.SetVersionInfo(version);
+    MachinePtr peer(new Machine("SOURCE-PC", "6", peer_system, 0));
+    executor.SetMachine(peer);
+
+    EXPECT_EQ(executor.GetMachine(), peer);
+    EXPECT_EQ(executor.GetOperatingSystemInfo().GetBuildNumber(), 1234u);
+    for (std::int32_t kind = 0; kind < SettingsTreeManager::kKindCount; ++kind) {
+      SettingsTree& tree = *trees.GetCurrentTree(kind);
+      EXPECT_EQ(tree.IsBuilt(), !destination) << kind;
+      EXPECT_EQ(tree.GetRoot().children.empty(), destination) << kind;
+    }
+    EXPECT_NE(&executor.GetFileTreeManager(), old_files);
+    EXPECT_EQ(executor.GetFileTreeManager().GetFilterList().GetCount(), 0u);
+    EXPECT_EQ(executor.GetFileTreeManager().GetExecutor(), &executor);
+    EXPECT_NE(&executor.GetAccountProfileManager(), old_profiles);
+
+    executor.ResetPeerState();
+    EXPECT_FALSE(executor.GetMachine());
   }
 }
 
