@@ -65,7 +65,8 @@ DeleteKeyCommand::DeleteKeyCommand(ExecutorThread* executor, std::string key_pat
 bool DeleteKeyCommand::Execute() {
   bool outcome = false;
   ExecutorThread* executor = GetExecutor();
-  if (IsEnabled() && executor) {
+  // The storers come with the executor's storage.
+  if (IsEnabled() && executor && executor->GetStorage()) {
     undo_steps::RecordChange(*this);
     switch (KindOf(key_path_)) {
       case ValuePath::kRegistry:
@@ -161,7 +162,8 @@ DeleteValueCommand::DeleteValueCommand(ExecutorThread* executor,
 bool DeleteValueCommand::Execute() {
   bool outcome = false;
   ExecutorThread* executor = GetExecutor();
-  if (IsEnabled() && executor) {
+  // The storers come with the executor's storage.
+  if (IsEnabled() && executor && executor->GetStorage()) {
     undo_steps::RecordChange(*this);
     const int kind = KindOf(key_path_);
     if (kind == ValuePath::kRegistry) {

@@ -43,7 +43,8 @@ SetKeyCommand::SetKeyCommand(ExecutorThread* executor, std::string key_path)
 bool SetKeyCommand::Execute() {
   bool outcome = false;
   ExecutorThread* executor = GetExecutor();
-  if (IsEnabled() && executor) {
+  // The storers come with the executor's storage.
+  if (IsEnabled() && executor && executor->GetStorage()) {
     undo_steps::RecordChange(*this);
     if (SetKeyKindOf(key_path_) == ValuePath::kRegistry) {
       outcome = executor->GetRegistryStorer()->CreateKey(RegistryPath(key_path_));
@@ -94,7 +95,8 @@ SetValueCommand::SetValueCommand(ExecutorThread* executor,
 bool SetValueCommand::Execute() {
   bool outcome = false;
   ExecutorThread* executor = GetExecutor();
-  if (IsEnabled() && executor) {
+  // The storers come with the executor's storage.
+  if (IsEnabled() && executor && executor->GetStorage()) {
     undo_steps::RecordChange(*this);
     const int kind = KindOf(key_path_);
     if (kind == ValuePath::kRegistry) {
