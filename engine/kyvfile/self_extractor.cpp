@@ -2,10 +2,13 @@
 
 #include <vector>
 
+#include "engine/kyvfile/quor_file.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
+#include "platform/win/volumes.h"
 #include "shared/files/talvora_file.h"
 #include "shared/paths/confined_path.h"
+#include "shared/paths/file_path.h"
 
 namespace {
 
@@ -25,6 +28,34 @@ std::uint64_t CopyBytes(mfc::CFile& source, mfc::CFile& target, std::uint64_t co
     copied += got;
   }
   return copied;
+}
+
+// Whether the drive of `folder` has room for `needed` bytes; a drive that cannot tell is let be,
+// the writes then tell.
+bool HasRoomFor(const std::string& folder, std::uint64_t needed) {
+  const std::string root = FilePath(folder).GetRoot();
+  win::ULARGE_INTEGER free_to_caller{};
+  if (!win::GetDiskFreeSpaceEx(root.c_str(), &free_to_caller, nullptr, nullptr))
+    return true;
+  return free_to_caller.QuadPart >= needed;
+}
+
+// Writes the `length` bytes at `offset` of `source` as `target`; whether all arrived.
+bool ExtractEntry(mfc::CFile& source,
+                  std::uint64_t offset,
+                  std::uint64_t length,
+                  const std::string& target) {
+  if (!FilePath(target).GetParent().CreateDirectory())
+    return false;
+  mfc::CFile out;
+  if (!out.Open(target, mfc::CFile::modeCreate | mfc::CFile::modeWrite | mfc::CFile::typeBinary))
+    return false;
+  try {
+    source.Seek(static_cast<win::LONGLONG>(offset), mfc::CFile::begin);
+    return CopyBytes(source, out, length) == length;
+  } catch (const mfc::CException&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -133,4 +164,34 @@ void SelfExtractor::SetPrograms(std::vector<std::string> programs,
                                 std::vector<std::string> parameters) {
   contents_.programs = std::move(programs);
   contents_.parameters = std::move(parameters);
+}
+
+int SelfExtractor::Extract(const std::string& file_path, const std::string& folder) {
+  QuorFile file;
+  if (!file.Open(file_path,
+                 mfc::CFile::modeRead | mfc::CFile::shareDenyWrite | mfc::CFile::typeBinary))
+    return kCannotOpen;
+  try {
+    if (ReadExistingToc(file, file.GetLength64()) != kDone)
+      return kCannotOpen;
+  } catch (const mfc::CException&) {
+    return kCannotOpen;
+  }
+  std::uint64_t needed = 0;
+  for (const SelfExtractorEntry& entry : contents_.entries) {
+    if (entry.extract)
+      needed += entry.length;
+  }
+  if (!HasRoomFor(folder, needed))
+    return kNoDiskSpace;
+  int result = kDone;
+  for (const SelfExtractorEntry& entry : contents_.entries) {
+    if (!entry.extract)
+      continue;
+    // After reading, the source path holds the table name.
+    if (!IsConfinedRelativePath(entry.source_path) ||
+        !ExtractEntry(file, entry.offset, entry.length, folder + "\\" + entry.source_path))
+      result = kCopyFailed;
+  }
+  return result;
 }

@@ -23,6 +23,7 @@ class SelfExtractor {
     kNothingToWrite = 1001,
     kCopyFailed = 1002,
     kCannotOpen = 1003,
+    kNoDiskSpace = 1006,
   };
   // The extractor shell program is exactly this long; the KYV data follows it.
   static constexpr std::uint64_t kShellSize = 405604;
@@ -52,6 +53,14 @@ class SelfExtractor {
   // The first kShellSize bytes of `shell_path` into `target` in 4096-byte pieces. kCannotOpen
   // when the shell does not open, kCopyFailed when a read or write raised.
   static int CopyShell(const std::string& shell_path, mfc::CFile& target);
+
+  // Reads the table at the end of the self-extracting file `file_path` and writes each entry
+  // marked for extraction into `folder`, its folders created. The lists and flags of the table
+  // are available afterwards whatever the result. kCannotOpen when the file or its table does not
+  // read, kNoDiskSpace when the marked entries do not fit on the folder's drive, kCopyFailed when
+  // an entry could not be written (the others still are). A name that would leave `folder` is
+  // never written.
+  int Extract(const std::string& file_path, const std::string& folder);
 
   // The entry of the KYV data at kShellSize: in the file already, never extracted.
   static SelfExtractorEntry MakePayloadEntry(std::uint64_t length);

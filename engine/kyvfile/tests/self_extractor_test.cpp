@@ -9,6 +9,7 @@
 #include "engine/kyvfile/quor_file.h"
 #include "engine/kyvfile/self_extractor_table_of_contents.h"
 #include "engine/kyvfile/tests/store_bytes.h"
+#include "platform/machine/drive_table.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/tests/test_machine.h"
 #include "shared/paths/confined_path.h"
@@ -281,6 +282,55 @@ TEST_F(SelfExtractorTest, CopyShellCopiesExactlyTheShellLength) {
   QuorFile read_only;
   ASSERT_TRUE(read_only.Open("C:\\out.bin", kRead));
   EXPECT_EQ(SelfExtractor::CopyShell("C:\\shell.exe", read_only), SelfExtractor::kCopyFailed);
+}
+
+TEST_F(SelfExtractorTest, ExtractWritesTheMarkedEntriesAndHandsBackTheRunList) {
+  machine_.WriteFile(Host("Ship/Data/a.txt"), "alpha");
+  machine_.WriteFile(Host("Ship/b.txt"), "bravo!");
+  SelfExtractor builder;
+  ASSERT_TRUE(builder.AddFile("C:\\Ship\\Data\\a.txt", 1, 1));
+  ASSERT_TRUE(builder.AddFile("C:\\Ship\\b.txt", 0, 1));
+  std::vector<SelfExtractorEntry> entries = {SelfExtractor::MakePayloadEntry(4)};
+  entries.insert(entries.end(), builder.GetEntries().begin(), builder.GetEntries().end());
+  builder.SetEntries(entries);
+  builder.SetPrograms({"Apply.exe", "C:\\Tools\\Rec.exe"}, {"/A \"%ThisFile%\"", "%TempDir%"});
+  builder.SetLeaveLastRunning(false);
+  {
+    QuorFile file;
+    ASSERT_TRUE(file.Open("C:\\Move.exe", kCreate));
+    const Bytes front(SelfExtractor::kShellSize, 'S');
+    file.Write(front.data(), static_cast<win::UINT>(front.size()));
+    file.Write("KYV!", 4);
+    ASSERT_EQ(builder.AppendFilesAndWriteToc(file), SelfExtractor::kDone);
+  }
+
+  SelfExtractor extractor;
+  ASSERT_EQ(extractor.Extract("C:\\Move.exe", "C:\\Out"), SelfExtractor::kDone);
+  EXPECT_EQ(ReadHost("Out/Data/a.txt"), Bytes({'a', 'l', 'p', 'h', 'a'}));
+  EXPECT_EQ(ReadHost("Out/b.txt").size(), 6u);
+  EXPECT_FALSE(std::filesystem::exists(Host("Out/KYVFile -- Not Extracted")));
+  EXPECT_EQ(extractor.GetPrograms(), builder.GetPrograms());
+  EXPECT_EQ(extractor.GetParameters(), builder.GetParameters());
+  EXPECT_TRUE(extractor.GetAutomaticCleanup());
+  EXPECT_FALSE(extractor.GetLeaveLastRunning());
+
+  // The marked entries take 11 bytes.
+  auto record = *machine::FindDriveRecord(machine_.root(), 'C');
+  record.free_space_limit = 10;
+  machine::SetDriveRecord(machine_.root(), record);
+  SelfExtractor full;
+  EXPECT_EQ(full.Extract("C:\\Move.exe", "C:\\Out2"), SelfExtractor::kNoDiskSpace);
+  EXPECT_EQ(full.GetPrograms(), builder.GetPrograms());
+  EXPECT_FALSE(std::filesystem::exists(Host("Out2/b.txt")));
+  record.free_space_limit.reset();
+  machine::SetDriveRecord(machine_.root(), record);
+
+  // A damaged tail: the table is not found and nothing is written.
+  std::filesystem::resize_file(Host("Move.exe"), std::filesystem::file_size(Host("Move.exe")) - 1);
+  SelfExtractor damaged;
+  EXPECT_EQ(damaged.Extract("C:\\Move.exe", "C:\\Out3"), SelfExtractor::kCannotOpen);
+  EXPECT_FALSE(std::filesystem::exists(Host("Out3")));
+  EXPECT_EQ(damaged.Extract("C:\\Missing.exe", "C:\\Out3"), SelfExtractor::kCannotOpen);
 }
 
 }  // namespace
