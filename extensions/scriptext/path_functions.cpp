@@ -4,6 +4,7 @@
 
 #include "extensions/common/result_channel.h"
 #include "extensions/scriptext/script_export.h"
+#include "shared/paths/file_path.h"
 
 using extension::DeleteResult;
 using extension::WriteResult;
@@ -136,5 +137,12 @@ KYV_SCRIPT_EXPORT int IsUNCPath(const char* path) {
           (server_end + 1 == rest.size() || rest[server_end + 1] != '\\');
   }
   WriteResult("UNC Path", text, unc ? "Yes" : "No");
+  return 0;
+}
+
+KYV_SCRIPT_EXPORT int FullPathToShortPath(const char* path) {
+  FilePath short_path(path ? path : "");
+  short_path.ConvertNames(false);
+  WriteResult("FullPathToShortPath", "ShortPath", short_path.GetString());
   return 0;
 }
