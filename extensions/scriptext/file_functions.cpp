@@ -1,0 +1,67 @@
+// File functions: copying beside an existing file instead of over it, deleting, and folder
+// chains.
+#include <string>
+
+#include "extensions/common/result_channel.h"
+#include "extensions/scriptext/argument_list.h"
+#include "extensions/scriptext/script_export.h"
+#include "platform/win/files.h"
+#include "shared/files/file_helpers.h"
+
+namespace {
+
+constexpr char kCopyPrefix[] = "KYVcopy_";
+
+std::string FolderOf(const std::string& path) {
+  size_t last = path.rfind('\\');
+  return last == std::string::npos ? "" : path.substr(0, last);
+}
+
+std::string LeafOf(const std::string& path) {
+  size_t last = path.rfind('\\');
+  return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+// A flag other than "TRUE" counts as "FALSE": an existing file is never overwritten by mistake.
+KYV_SCRIPT_EXPORT int KYVCopyFile(const char* argument) {
+  auto parts = extension::SplitArguments(argument, 3);
+  const std::string& source = parts[0];
+  std::string destination = parts[1];
+  bool placed = !destination.empty() && destination.find('\\') != std::string::npos &&
+                CreateFolderPath(FolderOf(destination));
+  if (destination.empty())
+    destination = kCopyPrefix + LeafOf(source);
+  if (!placed)
+    destination = FolderOf(source) + "\\" + destination;
+  bool copied;
+  if (Upper(parts[2]) == "TRUE") {
+    copied = win::CopyFile(source.c_str(), destination.c_str(), false);
+  } else if (win::GetFileAttributes(destination.c_str()) != win::INVALID_FILE_ATTRIBUTES) {
+    destination = FolderOf(destination) + "\\" + kCopyPrefix + LeafOf(destination);
+    copied = win::CopyFile(source.c_str(), destination.c_str(), false);
+  } else {
+    copied = win::CopyFile(source.c_str(), destination.c_str(), true);
+  }
+  extension::WriteResult("CopiedFile", "Path", destination);
+  return copied ? 1 : 0;
+}
+
+KYV_SCRIPT_EXPORT int KYVDeleteFile(const char* path) {
+  return path && win::DeleteFile(path) ? 1 : 0;
+}
+
+KYV_SCRIPT_EXPORT int KYVCreateDirectory(const char* path) {
+  if (path && *path)
+    CreateFolderPath(path);
+  return 0;
+}
