@@ -1,13 +1,15 @@
-// Loads the built KYVScriptExtension library as the engine does, on a bare machine with a
+// Loads the built KYVScriptExtension library as the engine does, on a machine with a
 // second user's hive loaded under HKEY_USERS, and reads the answers the functions leave there.
 #ifndef EXTENSIONS_SCRIPTEXT_TESTS_SCRIPT_EXTENSION_TEST_H_
 #define EXTENSIONS_SCRIPTEXT_TESTS_SCRIPT_EXTENSION_TEST_H_
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include "platform/machine/machine_root.h"
 #include "platform/win/error.h"
 #include "platform/win/library.h"
 #include "platform/win/path_resolver.h"
@@ -22,12 +24,14 @@ namespace scriptext_testing {
 inline constexpr char kUserHive[] = "S-1-5-21-7-8-9-1004";
 inline constexpr char kUserRoot[] = "HKU\\S-1-5-21-7-8-9-1004";
 
-class ScriptExtensionTest : public ::testing::Test {
+// `Machine` makes the machine root and points the process at it.
+template <class Machine>
+class ScriptExtensionTestOn : public ::testing::Test {
  protected:
   using ScriptFunction = int (*)(const char*);
 
   void SetUp() override {
-    machine_.WriteFile(machine_.c() / "ann.dat", "WINE REGISTRY Version 2\n");
+    std::ofstream(machine::CurrentRoot() / "drive_c" / "ann.dat") << "WINE REGISTRY Version 2\n";
     ASSERT_EQ(win::RegLoadKey(win::HKEY_USERS, kUserHive, "C:\\ann.dat"), win::ERROR_SUCCESS);
     Load();
   }
@@ -86,9 +90,11 @@ class ScriptExtensionTest : public ::testing::Test {
     return key.Open(win::KEY_QUERY_VALUE) ? key.GetValueCount() : 0;
   }
 
-  win::testing::TestMachine machine_;
+  Machine machine_;
   win::HMODULE library_ = nullptr;
 };
+
+using ScriptExtensionTest = ScriptExtensionTestOn<win::testing::TestMachine>;
 
 }  // namespace scriptext_testing
 
