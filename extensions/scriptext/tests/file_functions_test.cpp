@@ -51,5 +51,16 @@ TEST_F(FileFunctionsTest, DeleteAndCreateFolders) {
             static_cast<win::DWORD>(win::FILE_ATTRIBUTE_DIRECTORY));
 }
 
+TEST_F(FileFunctionsTest, AppendAddsALineEndThenTheSourceLines) {
+  machine_.WriteFile(machine_.c() / "src.txt", "one\ntwo\r\nthree");
+  machine_.WriteFile(machine_.c() / "dst.txt", "head");
+  Call("AppendFile", "C:\\src.txt;C:\\dst.txt");
+  EXPECT_EQ(Text("dst.txt"), "head\r\none\r\ntwo\r\nthree\r\n");
+  Call("AppendFile", "C:\\src.txt;C:\\new.txt");
+  EXPECT_EQ(Text("new.txt"), "\r\none\r\ntwo\r\nthree\r\n");
+  Call("AppendFile", "C:\\missing.txt;C:\\other.txt");
+  EXPECT_EQ(win::GetFileAttributes("C:\\other.txt"), win::INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
 }  // namespace scriptext_testing
