@@ -1,4 +1,4 @@
-// Path and text functions: cutting paths into pieces, case, quoting and characters.
+// Path and text functions: cutting paths into parts, case, quoting and characters.
 #include <cctype>
 #include <string>
 
@@ -53,10 +53,10 @@ KYV_SCRIPT_EXPORT int GetFirstLeaf(const char* path) {
   return 0;
 }
 
-KYV_SCRIPT_EXPORT int GetPathEquals(const char* pieces) {
-  if (ClearedWhenEmpty(pieces, "KYVRMPathEquals"))
+KYV_SCRIPT_EXPORT int GetPathEquals(const char* arguments) {
+  if (ClearedWhenEmpty(arguments, "KYVRMPathEquals"))
     return 0;
-  std::string text(pieces);
+  std::string text(arguments);
   size_t start = 0;
   while ((start = text.find_first_not_of('=', start)) != std::string::npos) {
     size_t end = text.find('=', start);
