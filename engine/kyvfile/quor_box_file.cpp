@@ -48,6 +48,39 @@ const char* BoxText(int box) {
 struct BoxStop {};
 
 using BoxContent = std::function<void(mfc::CArchive&)>;
+using BoxStep = std::function<void(int, const BoxContent&)>;
+
+// Runs `walk` over the boxes with a step that opens each box for writing or reading, fills or
+// reads it and advances the status. A box that cannot be opened, or a cancelled status, stops the
+// walk before the box is opened, so that no box is begun and left empty; archive and file
+// exceptions end it too, with false.
+bool WalkBoxes(Storage& storage,
+               const StatusPtr& status,
+               bool writing,
+               SystemError& error,
+               const std::function<bool(const BoxStep&)>& walk) {
+  status->SetRange(0, 9);
+  const BoxStep box = [&](int index, const BoxContent& content) {
+    status->SetStatusText(BoxText(index));
+    mfc::CArchive* archive = nullptr;
+    if (!status->IsCancelled())
+      archive = writing ? storage.OpenObjectForWriting(index) : storage.OpenObjectForReading(index);
+    if (!archive)
+      throw BoxStop();
+    content(*archive);
+    status->IncrementStatus();
+  };
+  try {
+    return walk(box);
+  } catch (const BoxStop&) {
+  } catch (const mfc::CArchiveException& e) {
+    NetworkLog(1, "archive exception = %d", e.m_cause);
+  } catch (const mfc::CFileException& e) {
+    error = static_cast<win::DWORD>(e.m_lOsError);
+    NetworkLog(1, "file exception = %d", e.m_cause);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -57,17 +90,7 @@ QuorBoxFile::~QuorBoxFile() = default;
 
 bool QuorBoxFile::Write(ExecutorThread& executor, const StatusPtr& given) {
   const StatusPtr status = given ? given : StatusPtr(new Status(0, 100));
-  status->SetRange(0, 9);
-  auto box = [&](int index, const BoxContent& content) {
-    status->SetStatusText(BoxText(index));
-    // A cancelled status stops before the box is opened, so that no box is begun and left empty.
-    mfc::CArchive* archive = status->IsCancelled() ? nullptr : storage_.OpenObjectForWriting(index);
-    if (!archive)
-      throw BoxStop();
-    content(*archive);
-    status->IncrementStatus();
-  };
-  try {
+  return WalkBoxes(storage_, status, true, error_, [&](const BoxStep& box) {
     box(kProperties, [&](mfc::CArchive& archive) {
       archive << static_cast<std::int32_t>(executor.GetFlag(ExecutorThread::kNetworkDrive));
     });
@@ -110,28 +133,12 @@ bool QuorBoxFile::Write(ExecutorThread& executor, const StatusPtr& given) {
         [&](mfc::CArchive& archive) { executor.GetFileImageList().Serialize(archive); });
     status->SetFinished(true);
     return true;
-  } catch (const BoxStop&) {
-  } catch (const mfc::CArchiveException& e) {
-    NetworkLog(1, "archive exception = %d", e.m_cause);
-  } catch (const mfc::CFileException& e) {
-    error_ = static_cast<win::DWORD>(e.m_lOsError);
-    NetworkLog(1, "file exception = %d", e.m_cause);
-  }
-  return false;
+  });
 }
 
 bool QuorBoxFile::Read(ExecutorThread& executor, const StatusPtr& given) {
   const StatusPtr status = given ? given : StatusPtr(new Status(0, 100));
-  status->SetRange(0, 9);
-  auto box = [&](int index, const BoxContent& content) {
-    status->SetStatusText(BoxText(index));
-    mfc::CArchive* archive = status->IsCancelled() ? nullptr : storage_.OpenObjectForReading(index);
-    if (!archive)
-      throw BoxStop();
-    content(*archive);
-    status->IncrementStatus();
-  };
-  try {
+  return WalkBoxes(storage_, status, false, error_, [&](const BoxStep& box) {
     box(kProperties, [&](mfc::CArchive& archive) {
       std::int32_t network_drive = 0;
       archive >> network_drive;
@@ -179,12 +186,5 @@ bool QuorBoxFile::Read(ExecutorThread& executor, const StatusPtr& given) {
       return false;
     status->SetFinished(true);
     return true;
-  } catch (const BoxStop&) {
-  } catch (const mfc::CArchiveException& e) {
-    NetworkLog(1, "archive exception = %d", e.m_cause);
-  } catch (const mfc::CFileException& e) {
-    error_ = static_cast<win::DWORD>(e.m_lOsError);
-    NetworkLog(1, "file exception = %d", e.m_cause);
-  }
-  return false;
+  });
 }
