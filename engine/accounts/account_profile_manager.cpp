@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "engine/accounts/account_profile_protocol.h"
+#include "engine/accounts/destination_account_profile_map.h"
+#include "engine/accounts/source_account_profile_map.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
 #include "shared/paths/file_path.h"
@@ -11,6 +14,12 @@
 namespace {
 
 using Object = AccountProfileObject;
+
+StatusPtr FetchingStatus() {
+  StatusPtr status(new Status(0, 100));
+  status->SetStatusText("Reconciling known accounts which have profile folders on source machine.");
+  return status;
+}
 
 // The profiles that have a folder on this machine, built-in accounts left out, then the
 // default user's.
@@ -67,24 +76,49 @@ AccountProfileManager::~AccountProfileManager() = default;
 
 AccountProfileMapPtr AccountProfileManager::GetAccountProfileMap(const StatusPtr& status,
                                                                  bool build) {
-  if (!map_)
-    map_ = CreateMap(status, build);
+  if (!map_) {
+    map_ = executor_.IsConnected() ? CreateDestinationMap(status, build)
+                                   : CreateSourceMap(status, build);
+  }
   return map_;
 }
 
-AccountProfileMapPtr AccountProfileManager::CreateMap(const StatusPtr& status, bool build) {
-  AccountProfileMapPtr map(new AccountProfileMap(ExecutorLogs::GetLog(ExecutorLogs::kDebugLog)));
+AccountProfileMapPtr AccountProfileManager::CreateDestinationMap(const StatusPtr& status,
+                                                                 bool build) {
+  AccountProfileMapPtr map(
+      new DestinationAccountProfileMap(ExecutorLogs::GetLog(ExecutorLogs::kDebugLog)));
+  if (build) {
+    if (executor_.GetConnection())
+      AccountProfileProtocol(FetchingStatus()).FetchMap(map);
+    map->Build(status);
+  }
+  return map;
+}
+
+AccountProfileMapPtr AccountProfileManager::CreateSourceMap(const StatusPtr& status, bool build) {
+  AccountProfileMapPtr map(
+      new SourceAccountProfileMap(ExecutorLogs::GetLog(ExecutorLogs::kDebugLog)));
   if (build)
     map->Build(status);
   return map;
 }
 
-AccountProfileTreePtr AccountProfileManager::GetAccountProfileTree(const StatusPtr&, bool build) {
+AccountProfileTreePtr AccountProfileManager::GetAccountProfileTree(const StatusPtr& status,
+                                                                   bool build) {
   if (!tree_) {
-    tree_ = build && !executor_.IsConnected() ? BuildLocalTree()
-                                              : AccountProfileTreePtr(new AccountProfileTree());
+    if (executor_.IsConnected())
+      tree_ = FetchTree(status, build);
+    else
+      tree_ = build ? BuildLocalTree() : AccountProfileTreePtr(new AccountProfileTree());
   }
   return tree_;
+}
+
+AccountProfileTreePtr AccountProfileManager::FetchTree(const StatusPtr&, bool build) {
+  AccountProfileTreePtr tree(new AccountProfileTree());
+  if (build && executor_.GetConnection())
+    AccountProfileProtocol(FetchingStatus()).FetchTree(tree);
+  return tree;
 }
 
 AccountProfileTreePtr AccountProfileManager::BuildLocalTree() {

@@ -17,7 +17,8 @@ class AccountProfileManager {
   AccountProfileManager& operator=(const AccountProfileManager&) = delete;
   ~AccountProfileManager();
 
-  // Made on the first call (built when `build` is asked then) and returned ever after.
+  // Made on the first call (built when `build` is asked then) and returned ever after: against
+  // another machine the destination's map over the source's, else this machine's.
   AccountProfileMapPtr GetAccountProfileMap(const StatusPtr& status, bool build);
   AccountProfileTreePtr GetAccountProfileTree(const StatusPtr& status, bool build);
   // Takes a map made elsewhere (the source machine's, as a peer sends it) in place of its own.
@@ -33,7 +34,11 @@ class AccountProfileManager {
   static AccountProfileTreePtr BuildLocalTree();
 
  private:
-  AccountProfileMapPtr CreateMap(const StatusPtr& status, bool build);
+  // The source's map, fetched when connected, completed for this machine.
+  AccountProfileMapPtr CreateDestinationMap(const StatusPtr& status, bool build);
+  AccountProfileMapPtr CreateSourceMap(const StatusPtr& status, bool build);
+  // The source's tree when connected; an empty one otherwise.
+  AccountProfileTreePtr FetchTree(const StatusPtr& status, bool build);
 
   ExecutorThread& executor_;
   AccountProfileMapPtr map_;

@@ -1,5 +1,9 @@
 #include "engine/accounts/system_supports_multi_user.h"
 
+#include <mutex>
+
+#include "engine/accounts/account_profile_protocol.h"
+#include "engine/executor/executor_thread.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 #include "servers/accountprofile/account_profile_interfaces.h"
@@ -11,6 +15,19 @@ template <class Interface>
 bool Reports(Interface* object, win::HRESULT (Interface::*query)(win::LONG*)) {
   win::LONG flag = 0;
   return (object->*query)(&flag) == win::S_OK && flag != 0;
+}
+
+// The other machine's answer for the last connection asked.
+struct PeerAnswer {
+  std::mutex lock;
+  const void* key = nullptr;
+  bool asked = false;
+  bool answer = false;
+};
+
+PeerAnswer& GetPeerAnswer() {
+  static PeerAnswer answer;
+  return answer;
 }
 
 }  // namespace
@@ -30,4 +47,23 @@ bool SystemSupportsMultiUser(bool stricter) {
   return profile->QueryInterface(IAccountProfile2::kIid, second.ReleaseAndGetVoidAddressOf()) ==
              win::S_OK &&
          second && Reports(second.Get(), &IAccountProfile2::IsSystemAccount);
+}
+
+bool SystemSupportsMultiUser(bool connected, const void* connection_key, bool stricter) {
+  if (!SystemSupportsMultiUser(stricter))
+    return false;
+  if (!connected)
+    return true;
+  PeerAnswer& peer = GetPeerAnswer();
+  std::lock_guard guard(peer.lock);
+  if (!peer.asked || peer.key != connection_key) {
+    peer.key = connection_key;
+    peer.asked = true;
+    peer.answer = AccountProfileProtocol(StatusPtr(new Status(0, 100))).FetchSupportsMultiUser();
+  }
+  return peer.answer;
+}
+
+bool SystemSupportsMultiUser(const ExecutorThread& executor, bool stricter) {
+  return SystemSupportsMultiUser(executor.IsConnected(), executor.GetConnection(), stricter);
 }

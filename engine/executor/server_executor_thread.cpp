@@ -1,5 +1,6 @@
 #include "engine/executor/server_executor_thread.h"
 
+#include "engine/accounts/account_profile_protocol.h"
 #include "engine/accounts/path_map_protocol.h"
 #include "engine/executor/image_list_protocol.h"
 #include "engine/executor/script_protocol.h"
@@ -47,7 +48,8 @@ ServerExecutorThread::ServerExecutorThread(std::int32_t number)
       document_type_protocol_(std::make_unique<DocumentTypeListProtocol>()),
       detection_protocol_(std::make_unique<DetectionProtocol>()),
       file_register_protocol_(std::make_unique<FileRegisterMapProtocol>()),
-      image_list_protocol_(std::make_unique<ImageListProtocol>()) {
+      image_list_protocol_(std::make_unique<ImageListProtocol>()),
+      account_profile_protocol_(std::make_unique<AccountProfileProtocol>()) {
   SetFlag(kDestinationSide, false);
   SetFlag(kSourceSide, true);
   SetFlag(kLocalStorage, false);
@@ -79,7 +81,7 @@ void ServerExecutorThread::ForEachProtocol(Action action) {
   QuorProtocol* protocols[] = {
       path_map_protocol_.get(),      settings_tree_protocol_.get(), shortcut_map_protocol_.get(),
       script_protocol_.get(),        document_type_protocol_.get(), detection_protocol_.get(),
-      file_register_protocol_.get(), image_list_protocol_.get(),
+      file_register_protocol_.get(), image_list_protocol_.get(),  account_profile_protocol_.get(),
   };
   for (QuorProtocol* protocol : protocols)
     action(*protocol);

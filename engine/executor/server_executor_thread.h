@@ -13,6 +13,7 @@
 #include "shared/memory/exclusive_access.h"
 #include "shared/process/talvora_process.h"
 
+class AccountProfileProtocol;
 class DetectionProtocol;
 class DocumentTypeListProtocol;
 class FileRegisterMapProtocol;
@@ -59,6 +60,7 @@ class ServerExecutorThread : public ExecutorThread {
   std::unique_ptr<DetectionProtocol> detection_protocol_;
   std::unique_ptr<FileRegisterMapProtocol> file_register_protocol_;
   std::unique_ptr<ImageListProtocol> image_list_protocol_;
+  std::unique_ptr<AccountProfileProtocol> account_profile_protocol_;
   std::unique_ptr<ServerStartUpProcess> start_up_;
   bool stopping_ = false;
   bool connected_ = false;

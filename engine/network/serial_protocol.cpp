@@ -28,6 +28,16 @@ std::unique_ptr<SerialCommandBlock> SerialProtocol::CreateReplyBlock(CommandBloc
                                               0);
 }
 
+std::unique_ptr<SerialCommandBlock> SerialProtocol::MakeReplyBlock(CommandBlock* request,
+                                                                   std::int32_t maximum,
+                                                                   std::uint32_t remaining,
+                                                                   std::uint32_t total,
+                                                                   std::uint32_t error) {
+  auto reply = CreateReplyBlock(request, maximum, remaining, total, error);
+  return reply ? std::move(reply)
+               : SerialProtocol::CreateReplyBlock(request, maximum, remaining, total, error);
+}
+
 void SerialProtocol::OnRequest(CommandBlock* block) {
   if (!dynamic_cast<SerialCommandBlock*>(block)) {
     OnUnexpectedRequest(block);
@@ -49,7 +59,7 @@ void SerialProtocol::OnRequest(CommandBlock* block) {
     const auto total = static_cast<std::uint32_t>(file.GetLength());
     std::uint32_t remaining = total;
     for (;;) {
-      auto chunk = CreateReplyBlock(block, maximum, remaining, total, error);
+      auto chunk = MakeReplyBlock(block, maximum, remaining, total, error);
       const std::uint32_t length = chunk->GetChunkLength();
       file.Read(chunk->GetChunk(), length);
       SendCommandBlock(*chunk);
@@ -87,7 +97,7 @@ void SerialProtocol::SendErrorReply(CommandBlock* request, std::uint32_t error) 
   Connection* connection = GetConnection();
   if (!connection)
     return;
-  auto reply = CreateReplyBlock(request, connection->GetMaximumBlockSize(), 0, 0, error);
+  auto reply = MakeReplyBlock(request, connection->GetMaximumBlockSize(), 0, 0, error);
   SendCommandBlock(*reply);
 }
 

@@ -31,7 +31,8 @@ class SerialProtocol : public QuorProtocol {
   // Asking side: the exchange ended with `error` (from the peer, or because its reply could
   // not be taken in).
   virtual void OnError(CommandBlock* block, std::uint32_t error) = 0;
-  // A reply chunk of the protocol's type with object code 0 and no extra data.
+  // A reply chunk of the protocol's type with object code 0 and no extra data. A protocol may
+  // give none for a request that has no reply of its own: the base's chunk answers it.
   virtual std::unique_ptr<SerialCommandBlock> CreateReplyBlock(CommandBlock* request,
                                                                std::int32_t maximum_block_size,
                                                                std::uint32_t remaining_length,
@@ -55,6 +56,11 @@ class SerialProtocol : public QuorProtocol {
   void ReadOrFlag(const std::function<void()>& read);
 
  private:
+  std::unique_ptr<SerialCommandBlock> MakeReplyBlock(CommandBlock* request,
+                                                     std::int32_t maximum,
+                                                     std::uint32_t remaining,
+                                                     std::uint32_t total,
+                                                     std::uint32_t error);
   // Ends an asking exchange whose reply cannot be taken in.
   void FailExchange(CommandBlock* block, std::uint32_t error);
   bool Append(const SerialCommandBlock& chunk);

@@ -32,8 +32,8 @@ class OptionCommand : public ExecutorCommand {
   void Serialize(mfc::CArchive& archive) override;
   // "Name" (the last component), "Selected" and "Path"; reading drops the name.
   void WriteXML(XMLArchive& archive);
-  // A plain OptionCommand with this one's header, path and flags, whatever this one's class.
-  std::unique_ptr<OptionCommand> Clone() const;
+  // A plain OptionCommand with this one's header, path and flags, unless the class keeps more.
+  virtual std::unique_ptr<OptionCommand> Clone() const;
 
   // The two paths' texts are equal byte for byte.
   bool IsSamePath(const OptionCommand& other) const;

@@ -21,7 +21,7 @@ bool SelectAllSettingsProcess::Execute() {
   StatusPtr status = GetStatus();
   status->SetRange(0, 2);
   // Asked once per executor: the trees detected so far cover the logged-on user only.
-  if (!executor.IsMultiUser() && SystemSupportsMultiUser(true)) {
+  if (!executor.IsMultiUser() && SystemSupportsMultiUser(executor, true)) {
     executor.SetMultiUser(true);
     manager.ClearTrees();
   }

@@ -45,7 +45,7 @@ class DataBaseStorage : public QuorFileStorage {
   bool SeekRecord(const KYVConstIteratorPtr& entry) override;
   // Unloads the hive mounted before and loads the one of `profile` (none: back to no profile);
   // a hive already loaded (error 32) is no failure.
-  bool SwitchProfileContext(const AccountProfileMapping* profile);
+  bool SwitchProfileContext(const AccountProfileMapping* profile) override;
   FilePath ResolvePath(const FilePath& path) override;
   bool CopyRecordFile(const FilePath& destination, bool fail_if_exists) override;
   bool ReadRecordValue(RegistryValue& value) override;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/accounts/account_profile_protocol.h"
 #include "engine/network/connection.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/key_record.h"
@@ -302,6 +303,6 @@ bool RemoteStorage::SetParameters(const StorageParameters* parameters) {
   return Storage::SetParameters(parameters);
 }
 
-bool RemoteStorage::SwitchProfileContext(const std::string&) {
-  return false;
+bool RemoteStorage::SwitchProfileContext(const AccountProfileMapping* profile) {
+  return AccountProfileProtocol().SendContextSwitch(profile);
 }

@@ -49,9 +49,8 @@ class RemoteStorage : public Storage {
   bool SetParameters(const StorageParameters* parameters) override;
   bool CreateRecords() override;
 
-  // Enters another account's profile on the other machine; there is no account-profile
-  // protocol yet, so the answer is false.
-  bool SwitchProfileContext(const std::string& profile);
+  // Tells the source machine to read that profile's registry (none: the logged-on user's).
+  bool SwitchProfileContext(const AccountProfileMapping* profile) override;
   // An item request is being served.
   bool IsServing() const;
 

@@ -127,6 +127,10 @@ bool Storage::Flush() {
   return true;
 }
 
+bool Storage::SwitchProfileContext(const AccountProfileMapping*) {
+  return true;
+}
+
 void Storage::ClearFlag4() {
   ClearFlagInCatalog(GetCatalog(KYVCatalog::kFileCatalog), KYV::kApplied);
   ClearFlagInCatalog(GetCatalog(KYVCatalog::kValueCatalog), KYV::kApplied);

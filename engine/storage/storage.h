@@ -13,6 +13,7 @@
 #include "engine/storage/kyv_catalog.h"
 #include "shared/process/status.h"
 
+class AccountProfileMapping;
 class ExecStatusProcess;
 class FileCatalog;
 class FilePath;
@@ -144,6 +145,9 @@ class Storage {
   virtual void PropagatePathMap();
   // Writes "Catalog = %d" and the dump of each catalog to the log at level 3.
   virtual void DumpCatalogs();
+  // Reads and writes go to that account profile's registry from now on (none: back to the
+  // logged-on user's); the base has nothing to switch and answers true.
+  virtual bool SwitchProfileContext(const AccountProfileMapping* profile);
 
   StatusPtr GetStatus() const { return status_; }
   // Another status takes the place of the storage's; none puts a new 0..100 status there.
