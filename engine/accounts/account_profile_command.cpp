@@ -131,7 +131,7 @@ bool AccountProfileCommand::Execute() {
         }
         if (interpretation == kCreateAccount) {
           result = source_nt && (source_local || !domain.empty()) ? CreateAccount(domain)
-                                                                 : CreateAccountInSearchOrder();
+                                                                  : CreateAccountInSearchOrder();
         }
       }
       if (result) {
@@ -140,8 +140,7 @@ bool AccountProfileCommand::Execute() {
         mapping_.SetDestinationAccount(
             AccountPath(qualified ? account_profile_->GetDomain() : std::string(),
                         account_profile_->GetUserName()));
-        mapping_.SetDestinationSID(resolved ? account_profile_->GetSID()
-                                            : mapping_.GetSourceSID());
+        mapping_.SetDestinationSID(resolved ? account_profile_->GetSID() : mapping_.GetSourceSID());
         mapping_.SetDestinationProfileKey(resolved ? account_profile_->GetLoadedProfileKeyPath()
                                                    : mapping_.GetSourceProfileKey());
         result = AddToGroups();
@@ -182,11 +181,10 @@ bool AccountProfileCommand::CreateAccount(const std::string& domain) {
                                        account_profile_->GetUserName().c_str()));
     return false;
   }
-  WriteBothLogs(FormatString("Created account \"%s\".",
-                             AccountPath(account_profile_->GetDomain(),
-                                         account_profile_->GetUserName())
-                                 .GetString()
-                                 .c_str()));
+  WriteBothLogs(FormatString("Created account \"%s\".", AccountPath(account_profile_->GetDomain(),
+                                                                    account_profile_->GetUserName())
+                                                            .GetString()
+                                                            .c_str()));
   account_created_ = true;
   profile_created_ = true;
   return true;
@@ -210,8 +208,7 @@ void AccountProfileCommand::ReportCreationFailure(const std::string& account) {
   status->SetErrorCode(0);
 }
 
-std::unique_ptr<SecurityIdentifierClient> AccountProfileCommand::ResolveDestinationAccount()
-    const {
+std::unique_ptr<SecurityIdentifierClient> AccountProfileCommand::ResolveDestinationAccount() const {
   auto account = std::make_unique<SecurityIdentifierClient>();
   if (!account->IsValid())
     return nullptr;
@@ -280,9 +277,9 @@ void AccountProfileCommand::Undo() {
     }
   }
   const std::string account_text = mapping_.GetDestinationAccount().GetString();
-  SetMessage(FormatString(result ? "Successfully undid account for user: %s"
-                                 : "Failed to undo account for user: %s",
-                          account_text.c_str()));
+  SetMessage(FormatString(
+      result ? "Successfully undid account for user: %s" : "Failed to undo account for user: %s",
+      account_text.c_str()));
   ReportResult(result);
 }
 
@@ -314,9 +311,9 @@ bool AccountProfileCommand::Load() {
   if (!IsEnabled() || !account_profile_)
     return true;
   const bool result = account_profile_->Load();
-  SetMessage(FormatString(result ? "Successfully loaded account for user: %s"
-                                 : "Failed to loaded account for user: %s",
-                          mapping_.GetDestinationAccount().GetString().c_str()));
+  SetMessage(FormatString(
+      result ? "Successfully loaded account for user: %s" : "Failed to loaded account for user: %s",
+      mapping_.GetDestinationAccount().GetString().c_str()));
   ReportResult(result);
   SetUndoProfileContext(true);
   return result;

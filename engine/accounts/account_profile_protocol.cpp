@@ -244,12 +244,12 @@ void AccountProfileProtocol::ReadObject(CommandBlock* block, mfc::CArchive& arch
   auto* reply = dynamic_cast<Block*>(block);
   const std::uint32_t code = reply ? reply->GetObjectCode() : static_cast<std::uint32_t>(-1);
   const bool has_mapping = position_.IsValid();
-  const bool readable = (code == Block::kMapReply && map_) || (code == Block::kTreeReply && tree_) ||
-                        (code == Block::kPathMapReply && has_mapping &&
-                         position_.GetMapping().GetPathMap()) ||
-                        (code == Block::kShortcutMapReply && has_mapping &&
-                         position_.GetMapping().GetShortcutMap()) ||
-                        code == Block::kSupportsMultiUserReply;
+  const bool readable =
+      (code == Block::kMapReply && map_) || (code == Block::kTreeReply && tree_) ||
+      (code == Block::kPathMapReply && has_mapping && position_.GetMapping().GetPathMap()) ||
+      (code == Block::kShortcutMapReply && has_mapping &&
+       position_.GetMapping().GetShortcutMap()) ||
+      code == Block::kSupportsMultiUserReply;
   if (!readable) {
     GetStatus()->SetErrorCode(kInvalidRequest);
     return;
@@ -292,6 +292,5 @@ std::unique_ptr<SerialCommandBlock> AccountProfileProtocol::CreateReplyBlock(
       request ? Block::ReplyTo(request->GetObjectCode()) : std::nullopt;
   if (!reply)
     return nullptr;
-  return std::make_unique<Block>(maximum_block_size, remaining_length, total_length, error,
-                                 *reply);
+  return std::make_unique<Block>(maximum_block_size, remaining_length, total_length, error, *reply);
 }

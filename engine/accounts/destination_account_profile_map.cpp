@@ -30,11 +30,11 @@ constexpr std::int32_t kShellFolderEnd = 104;
 
 const std::map<std::int32_t, std::string>& GetShellFolderValueNames() {
   static const std::map<std::int32_t, std::string> names = {
-      {64, "Desktop"},       {66, "Programs"},  {69, "Personal"},  {70, "Favorites"},
-      {71, "Startup"},       {72, "Recent"},    {73, "SendTo"},    {75, "Start Menu"},
-      {80, "Desktop"},       {83, "NetHood"},   {84, "Fonts"},     {85, "Templates"},
-      {90, "AppData"},       {91, "PrintHood"}, {92, "Local AppData"}, {96, "Cache"},
-      {97, "Cookies"},       {98, "History"},
+      {64, "Desktop"}, {66, "Programs"},  {69, "Personal"},      {70, "Favorites"},
+      {71, "Startup"}, {72, "Recent"},    {73, "SendTo"},        {75, "Start Menu"},
+      {80, "Desktop"}, {83, "NetHood"},   {84, "Fonts"},         {85, "Templates"},
+      {90, "AppData"}, {91, "PrintHood"}, {92, "Local AppData"}, {96, "Cache"},
+      {97, "Cookies"}, {98, "History"},
   };
   return names;
 }
@@ -160,9 +160,8 @@ bool DestinationAccountProfileMap::EnsureDestinationAccount(ExecutorThread* exec
                                                             const Iterator& position) {
   AccountProfileMapping copy = position.GetMapping();
   copy.SetPassword(PasswordForNewAccount());
-  const AccountPath& account =
-      copy.GetDestinationAccount().IsValid() ? copy.GetDestinationAccount()
-                                             : copy.GetSourceAccount();
+  const AccountPath& account = copy.GetDestinationAccount().IsValid() ? copy.GetDestinationAccount()
+                                                                      : copy.GetSourceAccount();
   AccountProfileCommand command(executor, account.GetString(), copy, GetDomainSearchOrder(),
                                 GetUserMustChangePassword());
   command.SetStatus(status);
@@ -205,9 +204,8 @@ bool DestinationAccountProfileMap::PrepareProfile(const StatusPtr& given,
   }
   status->IncrementStatus();
   AccountProfile profile = loaded.GetAccountProfile();
-  if (!status->IsCancelled() &&
-      !CreateShellFolders(status->CreateChildStatus(true), client_map, mapping.GetPathMap(),
-                          profile))
+  if (!status->IsCancelled() && !CreateShellFolders(status->CreateChildStatus(true), client_map,
+                                                    mapping.GetPathMap(), profile))
     return false;
   if (!mapping.GetPathMap()->InitializeUserDrives(status->CreateChildStatus(true), key.GetKey()))
     return false;
@@ -237,8 +235,7 @@ bool DestinationAccountProfileMap::CreateShellFolders(const StatusPtr& status,
   if (OperatingSystemInfo().IsNT() || profile.IsLoggedAccount())
     return true;
   const FilePath windows = FolderOf(client_path_map, kWindowsFolderId);
-  const FilePath profile_folder =
-      ProfileFolderOf(profile_path_map, windows, profile.GetUserName());
+  const FilePath profile_folder = ProfileFolderOf(profile_path_map, windows, profile.GetUserName());
   if (windows.IsEmpty() || !IsBelow(profile_folder, windows))
     return true;
   status->SetRange(kFirstShellFolderId, kShellFolderEnd);

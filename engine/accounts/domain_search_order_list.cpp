@@ -23,9 +23,8 @@ void DomainSearchOrderList::AddDomain(const std::string& domain) {
 }
 
 bool DomainSearchOrderList::TryDomains(AccountProfile& profile) const {
-  return std::any_of(domains_.begin(), domains_.end(), [&](const std::string& domain) {
-    return TryDomain(profile, domain);
-  });
+  return std::any_of(domains_.begin(), domains_.end(),
+                     [&](const std::string& domain) { return TryDomain(profile, domain); });
 }
 
 bool DomainSearchOrderList::TryDomain(AccountProfile& profile, const std::string& domain) const {

@@ -81,7 +81,7 @@ void ServerExecutorThread::ForEachProtocol(Action action) {
   QuorProtocol* protocols[] = {
       path_map_protocol_.get(),      settings_tree_protocol_.get(), shortcut_map_protocol_.get(),
       script_protocol_.get(),        document_type_protocol_.get(), detection_protocol_.get(),
-      file_register_protocol_.get(), image_list_protocol_.get(),  account_profile_protocol_.get(),
+      file_register_protocol_.get(), image_list_protocol_.get(),    account_profile_protocol_.get(),
   };
   for (QuorProtocol* protocol : protocols)
     action(*protocol);
