@@ -89,6 +89,15 @@ inline void AddAccount(const std::string& name, bool domain, const std::string& 
   win::RegCloseKey(key);
 }
 
+// The default user's hive, which a new profile starts from.
+inline void AddDefaultUserHive() {
+  const std::filesystem::path folder =
+      machine::CurrentRoot() / "drive_c" / "Documents and Settings" / "Default User";
+  std::filesystem::create_directories(folder / "Desktop");
+  std::ofstream(folder / "NTUSER.DAT")
+      << "WINE REGISTRY Version 2\n\n[Control Panel\\\\Desktop] 0\n\"Wallpaper\"=\"\"\n";
+}
+
 }  // namespace account_testing
 
 #endif  // ENGINE_ACCOUNTS_TESTS_ACCOUNT_MACHINE_H_
