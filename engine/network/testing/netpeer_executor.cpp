@@ -3,7 +3,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/account_profile_protocol.h"
 #include "engine/accounts/path_map.h"
 #include "engine/accounts/path_map_manager.h"
 #include "engine/accounts/path_mapping.h"
@@ -19,7 +23,10 @@
 #include "engine/settings/detection_protocol.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/settings/settings_tree_protocol.h"
+#include "engine/settings/shortcut_map.h"
 #include "engine/storage/remote_storage.h"
+#include "platform/mfc/archive.h"
+#include "platform/mfc/mem_file.h"
 #include "platform/win/error.h"
 #include "platform/win/sync.h"
 #include "platform/win/waitable.h"
@@ -124,6 +131,79 @@ void PrintImageList() {
   Print("images " + std::to_string(received.GetKYVImageCount()) + " " + std::to_string(error));
 }
 
+template <class Object>
+std::string ArchiveHex(Object& object) {
+  mfc::CMemFile file;
+  {
+    mfc::CArchive archive(&file, mfc::CArchive::store);
+    object(archive);
+    archive.Flush();
+  }
+  std::string hex;
+  const auto length = static_cast<std::size_t>(file.GetLength());
+  std::vector<unsigned char> bytes(length);
+  file.SeekToBegin();
+  file.Read(bytes.data(), static_cast<win::UINT>(length));
+  for (unsigned char byte : bytes) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", byte);
+    hex += text;
+  }
+  return hex;
+}
+
+void PrintAccountProfileMap() {
+  AccountProfileMapPtr map(new AccountProfileMap());
+  StatusPtr status(new Status(0, 100));
+  AccountProfileProtocol(status).FetchMap(map);
+  auto write = [&](mfc::CArchive& archive) { map->Serialize(archive, nullptr, nullptr); };
+  Print("account-map " + std::to_string(map->GetCount()) + " " +
+        std::to_string(status->GetErrorCode()) + " " + ArchiveHex(write));
+}
+
+void PrintAccountProfileTree() {
+  AccountProfileTreePtr tree(new AccountProfileTree());
+  StatusPtr status(new Status(0, 100));
+  AccountProfileProtocol(status).FetchTree(tree);
+  const AccountProfileTree::ExportFilter everything(true);
+  auto write = [&](mfc::CArchive& archive) { tree->Serialize(archive, &everything); };
+  Print("account-tree " + std::to_string(status->GetErrorCode()) + " " + ArchiveHex(write));
+}
+
+// The source's path map and shortcut map of a profile: "profile-maps ID FOLDERS ERROR SHORTCUTS
+// ERROR", then "profile-folder SOURCE" for each of its folders.
+void PrintProfileMaps(std::int32_t id) {
+  AccountProfileMapPtr map(new AccountProfileMap());
+  AccountProfileMapping mapping;
+  mapping.SetId(id);
+  mapping.SetPathMap(PathMapPtr(new PathMap()));
+  mapping.SetShortcutMap(ShortcutMapPtr(new ShortcutMap(true)));
+  const AccountProfileMap::Iterator position = map->Add(mapping);
+  StatusPtr path_status(new Status(0, 100));
+  AccountProfileProtocol(path_status).FetchPathMap(position);
+  StatusPtr shortcut_status(new Status(0, 100));
+  AccountProfileProtocol(shortcut_status).FetchShortcutMap(position);
+  const PathMapPtr& folders = position.GetMapping().GetPathMap();
+  Print("profile-maps " + std::to_string(id) + " " + std::to_string(folders->GetCount(true)) + " " +
+        std::to_string(path_status->GetErrorCode()) + " " +
+        std::to_string(position.GetMapping().GetShortcutMap()->NumMappings(true)) + " " +
+        std::to_string(shortcut_status->GetErrorCode()));
+  for (PathMap::Iterator at = folders->Begin(true); at.IsValid(); ++at)
+    Print("profile-folder " + at.GetMapping()->GetSourcePath().GetString());
+}
+
+// Through the executor's storage, to the profile of `id` in the executor's map (0: none); done
+// once the source has answered a later request.
+void SwitchProfile(ExecutorThread& executor, RemoteStorage& storage, std::int32_t id) {
+  const AccountProfileMapPtr map =
+      executor.GetAccountProfileManager().GetAccountProfileMap(StatusPtr(), true);
+  const AccountProfileMap::Iterator position = map->FindById(id);
+  const bool sent =
+      storage.SwitchProfileContext(position.IsValid() ? &position.GetMapping() : nullptr);
+  AccountProfileProtocol().FetchSupportsMultiUser();
+  Print("switched " + std::to_string(id) + " " + std::to_string(sent ? 1 : 0));
+}
+
 }  // namespace
 
 void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
@@ -155,6 +235,14 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
       PrintDetection(std::atoi(fields[1].c_str()));
     else if (verb == "images")
       PrintImageList();
+    else if (verb == "account-map")
+      PrintAccountProfileMap();
+    else if (verb == "account-tree")
+      PrintAccountProfileTree();
+    else if (verb == "profile-maps" && fields.size() == 2)
+      PrintProfileMaps(std::atoi(fields[1].c_str()));
+    else if (verb == "profile-switch" && fields.size() == 2)
+      SwitchProfile(*executor, *storage, std::atoi(fields[1].c_str()));
     else
       return false;
     return true;

@@ -22,6 +22,13 @@ namespace netpeer {
 //                         FINISHED ERROR" (the snapshots, the more flag of the last, whether the
 //                         watched status ended finished)
 //   images                "images COUNT ERROR": the source executor's file image list
+//   account-map           "account-map COUNT ERROR HEX": the source's account profile map, as
+//                         its "APMp" record written again here
+//   account-tree          "account-tree ERROR HEX": the source's account profile tree, likewise
+//   profile-maps|ID       "profile-maps ID FOLDERS ERROR SHORTCUTS ERROR" of the source's maps of
+//                         that profile, then "profile-folder SOURCE" for each folder mapping
+//   profile-switch|ID     the executor's storage reads that profile of its map (0: none) on the
+//                         source: "switched ID SENT"
 // Prints "executor 0" when no executor can be made.
 void RunExecutorActions(const MachinePtr& source, const std::string& actions);
 

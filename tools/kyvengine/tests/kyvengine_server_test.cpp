@@ -3,7 +3,6 @@
 // path map, System tree, a registry value, compiled scripts, a detection's progress and the
 // file image list through its executor.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,50 +17,16 @@
 #include "engine/network/tests/netpeer_process.h"
 #include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"
-#include "platform/net/machine_network.h"
+#include "tools/kyvengine/tests/engine_process.h"
 
 namespace {
 
 using network_testing::Fields;
 using network_testing::Peer;
 
-constexpr char kProgramFolder[] = "drive_c/Program Files/Varnell Tan";
-// The engine's program in an installation; the security server keeps approvals beside it.
-constexpr char kProgramImage[] = "C:\\Program Files\\Varnell Tan\\VarnellTanPro.exe";
-
-// kyvengine run on a machine root; the shell prints its process id first.
-class Engine {
- public:
-  Engine(const std::filesystem::path& root, const std::string& arguments)
-      : process_("VRNL_MACHINE='" + root.string() + "' VRNL_IMAGE='" + kProgramImage +
-                 "' sh -c 'echo $$; exec \"$0\" \"$@\"' '" VRNL_KYVENGINE "' " + arguments +
-                 " 2>&1 < /dev/null"),
-        pid_(std::atoi(process_.ReadLine().c_str())) {}
-  ~Engine() { Interrupt(); }
-
-  // Reads lines until one ends with `text`; false when the engine ended first.
-  bool WaitFor(const std::string& text) {
-    for (std::string line = process_.ReadLine(); !line.empty(); line = process_.ReadLine()) {
-      lines_.push_back(line);
-      if (line.size() >= text.size() &&
-          line.compare(line.size() - text.size(), text.size(), text) == 0)
-        return true;
-    }
-    return false;
-  }
-  // Ctrl+C: the engine cancels its run.
-  void Interrupt() {
-    if (pid_ > 0)
-      ::kill(pid_, SIGINT);
-    pid_ = 0;
-  }
-  const std::vector<std::string>& Lines() const { return lines_; }
-
- private:
-  network_testing::Process process_;
-  int pid_;
-  std::vector<std::string> lines_;
-};
+using kyvengine_testing::AddressOf;
+using kyvengine_testing::Engine;
+using kyvengine_testing::kProgramFolder;
 
 class KyvengineServerTest : public network_testing::SampleMachinesTest {
  protected:
@@ -72,14 +37,8 @@ class KyvengineServerTest : public network_testing::SampleMachinesTest {
     std::filesystem::create_directories(program);
     std::filesystem::copy(VRNL_SOURCE_DIR "/fixtures/scripts", program / "Scripts",
                           std::filesystem::copy_options::recursive);
-    std::ofstream(program / "VRNLOptions.xml", std::ios::binary)
-        << "<?xml version=\"1.0\" encoding=\"LATIN1\"?>\n<KYVOptions>\n  <Network>\n"
-        << "    <Option Name=\"TCP Port\" min=\"1\" max=\"65535\"><Value>" << Port()
-        << "</Value><Type>INTEGER</Type><DisplayName>TCP port</DisplayName></Option>\n"
-        << "  </Network>\n  <Paths>\n"
-        << "    <Option Name=\"Scripts Directory\"><Value>C:\\Program Files\\Varnell "
-           "Tan\\Scripts</Value><Type>STRING</Type><DisplayName>Scripts</DisplayName></Option>\n"
-        << "  </Paths>\n</KYVOptions>\n";
+    kyvengine_testing::WriteEngineOptions(Source(), Port(),
+                                          "C:\\Program Files\\Varnell Tan\\Scripts");
     // The System scripts are approved for the engine's program on the source.
     machine::SetCurrentRoot(Source());
     win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
@@ -99,11 +58,7 @@ class KyvengineServerTest : public network_testing::SampleMachinesTest {
                               .c_str()),
               0);
   }
-  static int Port() { return 26000 + static_cast<int>(::getpid() % 1500) * 2; }
-  static std::string AddressOf(const std::filesystem::path& root) {
-    machine::SetCurrentRoot(root);
-    return win::net::DottedText(win::net::MachineAddress());
-  }
+  static int Port() { return kyvengine_testing::TestPort(); }
 };
 
 TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) {
