@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/accounts/path_mapping.h"
 #include "engine/accounts/tests/account_machine.h"
 #include "engine/testing/recording_log.h"
 #include "servers/testing/server_machine_test.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_value.h"
 
 namespace {
 
@@ -40,6 +44,17 @@ DestinationMapPtr MapOf(const std::vector<Source>& sources, Log* log) {
     mapping.SetSourceAccount(AccountPath(source.account));
     mapping.SetSourceSID(source.sid);
     mapping.SetFlag(static_cast<Mapping::Flag>(source.flags), true);
+    map->Add(mapping);
+  }
+  return map;
+}
+
+// A map of folder mappings by id, each with its source folder.
+PathMapPtr FolderMap(const std::vector<std::pair<std::int32_t, std::string>>& folders) {
+  PathMapPtr map(new PathMap());
+  for (const auto& [id, folder] : folders) {
+    PathMappingPtr mapping(new PathMapping(PathMapping::kFolder, id));
+    mapping->SetSourcePath(FilePath(folder));
     map->Add(mapping);
   }
   return map;
@@ -134,9 +149,23 @@ TEST_F(DestinationAccountProfileMapTest, EachSourceAccountFindsItsDestinationAcc
 TEST_F(DestinationAccountProfileMapTest, CreatingShellFoldersIsOnlyForWindows9x) {
   AccountProfile ann;
   ann.SetUserName("Ann");
-  PathMapPtr empty(new PathMap());
+  const PathMapPtr profile_map = FolderMap({{90, "C:\\WINDOWS\\Profiles\\Ann\\Application Data"}});
   DestinationAccountProfileMap map;
-  EXPECT_TRUE(map.CreateShellFolders(StatusPtr(new Status(0, 100)), empty, empty, ann));
+  EXPECT_TRUE(map.CreateShellFolders(StatusPtr(new Status(0, 100)),
+                                     FolderMap({{32, "C:\\WINDOWS"}}), profile_map, ann));
+}
+
+TEST_F(DestinationAccountProfileMapTest, APreparedProfileIsLeftAsItIs) {
+  DestinationMapPtr map = MapOf({{1024, "Ann", "", kLocalNT}}, nullptr);
+  const AccountProfileMap::Iterator ann = map->FindById(1024);
+  ann.GetMapping().SetFlag(Mapping::kPrepared, true);
+  // No executor is needed: nothing is ensured, loaded or filled.
+  StatusPtr status(new Status(0, 100));
+  EXPECT_TRUE(map->PrepareProfile(status, nullptr, ann));
+  EXPECT_FALSE(ann.GetMapping().GetPathMap());
+  EXPECT_FALSE(ann.GetMapping().IsMapped());
+  status->SetCancelled(true);
+  EXPECT_FALSE(map->PrepareProfile(status, nullptr, ann));
 }
 
 class Windows98DestinationTest : public server_testing::ServerMachineTest {
@@ -151,6 +180,40 @@ class Windows98DestinationTest : public server_testing::ServerMachineTest {
     return traits;
   }
 };
+
+TEST_F(Windows98DestinationTest, ShellFoldersOfAProfileBelowTheWindowsFolderAreMade) {
+  AccountProfile newbie;
+  newbie.SetUserName("Newbie");
+  ASSERT_TRUE(newbie.Create());
+  const std::string folder = "C:\\WINDOWS\\Profiles\\Newbie";
+  const PathMapPtr profile_map = FolderMap({
+      {64, folder + "\\Desktop"},
+      {66, folder + "\\Start Menu\\Programs"},
+      {90, folder + "\\Application Data"},
+      // Outside the profile folder, and an id without a value name: nothing to make.
+      {69, "D:\\Documents"},
+      {99, folder + "\\Other"},
+  });
+  DestinationAccountProfileMap map;
+  ASSERT_TRUE(map.CreateShellFolders(StatusPtr(new Status(0, 100)),
+                                     FolderMap({{32, "C:\\WINDOWS"}}), profile_map, newbie));
+
+  ASSERT_TRUE(newbie.Load());
+  const std::string shell_folders =
+      "HKEY_USERS\\Newbie\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
+      "Folders";
+  RegistryKey key(shell_folders);
+  ASSERT_TRUE(key.Open(win::KEY_READ));
+  std::vector<std::string> values;
+  for (const char* name : {"desktop", "programs", "appdata", "personal"}) {
+    auto value = key.FindValue(name);
+    values.push_back(value.IsValid() ? value->GetString() : std::string());
+  }
+  EXPECT_EQ(values,
+            (std::vector<std::string>{folder + "\\Desktop", folder + "\\Start Menu\\Programs",
+                                      folder + "\\Application Data", ""}));
+  newbie.Unload();
+}
 
 TEST_F(Windows98DestinationTest, DomainsAndSidsAreDropped) {
   DestinationMapPtr map = MapOf({{1024, "CORP\\carol", "S-1-5-21-1-2-3-1000", kNT},
