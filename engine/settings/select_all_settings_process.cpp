@@ -1,5 +1,7 @@
 #include "engine/settings/select_all_settings_process.h"
 
+#include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/account_profile_protocol.h"
 #include "engine/accounts/system_supports_multi_user.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/settings/settings_tree_manager.h"
@@ -24,6 +26,13 @@ bool SelectAllSettingsProcess::Execute() {
   if (!executor.IsMultiUser() && SystemSupportsMultiUser(executor, true)) {
     executor.SetMultiUser(true);
     manager.ClearTrees();
+  }
+  if (executor.IsMultiUser()) {
+    const AccountProfileTreePtr profiles =
+        executor.GetAccountProfileManager().GetAccountProfileTree(StatusPtr(), true);
+    profiles->SetAllSelected(true);
+    if (executor.GetFlag(ExecutorThread::kDestinationSide) && executor.IsConnected())
+      AccountProfileProtocol::SendAccountProfileChecks(profiles->GetRoot());
   }
   status->IncrementStatus();
 
