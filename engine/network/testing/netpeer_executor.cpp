@@ -204,6 +204,31 @@ void SwitchProfile(ExecutorThread& executor, RemoteStorage& storage, std::int32_
   Print("switched " + std::to_string(id) + " " + std::to_string(sent ? 1 : 0));
 }
 
+// Prepares the profile of `id` in the executor's map as a per-profile pass does: "prepared ID
+// RESULT DESTINATION SHORTCUTS", then "prepared-folder SOURCE|DESTINATION" for each folder.
+void PrepareProfile(ExecutorThread& executor, std::int32_t id) {
+  const AccountProfileMapPtr map =
+      executor.GetAccountProfileManager().GetAccountProfileMap(StatusPtr(), true);
+  const AccountProfileMap::Iterator position = map->FindById(id);
+  if (!position.IsValid()) {
+    Print("prepared " + std::to_string(id) + " 0");
+    return;
+  }
+  const bool prepared = map->PrepareProfile(StatusPtr(new Status(0, 100)), &executor, position);
+  const AccountProfileMapping& mapping = position.GetMapping();
+  const ShortcutMapPtr& shortcuts = mapping.GetShortcutMap();
+  Print("prepared " + std::to_string(id) + " " + std::to_string(prepared ? 1 : 0) + " " +
+        mapping.GetDestinationAccount().GetString() + " " +
+        std::to_string(shortcuts ? shortcuts->NumMappings(true) : -1));
+  if (!mapping.GetPathMap())
+    return;
+  for (PathMap::Iterator at = mapping.GetPathMap()->Begin(true); at.IsValid(); ++at) {
+    const PathMappingPtr folder = at.GetMapping();
+    Print("prepared-folder " + folder->GetSourcePath().GetString() + "|" +
+          folder->GetDestinationPath().GetString());
+  }
+}
+
 }  // namespace
 
 void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
@@ -241,6 +266,8 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
       PrintAccountProfileTree();
     else if (verb == "profile-maps" && fields.size() == 2)
       PrintProfileMaps(std::atoi(fields[1].c_str()));
+    else if (verb == "profile-prepare" && fields.size() == 2)
+      PrepareProfile(*executor, std::atoi(fields[1].c_str()));
     else if (verb == "profile-switch" && fields.size() == 2)
       SwitchProfile(*executor, *storage, std::atoi(fields[1].c_str()));
     else

@@ -27,6 +27,9 @@ namespace netpeer {
 //   account-tree          "account-tree ERROR HEX": the source's account profile tree, likewise
 //   profile-maps|ID       "profile-maps ID FOLDERS ERROR SHORTCUTS ERROR" of the source's maps of
 //                         that profile, then "profile-folder SOURCE" for each folder mapping
+//   profile-prepare|ID    prepares that profile of the executor's map: "prepared ID RESULT
+//                         DESTINATION SHORTCUTS", then "prepared-folder SOURCE|DESTINATION" for
+//                         each folder mapping of its path map
 //   profile-switch|ID     the executor's storage reads that profile of its map (0: none) on the
 //                         source: "switched ID SENT"
 // Prints "executor 0" when no executor can be made.

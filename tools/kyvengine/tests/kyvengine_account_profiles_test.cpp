@@ -93,7 +93,7 @@ class KyvengineAccountProfilesTest : public network_testing::SampleMachinesTest 
   inline static std::int32_t bob_ = 0;
 };
 
-TEST_F(KyvengineAccountProfilesTest, TheDestinationReadsTheSourcesProfiles) {
+TEST_F(KyvengineAccountProfilesTest, TheDestinationReadsAndPreparesTheSourcesProfiles) {
   Engine source(Source(), "/W");
   ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
       << testing::PrintToString(source.Lines());
@@ -102,7 +102,8 @@ TEST_F(KyvengineAccountProfilesTest, TheDestinationReadsTheSourcesProfiles) {
                                       std::to_string(kyvengine_testing::TestPort()) +
                                       " --linger 10000 --executor 'account-map;account-tree;"
                                       "profile-maps|" +
-                                      std::to_string(ann_) + ";profile-maps|5000;profile-switch|" +
+                                      std::to_string(ann_) + ";profile-maps|5000;profile-prepare|" +
+                                      std::to_string(ann_) + ";profile-switch|" +
                                       std::to_string(bob_) + ";" + owner + ";profile-switch|0;" +
                                       owner + "'");
   EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
@@ -132,8 +133,21 @@ TEST_F(KyvengineAccountProfilesTest, TheDestinationReadsTheSourcesProfiles) {
   // No profile has id 5000.
   EXPECT_EQ(line, "profile-maps 5000 0 87 0 87");
 
+  // Prepared here: Ann's account has its profile on dest-xp; her folders come from the source
+  // and land in her profile here.
+  line = destination.ReadLine();
+  EXPECT_EQ(line.rfind("prepared " + std::to_string(ann_) + " 1 Ann ", 0), 0u) << line;
+  EXPECT_NE(line, "prepared " + std::to_string(ann_) + " 1 Ann -1");
+  desktop = false;
+  for (line = destination.ReadLine(); line.rfind("prepared-folder ", 0) == 0;
+       line = destination.ReadLine())
+    desktop |= line ==
+               "prepared-folder C:\\Documents and Settings\\Ann\\Desktop|C:\\Documents and "
+               "Settings\\Ann\\Desktop";
+  EXPECT_TRUE(desktop);
+
   // Bob's hive is loaded on the source while his profile is the context, and only then.
-  EXPECT_EQ(destination.ReadLine(), "switched " + std::to_string(bob_) + " 1");
+  EXPECT_EQ(line, "switched " + std::to_string(bob_) + " 1");
   EXPECT_EQ(destination.ReadLine(), "value 1 426f6200");
   EXPECT_EQ(destination.ReadLine(), "switched 0 1");
   line = destination.ReadLine();
