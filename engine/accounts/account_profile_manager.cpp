@@ -77,10 +77,14 @@ AccountProfileManager::~AccountProfileManager() = default;
 AccountProfileMapPtr AccountProfileManager::GetAccountProfileMap(const StatusPtr& status,
                                                                  bool build) {
   if (!map_) {
-    map_ = executor_.IsConnected() ? CreateDestinationMap(status, build)
-                                   : CreateSourceMap(status, build);
+    map_ = WorksAgainstSource() ? CreateDestinationMap(status, build)
+                                : CreateSourceMap(status, build);
   }
   return map_;
+}
+
+bool AccountProfileManager::WorksAgainstSource() const {
+  return executor_.GetFlag(ExecutorThread::kDestinationSide) && executor_.IsConnected();
 }
 
 AccountProfileMapPtr AccountProfileManager::CreateDestinationMap(const StatusPtr& status,
@@ -106,7 +110,7 @@ AccountProfileMapPtr AccountProfileManager::CreateSourceMap(const StatusPtr& sta
 AccountProfileTreePtr AccountProfileManager::GetAccountProfileTree(const StatusPtr& status,
                                                                    bool build) {
   if (!tree_) {
-    if (executor_.IsConnected())
+    if (WorksAgainstSource())
       tree_ = FetchTree(status, build);
     else
       tree_ = build ? BuildLocalTree() : AccountProfileTreePtr(new AccountProfileTree());

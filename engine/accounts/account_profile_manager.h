@@ -34,6 +34,9 @@ class AccountProfileManager {
   static AccountProfileTreePtr BuildLocalTree();
 
  private:
+  // A destination executor connected to its source (a source's serving executor is connected
+  // too, but works on its own machine).
+  bool WorksAgainstSource() const;
   // The source's map, fetched when connected, completed for this machine.
   AccountProfileMapPtr CreateDestinationMap(const StatusPtr& status, bool build);
   AccountProfileMapPtr CreateSourceMap(const StatusPtr& status, bool build);

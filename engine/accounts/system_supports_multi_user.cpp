@@ -65,5 +65,8 @@ bool SystemSupportsMultiUser(bool connected, const void* connection_key, bool st
 }
 
 bool SystemSupportsMultiUser(const ExecutorThread& executor, bool stricter) {
-  return SystemSupportsMultiUser(executor.IsConnected(), executor.GetConnection(), stricter);
+  // Only a destination asks its source: a source answering the question must not ask back.
+  const bool connected =
+      executor.GetFlag(ExecutorThread::kDestinationSide) && executor.IsConnected();
+  return SystemSupportsMultiUser(connected, executor.GetConnection(), stricter);
 }

@@ -10,7 +10,7 @@ bool SystemSupportsMultiUser(bool stricter);
 // The same, and when `connected`, the other machine says yes too. It is asked once per
 // connection key: the process keeps the answer for the last key asked.
 bool SystemSupportsMultiUser(bool connected, const void* connection_key, bool stricter);
-// For an executor: its connected flag and its connection as the key.
+// For an executor: connected when it is a destination with a peer; its connection is the key.
 bool SystemSupportsMultiUser(const ExecutorThread& executor, bool stricter);
 
 #endif  // ENGINE_ACCOUNTS_SYSTEM_SUPPORTS_MULTI_USER_H_
