@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,11 +216,17 @@ TEST_F(AccountProfileCommandTest, TheAccountJoinsItsGroupsAndLeavesThemOnUndo) {
     added.push_back(entry.IsAdded());
   EXPECT_EQ(added, (std::vector<bool>{true, false, true, true, false, false}));
 
-  // Undone from its undo record, which keeps no password.
+  // Undone from its undo record, which names its class and keeps no password.
   const filter_testing::Bytes record =
-      filter_testing::Store([&](mfc::CArchive& archive) { command.Serialize(archive); });
-  AccountProfileCommand read;
-  filter_testing::Load(record, [&](mfc::CArchive& archive) { read.Serialize(archive); });
+      filter_testing::Store([&](mfc::CArchive& archive) { archive.WriteObject(&command); });
+  const std::string name = "AccountProfileCommand";
+  EXPECT_NE(std::search(record.begin(), record.end(), name.begin(), name.end()), record.end());
+  std::unique_ptr<mfc::CObject> object;
+  filter_testing::Load(record,
+                       [&](mfc::CArchive& archive) { object.reset(archive.ReadObject(nullptr)); });
+  auto* read_command = dynamic_cast<AccountProfileCommand*>(object.get());
+  ASSERT_TRUE(read_command);
+  AccountProfileCommand& read = *read_command;
   EXPECT_EQ(read.GetMapping().GetGroups(), command.GetMapping().GetGroups());
   EXPECT_EQ(read.GetMapping().GetDestinationAccount().GetString(), "corp\\carol");
   EXPECT_EQ(read.GetMapping().GetDestinationProfileKey(),
@@ -227,6 +234,7 @@ TEST_F(AccountProfileCommandTest, TheAccountJoinsItsGroupsAndLeavesThemOnUndo) {
   EXPECT_FALSE(read.GetMapping().GetPassword().IsValid());
   EXPECT_FALSE(read.IsAccountCreated());
   EXPECT_FALSE(read.IsProfileCreated());
+  // The record ends with the profile-created and account-created bytes.
   EXPECT_EQ(std::vector<unsigned char>(record.end() - 2, record.end()),
             (std::vector<unsigned char>{0, 0}));
   read.Undo();
