@@ -54,7 +54,9 @@ class AccountProfileCommandTest : public engine_testing::EngineMachineTest {
     account_testing::JoinCorp();
     account_testing::AddDefaultUserHive();
     account_testing::AddAccount("carol", true, "carol");
-    account_testing::AddAccount("Bob", false, "");
+    // Names no other test of this process gives an account of WINPC: the servers keep what
+    // they found of an account for the life of the process.
+    account_testing::AddAccount("Bert", false, "");
     ASSERT_EQ(win::AddGroup("Editors", "", false), 0u);
     ASSERT_EQ(win::AddGroup("Staff", "", true), 0u);
     ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, &debug_log_);
@@ -116,7 +118,7 @@ TEST_F(AccountProfileCommandTest, WhatIsCreatedAndWhatUndoRemoves) {
        true,
        true,
        {done + "corp\\carol"}},
-      {"existing account", 2, "Bob", kLocalNT, false, true, "Bob", true, false, {done + "Bob"}},
+      {"existing account", 2, "Bert", kLocalNT, false, true, "Bert", true, false, {done + "Bert"}},
       {"missing account, 0",
        0,
        "Dan",

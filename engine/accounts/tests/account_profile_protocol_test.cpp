@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 
 #include "engine/accounts/account_profile_command_block.h"
@@ -43,6 +44,11 @@ class AccountProfileProtocolTest : public AccountProfileTest {
     for (const char* server :
          {"TalvoraSecurityAccess.so", "KYVShortcutMap.dll", "TalvoraStatusImpl.dll"})
       RegisterServer(server);
+    // Ann's hive names her desktop folder.
+    std::ofstream(Profiles() / "Ann" / "NTUSER.DAT")
+        << "WINE REGISTRY Version 2\n\n[Software\\\\Sample] 0\n\"Owner\"=\"Ann\"\n\n"
+           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell "
+           "Folders] 0\n\"Desktop\"=\"C:\\\\Documents and Settings\\\\Ann\\\\Desktop\"\n";
     serving_.SetFlag(ExecutorThread::kSourceSide, true);
     ExecutorThreadManager::GetInstance().SetExecutorThread(&serving_);
     pair_.UseServing();
@@ -59,7 +65,7 @@ class AccountProfileProtocolTest : public AccountProfileTest {
   void Notify(const std::function<bool(AccountProfileProtocol&)>& send) {
     AccountProfileProtocol asker;
     ASSERT_TRUE(send(asker));
-    pair_.Asking().WaitUntilDelivered();
+    pair_.Serving().WaitUntilDelivered();
   }
 
   AccountProfileMapPtr ServedMap() {
@@ -116,11 +122,19 @@ TEST_F(AccountProfileProtocolTest, AProfilesOwnMapsAndRefusedRequests) {
   ann.GetMapping().SetPathMap(PathMapPtr(new PathMap()));
   ann.GetMapping().SetShortcutMap(ShortcutMapPtr(new ShortcutMap(true)));
   ASSERT_TRUE(AccountProfileProtocol().FetchPathMap(ann));
+  ASSERT_TRUE(AccountProfileProtocol().FetchShortcutMap(ann));
+  const AccountProfileMapping& served = ServedMap()->FindById(IdOf("Ann")).GetMapping();
+  ASSERT_TRUE(served.GetPathMap());
+  EXPECT_EQ(filter_testing::Store(
+                [&](mfc::CArchive& archive) { ann.GetMapping().GetPathMap()->Serialize(archive); }),
+            filter_testing::Store(
+                [&](mfc::CArchive& archive) { served.GetPathMap()->Serialize(archive); }));
   EXPECT_TRUE(ann.GetMapping()
                   .GetPathMap()
                   ->FindByPath(FilePath("C:\\Documents and Settings\\Ann\\Desktop"), true)
                   .IsValid());
-  ASSERT_TRUE(AccountProfileProtocol().FetchShortcutMap(ann));
+  EXPECT_EQ(ann.GetMapping().GetShortcutMap()->NumMappings(true),
+            served.GetShortcutMap()->NumMappings(true));
   // The served mapping was prepared once, and its hive unloaded again.
   EXPECT_TRUE(
       ServedMap()->FindById(IdOf("Ann")).GetMapping().HasFlag(AccountProfileMapping::kPrepared));
@@ -133,7 +147,7 @@ TEST_F(AccountProfileProtocolTest, AProfilesOwnMapsAndRefusedRequests) {
   EXPECT_EQ(status->GetErrorCode(), 87u);
 
   // Request 9 has no object and no reply of its own: the base's reply carries the refusal.
-  Block request(9, 0);
+  Block request = Block::MakeRequest(static_cast<Block::Request>(9));
   AccountProfileProtocol asker(status);
   EXPECT_EQ(asker.CreateReplyBlock(&request, 8192, 0, 0, 87), nullptr);
   const NetworkCommand completion;

@@ -14,6 +14,7 @@
 #include "engine/testing/recording_log.h"
 #include "servers/testing/server_machine_test.h"
 #include "shared/paths/registry_key.h"
+#include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_value.h"
 
 namespace {
@@ -182,21 +183,26 @@ class Windows98DestinationTest : public server_testing::ServerMachineTest {
 };
 
 TEST_F(Windows98DestinationTest, ShellFoldersOfAProfileBelowTheWindowsFolderAreMade) {
+  // A new profile starts from the default user's shell-folder keys.
+  const std::string defaults = "HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion";
+  for (const char* key :
+       {"\\Explorer\\Shell Folders", "\\Explorer\\User Shell Folders", "\\ProfileReconciliation"})
+    ASSERT_TRUE(RegistryKey(defaults + key).Create()) << key;
   AccountProfile newbie;
   newbie.SetUserName("Newbie");
-  ASSERT_TRUE(newbie.Create());
+  ASSERT_TRUE(newbie.Create()) << newbie.GetLastError().Message();
   const std::string folder = "C:\\WINDOWS\\Profiles\\Newbie";
   const PathMapPtr profile_map = FolderMap({
-      {64, folder + "\\Desktop"},
       {66, folder + "\\Start Menu\\Programs"},
-      {90, folder + "\\Application Data"},
+      {71, folder + "\\Start Menu\\Programs\\Startup"},
       // Outside the profile folder, and an id without a value name: nothing to make.
       {69, "D:\\Documents"},
       {99, folder + "\\Other"},
   });
   DestinationAccountProfileMap map;
   ASSERT_TRUE(map.CreateShellFolders(StatusPtr(new Status(0, 100)),
-                                     FolderMap({{32, "C:\\WINDOWS"}}), profile_map, newbie));
+                                     FolderMap({{32, "C:\\WINDOWS"}}), profile_map, newbie))
+      << newbie.GetLastError().Message();
 
   ASSERT_TRUE(newbie.Load());
   const std::string shell_folders =
@@ -205,13 +211,12 @@ TEST_F(Windows98DestinationTest, ShellFoldersOfAProfileBelowTheWindowsFolderAreM
   RegistryKey key(shell_folders);
   ASSERT_TRUE(key.Open(win::KEY_READ));
   std::vector<std::string> values;
-  for (const char* name : {"desktop", "programs", "appdata", "personal"}) {
+  for (const char* name : {"programs", "startup", "personal"}) {
     auto value = key.FindValue(name);
     values.push_back(value.IsValid() ? value->GetString() : std::string());
   }
-  EXPECT_EQ(values,
-            (std::vector<std::string>{folder + "\\Desktop", folder + "\\Start Menu\\Programs",
-                                      folder + "\\Application Data", ""}));
+  EXPECT_EQ(values, (std::vector<std::string>{folder + "\\Start Menu\\Programs",
+                                              folder + "\\Start Menu\\Programs\\Startup", ""}));
   newbie.Unload();
 }
 

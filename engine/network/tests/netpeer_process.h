@@ -63,12 +63,15 @@ class Process {
 
   // The next line, without its end; empty when the program has ended.
   std::string ReadLine() {
-    char line[1024];
-    if (!pipe_ || !std::fgets(line, sizeof line, pipe_))
-      return {};
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n')
-      text.pop_back();
+    std::string text;
+    char part[1024];
+    while (pipe_ && std::fgets(part, sizeof part, pipe_)) {
+      text += part;
+      if (text.back() == '\n') {
+        text.pop_back();
+        break;
+      }
+    }
     return text;
   }
 
