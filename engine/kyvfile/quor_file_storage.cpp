@@ -19,6 +19,8 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/file_kyv.h"
 #include "engine/storage/key_record.h"
+#include "engine/storage/local_file_list.h"
+#include "engine/storage/local_value_list.h"
 #include "engine/storage/storage_factory.h"
 #include "engine/storage/value_catalog.h"
 #include "engine/storage/value_kyv.h"
@@ -45,6 +47,12 @@ constexpr int kArchiveBuffer = 4096;
 std::int32_t IntOption(const char* name) {
   OptionsManager* options = OptionsManager::GetInstance();
   return options ? options->GetIntOption(name) : 0;
+}
+
+// The yes/no options are kept, set and read as such; read as numbers they would never be set.
+bool BoolOption(const char* name) {
+  OptionsManager* options = OptionsManager::GetInstance();
+  return options && options->GetBoolOption(name);
 }
 
 // The options manager's cipher and key protect every stored password.
@@ -143,8 +151,9 @@ void QuorFileStorage::ResetCatalogs() {
 
 bool QuorFileStorage::CreateCatalogs() {
   if (!open_for_reading_) {
-    SetFileCatalog(FileCatalogPtr(new FileCatalog(nullptr, true)));
-    SetValueCatalog(ValueCatalogPtr(new ValueCatalog(nullptr, true)));
+    // A file being written lists this machine, from which the user selects what it will hold.
+    SetFileCatalog(FileCatalogPtr(new FileCatalog(std::make_unique<LocalFileList>(), true)));
+    SetValueCatalog(ValueCatalogPtr(new ValueCatalog(std::make_unique<LocalValueList>(), true)));
     GetFileCatalog()->Create(
         FileKYV("<root>", GetRootFileFlags(), FileKYV::kFolder, FileKYV::kDirectoryAttribute));
     GetValueCatalog()->Create(ValueKYV("<root>", kRootValueFlags));
@@ -238,7 +247,7 @@ void QuorFileStorage::MakeFileObject() {
           media_kind_ == LocalStorageParameters::kSegmentedAndSpanned
               ? static_cast<std::uint64_t>(IntOption(option_names::kSpanningSizeKb)) * 1024
               : GetFileSystemSizeLimit(path_);
-      const bool verify = IntOption(option_names::kVerifyKYVFiles) != 0;
+      const bool verify = BoolOption(option_names::kVerifyKYVFiles);
       std::unique_ptr<KYVMediaControl> control;
       if (self_extracting_) {
         span = std::min<std::uint64_t>(span, SelfExtractor::kMaxFileLength);
@@ -381,7 +390,7 @@ bool QuorFileStorage::ReadOffsetBlocks() {
 }
 
 bool QuorFileStorage::Open() {
-  if (IntOption(option_names::kVerifyKYVFiles) != 0)
+  if (BoolOption(option_names::kVerifyKYVFiles))
     SetVerifyChecksums(true);
   try {
     if (!file_ || !file_->IsOpen()) {
@@ -427,12 +436,12 @@ void QuorFileStorage::ReadProperties() {
 }
 
 bool QuorFileStorage::Create() {
-  if (IntOption(option_names::kVerifyKYVFiles) != 0)
+  if (BoolOption(option_names::kVerifyKYVFiles))
     SetVerifyChecksums(true);
   if (!ready_)
     return false;
   GetStatus()->SetErrorCode(0);
-  self_extracting_ = IntOption(option_names::kCreateSelfExtractingKYVFile) != 0;
+  self_extracting_ = BoolOption(option_names::kCreateSelfExtractingKYVFile);
   const std::int32_t kind = IntOption(option_names::kSpanningOption);
   if (kind < LocalStorageParameters::kSegmented || kind > LocalStorageParameters::kPlain)
     return false;

@@ -24,7 +24,8 @@ namespace {
 
 constexpr char kPath[] = "C:\\Migration\\ann.kyv";
 
-// Records the boxes opened for writing and cancels the status once `cancel_at` was opened.
+// Records the boxes opened for writing with the status's step at each, and cancels the status
+// once `cancel_at` was opened.
 class BoxRecordingStorage : public DecoratedStorage {
  public:
   BoxRecordingStorage(Storage& inner, StatusPtr status, int cancel_at)
@@ -32,6 +33,7 @@ class BoxRecordingStorage : public DecoratedStorage {
 
   mfc::CArchive* OpenObjectForWriting(int index) override {
     opened.push_back(index);
+    steps.push_back(status_->GetPosition());
     mfc::CArchive* archive = DecoratedStorage::OpenObjectForWriting(index);
     if (index == cancel_at_)
       status_->SetCancelled(true);
@@ -39,6 +41,7 @@ class BoxRecordingStorage : public DecoratedStorage {
   }
 
   std::vector<int> opened;
+  std::vector<std::int32_t> steps;
 
  private:
   StatusPtr status_;
@@ -53,8 +56,8 @@ class QuorBoxFileTest : public engine_testing::EngineMachineTest {
     EngineMachineTest::SetUp();
     // A flat file, as "CreateKYVFile" with "FlatFile" sets it up.
     ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 2, true));
-    ASSERT_TRUE(Manager().SetIntOption(option_names::kCreateSelfExtractingKYVFile, 0, true));
-    ASSERT_TRUE(Manager().SetIntOption(option_names::kVerifyKYVFiles, 1, true));
+    ASSERT_TRUE(Manager().SetBoolOption(option_names::kCreateSelfExtractingKYVFile, false, true));
+    ASSERT_TRUE(Manager().SetBoolOption(option_names::kVerifyKYVFiles, true, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFATFileSizeMb, 20, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFAT32FileSizeMb, 4096, true));
     for (const char* server : {"KYVShortcutMap.dll", "KYVAccountProfileNT.dll"})
@@ -92,6 +95,11 @@ class QuorBoxFileTest : public engine_testing::EngineMachineTest {
     BoxRecordingStorage recording(storage, status, cancel_at);
     *written = QuorBoxFile(recording).Write(source, status);
     EXPECT_TRUE(storage.Close());
+    // One step of the status per box.
+    std::vector<std::int32_t> steps(recording.opened.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      steps[i] = static_cast<std::int32_t>(i);
+    EXPECT_EQ(recording.steps, steps);
     return recording.opened;
   }
 

@@ -38,8 +38,8 @@ class QuorFileStorageTest : public request_testing::OptionsManagerTest {
   void SetUp() override {
     OptionsManagerTest::SetUp();
     ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 2, true));
-    ASSERT_TRUE(Manager().SetIntOption(option_names::kCreateSelfExtractingKYVFile, 0, true));
-    ASSERT_TRUE(Manager().SetIntOption(option_names::kVerifyKYVFiles, 1, true));
+    ASSERT_TRUE(Manager().SetBoolOption(option_names::kCreateSelfExtractingKYVFile, false, true));
+    ASSERT_TRUE(Manager().SetBoolOption(option_names::kVerifyKYVFiles, true, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFATFileSizeMb, 20, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kMaxFAT32FileSizeMb, 4096, true));
     ASSERT_TRUE(Manager().SetStringOption(option_names::kKYVMemoryMapLogPath, kMemoryMapLog, true));

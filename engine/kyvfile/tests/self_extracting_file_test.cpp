@@ -49,8 +49,8 @@ class SelfExtractingFileTest : public request_testing::OptionsManagerTest {
     std::filesystem::copy_file(VRNL_EXTRACTOR_SHELL, Install("ExtractorShell.exe"));
     std::filesystem::create_directories(options_testing::HostOf("C:\\") / "Migrations");
     ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 2, true));
-    ASSERT_TRUE(Manager().SetIntOption(option_names::kCreateSelfExtractingKYVFile, 1, true));
-    ASSERT_TRUE(Manager().SetIntOption(option_names::kVerifyKYVFiles, 0, true));
+    ASSERT_TRUE(Manager().SetBoolOption(option_names::kCreateSelfExtractingKYVFile, true, true));
+    ASSERT_TRUE(Manager().SetBoolOption(option_names::kVerifyKYVFiles, false, true));
     ASSERT_TRUE(Manager().SetBoolOption(option_names::kSelfExtractingAutomaticCleanup, true, true));
     resources_ = win::LoadLibrary(
         (std::string("Z:") + VRNL_COMPONENTS_DIR + "/KYVEngineResource.dll").c_str());

@@ -1,5 +1,6 @@
 #include "engine/module/tests/engine_client.h"
 
+#include "servers/options/tests/options_machine.h"
 #include "shared/xml/xml_dom_node.h"
 
 namespace engine_client {
@@ -33,6 +34,10 @@ void EngineClientTest::SetUpTestSuite() {
       std::filesystem::temp_directory_path() / ("vrnl-engine-" + std::to_string(::getpid()));
   std::filesystem::remove_all(machine_dir_);
   machine::CreateMachine(machine_dir_, machine::MachineTraits{});
+  // The options file lies on the machine, not beside the test program where every test program
+  // and every run would share it.
+  machine::SetCurrentRoot(machine_dir_);
+  options_testing::SetAppPath(options_testing::kProgramFolder);
   for (const char* server : {"VrnlXmlParser", "KYVScript", "TalvoraStatusImpl", "KYVShortcutMap",
                              "KYVSecurity", "KYVXMLAccess"})
     ASSERT_TRUE(RunRegsvr32(Component(server))) << server;

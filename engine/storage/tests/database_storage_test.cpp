@@ -34,7 +34,7 @@ class DataBaseStorageTest : public DatabaseAccessMachineTest {
   void SetUp() override {
     DatabaseAccessMachineTest::SetUp();
     ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 2, true));
-    ASSERT_TRUE(Manager().SetIntOption(option_names::kCreateSelfExtractingKYVFile, 0, true));
+    ASSERT_TRUE(Manager().SetBoolOption(option_names::kCreateSelfExtractingKYVFile, false, true));
     ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningSizeKb, 1440, true));
   }
 
