@@ -151,9 +151,11 @@ void QuorFileStorage::ResetCatalogs() {
 
 bool QuorFileStorage::CreateCatalogs() {
   if (!open_for_reading_) {
-    // A file being written lists this machine, from which the user selects what it will hold.
-    SetFileCatalog(FileCatalogPtr(new FileCatalog(std::make_unique<LocalFileList>(), true)));
-    SetValueCatalog(ValueCatalogPtr(new ValueCatalog(std::make_unique<LocalValueList>(), true)));
+    const bool listed = ListsThisMachine();
+    SetFileCatalog(FileCatalogPtr(
+        new FileCatalog(listed ? std::make_unique<LocalFileList>() : nullptr, true)));
+    SetValueCatalog(ValueCatalogPtr(
+        new ValueCatalog(listed ? std::make_unique<LocalValueList>() : nullptr, true)));
     GetFileCatalog()->Create(
         FileKYV("<root>", GetRootFileFlags(), FileKYV::kFolder, FileKYV::kDirectoryAttribute));
     GetValueCatalog()->Create(ValueKYV("<root>", kRootValueFlags));

@@ -92,6 +92,9 @@ class QuorFileStorage : public Storage, public LocalStorage {
   virtual bool CreateCatalogs();
   // The flags of the root folder of a catalog made for writing.
   virtual std::uint32_t GetRootFileFlags() const;
+  // Whether the catalogs made for writing list this machine's files and values, from which the
+  // user selects what the file will hold.
+  virtual bool ListsThisMachine() const { return true; }
   bool OpenFile();
   bool ReadOffsetBlocks();
   bool WriteFirstStructures();

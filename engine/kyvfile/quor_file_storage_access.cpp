@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine/files/file_record.h"
 #include "engine/kyvfile/quor_file_storage.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
@@ -195,7 +196,7 @@ bool QuorFileStorage::Verify(ExecStatusProcessPtr process) {
   try {
     if (Open() && file_->VerifyChecksum()) {
       ValueRecord values(*this);
-      KYVRecord files(*this);
+      FileRecord files(*this);
       const bool verify = GetVerifyChecksums();
       passed = VerifyEntries(*status, GetValueCatalog()->GetRootIterator(), verify, values) &&
                VerifyEntries(*status, GetFileCatalog()->GetRootIterator(), verify, files);

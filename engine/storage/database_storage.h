@@ -57,6 +57,8 @@ class DataBaseStorage : public QuorFileStorage {
  protected:
   bool CreateCatalogs() override;
   std::uint32_t GetRootFileFlags() const override;
+  // The machine is reached through the database-access server, not listed directly.
+  bool ListsThisMachine() const override { return false; }
   void MakeFileObject() override;
 
  private:

@@ -1,7 +1,7 @@
 // A selection of files captured on one sample machine into a KYV file on each media the engine
 // offers (segmented, one flat file, spanned over numbered files of a removable drive, and
 // self-extracting behind the extractor shell) and applied from it on another machine, with the
-// defaults file that ships beside the options server.
+// defaults file that ships beside the options server; and what a cancelled or cut store leaves.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,6 +68,28 @@ struct Media {
   int spanning_option;  // -1: left as the options file has it
   int spanning_size_kb;
   bool self_extracting;
+};
+
+// A KYV file storage on which the user cancels the store once `after` bytes went into it.
+class CancelledFileStorage : public QuorFileStorage {
+ public:
+  CancelledFileStorage(const LocalStorageParameters& parameters, std::uint64_t after)
+      : QuorFileStorage(parameters), left_(after) {}
+
+  void CancelDuring(StatusPtr status) { status_ = std::move(status); }
+
+  bool Write(const void* buffer, std::uint32_t count) override {
+    if (status_ && left_ > 0) {
+      left_ = left_ > count ? left_ - count : 0;
+      if (left_ == 0)
+        status_->SetCancelled(true);
+    }
+    return QuorFileStorage::Write(buffer, count);
+  }
+
+ private:
+  StatusPtr status_;
+  std::uint64_t left_;
 };
 
 class KYVMediaRoundTripTest : public file_data_testing::FileDataTest {
@@ -290,6 +312,70 @@ TEST_F(KYVMediaRoundTripTest, EachMediaIsCreatedAndApplied) {
     machine::SetCurrentRoot(source_root_);
     fs::remove_all(medium);
   }
+}
+
+// Cancelled while the photo is written, the store still completes the file: it holds what was
+// stored whole and nothing of the cut photo. A file whose store never completed (the run was
+// killed before the file was closed) is refused by verification and never loads.
+TEST_F(KYVMediaRoundTripTest, ACancelledStoreKeepsNoCutFileAndAnUncompletedOneIsRefused) {
+  ASSERT_TRUE(Manager().SetIntOption(option_names::kSpanningOption, 2, false));
+  ASSERT_TRUE(Manager().SetBoolOption(option_names::kVerifyKYVFiles, true, false));
+  constexpr char kPath[] = "C:\\Migration\\ann.kyv";
+  constexpr char kCutPath[] = "C:\\Migration\\cut.kyv";
+  ExecutorThread source(ExecutorThread::NextNumber());
+  source.SetFlag(ExecutorThread::kSourceSide, true);
+  source.SetFlag(ExecutorThread::kLocalStorage, true);
+  auto storage = std::make_unique<CancelledFileStorage>(
+      LocalStorageParameters(kPath, 0, nullptr, LocalStorageParameters::kPlain, Password(),
+                             std::string(), std::string()),
+      150000);
+  CancelledFileStorage& cancelled = *storage;
+  source.SetStorage(std::move(storage));
+  ExecutorThreadManager::GetInstance().SetExecutorThread(&source);
+  source.GetFileCatalog()
+      ->Find(FilePath("C:\\Data"), 0, true, false)
+      ->GetChangeIterator()
+      ->Get()
+      .SetFlags(KYV::kSelected, true);
+  // As "CreateKYVFile" sets it up, the storage reports to the request's status, the run's.
+  StatusPtr stored(new Status(0, 100));
+  cancelled.SetStatus(stored);
+  cancelled.CancelDuring(stored);
+  ASSERT_TRUE(cancelled.Create());
+  cancelled.ClearFlag8();
+  source.GetFileTreeManager().StoreFileTree(stored);
+  EXPECT_TRUE(stored->IsCancelled());
+  StatusPtr boxes(new Status(0, 100));
+  boxes->SetUninterruptable(true);
+  EXPECT_TRUE(QuorBoxFile(cancelled).Write(source, boxes));
+  const fs::path host = options_testing::HostOf(kPath);
+  fs::copy_file(host, host.parent_path() / "cut.kyv");
+  EXPECT_TRUE(cancelled.Close());
+  ExecutorThreadManager::GetInstance().ClearExecutorThread();
+
+  SwitchToNewMachine();
+  const fs::path migration = other_roots_.back() / "drive_c" / "Migration";
+  fs::create_directories(migration);
+  fs::copy(host.parent_path(), migration);
+  const auto verify = [this](const char* path) {
+    QuorFileStorage reader(LocalStorageParameters(path, LocalStorageParameters::kReadMode, nullptr,
+                                                  LocalStorageParameters::kPlain, Password(),
+                                                  std::string(), std::string()));
+    return reader.Verify(nullptr);
+  };
+  EXPECT_TRUE(verify(kPath));
+  EXPECT_FALSE(verify(kCutPath));
+  StatusPtr refused(new Status(0, 100));
+  EXPECT_FALSE(Load(kCutPath, refused));
+  EXPECT_TRUE(refused->IsCancelled());
+
+  StatusPtr applied(new Status(0, 100));
+  std::unique_ptr<ExecutorThread> destination = Load(kPath, applied);
+  ASSERT_TRUE(destination) << applied->GetErrorCode();
+  Apply(*destination, applied);
+  EXPECT_EQ(ReadMachineFile("C:\\Data\\notes.txt"), SourceFiles()[0].bytes);
+  EXPECT_FALSE(file_data_testing::Exists("C:\\Data\\Photos\\beach.jpg"));
+  ExecutorThreadManager::GetInstance().ClearExecutorThread();
 }
 
 }  // namespace

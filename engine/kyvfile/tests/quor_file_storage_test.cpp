@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/files/file_record.h"
 #include "engine/kyvfile/kyv_file_header.h"
 #include "engine/kyvfile/local_storage_parameters.h"
 #include "engine/kyvfile/tests/store_bytes.h"
@@ -84,6 +86,21 @@ class QuorFileStorageTest : public request_testing::OptionsManagerTest {
     storage.GetSummary().files = 1;
     storage.GetSummary().folders = 2;
     storage.GetSummary().registry_values = 3;
+    ASSERT_TRUE(storage.Close());
+  }
+
+  // A plain file whose one entry holds C:\notes.txt as the file record stores it.
+  void WriteRecordFile() {
+    options_testing::WriteHostFile(options_testing::HostOf("C:\\") / "notes.txt", kData);
+    QuorFileStorage storage(Parameters(false, ""));
+    ASSERT_TRUE(storage.Create());
+    FileKYV entry("notes.txt", KYV::kValue | KYV::kDataWritten | KYV::kHasSize, FileKYV::kFile,
+                  0x20, "notes.txt");
+    entry.SetSize(sizeof kData - 1);
+    ASSERT_TRUE(storage.AddIndex(KYVCatalog::kFileCatalog, Path("C:"), entry));
+    Status status(0, 100);
+    ASSERT_TRUE(static_cast<FileRecord&>(*storage.GetFileRecord())
+                    .Store(status, FilePath("C:\\notes.txt"), entry));
     ASSERT_TRUE(storage.Close());
   }
 
@@ -271,14 +288,15 @@ TEST_F(QuorFileStorageTest, IntegrityAbortsCancelWithNineAndDumpTheCatalogsOnce)
 }
 
 TEST_F(QuorFileStorageTest, VerifyPassesAWrittenFileAndFailsADamagedOne) {
-  WriteFile("");
+  WriteRecordFile();
   {
     QuorFileStorage storage(Parameters(true, ""));
     ASSERT_TRUE(storage.IsReady());
     EXPECT_TRUE(storage.Verify(nullptr));
     EXPECT_FALSE(storage.IsOpen());
   }
-  Bytes bytes = kyvfile_testing::ReadHostFile(Host());
+  const Bytes written = kyvfile_testing::ReadHostFile(Host());
+  Bytes bytes = written;
   bytes[kFirstEntry + 1] ^= 0x01;
   kyvfile_testing::WriteHostFile(Host(), bytes);
   QuorFileStorage storage(Parameters(true, ""));
@@ -288,6 +306,24 @@ TEST_F(QuorFileStorageTest, VerifyPassesAWrittenFileAndFailsADamagedOne) {
   EXPECT_EQ(storage.GetStatus()->GetErrorCode(), 9u);
   ASSERT_FALSE(MemoryMapLines().empty());
   EXPECT_EQ(MemoryMapLines().back(), "Aborted Migration: The checksum for the file object failed.");
+}
+
+TEST_F(QuorFileStorageTest, VerifyReadsEachFileEntryAsItsRecord) {
+  // Without checksums only the records themselves can tell a damaged entry.
+  ASSERT_TRUE(Manager().SetBoolOption(option_names::kVerifyKYVFiles, false, true));
+  WriteRecordFile();
+  Bytes bytes = kyvfile_testing::ReadHostFile(Host());
+  std::fill(bytes.begin() + kFirstEntry, bytes.begin() + kFirstEntry + 64, 0xFF);
+  kyvfile_testing::WriteHostFile(Host(), bytes);
+  QuorFileStorage storage(Parameters(true, ""));
+  ASSERT_TRUE(storage.IsReady());
+  EXPECT_FALSE(storage.Verify(nullptr));
+  EXPECT_TRUE(storage.GetStatus()->IsCancelled());
+  const std::vector<std::string> lines = MemoryMapLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Aborted Migration: The checksum failed. The KYV file is corrupt at: "
+                      "0x0000000000000280"),
+            lines.end());
 }
 
 TEST_F(QuorFileStorageTest, TruncatedAndRandomFilesAreRefused) {
