@@ -1,11 +1,13 @@
 #include "wizard/driver/kyv_engine_driver.h"
 
+#include "engine/dispatch/request_names.h"
 #include "shared/request/talvora_xml_interface.h"
+#include "wizard/driver/driver_dispatch_processes.h"
 #include "wizard/driver/driver_status_event_handler.h"
 #include "wizard/driver/kyv_driver_error.h"
 #include "wizard/driver/kyv_engine_wrapper.h"
-#include "wizard/driver/requests/get_expand_environment_path_request.h"
-#include "wizard/driver/requests/is_connection_alive_request.h"
+#include "wizard/driver/requests/connection_requests.h"
+#include "wizard/driver/requests/path_requests.h"
 
 namespace {
 
@@ -21,6 +23,24 @@ KYVEngineDriver::KYVEngineDriver(const std::string& name)
       name_(name),
       status_handler_(new DriverStatusEventHandler) {
   queue_->Start();
+  using namespace request_names;
+  AddRequest(kStartMigrating, MakeDispatchCaller<DriverStartMigratingProcess>());
+  AddRequest(kGetMultiUser, MakeDispatchCaller<DriverGetMultiUserProcess>());
+  AddRequest(kSetMultiUser, MakeDispatchCaller<DriverSetMultiUserProcess>());
+  AddRequest(kCancel, MakeDispatchCaller<DriverCancelProcess>());
+  AddRequest(kIsConnectionAlive, MakeDispatchCaller<DriverIsConnectionAliveProcess>());
+  AddRequest(kGetExpandEnvironmentPath,
+             MakeDispatchCaller<DriverGetExpandEnvironmentPathProcess>());
+  AddRequest(kGetInstallPath, MakeDispatchCaller<DriverGetInstallPathProcess>());
+  AddRequest(kSetInstallPath, MakeDispatchCaller<DriverSetInstallPathProcess>());
+  AddRequest(kValidate, MakeDispatchCaller<DriverValidateProcess>());
+  AddRequest(kGetOption, MakeDispatchCaller<DriverGetOptionProcess>());
+  AddRequest(kSetOption, MakeDispatchCaller<DriverSetOptionProcess>());
+  AddRequest(kUndo, MakeDispatchCaller<DriverUndoProcess>());
+  AddRequest(kSetOptionsFile, MakeDispatchCaller<DriverSetOptionsFileProcess>());
+  AddRequest(kGetCurrentLogPaths, MakeDispatchCaller<DriverGetCurrentLogPathsProcess>());
+  AddRequest(kSetCurrentLogPaths, MakeDispatchCaller<DriverSetCurrentLogPathsProcess>());
+  AddRequest(kGetManifest, MakeDispatchCaller<DriverGetFileSummaryProcess>());
 }
 
 KYVEngineDriver::~KYVEngineDriver() {

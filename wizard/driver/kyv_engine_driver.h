@@ -28,7 +28,11 @@ struct ITalvoraXML;
 
 class KYVEngineDriver : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
  public:
-  // Creates the engine object and starts the queue thread.
+  // The name of the driver the wizard attaches at start and runs an undo on.
+  static constexpr char kDefaultName[] = "DefaultKYVEngineDriver";
+
+  // Creates the engine object, starts the queue thread and registers the requests every driver
+  // accepts; the driver kinds add their own.
   explicit KYVEngineDriver(const std::string& name);
   KYVEngineDriver(const KYVEngineDriver&) = delete;
   KYVEngineDriver& operator=(const KYVEngineDriver&) = delete;

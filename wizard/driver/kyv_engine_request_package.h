@@ -12,6 +12,7 @@
 #include "shared/values/value_property_manager.h"
 #include "shared/xml/xml_dom_node.h"
 
+class EncryptedString;
 class ValueRequestPackage;
 class XMLDOMNodeRequestPackage;
 
@@ -50,8 +51,18 @@ class ValueRequestPackage : public KYVEngineRequestPackage {
   const ValuePropertyManager& GetReply() const { return reply_; }
 
  protected:
+  // Request properties are added removable and unique, so an identical one is not added twice.
+  void AddText(const std::string& name, const std::string& value);
+  void AddInteger(const std::string& name, std::int32_t value);
+  void AddBoolean(const std::string& name, bool value);
+  // "Password" as the Base64 text of the cipher bytes alone; without cipher bytes an empty text
+  // when `empty_when_none`, else nothing.
+  void AddPassword(const EncryptedString& password, bool empty_when_none);
+
   // The request bag holds "Method".
   bool HasMethod() const;
+  bool HasRequestValue(const std::string& name) const;
+  bool HasReplyValue(const std::string& name) const;
   // The reply bag holds "Success".
   bool HasSuccess() const;
   // 2 or 3 by the reply's "Success", else 1 once sent, else 0.
@@ -62,11 +73,29 @@ class ValueRequestPackage : public KYVEngineRequestPackage {
   std::string GetReplyText(const std::string& name) const;
   // A reply value as a flag: true when its text begins with '1', 'T' or 't'; false when missing.
   bool GetReplyBoolean(const std::string& name) const;
+  // A reply value read as atoi reads it (0 when it holds no number); `missing` when absent.
+  std::int32_t GetReplyInteger(const std::string& name, std::int32_t missing) const;
 
  private:
   ValuePropertyManager request_;
   ValuePropertyManager reply_;
   bool sent_ = false;
+};
+
+// A value package of one fixed method: its constructor puts "Method" first into the request bag,
+// and the completeness tests and the status take their base forms unless a method needs more.
+class MethodRequestPackage : public ValueRequestPackage {
+ public:
+  std::string MethodName() const override { return method_; }
+  bool IsRequestComplete() const override { return HasMethod(); }
+  bool IsReplyComplete() const override { return HasSuccess(); }
+  std::int32_t Status() const override { return StatusFromReply(); }
+
+ protected:
+  explicit MethodRequestPackage(const char* method);
+
+ private:
+  const char* method_;
 };
 
 // A package whose request is one XML element; its method name is set before it is sent.

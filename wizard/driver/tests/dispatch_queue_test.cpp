@@ -61,7 +61,7 @@ TEST_F(DispatchQueueTest, ASendAfterPostsRunsAfterThemOnTheCallersThread) {
 
 TEST_F(DispatchQueueTest, NamesOutsideTheTableReachNothing) {
   KYVEngineDriverPtr driver = MakeDriver({"GetOption"});
-  for (const char* method : {"SetOption", "getoption", "GETOPTION"}) {
+  for (const char* method : {"LoadTemplate", "getoption", "GETOPTION"}) {
     TestPackagePtr package = Package(method);
     EXPECT_FALSE(driver->Post(package)) << method;
     EXPECT_FALSE(driver->Send(package)) << method;

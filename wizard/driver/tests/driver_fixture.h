@@ -62,6 +62,7 @@ class DoubleEngineTest : public DriverTest<wizard_testing::EngineMachine::Engine
   struct Received {
     std::string method;
     win::DWORD thread;
+    std::string text;
   };
 
  protected:
@@ -99,9 +100,46 @@ class DoubleEngineTest : public DriverTest<wizard_testing::EngineMachine::Engine
       const std::string request = win::BstrToAnsi(text.Get()).value_or(std::string());
       const std::size_t start = request.find("<m:") + 3;
       received.push_back(
-          {request.substr(start, request.find_first_of(" >/", start) - start), thread});
+          {request.substr(start, request.find_first_of(" >/", start) - start), thread, request});
     }
     return received;
+  }
+  // The child elements of a request's method element, as "Name=text", in order.
+  static std::vector<std::string> Children(const Received& request) {
+    const std::string& text = request.text;
+    const std::size_t open = text.find('>', text.find("<m:"));
+    std::vector<std::string> children;
+    if (open == std::string::npos || text[open - 1] == '/')
+      return children;
+    const std::size_t end = text.find("</m:", open);
+    for (std::size_t at = text.find('<', open); at < end; at = text.find('<', at)) {
+      const std::size_t close = text.find('>', at);
+      if (text[close - 1] == '/') {
+        children.push_back(text.substr(at + 1, close - at - 2) + "=");
+        at = close + 1;
+        continue;
+      }
+      const std::string name = text.substr(at + 1, close - at - 1);
+      const std::size_t end_tag = text.find("</" + name + ">", close);
+      if (end_tag == std::string::npos)
+        break;
+      children.push_back(name + "=" + text.substr(close + 1, end_tag - close - 1));
+      at = end_tag + name.size() + 3;
+    }
+    return children;
+  }
+  // The driver's property bag as "Name=value", in order.
+  static std::vector<std::string> Bag(KYVEngineDriver& driver) {
+    std::vector<std::string> bag;
+    for (ValuePropertyManager::Iterator it = driver.GetProperties().GetIterator(); it.IsValid();
+         it.Next()) {
+      const ValueProperty& property = it.Current();
+      bag.push_back(property.GetName() + "=" +
+                    (property.GetType() == ValueProperty::kBoolean
+                         ? (property.GetBoolean() ? "true" : "false")
+                         : property.GetText()));
+    }
+    return bag;
   }
 };
 
