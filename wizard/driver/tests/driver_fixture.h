@@ -134,10 +134,12 @@ class DoubleEngineTest : public DriverTest<wizard_testing::EngineMachine::Engine
     for (ValuePropertyManager::Iterator it = driver.GetProperties().GetIterator(); it.IsValid();
          it.Next()) {
       const ValueProperty& property = it.Current();
-      bag.push_back(property.GetName() + "=" +
-                    (property.GetType() == ValueProperty::kBoolean
-                         ? (property.GetBoolean() ? "true" : "false")
-                         : property.GetText()));
+      std::string value = property.GetText();
+      if (property.GetType() == ValueProperty::kBoolean)
+        value = property.GetBoolean() ? "true" : "false";
+      else if (property.GetType() == ValueProperty::kInteger)
+        value = std::to_string(property.GetInteger());
+      bag.push_back(property.GetName() + "=" + value);
     }
     return bag;
   }
