@@ -179,6 +179,7 @@ inline constexpr std::uint32_t ERROR_PRINTER_ALREADY_EXISTS = 1802;
 inline constexpr std::uint32_t ERROR_INVALID_PRINTER_NAME = 1801;
 inline constexpr std::uint32_t ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
 inline constexpr std::uint32_t ERROR_INVALID_PRINTER_COMMAND = 1803;
+inline constexpr std::uint32_t ERROR_INVALID_ENVIRONMENT = 1805;
 
 }  // namespace machine::errors
 

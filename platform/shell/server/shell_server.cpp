@@ -1,8 +1,10 @@
-// The server library of the shell's shortcut objects: the shell link and the Internet shortcut,
-// registered under their class identifiers so that programs create them through the COM runtime.
+// The server library of the shell's objects: the shell link, the Internet shortcut and the Active
+// Desktop, registered under their class identifiers so that programs create them through the COM
+// runtime.
 #include <string>
 
 #include "platform/com/com_module.h"
+#include "platform/shell/active_desktop.h"
 #include "platform/shell/shell_link.h"
 
 namespace {
@@ -41,9 +43,27 @@ std::string InternetShortcutScript() {
 )";
 }
 
-win::ComModule g_module({{win::CLSID_ShellLink, &win::GetShellLinkClassObject, &ShellLinkScript},
-                         {win::CLSID_InternetShortcut, &win::GetInternetShortcutClassObject,
-                          &InternetShortcutScript}});
+std::string ActiveDesktopScript() {
+  return R"(HKCR
+{
+  NoRemove CLSID
+  {
+    ForceRemove {75048700-EF1F-11D0-9888-006097DEACF9} = s 'ActiveDesktop'
+    {
+      InprocServer32 = s '%MODULE%'
+      {
+        val ThreadingModel = s 'Apartment'
+      }
+    }
+  }
+}
+)";
+}
+
+win::ComModule g_module(
+    {{win::CLSID_ShellLink, &win::GetShellLinkClassObject, &ShellLinkScript},
+     {win::CLSID_InternetShortcut, &win::GetInternetShortcutClassObject, &InternetShortcutScript},
+     {win::CLSID_ActiveDesktop, &win::GetActiveDesktopClassObject, &ActiveDesktopScript}});
 
 }  // namespace
 
