@@ -4,9 +4,9 @@
 
 #include "extensions/common/result_channel.h"
 #include "extensions/scriptext/argument_list.h"
+#include "extensions/scriptext/open_file.h"
 #include "extensions/scriptext/script_export.h"
 #include "platform/win/files.h"
-#include "platform/win/handle_table.h"
 #include "shared/files/file_helpers.h"
 
 namespace {
@@ -67,55 +67,12 @@ KYV_SCRIPT_EXPORT int KYVCreateDirectory(const char* path) {
   return 0;
 }
 
-namespace {
-
-// A file handle closed when the holder goes.
-class OpenFile {
- public:
-  OpenFile(const std::string& path, win::DWORD access, win::DWORD disposition)
-      : handle_(win::CreateFile(path.c_str(),
-                                access,
-                                win::FILE_SHARE_READ,
-                                nullptr,
-                                disposition,
-                                win::FILE_ATTRIBUTE_NORMAL,
-                                nullptr)) {}
-  ~OpenFile() {
-    if (IsOpen())
-      win::CloseHandle(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  bool IsOpen() const { return handle_ != win::INVALID_HANDLE_VALUE; }
-
-  std::string ReadAll() const {
-    std::string text;
-    char buffer[4096];
-    win::DWORD read = 0;
-    while (win::ReadFile(handle_, buffer, sizeof buffer, &read, nullptr) && read > 0)
-      text.append(buffer, read);
-    return text;
-  }
-
-  void Append(const std::string& text) const {
-    win::SetFilePointer(handle_, 0, nullptr, win::FILE_END);
-    win::DWORD written = 0;
-    win::WriteFile(handle_, text.data(), static_cast<win::DWORD>(text.size()), &written, nullptr);
-  }
-
- private:
-  win::HANDLE handle_;
-};
-
-}  // namespace
-
 KYV_SCRIPT_EXPORT int AppendFile(const char* argument) {
   auto parts = extension::SplitArguments(argument, 2);
-  OpenFile source(parts[0], win::GENERIC_READ, win::OPEN_EXISTING);
+  extension::OpenFile source(parts[0], win::GENERIC_READ, win::OPEN_EXISTING);
   if (!source.IsOpen() || parts[1].empty())
     return 0;
-  OpenFile target(parts[1], win::GENERIC_WRITE, win::OPEN_ALWAYS);
+  extension::OpenFile target(parts[1], win::GENERIC_WRITE, win::OPEN_ALWAYS);
   if (!target.IsOpen())
     return 0;
   std::string text = source.ReadAll();

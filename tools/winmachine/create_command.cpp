@@ -1,10 +1,41 @@
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
+#include "platform/win/process.h"
+#include "platform/win/system_info.h"
 #include "tools/winmachine/commands.h"
 
 namespace winmachine {
+namespace {
+
+// The stand-in programs of Windows beside this program.
+std::filesystem::path StandIn(const char* name) {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / name;
+}
+
+// 9x machines run their IP configuration program through the stand-in.
+void MapStandIns(const std::string& dir, machine::OsVersion os) {
+  if (machine::IsNtFamily(os))
+    return;
+  const auto winipcfg = StandIn("standin_winipcfg");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(winipcfg, ec)) {
+    std::fprintf(stderr, "winmachine create: %s is missing; WinIpCfg.exe is not mapped\n",
+                 winipcfg.c_str());
+    return;
+  }
+  UseMachine(dir);
+  char windows[260] = {};
+  win::GetWindowsDirectory(windows, sizeof windows);
+  if (!win::SetProgramMapping(std::string(windows) + "\\WinIpCfg.exe", winipcfg.string()))
+    std::fprintf(stderr, "winmachine create: cannot write the program table\n");
+}
+
+}  // namespace
 
 int RunCreate(const Arguments& args) {
   if (args.empty() || args[0].rfind("--", 0) == 0)
@@ -41,6 +72,7 @@ int RunCreate(const Arguments& args) {
   } catch (const machine::MachineError& e) {
     throw UsageError(e.what());
   }
+  MapStandIns(args[0], traits.os);
   std::printf("Created %s: %s, computer %s, user %s\n", args[0].c_str(),
               std::string(machine::OsProductName(traits.os)).c_str(),
               ToUtf8(machine::ComputerNameAsKept(traits.computer)).c_str(),

@@ -198,6 +198,16 @@ std::string Line(const std::string& output) {
   return output.substr(0, output.find('\n'));
 }
 
+// Only 9x has the IP configuration program; its stand-in comes beside winmachine.
+TEST_F(WinmachineTest, NineXMachinesRunTheirIpConfigurationProgram) {
+  ASSERT_EQ(Run("create m --os xp").status, 0);
+  ASSERT_EQ(Run("create n --os 98").status, 0);
+  EXPECT_THAT(Run("program m").output, ::testing::Not(::testing::HasSubstr("WinIpCfg")));
+  EXPECT_THAT(Run("program n").output,
+              ::testing::HasSubstr("C:\\WINDOWS\\WinIpCfg.exe -> " VRNL_BINARY_DIR
+                                   "/bin/standin_winipcfg"));
+}
+
 TEST_F(WinmachineTest, EachMachineGetsItsOwnLoopbackAddress) {
   ASSERT_EQ(Run("create m --os xp --computer ONE").status, 0);
   ASSERT_EQ(Run("create n --os 98 --computer TWO").status, 0);
