@@ -110,9 +110,9 @@ ReadResult ReadFromDisk(const char* below_bench) {
 void Report(benchmark::State& state, const ReadResult& result) {
   state.SetIterationTime(result.seconds);
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(result.bytes) / (1 << 20),
-                                              benchmark::Counter::kIsRate);
-  state.counters["files/s"] =
-      benchmark::Counter(static_cast<double>(result.files), benchmark::Counter::kIsRate);
+                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(result.files),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 int NextPort() {
