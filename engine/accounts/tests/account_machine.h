@@ -89,6 +89,15 @@ inline void AddAccount(const std::string& name, bool domain, const std::string& 
   win::RegCloseKey(key);
 }
 
+// The machine joined to CORP, with the profiles of the local user Ann and of carol of CORP; the
+// security-identifier server registered (the account-profile server is the caller's).
+inline void AddCorpAccounts() {
+  RegisterComponent("TalvoraSecurityAccess.so");
+  JoinCorp();
+  AddAccount("Ann", false, "Ann");
+  AddAccount("carol", true, "carol");
+}
+
 // The default user's hive, which a new profile starts from.
 inline void AddDefaultUserHive() {
   const std::filesystem::path folder =

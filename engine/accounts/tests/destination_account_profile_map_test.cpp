@@ -94,10 +94,7 @@ class DestinationAccountProfileMapTest : public server_testing::ServerMachineTes
 
   void SetUp() override {
     ServerMachineTest::SetUp();
-    account_testing::RegisterComponent("TalvoraSecurityAccess.so");
-    account_testing::JoinCorp();
-    account_testing::AddAccount("Ann", false, "Ann");
-    account_testing::AddAccount("carol", true, "carol");
+    account_testing::AddCorpAccounts();
   }
 
   RecordingLog log_;

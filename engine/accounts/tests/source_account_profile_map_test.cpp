@@ -25,10 +25,7 @@ class SourceAccountProfileMapTest : public server_testing::ServerMachineTest {
 
   void SetUp() override {
     ServerMachineTest::SetUp();
-    account_testing::RegisterComponent("TalvoraSecurityAccess.so");
-    account_testing::JoinCorp();
-    account_testing::AddAccount("Ann", false, "Ann");
-    account_testing::AddAccount("carol", true, "carol");
+    account_testing::AddCorpAccounts();
     ASSERT_EQ(win::AddGroup("Engineers", "", true), 0u);
     ASSERT_EQ(win::AddGroupMember("Engineers", "carol", true), 0u);
     ASSERT_EQ(win::AddGroupMember("Power Users", "CORP\\carol", false), 0u);

@@ -19,14 +19,13 @@
 #include "engine/network/network_command.h"
 #include "engine/network/quor_protocol.h"
 #include "engine/network/status_command_block.h"
+#include "engine/network/testing/archive_hex.h"
 #include "engine/network/testing/netpeer_remote.h"
 #include "engine/settings/detection_protocol.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/settings/shortcut_map.h"
 #include "engine/storage/remote_storage.h"
-#include "platform/mfc/archive.h"
-#include "platform/mfc/mem_file.h"
 #include "platform/win/error.h"
 #include "platform/win/sync.h"
 #include "platform/win/waitable.h"
@@ -129,27 +128,6 @@ void PrintImageList() {
     return protocol.RequestImageList(completion, &received);
   });
   Print("images " + std::to_string(received.GetKYVImageCount()) + " " + std::to_string(error));
-}
-
-template <class Object>
-std::string ArchiveHex(Object& object) {
-  mfc::CMemFile file;
-  {
-    mfc::CArchive archive(&file, mfc::CArchive::store);
-    object(archive);
-    archive.Flush();
-  }
-  std::string hex;
-  const auto length = static_cast<std::size_t>(file.GetLength());
-  std::vector<unsigned char> bytes(length);
-  file.SeekToBegin();
-  file.Read(bytes.data(), static_cast<win::UINT>(length));
-  for (unsigned char byte : bytes) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02x", byte);
-    hex += text;
-  }
-  return hex;
 }
 
 void PrintAccountProfileMap() {

@@ -67,6 +67,16 @@ inline std::string AddressOf(const std::filesystem::path& root) {
   return win::net::DottedText(win::net::MachineAddress());
 }
 
+// App Paths names the program folder of the installation on `root`, where the engine finds its
+// options.
+inline bool NameProgramFolder(const std::filesystem::path& root) {
+  return std::system((VRNL_BINARY_DIR "/bin/winmachine reg '" + root.string() +
+                      "' add 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+                      "Paths\\VarnellTan.exe' /v Path /d 'C:\\Program Files\\Varnell Tan' "
+                      "/f >/dev/null")
+                         .c_str()) == 0;
+}
+
 // The engine's options on `root`: its TCP port and, unless empty, its scripts folder.
 inline void WriteEngineOptions(const std::filesystem::path& root,
                                int port,

@@ -12,9 +12,9 @@
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/source_account_profile_map.h"
 #include "engine/accounts/tests/account_machine.h"
+#include "engine/network/testing/archive_hex.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/archive.h"
-#include "platform/mfc/mem_file.h"
 #include "tools/kyvengine/tests/engine_process.h"
 
 namespace {
@@ -24,37 +24,12 @@ using kyvengine_testing::Engine;
 using network_testing::Fields;
 using network_testing::Peer;
 
-template <class Write>
-std::string ArchiveHex(Write write) {
-  mfc::CMemFile file;
-  {
-    mfc::CArchive archive(&file, mfc::CArchive::store);
-    write(archive);
-    archive.Flush();
-  }
-  std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
-  file.SeekToBegin();
-  file.Read(bytes.data(), static_cast<win::UINT>(bytes.size()));
-  std::string hex;
-  for (unsigned char byte : bytes) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02x", byte);
-    hex += text;
-  }
-  return hex;
-}
-
 class KyvengineAccountProfilesTest : public network_testing::SampleMachinesTest {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(MakeMachines("vrnl-kyvengine-accounts-"));
     kyvengine_testing::WriteEngineOptions(Source(), kyvengine_testing::TestPort(), "");
-    ASSERT_EQ(std::system((VRNL_BINARY_DIR "/bin/winmachine reg '" + Source().string() +
-                           "' add 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
-                           "Paths\\VarnellTan.exe' /v Path /d 'C:\\Program Files\\Varnell Tan' "
-                           "/f >/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(kyvengine_testing::NameProgramFolder(Source()));
     machine::SetCurrentRoot(Source());
     account_testing::JoinCorp();
     account_testing::AddDefaultUserHive();

@@ -51,12 +51,7 @@ class KyvengineServerTest : public network_testing::SampleMachinesTest {
         ASSERT_EQ(checksum.AddScript(script), win::S_OK);
     }
     win::CoUninitialize();
-    ASSERT_EQ(std::system((VRNL_BINARY_DIR "/bin/winmachine reg '" + Source().string() +
-                           "' add 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
-                           "Paths\\VarnellTan.exe' /v Path /d 'C:\\Program Files\\Varnell Tan' "
-                           "/f >/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(kyvengine_testing::NameProgramFolder(Source()));
   }
   static int Port() { return kyvengine_testing::TestPort(); }
 };
