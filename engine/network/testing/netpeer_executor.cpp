@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/accounts/account_profile_command_block.h"
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/account_profile_protocol.h"
 #include "engine/accounts/path_map.h"
 #include "engine/accounts/path_map_manager.h"
 #include "engine/accounts/path_mapping.h"
+#include "engine/accounts/system_supports_multi_user.h"
 #include "engine/executor/create_executor_thread_process.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/executor_thread_manager.h"
@@ -182,6 +184,18 @@ void SwitchProfile(ExecutorThread& executor, RemoteStorage& storage, std::int32_
   Print("switched " + std::to_string(id) + " " + std::to_string(sent ? 1 : 0));
 }
 
+// A bare request of block 10 with that code: "request CODE ERROR".
+void SendAccountProfileRequest(std::uint32_t code) {
+  StatusPtr status(new Status(0, 100));
+  AccountProfileProtocol protocol(status);
+  AccountProfileCommandBlock request = AccountProfileCommandBlock::MakeRequest(
+      static_cast<AccountProfileCommandBlock::Request>(code));
+  const win::DWORD error = Exchange(protocol, [&](const NetworkCommand* completion) {
+    return protocol.SendRequest(completion, request);
+  });
+  Print("request " + std::to_string(code) + " " + std::to_string(error));
+}
+
 // Prepares the profile of `id` in the executor's map as a per-profile pass does: "prepared ID
 // RESULT DESTINATION SHORTCUTS", then "prepared-folder SOURCE|DESTINATION" for each folder.
 void PrepareProfile(ExecutorThread& executor, std::int32_t id) {
@@ -244,6 +258,11 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
       PrintAccountProfileTree();
     else if (verb == "profile-maps" && fields.size() == 2)
       PrintProfileMaps(std::atoi(fields[1].c_str()));
+    else if (verb == "account-request" && fields.size() == 2)
+      SendAccountProfileRequest(static_cast<std::uint32_t>(std::atoi(fields[1].c_str())));
+    else if (verb == "multi-user")
+      Print("multi-user " + std::to_string(SystemSupportsMultiUser(*executor, true) ? 1 : 0) + " " +
+            std::to_string(SystemSupportsMultiUser(*executor, true) ? 1 : 0));
     else if (verb == "profile-prepare" && fields.size() == 2)
       PrepareProfile(*executor, std::atoi(fields[1].c_str()));
     else if (verb == "profile-switch" && fields.size() == 2)

@@ -73,17 +73,21 @@ TEST_F(KyvengineAccountProfilesTest, TheDestinationReadsAndPreparesTheSourcesPro
   ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
       << testing::PrintToString(source.Lines());
   const std::string owner = "read-value|HKEY_USERS\\" + *bob_sid_ + "\\Software\\Sample|Owner";
-  Peer destination(Destination(), "connect " + AddressOf(Source()) + " --port " +
-                                      std::to_string(kyvengine_testing::TestPort()) +
-                                      " --linger 10000 --executor 'account-map;account-tree;"
-                                      "profile-maps|" +
-                                      std::to_string(ann_) + ";profile-maps|5000;profile-prepare|" +
-                                      std::to_string(ann_) + ";profile-switch|" +
-                                      std::to_string(bob_) + ";" + owner + ";profile-switch|0;" +
-                                      owner + "'");
+  Peer destination(
+      Destination(),
+      "connect " + AddressOf(Source()) + " --port " +
+          std::to_string(kyvengine_testing::TestPort()) +
+          " --linger 10000 --executor 'account-map;account-tree;account-request|9;multi-user;"
+          "profile-maps|" +
+          std::to_string(ann_) + ";profile-maps|5000;profile-prepare|" + std::to_string(ann_) +
+          ";profile-switch|" + std::to_string(bob_) + ";" + owner + ";profile-switch|0;" + owner +
+          "'");
   EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
   EXPECT_EQ(destination.ReadLine(), "account-map " + *expected_map_);
   EXPECT_EQ(destination.ReadLine(), "account-tree " + *expected_tree_);
+  // A request of no known code is refused; both machines support a multi-user migration.
+  EXPECT_EQ(destination.ReadLine(), "request 9 87");
+  EXPECT_EQ(destination.ReadLine(), "multi-user 1 1");
 
   // Ann's own folders and shortcuts, prepared on the source.
   std::string line = destination.ReadLine();
