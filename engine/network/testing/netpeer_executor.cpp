@@ -184,6 +184,19 @@ void SwitchProfile(ExecutorThread& executor, RemoteStorage& storage, std::int32_
   Print("switched " + std::to_string(id) + " " + std::to_string(sent ? 1 : 0));
 }
 
+// The executor's account profile map, fetched from the source and completed here: "profile ID
+// SOURCE -> DESTINATION" for each mapping.
+void PrintAccountProfiles(ExecutorThread& executor) {
+  const AccountProfileMapPtr map =
+      executor.GetAccountProfileManager().GetAccountProfileMap(StatusPtr(), true);
+  for (AccountProfileMap::Iterator it = map->Begin(); it.IsValid(); ++it) {
+    const AccountProfileMapping& mapping = it.GetMapping();
+    Print("profile " + std::to_string(mapping.GetId()) + " " +
+          mapping.GetSourceAccount().GetString() + " -> " +
+          mapping.GetDestinationAccount().GetString());
+  }
+}
+
 // A bare request of block 10 with that code: "request CODE ERROR".
 void SendAccountProfileRequest(std::uint32_t code) {
   StatusPtr status(new Status(0, 100));
@@ -258,6 +271,8 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
       PrintAccountProfileTree();
     else if (verb == "profile-maps" && fields.size() == 2)
       PrintProfileMaps(std::atoi(fields[1].c_str()));
+    else if (verb == "account-profiles")
+      PrintAccountProfiles(*executor);
     else if (verb == "account-request" && fields.size() == 2)
       SendAccountProfileRequest(static_cast<std::uint32_t>(std::atoi(fields[1].c_str())));
     else if (verb == "multi-user")

@@ -25,6 +25,8 @@ namespace netpeer {
 //   account-map           "account-map COUNT ERROR HEX": the source's account profile map, as
 //                         its "APMp" record written again here
 //   account-tree          "account-tree ERROR HEX": the source's account profile tree, likewise
+//   account-profiles      "profile ID SOURCE -> DESTINATION" for each mapping of the executor's
+//                         account profile map (the source's, completed here)
 //   account-request|CODE  "request CODE ERROR": a bare block-10 request of that code
 //   multi-user            "multi-user FIRST SECOND": SystemSupportsMultiUser asked twice
 //   profile-maps|ID       "profile-maps ID FOLDERS ERROR SHORTCUTS ERROR" of the source's maps of
