@@ -19,6 +19,8 @@
 #include "engine/testing/engine_machine_test.h"
 #include "engine/testing/recording_log.h"
 #include "platform/mfc/archive.h"
+#include "platform/win/registry.h"
+#include "shared/paths/registry_key.h"
 
 namespace {
 
@@ -244,6 +246,24 @@ TEST_F(AccountProfileCommandTest, TheAccountJoinsItsGroupsAndLeavesThemOnUndo) {
   EXPECT_FALSE(IsMember("Staff", true, "carol"));
   EXPECT_FALSE(IsMember("Power Users", false, "carol"));
   EXPECT_TRUE(ProfileExists("corp\\carol"));
+}
+
+TEST_F(AccountProfileCommandTest, LoadAndUnloadBracketTheProfilesHive) {
+  AccountProfileCommand command(nullptr, "corp\\carol",
+                                MappingOf("corp\\carol", Mapping::kSourceIsNT),
+                                DomainSearchOrderListPtr(), false);
+  // Nothing to load before the command has its account.
+  EXPECT_TRUE(command.Load());
+  ASSERT_TRUE(command.Execute());
+  const std::string hive =
+      "HKEY_USERS\\" + account_testing::SidOf("CORP\\carol") + "\\Software\\Sample";
+  EXPECT_FALSE(RegistryKey(hive).Open(win::KEY_READ));
+  ASSERT_TRUE(command.Load());
+  EXPECT_TRUE(RegistryKey(hive).Open(win::KEY_READ));
+  EXPECT_TRUE(LogsHold("Successfully loaded account for user: corp\\carol"));
+  ASSERT_TRUE(command.Unload());
+  EXPECT_FALSE(RegistryKey(hive).Open(win::KEY_READ));
+  EXPECT_TRUE(LogsHold("Successfully unloaded account for user: corp\\carol"));
 }
 
 }  // namespace
