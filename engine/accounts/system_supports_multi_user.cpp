@@ -55,13 +55,19 @@ bool SystemSupportsMultiUser(bool connected, const void* connection_key, bool st
   if (!connected)
     return true;
   PeerAnswer& peer = GetPeerAnswer();
-  std::lock_guard guard(peer.lock);
-  if (!peer.asked || peer.key != connection_key) {
-    peer.key = connection_key;
-    peer.asked = true;
-    peer.answer = AccountProfileProtocol(StatusPtr(new Status(0, 100))).FetchSupportsMultiUser();
+  {
+    std::lock_guard guard(peer.lock);
+    if (peer.asked && peer.key == connection_key)
+      return peer.answer;
   }
-  return peer.answer;
+  // Not held while waiting: the wait lets this thread's messages run, which may ask again.
+  const bool answer =
+      AccountProfileProtocol(StatusPtr(new Status(0, 100))).FetchSupportsMultiUser();
+  std::lock_guard guard(peer.lock);
+  peer.key = connection_key;
+  peer.asked = true;
+  peer.answer = answer;
+  return answer;
 }
 
 bool SystemSupportsMultiUser(const ExecutorThread& executor, bool stricter) {
