@@ -12,6 +12,7 @@
 #include "engine/executor/script_protocol.h"
 #include "engine/files/file_record.h"
 #include "engine/network/connection.h"
+#include "engine/network/testing/archive_hex.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/remote_storage.h"
 #include "engine/storage/remote_storage_parameters.h"
@@ -84,13 +85,8 @@ void ReadValue(RemoteStorage& storage, const std::string& key, const std::string
     Print("error " + std::to_string(storage.GetStatus()->GetErrorCode()));
     return;
   }
-  std::string hex;
-  for (win::DWORD i = 0; i < value.GetSize(); ++i) {
-    char byte[3];
-    std::snprintf(byte, sizeof byte, "%02x", value.GetData()[i]);
-    hex += byte;
-  }
-  Print("value " + std::to_string(value.GetType()) + " " + hex);
+  Print("value " + std::to_string(value.GetType()) + " " +
+        HexOf(std::string_view(reinterpret_cast<const char*>(value.GetData()), value.GetSize())));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/network/testing/archive_hex.h"
 #include "engine/network/tests/netpeer_process.h"
 #include "engine/storage/local_file_list.h"
 #include "engine/storage/local_value_list.h"
@@ -77,15 +78,6 @@ class RemoteStorageOverTcpTest : public network_testing::SampleMachinesTest {
     return names;
   }
 
-  static std::string Hex(const std::string& text) {
-    std::string hex;
-    for (unsigned char c : text) {
-      char byte[3];
-      std::snprintf(byte, sizeof byte, "%02x", c);
-      hex += byte;
-    }
-    return hex;
-  }
 };
 
 TEST_F(RemoteStorageOverTcpTest, TheDestinationListsAndReadsTheSource) {
@@ -99,10 +91,10 @@ TEST_F(RemoteStorageOverTcpTest, TheDestinationListsAndReadsTheSource) {
   const std::set<std::string> values = Entries(lines, at);
   const std::set<std::string> files = Entries(lines, at);
   ASSERT_EQ(lines.size(), at + 4) << ::testing::PrintToString(lines);
-  EXPECT_EQ(lines[at], "value 1 " + Hex(std::string("Courier New", 12)));
+  EXPECT_EQ(lines[at], "value 1 " + HexOf(std::string("Courier New", 12)));
   EXPECT_EQ(lines[at + 1], "applied 0");
-  EXPECT_EQ(lines[at + 2], "value 1 " + Hex(std::string("256", 4)));
-  EXPECT_EQ(lines[at + 3], "value 1 " + Hex(std::string("C:\\Sample", 10)));
+  EXPECT_EQ(lines[at + 2], "value 1 " + HexOf(std::string("256", 4)));
+  EXPECT_EQ(lines[at + 3], "value 1 " + HexOf(std::string("C:\\Sample", 10)));
 
   std::ifstream copy(Destination() / "drive_c" / "report-copy.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}),
