@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "extensions/common/result_channel.h"
-#include "extensions/scriptext/script_export.h"
+#include "extensions/common/script_export.h"
 #include "platform/win/environment.h"
 #include "platform/win/error.h"
 #include "platform/win/sid.h"

@@ -1,7 +1,7 @@
 // The result channel's exports: the engine sets the root before every call; other libraries'
 // code may write and clear results through the same root.
 #include "extensions/common/result_channel.h"
-#include "extensions/scriptext/script_export.h"
+#include "extensions/common/script_export.h"
 
 KYV_SCRIPT_EXPORT int SetCurrentUserKey(const char* root_path) {
   extension::SetCurrentUserRoot(root_path);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "extensions/common/result_channel.h"
+#include "extensions/common/script_export.h"
 #include "extensions/scriptext/hex_bytes.h"
-#include "extensions/scriptext/script_export.h"
 
 using extension::DeleteResult;
 using extension::WriteResult;

@@ -2,8 +2,9 @@
 // win.ini names made the session's wallpaper.
 #include <string>
 
+#include "extensions/common/com_scope.h"
 #include "extensions/common/result_channel.h"
-#include "extensions/scriptext/script_export.h"
+#include "extensions/common/script_export.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/active_desktop.h"
@@ -13,21 +14,6 @@
 namespace {
 
 constexpr win::DWORD kWallpaperSize = 1000;
-
-// COM for the length of one script call.
-class ComScope {
- public:
-  ComScope() : result_(win::CoInitializeEx(nullptr, win::COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (win::SUCCEEDED(result_))
-      win::CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  win::HRESULT result_;
-};
 
 win::ComPtr<win::IActiveDesktop> CreateActiveDesktop() {
   win::ComPtr<win::IActiveDesktop> desktop;
@@ -42,7 +28,7 @@ KYV_SCRIPT_EXPORT int ActivateDesktop(const char* argument) {
   const std::string choice(argument ? argument : "");
   if (choice.size() != 1)
     return 0;
-  ComScope com;
+  extension::ComScope com;
   auto desktop = CreateActiveDesktop();
   win::COMPONENTSOPT options{};
   options.dwSize = sizeof options;
@@ -57,7 +43,7 @@ KYV_SCRIPT_EXPORT int ActivateDesktop(const char* argument) {
 KYV_SCRIPT_EXPORT int IsActiveDesktop(const char*) {
   bool active = false;
   {
-    ComScope com;
+    extension::ComScope com;
     auto desktop = CreateActiveDesktop();
     win::COMPONENTSOPT options{};
     options.dwSize = sizeof options;

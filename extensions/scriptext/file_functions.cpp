@@ -3,9 +3,9 @@
 #include <string>
 
 #include "extensions/common/result_channel.h"
+#include "extensions/common/script_export.h"
 #include "extensions/scriptext/argument_list.h"
 #include "extensions/scriptext/open_file.h"
-#include "extensions/scriptext/script_export.h"
 #include "platform/win/files.h"
 #include "shared/files/file_helpers.h"
 

@@ -1,7 +1,7 @@
 #include "extensions/scriptext/ip_config_reader.h"
 
+#include "extensions/common/script_export.h"
 #include "extensions/scriptext/open_file.h"
-#include "extensions/scriptext/script_export.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"

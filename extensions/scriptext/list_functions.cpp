@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "extensions/common/result_channel.h"
+#include "extensions/common/script_export.h"
 #include "extensions/scriptext/hex_bytes.h"
-#include "extensions/scriptext/script_export.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "extensions/common/result_channel.h"
-#include "extensions/scriptext/script_export.h"
+#include "extensions/common/script_export.h"
 #include "platform/win/codepage.h"
 #include "platform/win/registry.h"
 #include "shared/paths/registry_key.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "extensions/scriptext/script_export.h"
+#include "extensions/common/script_export.h"
 #include "platform/win/files.h"
 #include "platform/win/profile.h"
 #include "platform/win/spooler.h"

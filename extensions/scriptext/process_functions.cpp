@@ -1,6 +1,6 @@
 // Running programs by their program file name: ended, or only asked to end, as the system ends
 // them at log-off, going on past a window that refuses.
-#include "extensions/scriptext/script_export.h"
+#include "extensions/common/script_export.h"
 #include "shared/files/running_process.h"
 
 KYV_SCRIPT_EXPORT int KillProcess(const char* program) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "extensions/common/result_channel.h"
+#include "extensions/common/script_export.h"
 #include "extensions/scriptext/argument_list.h"
-#include "extensions/scriptext/script_export.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
 #include "shared/paths/registry_key.h"

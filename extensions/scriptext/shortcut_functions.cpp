@@ -3,7 +3,7 @@
 #include <string>
 
 #include "extensions/common/result_channel.h"
-#include "extensions/scriptext/script_export.h"
+#include "extensions/common/script_export.h"
 #include "shared/files/shortcut_file.h"
 
 namespace {

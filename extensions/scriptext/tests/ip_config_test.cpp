@@ -14,16 +14,6 @@
 namespace scriptext_testing {
 namespace {
 
-template <machine::OsVersion kOs>
-struct MachineOf : win::testing::TestMachine {
-  MachineOf() : TestMachine(Traits()) {}
-  static machine::MachineTraits Traits() {
-    machine::MachineTraits traits;
-    traits.os = kOs;
-    return traits;
-  }
-};
-
 constexpr char kNet[] = "HKLM\\System\\CurrentControlSet\\Services\\Class\\Net\\";
 constexpr char kNetTrans[] = "HKLM\\System\\CurrentControlSet\\Services\\Class\\NetTrans\\";
 

@@ -1,99 +1,19 @@
-// Loads the built KYVScriptExtension library as the engine does, on a machine with a
-// second user's hive loaded under HKEY_USERS, and reads the answers the functions leave there.
+// The KYVScriptExtension library loaded as the engine loads it (extensions/testing).
 #ifndef EXTENSIONS_SCRIPTEXT_TESTS_SCRIPT_EXTENSION_TEST_H_
 #define EXTENSIONS_SCRIPTEXT_TESTS_SCRIPT_EXTENSION_TEST_H_
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <optional>
-#include <string>
-
-#include "platform/machine/machine_root.h"
-#include "platform/win/error.h"
-#include "platform/win/library.h"
-#include "platform/win/path_resolver.h"
-#include "platform/win/registry.h"
-#include "platform/win/tests/test_machine.h"
-#include "shared/paths/registry_key.h"
-#include "shared/paths/registry_key_iterator.h"
-#include "shared/paths/registry_value.h"
+#include "extensions/testing/extension_test.h"
 
 namespace scriptext_testing {
 
-inline constexpr char kUserHive[] = "S-1-5-21-7-8-9-1004";
-inline constexpr char kUserRoot[] = "HKU\\S-1-5-21-7-8-9-1004";
+using extension_testing::kUserHive;
+using extension_testing::kUserRoot;
+using extension_testing::MachineOf;
 
-// `Machine` makes the machine root and points the process at it.
+inline constexpr char kScriptExtension[] = "KYVScriptExtension";
+
 template <class Machine>
-class ScriptExtensionTestOn : public ::testing::Test {
- protected:
-  using ScriptFunction = int (*)(const char*);
-
-  void SetUp() override {
-    std::ofstream(machine::CurrentRoot() / "drive_c" / "ann.dat") << "WINE REGISTRY Version 2\n";
-    ASSERT_EQ(win::RegLoadKey(win::HKEY_USERS, kUserHive, "C:\\ann.dat"), win::ERROR_SUCCESS);
-    Load();
-  }
-  void TearDown() override {
-    if (library_)
-      win::FreeLibrary(library_);
-    win::RegUnLoadKey(win::HKEY_USERS, kUserHive);
-  }
-
-  // A fresh load, as for every engine call.
-  void Load() {
-    if (library_)
-      win::FreeLibrary(library_);
-    auto path = win::HostToWindowsPath(std::string(VRNL_BINARY_DIR) +
-                                       "/bin/ScriptExtensions/KYVScriptExtension.so");
-    ASSERT_TRUE(path);
-    std::string dll = path->substr(0, path->size() - 3) + ".dll";
-    library_ = win::LoadLibrary(dll.c_str());
-    ASSERT_NE(library_, nullptr) << dll;
-  }
-
-  win::FARPROC Export(const char* name) { return win::GetProcAddress(library_, name); }
-
-  // SetCurrentUserKey(root) then the function, as the engine calls it.
-  int Call(const char* function, const std::string& argument, const char* root = kUserRoot) {
-    auto set_root = reinterpret_cast<ScriptFunction>(Export("SetCurrentUserKey"));
-    auto call = reinterpret_cast<ScriptFunction>(Export(function));
-    EXPECT_NE(set_root, nullptr);
-    EXPECT_NE(call, nullptr) << function;
-    if (!set_root || !call)
-      return -1;
-    set_root(root);
-    return call(argument.c_str());
-  }
-
-  static std::string ResultKey(const std::string& sub_key, const char* root = kUserRoot) {
-    return std::string(root) + "\\Software\\Talvora Systems\\Varnell Tan\\KYVScriptExtension\\" +
-           sub_key;
-  }
-
-  // A string result, or nothing when the value is missing.
-  static std::optional<std::string> Result(const std::string& sub_key,
-                                           const std::string& name,
-                                           const char* root = kUserRoot) {
-    RegistryKey key(ResultKey(sub_key, root));
-    if (!key.Open(win::KEY_QUERY_VALUE))
-      return std::nullopt;
-    auto found = key.FindValue(name);
-    if (found == key.EndValues())
-      return std::nullopt;
-    return found->GetString();
-  }
-
-  static win::DWORD ValueCount(const std::string& sub_key) {
-    RegistryKey key(ResultKey(sub_key));
-    return key.Open(win::KEY_QUERY_VALUE) ? key.GetValueCount() : 0;
-  }
-
-  Machine machine_;
-  win::HMODULE library_ = nullptr;
-};
-
+using ScriptExtensionTestOn = extension_testing::ExtensionTestOn<Machine, kScriptExtension>;
 using ScriptExtensionTest = ScriptExtensionTestOn<win::testing::TestMachine>;
 
 }  // namespace scriptext_testing

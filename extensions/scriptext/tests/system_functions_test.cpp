@@ -16,12 +16,7 @@
 namespace scriptext_testing {
 namespace {
 
-// A whole Windows XP machine in a folder of its own, so that programs started on it share its
-// named objects with the test.
-struct XpMachine : win::testing::TestMachine {
-  XpMachine() : TestMachine(machine::MachineTraits{}) {}
-};
-using SystemFunctionsTest = ScriptExtensionTestOn<XpMachine>;
+using SystemFunctionsTest = ScriptExtensionTestOn<MachineOf<machine::OsVersion::kWinXp>>;
 
 constexpr char kDrivers[] =
     "HKLM\\System\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\"

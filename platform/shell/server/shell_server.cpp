@@ -1,10 +1,11 @@
-// The server library of the shell's objects: the shell link, the Internet shortcut and the Active
-// Desktop, registered under their class identifiers so that programs create them through the COM
-// runtime.
+// The server library of the shell's objects: the shell link, the Internet shortcut, the Active
+// Desktop and the network configuration, registered under their class identifiers so that
+// programs create them through the COM runtime.
 #include <string>
 
 #include "platform/com/com_module.h"
 #include "platform/shell/active_desktop.h"
+#include "platform/shell/net_cfg.h"
 #include "platform/shell/shell_link.h"
 
 namespace {
@@ -60,10 +61,28 @@ std::string ActiveDesktopScript() {
 )";
 }
 
+std::string NetCfgScript() {
+  return R"(HKCR
+{
+  NoRemove CLSID
+  {
+    ForceRemove {5B035261-40F9-11D1-AAEC-00805FC1270E} = s 'Network Configuration'
+    {
+      InprocServer32 = s '%MODULE%'
+      {
+        val ThreadingModel = s 'Both'
+      }
+    }
+  }
+}
+)";
+}
+
 win::ComModule g_module(
     {{win::CLSID_ShellLink, &win::GetShellLinkClassObject, &ShellLinkScript},
      {win::CLSID_InternetShortcut, &win::GetInternetShortcutClassObject, &InternetShortcutScript},
-     {win::CLSID_ActiveDesktop, &win::GetActiveDesktopClassObject, &ActiveDesktopScript}});
+     {win::CLSID_ActiveDesktop, &win::GetActiveDesktopClassObject, &ActiveDesktopScript},
+     {win::CLSID_CNetCfg, &win::GetNetCfgClassObject, &NetCfgScript}});
 
 }  // namespace
 

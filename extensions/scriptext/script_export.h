@@ -1,8 +1,0 @@
-// The form of a script function: exported by its plain name, one zero-terminated text in (never
-// null from the engine), an int out; the answer is left in the registry.
-#ifndef EXTENSIONS_SCRIPTEXT_SCRIPT_EXPORT_H_
-#define EXTENSIONS_SCRIPTEXT_SCRIPT_EXPORT_H_
-
-#define KYV_SCRIPT_EXPORT extern "C" __attribute__((visibility("default")))
-
-#endif  // EXTENSIONS_SCRIPTEXT_SCRIPT_EXPORT_H_
