@@ -6,16 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
 #include "platform/win/error.h"
+#include "platform/win/files.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/library.h"
 #include "platform/win/path_resolver.h"
+#include "platform/win/process.h"
 #include "platform/win/registry.h"
+#include "platform/win/sync.h"
 #include "platform/win/tests/test_machine.h"
+#include "platform/win/waitable.h"
+#include "shared/files/shell_access.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
 #include "shared/paths/registry_value.h"
@@ -35,6 +42,25 @@ struct MachineOf : win::testing::TestMachine {
     return traits;
   }
 };
+
+// Starts the test helper program as "C:\Programs\<name>" with `command` followed by a ready event
+// (and `after` behind it), and waits until the helper has set it; null when it did not.
+inline std::unique_ptr<ShellAccess> StartHelper(const std::string& name,
+                                                const std::string& command,
+                                                const std::string& after = "") {
+  const std::string program = "C:\\Programs\\" + name;
+  win::CreateDirectory("C:\\Programs", nullptr);
+  if (!win::SetProgramMapping(program, VRNL_BINARY_DIR "/tests/win_test_helper"))
+    return nullptr;
+  const std::string event = "vrnl-ready-" + name;
+  win::HANDLE ready = win::CreateEvent(nullptr, win::TRUE, win::FALSE, event.c_str());
+  auto started = std::make_unique<ShellAccess>(
+      FilePath(program), command + " " + event + (after.empty() ? "" : " " + after));
+  const bool running =
+      started->Execute() && win::WaitForSingleObject(ready, 10000) == win::WAIT_OBJECT_0;
+  win::CloseHandle(ready);
+  return running ? std::move(started) : nullptr;
+}
 
 // `Machine` makes the machine root and points the process at it; `kLibrary` names the library
 // in ScriptExtensions ("KYVScriptExtension").

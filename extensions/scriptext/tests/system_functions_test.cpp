@@ -3,15 +3,9 @@
 
 #include "extensions/scriptext/tests/script_extension_test.h"
 #include "platform/machine/machine_setup.h"
-#include "platform/win/files.h"
-#include "platform/win/handle_table.h"
-#include "platform/win/process.h"
 #include "platform/win/profile.h"
-#include "platform/win/sync.h"
 #include "platform/win/thread.h"
-#include "platform/win/waitable.h"
 #include "shared/files/running_process.h"
-#include "shared/files/shell_access.h"
 
 namespace scriptext_testing {
 namespace {
@@ -57,14 +51,8 @@ TEST_F(SystemFunctionsTest, PrinterFilesAreNumberedOnAcrossTheDrivers) {
 // A program whose window refuses to end the session: asking leaves it running, ending it does
 // not wait for its consent.
 TEST_F(SystemFunctionsTest, KillEndsAProgramThatCloseOnlyAsks) {
-  const std::string program = "C:\\Programs\\Lingers.exe";
-  ASSERT_TRUE(win::CreateDirectory("C:\\Programs", nullptr));
-  ASSERT_TRUE(win::SetProgramMapping(program, VRNL_BINARY_DIR "/tests/win_test_helper"));
-  win::HANDLE ready = win::CreateEvent(nullptr, win::TRUE, win::FALSE, "vrnl-lingers-ready");
-  ShellAccess started(FilePath(program), "window Lingers vrnl-lingers-ready 0");
-  ASSERT_TRUE(started.Execute());
-  ASSERT_EQ(win::WaitForSingleObject(ready, 10000), win::WAIT_OBJECT_0);
-  win::CloseHandle(ready);
+  auto program = extension_testing::StartHelper("Lingers.exe", "window Lingers", "0");
+  ASSERT_TRUE(program);
 
   Call("CloseProcess", "LINGERS.exe");
   RunningProcess asked("Lingers.exe");

@@ -4,14 +4,9 @@
 
 #include "extensions/testing/extension_test.h"
 #include "platform/com/runtime.h"
-#include "platform/win/files.h"
-#include "platform/win/handle_table.h"
-#include "platform/win/process.h"
+#include "platform/shell/tests/shell_registration.h"
 #include "platform/win/ras.h"
 #include "platform/win/registry_values.h"
-#include "platform/win/sync.h"
-#include "platform/win/waitable.h"
-#include "shared/files/shell_access.h"
 
 namespace {
 
@@ -136,11 +131,7 @@ TEST_F(Win98Test, DialUpEntriesAreSavedAndRecreated) {
 struct ServerMachine : MachineOf<machine::OsVersion::kWin2000> {
   ServerMachine() {
     win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
-    win::HMODULE server = win::LoadLibrary("Z:" VRNL_BINARY_DIR "/bin/Components/VrnlShell.dll");
-    auto entry = server ? reinterpret_cast<win::DllRegisterServerFunction>(
-                              win::GetProcAddress(server, "DllRegisterServer"))
-                        : nullptr;
-    registered = entry && entry() >= 0;
+    registered = shell_testing::RegisterShellServer();
   }
   ~ServerMachine() { win::CoUninitialize(); }
   bool registered = false;
@@ -154,20 +145,14 @@ constexpr char kServiceClass[] =
 TEST_F(FileShareTest, TheServerIsInstalledOnceAndNotWhileAnotherHoldsTheLock) {
   ASSERT_TRUE(machine_.registered);
   ASSERT_FALSE(win::ReadRegistryDword(win::HKEY_LOCAL_MACHINE, kServerService, "Start"));
-  const std::string program = "C:\\Programs\\Holder.exe";
-  ASSERT_TRUE(win::CreateDirectory("C:\\Programs", nullptr));
-  ASSERT_TRUE(win::SetProgramMapping(program, VRNL_BINARY_DIR "/tests/win_test_helper"));
-  win::HANDLE ready = win::CreateEvent(nullptr, win::TRUE, win::FALSE, "vrnl-holder-ready");
   {
-    ShellAccess holder(FilePath(program), "hold NetCfgWriteLock vrnl-holder-ready");
-    ASSERT_TRUE(holder.Execute());
-    ASSERT_EQ(win::WaitForSingleObject(ready, 10000), win::WAIT_OBJECT_0);
+    auto holder = extension_testing::StartHelper("Holder.exe", "hold NetCfgWriteLock");
+    ASSERT_TRUE(holder);
     EXPECT_EQ(Call("InstallFileShare2k", ""), 0);
     EXPECT_FALSE(win::ReadRegistryDword(win::HKEY_LOCAL_MACHINE, kServerService, "Start"));
-    holder.Terminate();
-    holder.Wait();
+    holder->Terminate();
+    holder->Wait();
   }
-  win::CloseHandle(ready);
 
   EXPECT_EQ(Call("InstallFileShare2k", ""), 1);
   EXPECT_EQ(win::ReadRegistryDword(win::HKEY_LOCAL_MACHINE, kServerService, "Start"), 2u);

@@ -10,72 +10,37 @@
 
 namespace {
 
+// The registration script of one class served by this library.
+std::string ClassScript(const win::CLSID& clsid, const std::string& name, const char* threading) {
+  return R"(HKCR
+{
+  NoRemove CLSID
+  {
+    ForceRemove )" +
+         win::GuidToString(clsid) + " = s '" + name + R"('
+    {
+      InprocServer32 = s '%MODULE%'
+      {
+        val ThreadingModel = s ')" +
+         threading + R"('
+      }
+    }
+  }
+}
+)";
+}
+
 std::string ShellLinkScript() {
-  return R"(HKCR
-{
-  NoRemove CLSID
-  {
-    ForceRemove {00021401-0000-0000-C000-000000000046} = s 'Shortcut'
-    {
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s 'Both'
-      }
-    }
-  }
+  return ClassScript(win::CLSID_ShellLink, "Shortcut", "Both");
 }
-)";
-}
-
 std::string InternetShortcutScript() {
-  return R"(HKCR
-{
-  NoRemove CLSID
-  {
-    ForceRemove {FBF23B40-E3F0-101B-8488-00AA003E56F8} = s 'Internet Shortcut'
-    {
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s 'Both'
-      }
-    }
-  }
+  return ClassScript(win::CLSID_InternetShortcut, "Internet Shortcut", "Both");
 }
-)";
-}
-
 std::string ActiveDesktopScript() {
-  return R"(HKCR
-{
-  NoRemove CLSID
-  {
-    ForceRemove {75048700-EF1F-11D0-9888-006097DEACF9} = s 'ActiveDesktop'
-    {
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s 'Apartment'
-      }
-    }
-  }
+  return ClassScript(win::CLSID_ActiveDesktop, "ActiveDesktop", "Apartment");
 }
-)";
-}
-
 std::string NetCfgScript() {
-  return R"(HKCR
-{
-  NoRemove CLSID
-  {
-    ForceRemove {5B035261-40F9-11D1-AAEC-00805FC1270E} = s 'Network Configuration'
-    {
-      InprocServer32 = s '%MODULE%'
-      {
-        val ThreadingModel = s 'Both'
-      }
-    }
-  }
-}
-)";
+  return ClassScript(win::CLSID_CNetCfg, "Network Configuration", "Both");
 }
 
 win::ComModule g_module(

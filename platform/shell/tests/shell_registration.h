@@ -15,6 +15,15 @@
 
 namespace shell_testing {
 
+// Registers the shell's server library on the current machine.
+inline bool RegisterShellServer() {
+  win::HMODULE server = win::LoadLibrary("Z:" VRNL_BINARY_DIR "/bin/Components/VrnlShell.dll");
+  auto entry = server ? reinterpret_cast<win::DllRegisterServerFunction>(
+                            win::GetProcAddress(server, "DllRegisterServer"))
+                      : nullptr;
+  return entry && entry() >= 0;
+}
+
 class ShellMachine {
  public:
   ShellMachine()
@@ -24,11 +33,7 @@ class ShellMachine {
     machine::CreateMachine(dir_, machine::MachineTraits{});
     machine::SetCurrentRoot(dir_);
     win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
-    win::HMODULE server = win::LoadLibrary("Z:" VRNL_BINARY_DIR "/bin/Components/VrnlShell.dll");
-    auto entry = server ? reinterpret_cast<win::DllRegisterServerFunction>(
-                              win::GetProcAddress(server, "DllRegisterServer"))
-                        : nullptr;
-    registered_ = entry && entry() >= 0;
+    registered_ = RegisterShellServer();
   }
   ~ShellMachine() {
     win::CoUninitialize();
