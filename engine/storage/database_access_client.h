@@ -35,6 +35,7 @@ class DatabaseAccessClient {
   ~DatabaseAccessClient();
 
   bool HasInterface() const { return static_cast<bool>(access_); }
+  IDatabaseAccess* GetInterface() const { return access_.Get(); }
   win::HRESULT GetLastResult() const { return last_result_; }
 
   bool Login(std::string_view oem, std::string_view storage_path);
