@@ -12,6 +12,7 @@
 #include "engine/request/icon_format_parameter_info.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/settings/detect_favrik_migration.h"
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/storage/engine_strings.h"
 #include "platform/mfc/archive.h"
@@ -175,9 +176,19 @@ std::unique_ptr<ExecStatusProcess> SettingsTreeManager::MakeDetection(ExecutorTh
 }
 
 void SettingsTreeManager::Build(std::int32_t kind, const StatusPtr& status) {
-  // A destination takes its trees from the other machine or from the KYV file it reads.
-  if (executor_.GetFlag(ExecutorThread::kDestinationSide))
+  // A destination takes its trees from the other machine or from the KYV file it reads; only
+  // the guided-migration tree of an unconnected one lists this machine's applications.
+  if (executor_.GetFlag(ExecutorThread::kDestinationSide)) {
+    if (kind != kFavrik || executor_.IsConnected())
+      return;
+    DetectFavrikMigration detection(executor_, status);
+    if (!detection.Initialize())
+      return;
+    if (detection.StartThread())
+      detection.WaitPumpingMessages();
+    detection.Finish();
     return;
+  }
   std::unique_ptr<ExecStatusProcess> detection =
       MakeDetection(executor_, kind, DetectionFolderOf(kind), status);
   if (!detection)

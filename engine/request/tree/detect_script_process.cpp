@@ -7,6 +7,7 @@
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/settings/detect_favrik_migration.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/engine_strings.h"
 #include "platform/win/error.h"
@@ -75,11 +76,11 @@ bool DetectScriptProcess::Execute() {
 bool DetectScriptProcess::DetectScripts(const StatusPtr& status) {
   ExecutorThread& executor = *GetExecutor();
   SettingsTree& tree = *executor.GetSettingsTreeManager().GetCurrentTree(kind_);
-  // The guided-migration tree is built from the outside application-database and
-  // guided-migration servers, which this system does not have: it stays empty.
   if (kind_ == SettingsTreeManager::kFavrik) {
-    tree.SetBuilt(true);
-    return true;
+    DetectFavrikMigration detection(executor, status);
+    const bool listed = !detection.Initialize() || detection.Execute();
+    detection.Finish();
+    return listed;
   }
   // Once for the logged-on user, or once per selected account profile.
   DetectAccountProfileTreeEvaluator detection(executor, kind_, folder_);

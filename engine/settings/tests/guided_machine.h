@@ -35,6 +35,16 @@ class GuidedMachineTest : public SettingsMachineTest {
                                                   server));
   }
 
+  // Takes one double's registration away again.
+  static void UnregisterDouble(const std::string& server) {
+    win::HMODULE module =
+        win::LoadLibrary((std::string("Z:") + VRNL_TEST_MODULES_DIR + "/" + server).c_str());
+    auto entry = module ? reinterpret_cast<win::DllRegisterServerFunction>(
+                              win::GetProcAddress(module, "DllUnregisterServer"))
+                        : nullptr;
+    ASSERT_TRUE(entry && entry() == win::S_OK);
+  }
+
   // The applications the database lists: "path|script name|settings path;...".
   static void WriteApplications(const std::vector<std::string>& lines) {
     WriteLines("C:\\Guided\\applications.txt", lines);
