@@ -81,6 +81,10 @@ class ExecutorScriptState {
   // Once per state, before applying or validating on the destination (or from a local storage
   // being read): the application tree is built and the storage takes the executor's path map.
   void PrepareApplication(const StatusPtr& status);
+  // Runs the detection of every Application tree item again on a worker thread and waits for
+  // it, so that the path map holds the applications' paths on this machine; true when it ran
+  // through.
+  bool MergeApplicationPaths(const StatusPtr& status);
   // While the running tree carries its own scripts: puts the item's script file (`script_file`,
   // as captured) below the temporary folder once per script, runs its detection when KYVSecurity
   // approves it, and points the item at the placed file. A relative script path that would leave
@@ -155,9 +159,12 @@ class ExecutorScriptState {
   ScriptInformationList& GetClientScripts() { return client_scripts_; }
 
  private:
-  // The System and Application trees as they are, and with `guided` the guided-migration tree,
-  // those whose root is selected.
-  std::vector<ShareableReferenceCounterPtr<SettingsTree>> GetStoredTrees(bool guided = false) const;
+  // The System, Application and guided-migration trees as they are, those whose root is
+  // selected.
+  std::vector<ShareableReferenceCounterPtr<SettingsTree>> GetStoredTrees() const;
+  // Once per state, before a pass first handles a built guided-migration tree: the server's
+  // scripts folder is cleared and the chosen applications' scripts are made and compiled.
+  void MakeGuidedScripts(const SettingsTree& tree);
   // The folder of the tree's scripts: the scripts root with the folder of its kind.
   std::string GetTreeScriptsFolder(const SettingsTree& tree) const;
   // Makes the status the state's status without its child, forgets the current script and
@@ -171,6 +178,7 @@ class ExecutorScriptState {
   bool run_time_message_shown_ = false;
   bool tree_scripts_ = false;
   bool application_prepared_ = false;
+  bool guided_scripts_made_ = false;
   // The temporary folder in its long form, where carried scripts are placed; found once.
   std::string temporary_scripts_folder_;
   std::string current_script_;

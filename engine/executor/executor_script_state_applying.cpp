@@ -34,6 +34,7 @@ void ExecutorScriptState::RunApplying(const StatusPtr& status) {
   for (const ShareableReferenceCounterPtr<SettingsTree>& tree : GetStoredTrees()) {
     if (status_->IsCancelled())
       break;
+    MakeGuidedScripts(*tree);
     tree_scripts_ = tree->IsGuidedMigration();
     ApplyingEvaluator evaluator(*this, tree, status_);
     evaluator.SetScriptsFolder(GetTreeScriptsFolder(*tree));
@@ -55,6 +56,7 @@ void ExecutorScriptState::PrepareApplication(const StatusPtr& status) {
   StatusPtr uninterruptable = status ? status : StatusPtr(new Status(0, 100));
   uninterruptable->SetUninterruptable(true);
   executor_->GetSettingsTreeManager().GetTree(SettingsTreeManager::kApplication, uninterruptable);
+  MergeApplicationPaths(uninterruptable);
   if (storage)
     storage->SetPathMap(executor_->GetPathMapManager().GetPathMap(StatusPtr(), true));
 }

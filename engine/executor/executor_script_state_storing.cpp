@@ -34,15 +34,13 @@ std::string ExecutorScriptState::GetScriptPath() const {
   return std::string(buffer.data(), length);
 }
 
-std::vector<ShareableReferenceCounterPtr<SettingsTree>> ExecutorScriptState::GetStoredTrees(
-    bool guided) const {
+std::vector<ShareableReferenceCounterPtr<SettingsTree>> ExecutorScriptState::GetStoredTrees()
+    const {
   std::vector<ShareableReferenceCounterPtr<SettingsTree>> trees;
   if (!executor_)
     return trees;
   for (std::int32_t kind : {SettingsTreeManager::kSystem, SettingsTreeManager::kApplication,
                             SettingsTreeManager::kFavrik}) {
-    if (kind == SettingsTreeManager::kFavrik && !guided)
-      continue;
     ShareableReferenceCounterPtr<SettingsTree> tree =
         executor_->GetSettingsTreeManager().GetCurrentTree(kind);
     if (tree && IsSelected(*tree))
@@ -61,6 +59,7 @@ void ExecutorScriptState::RunStoring(const StatusPtr& status) {
   for (const ShareableReferenceCounterPtr<SettingsTree>& tree : GetStoredTrees()) {
     if (status_->IsCancelled())
       break;
+    MakeGuidedScripts(*tree);
     tree_scripts_ = tree->IsGuidedMigration();
     StoringEvaluator evaluator(*this, tree, status_);
     evaluator.SetScriptsFolder(GetTreeScriptsFolder(*tree));

@@ -12,7 +12,7 @@ void ExecutorScriptState::RunValidating(const StatusPtr& status) {
   if (Log* tree_log = ExecutorLogs::GetLog(ExecutorLogs::kTreeLog))
     tree_log->Delete();
   validating_ = true;
-  for (const ShareableReferenceCounterPtr<SettingsTree>& tree : GetStoredTrees(true)) {
+  for (const ShareableReferenceCounterPtr<SettingsTree>& tree : GetStoredTrees()) {
     if (status_->IsCancelled())
       break;
     tree_scripts_ = tree->IsGuidedMigration();
@@ -28,7 +28,7 @@ void ExecutorScriptState::RunValidating(const StatusPtr& status) {
 
 std::int32_t ExecutorScriptState::CountValidateItems() {
   std::int32_t count = 0;
-  for (const ShareableReferenceCounterPtr<SettingsTree>& tree : GetStoredTrees(true))
+  for (const ShareableReferenceCounterPtr<SettingsTree>& tree : GetStoredTrees())
     count += ValidatingEvaluator(*this, tree, nullptr).CountItems();
   return count;
 }

@@ -8,6 +8,7 @@
 #include "engine/files/file_register_map_protocol.h"
 #include "engine/network/connection.h"
 #include "engine/settings/detection_protocol.h"
+#include "engine/settings/favrik_migration_protocol.h"
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/settings/shortcut_map_protocol.h"
 
@@ -46,6 +47,7 @@ ServerExecutorThread::ServerExecutorThread(std::int32_t number)
       shortcut_map_protocol_(std::make_unique<ShortcutMapProtocol>()),
       script_protocol_(std::make_unique<ScriptProtocol>()),
       document_type_protocol_(std::make_unique<DocumentTypeListProtocol>()),
+      favrik_migration_protocol_(std::make_unique<FavrikMigrationProtocol>()),
       detection_protocol_(std::make_unique<DetectionProtocol>()),
       file_register_protocol_(std::make_unique<FileRegisterMapProtocol>()),
       image_list_protocol_(std::make_unique<ImageListProtocol>()),
@@ -79,9 +81,11 @@ void ServerExecutorThread::SetConnected(bool connected) {
 template <class Action>
 void ServerExecutorThread::ForEachProtocol(Action action) {
   QuorProtocol* protocols[] = {
-      path_map_protocol_.get(),      settings_tree_protocol_.get(), shortcut_map_protocol_.get(),
-      script_protocol_.get(),        document_type_protocol_.get(), detection_protocol_.get(),
-      file_register_protocol_.get(), image_list_protocol_.get(),    account_profile_protocol_.get(),
+      path_map_protocol_.get(),      settings_tree_protocol_.get(),
+      shortcut_map_protocol_.get(),  script_protocol_.get(),
+      document_type_protocol_.get(), favrik_migration_protocol_.get(),
+      detection_protocol_.get(),     file_register_protocol_.get(),
+      image_list_protocol_.get(),    account_profile_protocol_.get(),
   };
   for (QuorProtocol* protocol : protocols)
     action(*protocol);
@@ -89,6 +93,7 @@ void ServerExecutorThread::ForEachProtocol(Action action) {
 
 void ServerExecutorThread::AttachProtocols() {
   detection_protocol_->SetExecutor(this);
+  favrik_migration_protocol_->Prepare(*this);
   ForEachProtocol([](QuorProtocol& protocol) { protocol.Advertise(); });
 }
 

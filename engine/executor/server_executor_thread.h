@@ -1,8 +1,8 @@
 // ServerExecutorThread: the source engine's executor in a Real-Time migration. Besides the
 // executor's own parts it serves the destination the protocols through which the destination
 // reads the source: path map, settings trees, shortcut map, compiled scripts, document types,
-// detection, file register and file image list. A connected destination is attached to it and
-// detached again by UpdateServerExecutorThreadProcess.
+// guided-migration scripts, detection, file register and file image list. A connected destination
+// is attached to it and detached again by UpdateServerExecutorThreadProcess.
 #ifndef ENGINE_EXECUTOR_SERVER_EXECUTOR_THREAD_H_
 #define ENGINE_EXECUTOR_SERVER_EXECUTOR_THREAD_H_
 
@@ -16,6 +16,7 @@
 class AccountProfileProtocol;
 class DetectionProtocol;
 class DocumentTypeListProtocol;
+class FavrikMigrationProtocol;
 class FileRegisterMapProtocol;
 class ImageListProtocol;
 class PathMapProtocol;
@@ -57,6 +58,7 @@ class ServerExecutorThread : public ExecutorThread {
   std::unique_ptr<ShortcutMapProtocol> shortcut_map_protocol_;
   std::unique_ptr<ScriptProtocol> script_protocol_;
   std::unique_ptr<DocumentTypeListProtocol> document_type_protocol_;
+  std::unique_ptr<FavrikMigrationProtocol> favrik_migration_protocol_;
   std::unique_ptr<DetectionProtocol> detection_protocol_;
   std::unique_ptr<FileRegisterMapProtocol> file_register_protocol_;
   std::unique_ptr<ImageListProtocol> image_list_protocol_;

@@ -154,8 +154,8 @@ void DetectFavrikMigration::AddApplication(InstalledApplication& application) {
   const std::string script_file = script_name + "." + kScriptExtension;
   const std::string compiled =
       ServerTexts::ScriptsFolder() + "\\" + script_name + "." + GetCompiledScriptExtension();
-  SettingsObject application_item(ServerTexts::ApplicationOption(), "SApplication",
-                                  "AApplication", std::string(), script_file);
+  SettingsObject application_item(ServerTexts::ApplicationOption(), "SApplication", "AApplication",
+                                  std::string(), script_file);
   SettingsObject settings_item(ServerTexts::SettingsOption(), "SSettings", "ASettings",
                                std::string(), script_file);
   for (SettingsObject* item : {&application_item, &settings_item}) {
@@ -188,8 +188,7 @@ void DetectFavrikMigration::AddDocumentExtensions(const std::string& option_path
                                                   const std::string& application_path) {
   ExecutorThread& executor = GetExecutor();
   const StatusPtr child = GetStatus()->CreateChildStatus(true);
-  const DocumentTypeListPtr& types =
-      executor.GetFileTreeManager().GetDocumentTypeList(true, child);
+  const DocumentTypeListPtr& types = executor.GetFileTreeManager().GetDocumentTypeList(true, child);
   GetStatus()->RemoveChildStatus();
   if (!types)
     return;
@@ -211,8 +210,8 @@ void DetectFavrikMigration::SetApplicationPathMapping(const std::string& script_
     return;
   const FilePath folder = FilePath(application_path).GetParent();
   PathMap::Iterator mapping =
-      map->FindMapping(FilePath(script_file), ExecutorScriptState::kApplicationPathName,
-                       FilePath(), PathMapping::kScript);
+      map->FindMapping(FilePath(script_file), ExecutorScriptState::kApplicationPathName, FilePath(),
+                       PathMapping::kScript);
   if (mapping.IsValid()) {
     mapping.GetMapping()->SetSourcePath(folder);
     return;

@@ -12,6 +12,7 @@
 #include "engine/request/icon_format_parameter_info.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
+#include "engine/settings/application_option_merger_process.h"
 #include "engine/settings/detect_favrik_migration.h"
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/storage/engine_strings.h"
@@ -123,6 +124,10 @@ void SettingsTreeManager::SetApplicationOptionMap(const ApplicationOptionMapPtr&
   if (!application_options_)
     application_options_ = ApplicationOptionMapPtr(new ApplicationOptionMap);
   application_options_->Merge(*map);
+  ApplicationOptionMergerProcess merger(trees_[kFavrik], *application_options_);
+  merger.Initialize();
+  merger.Execute();
+  merger.Finish();
 }
 
 SettingsTreePtr SettingsTreeManager::GetTree(std::int32_t kind, const StatusPtr& given) {

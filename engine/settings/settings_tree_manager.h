@@ -69,7 +69,8 @@ class SettingsTreeManager {
 
   // The application options of the templates loaded so far; null until one brought some.
   const ApplicationOptionMapPtr& GetApplicationOptionMap() const { return application_options_; }
-  // Null drops the map; another map is merged into the held one, made on first use.
+  // Null drops the map; another map is merged into the held one, made on first use, and the
+  // held one is laid over the guided-migration tree.
   void SetApplicationOptionMap(const ApplicationOptionMapPtr& map);
 
   // Sends the states of `node`'s subtree, children first, to the other machine; false at the

@@ -38,8 +38,8 @@ class TableStorage : public MemoryStorage {
 void SetClassesValue(const std::string& key, const std::string& text) {
   win::HKEY handle = nullptr;
   ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr,
-                                win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr,
-                                &handle, nullptr),
+                                win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr, &handle,
+                                nullptr),
             win::ERROR_SUCCESS);
   win::RegSetValueEx(handle, "", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
                      static_cast<win::DWORD>(text.size() + 1));
