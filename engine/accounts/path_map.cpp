@@ -478,3 +478,12 @@ void PathMap::Read(mfc::CArchive& archive, int depth) {
   PathMapPtr target = chained_ ? chained_ : CreateChained();
   target->Read(archive, depth + 1);
 }
+
+bool PathMap::HasValidApplicationPaths() {
+  for (Iterator at = Begin(false); at.IsValid(); ++at) {
+    const PathMappingPtr mapping = at.GetMapping();
+    if (mapping->GetKind() != 1 && !mapping->IsComplete())
+      return false;
+  }
+  return true;
+}

@@ -100,6 +100,8 @@ class PathMap : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
   virtual ~PathMap() = default;
 
   Iterator Begin(bool follow_chain);
+  // Every own mapping but those of kind 1 is complete: the applications' paths are known here.
+  bool HasValidApplicationPaths();
   // The mapping with that id here, else down the chain; never for id 0.
   Iterator Find(std::int32_t id);
   // The first mapping of `kind`, chain included, of that script whose name (without regard to

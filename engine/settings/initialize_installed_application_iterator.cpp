@@ -26,7 +26,10 @@ InitializeInstalledApplicationIterator::~InitializeInstalledApplicationIterator(
 
 bool InitializeInstalledApplicationIterator::Execute() {
   InstalledApplicationIterator::ShortcutMaps maps;
-  maps.push_back(executor_.GetScriptState().GetShortcutMap(StatusPtr(), true));
+  // The applications are this machine's: only a destination takes the other machine's map, which
+  // on a source would be the destination's.
+  maps.push_back(executor_.GetScriptState().GetShortcutMap(
+      StatusPtr(), executor_.GetFlag(ExecutorThread::kDestinationSide)));
   if (executor_.IsMultiUser()) {
     AccountProfileMapPtr profiles =
         executor_.GetAccountProfileManager().GetAccountProfileMap(StatusPtr(), false);

@@ -78,6 +78,8 @@ bool MakingFavrikScriptsProcess::MakeScriptsRemote(SettingsTree& tree) {
   status->Reset();
   if (protocol.RequestStatus(&completion, true))
     completion.Wait();
+  // The wait takes the finished mark back; the making has ended all the same.
+  status->SetFinished(true);
   return !status->IsCancelled();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/network/testing/archive_hex.h"
 #include "engine/network/testing/netpeer_remote.h"
 #include "engine/settings/detection_protocol.h"
+#include "engine/settings/making_favrik_scripts_process.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/settings/shortcut_map.h"
@@ -234,6 +235,25 @@ void PrepareProfile(ExecutorThread& executor, std::int32_t id) {
   }
 }
 
+// Selects PATH of the guided-migration tree and has the source make the scripts of what is
+// selected: "guided-start" once the making begins, then "guided RESULT CANCELLED".
+void MakeGuidedScripts(ExecutorThread& executor, const std::string& path) {
+  SettingsTree& tree =
+      *executor.GetSettingsTreeManager().GetCurrentTree(SettingsTreeManager::kFavrik);
+  if (SettingsTree::Node* node = tree.FindByPath(path)) {
+    node->item.SetState(SettingsObject::Selected);
+    tree.UpdateStates();
+  }
+  const StatusPtr status(new Status(0, 100));
+  MakingFavrikScriptsProcess making(executor, status);
+  bool made = making.Initialize();
+  Print("guided-start");
+  made = made && making.Execute();
+  making.Finish();
+  Print("guided " + std::to_string(made ? 1 : 0) + " " +
+        std::to_string(status->IsCancelled() ? 1 : 0));
+}
+
 }  // namespace
 
 void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
@@ -282,6 +302,8 @@ void RunExecutorActions(const MachinePtr& source, const std::string& actions) {
       PrepareProfile(*executor, std::atoi(fields[1].c_str()));
     else if (verb == "profile-switch" && fields.size() == 2)
       SwitchProfile(*executor, *storage, std::atoi(fields[1].c_str()));
+    else if (verb == "guided" && fields.size() == 2)
+      MakeGuidedScripts(*executor, fields[1]);
     else
       return false;
     return true;

@@ -36,6 +36,9 @@ namespace netpeer {
 //                         each folder mapping of its path map
 //   profile-switch|ID     the executor's storage reads that profile of its map (0: none) on the
 //                         source: "switched ID SENT"
+//   guided|PATH           selects PATH of the guided-migration tree (fetched with tree|2) and has
+//                         the source make its scripts: "guided-start", then "guided RESULT
+//                         CANCELLED"
 // Prints "executor 0" when no executor can be made.
 void RunExecutorActions(const MachinePtr& source, const std::string& actions);
 

@@ -17,6 +17,7 @@
 #include "engine/request/template_objects.h"
 #include "engine/request/templates/template_process_errors.h"
 #include "engine/request/validate_logs_file_path_process.h"
+#include "engine/settings/merging_application_paths_process.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage.h"
@@ -102,8 +103,20 @@ void LoadTemplateProcess::MergePathMap(TemplateFile& file) {
   TObject object([&read](mfc::CArchive& archive) { read->Serialize(archive); });
   if (!file.ReadObject(kPathMap, object))
     return;
-  if (PathMapPtr current = GetExecutor()->GetPathMapManager().GetPathMap(GetStatus(), false))
-    current->MergeFrom(*read, true);
+  PathMapPtr current = GetExecutor()->GetPathMapManager().GetPathMap(GetStatus(), false);
+  if (!current)
+    return;
+  // The applications' paths on this machine are detected first, once.
+  if (!current->HasValidApplicationPaths()) {
+    const StatusPtr status =
+        IsOnMainThread() ? StatusPtr(new Status(0, 100)) : GetStatus()->CreateChildStatus(false);
+    MergingApplicationPathsProcess merging(*GetExecutor(), status);
+    const bool merged = merging.Initialize() && merging.Execute();
+    merging.Finish();
+    if (!merged)
+      return;
+  }
+  current->MergeFrom(*read, true);
 }
 
 void LoadTemplateProcess::MergeAccountProfiles(TemplateFile& file) {

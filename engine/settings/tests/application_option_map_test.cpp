@@ -57,9 +57,9 @@ TEST(ApplicationOptionMapTest, AnotherTagIsABadSchema) {
     bytes.at(spoilt) = '1';
     ApplicationOptionMap map;
     map.Add(ApplicationOptionObject("C:\\Kept.exe", 2));
-    EXPECT_EQ(filter_testing::ReadCause(
-                  bytes, [&](mfc::CArchive& archive) { map.Serialize(archive); }),
-              mfc::CArchiveException::badSchema);
+    EXPECT_EQ(
+        filter_testing::ReadCause(bytes, [&](mfc::CArchive& archive) { map.Serialize(archive); }),
+        mfc::CArchiveException::badSchema);
   }
 }
 

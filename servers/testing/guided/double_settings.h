@@ -1,7 +1,8 @@
 // What the test doubles of the two outside guided-migration servers read from the machine they
 // run on: "C:\Guided\settings.txt" holds "name=value" lines ("fail" lists the methods that fail,
 // comma-separated; "multiuser" the multi-user value; "scripts" the scripts folder; "broken" the
-// script names whose scripts are written with a syntax error), "C:\Guided\applications.txt" one
+// script names whose scripts are written with a syntax error; "delay" the milliseconds each script
+// takes), "C:\Guided\applications.txt" one
 // installed application a line: "path|script name|settings path;settings path...".
 #ifndef SERVERS_TESTING_GUIDED_DOUBLE_SETTINGS_H_
 #define SERVERS_TESTING_GUIDED_DOUBLE_SETTINGS_H_

@@ -3,8 +3,10 @@
 // "Application", "Settings" and "Other Applications\<file title of the path>". Making scripts
 // writes "<script name>.script" into the folder for every included application of the iterator,
 // with the store and apply functions of the two items; a name the setting "broken" lists gets a
-// script that does not compile. Every making appends "make database=<yes|no>" to
+// script that does not compile; the setting "delay" makes each script take that many
+// milliseconds longer. Every making appends "make database=<yes|no>" to
 // "C:\Guided\calls.txt".
+#include <cstdlib>
 #include <string>
 
 #include "engine/settings/favrik_migration_interfaces.h"
@@ -12,6 +14,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_module.h"
 #include "platform/com/runtime.h"
+#include "platform/win/thread.h"
 #include "servers/registration/class_script.h"
 #include "servers/testing/guided/double_settings.h"
 #include "servers/testing/guided/no_dispatch.h"
@@ -144,6 +147,8 @@ class GuidedMigration : public win::ComObjectRoot,
       if (!guided_double::WriteText(Folder() + "\\" + script + ".script",
                                     ScriptText(script, win::BstrToAnsi(path.Get()).value_or(""))))
         return win::E_FAIL;
+      if (const int delay = std::atoi(Setting("delay", "0").c_str()); delay > 0)
+        win::Sleep(static_cast<win::DWORD>(delay));
     }
     return win::S_OK;
   }

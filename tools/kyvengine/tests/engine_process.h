@@ -43,14 +43,18 @@ class Engine {
     return false;
   }
   // Ctrl+C: the engine cancels its run.
-  void Interrupt() {
-    if (pid_ > 0)
-      ::kill(pid_, SIGINT);
-    pid_ = 0;
-  }
+  void Interrupt() { Signal(SIGINT); }
+  // The engine ends at once, its connections with it.
+  void Kill() { Signal(SIGKILL); }
   const std::vector<std::string>& Lines() const { return lines_; }
 
  private:
+  void Signal(int signal) {
+    if (pid_ > 0)
+      ::kill(pid_, signal);
+    pid_ = 0;
+  }
+
   network_testing::Process process_;
   int pid_;
   std::vector<std::string> lines_;

@@ -54,6 +54,27 @@ class KyvengineServerTest : public network_testing::SampleMachinesTest {
     ASSERT_TRUE(kyvengine_testing::NameProgramFolder(Source()));
   }
   static int Port() { return kyvengine_testing::TestPort(); }
+  // The doubles of the outside application database and guided-migration server on the source,
+  // listing one editor; each script takes `delay` milliseconds to make.
+  static void AddGuidedServers(int delay) {
+    for (const char* server : {"VrnlApplicationDatabase.dll", "VrnlGuidedMigrationServer.dll"}) {
+      const std::string command = "VRNL_MACHINE='" + Source().string() +
+                                  "' '" VRNL_REGSVR32 "' /s 'Z:" VRNL_BINARY_DIR "/tests/" +
+                                  server + "' >/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    std::filesystem::create_directories(Source() / "drive_c" / "Guided");
+    std::filesystem::create_directories(Source() / "drive_c" / "Guided Scripts");
+    std::ofstream(Source() / "drive_c" / "Guided" / "applications.txt", std::ios::binary)
+        << "C:\\Program Files\\Edit\\edit.exe|Edit|\r\n";
+    std::ofstream(Source() / "drive_c" / "Guided" / "settings.txt", std::ios::binary)
+        << "delay=" << delay << "\r\n";
+  }
+  static std::string GuidedActions() {
+    return "connect " + AddressOf(Source()) + " --port " + std::to_string(Port()) +
+           " --linger 10000 --executor 'detect|2;tree|2;guided|Other Applications\\edit\\"
+           "Application'";
+  }
 };
 
 TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) {
@@ -102,6 +123,43 @@ TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) 
   EXPECT_NE(images, "images 0 0");
   EXPECT_EQ(images.substr(images.size() - 2), " 0") << images;
   source.Interrupt();
+}
+
+TEST_F(KyvengineServerTest, TheSourceMakesTheScriptsOfTheDestinationsGuidedSelection) {
+  AddGuidedServers(600);
+  Engine source(Source(), "/W");
+  ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
+      << testing::PrintToString(source.Lines());
+  Peer destination(Destination(), GuidedActions());
+  EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+  const std::string detected = destination.ReadLine();
+  EXPECT_EQ(detected.substr(detected.size() - 6), " 0 1 0") << detected;
+  for (const char* item : {"item Other Applications", "item Other Applications\\edit",
+                           "item Other Applications\\edit\\Application",
+                           "item Other Applications\\edit\\Settings", "items 4 0"})
+    EXPECT_EQ(destination.ReadLine(), item);
+  EXPECT_EQ(destination.ReadLine(), "guided-start");
+  // The selection crossed, the source made and compiled the editor's script and the
+  // destination's wait ended with the making.
+  EXPECT_EQ(destination.ReadLine(), "guided 1 0");
+  const std::filesystem::path made = Source() / "drive_c" / "Guided Scripts";
+  EXPECT_TRUE(std::filesystem::exists(made / "Edit.script"));
+  EXPECT_TRUE(std::filesystem::exists(made / "Edit.KYVSYM"));
+  source.Interrupt();
+}
+
+TEST_F(KyvengineServerTest, ALostSourceEndsTheGuidedMakingWithFalse) {
+  AddGuidedServers(20000);
+  Engine source(Source(), "/W");
+  ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
+      << testing::PrintToString(source.Lines());
+  Peer destination(Destination(), GuidedActions());
+  EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+  for (std::string line = destination.ReadLine(); line != "guided-start" && !line.empty();
+       line = destination.ReadLine()) {
+  }
+  source.Kill();
+  EXPECT_EQ(destination.ReadLine(), "guided 0 1");
 }
 
 }  // namespace
