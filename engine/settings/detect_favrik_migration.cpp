@@ -124,10 +124,7 @@ bool DetectFavrikMigration::Detect() {
                                      LoadEngineString(kOptionsString).c_str()));
 
   InstalledApplicationIterator applications;
-  InitializeInstalledApplicationIterator listing(executor, applications);
-  listing.Initialize();
-  listing.Execute();
-  listing.Finish();
+  InitializeInstalledApplicationIterator::Run(executor, applications);
   if (!applications.IsValid()) {
     status->SetFinished(true);
     return false;

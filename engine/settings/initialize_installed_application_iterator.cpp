@@ -51,3 +51,11 @@ bool InitializeInstalledApplicationIterator::Execute() {
                                  : InstalledApplicationIterator(maps);
   return applications_.IsValid();
 }
+
+void InitializeInstalledApplicationIterator::Run(ExecutorThread& executor,
+                                                 InstalledApplicationIterator& applications) {
+  InitializeInstalledApplicationIterator listing(executor, applications);
+  listing.Initialize();
+  listing.Execute();
+  listing.Finish();
+}

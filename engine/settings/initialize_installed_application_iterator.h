@@ -20,6 +20,9 @@ class InitializeInstalledApplicationIterator : public DatabaseAccessProcess {
 
   bool Execute() override;
 
+  // Fills `applications`: Initialize, Execute and Finish in turn, whatever Initialize answers.
+  static void Run(ExecutorThread& executor, InstalledApplicationIterator& applications);
+
  private:
   ExecutorThread& executor_;
   InstalledApplicationIterator& applications_;

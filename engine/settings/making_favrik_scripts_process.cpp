@@ -88,10 +88,7 @@ bool MakingFavrikScriptsProcess::MakeScriptsLocal(SettingsTree& tree) {
   bool made = true;
   if (tree.IsBuilt()) {
     InstalledApplicationIterator applications;
-    InitializeInstalledApplicationIterator listing(GetExecutor(), applications);
-    listing.Initialize();
-    listing.Execute();
-    listing.Finish();
+    InitializeInstalledApplicationIterator::Run(GetExecutor(), applications);
     if (!applications.IsValid()) {
       status->SetFinished(true);
       return false;

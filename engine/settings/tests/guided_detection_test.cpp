@@ -124,12 +124,7 @@ TEST_F(GuidedDetectionTest, EachApplicationGetsTwoItemsBelowEachOfItsPaths) {
   SetClassesValue("txtfile", "Text Document");
   SetClassesValue("txtfile\\shell\\open\\command", std::string("\"") + kEditor + "\" \"%1\"");
   PeerExecutor executor(false, false, std::make_unique<MemoryStorage>());
-  StatusPtr status(new Status(0, 100));
-  DetectFavrikMigration detection(executor, status);
-  ASSERT_TRUE(detection.Initialize());
-  EXPECT_TRUE(detection.Execute());
-  detection.Finish();
-  EXPECT_TRUE(status->IsFinished());
+  const StatusPtr status = DetectGuidedTree(executor);
   EXPECT_FALSE(status->HasError());
   EXPECT_EQ(status->GetMaxRange(), 2);
 
@@ -180,12 +175,7 @@ TEST_F(GuidedDetectionTest, EachApplicationGetsTwoItemsBelowEachOfItsPaths) {
 TEST_F(GuidedDetectionTest, WithoutTheScriptServerTheDetectionEndsWithItsError) {
   UnregisterDouble("VrnlGuidedMigrationServer.dll");
   PeerExecutor executor(false, false, std::make_unique<MemoryStorage>());
-  StatusPtr status(new Status(0, 100));
-  DetectFavrikMigration detection(executor, status);
-  ASSERT_TRUE(detection.Initialize());
-  EXPECT_TRUE(detection.Execute());
-  detection.Finish();
-  EXPECT_TRUE(status->IsFinished());
+  const StatusPtr status = DetectGuidedTree(executor);
   EXPECT_EQ(status->GetErrorCode(), static_cast<win::DWORD>(win::E_POINTER));
 }
 

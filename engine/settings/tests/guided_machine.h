@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings/detect_favrik_migration.h"
 #include "engine/settings/tests/settings_machine.h"
 #include "servers/options/tests/options_machine.h"
 
@@ -43,6 +44,18 @@ class GuidedMachineTest : public SettingsMachineTest {
                               win::GetProcAddress(module, "DllUnregisterServer"))
                         : nullptr;
     ASSERT_TRUE(entry && entry() == win::S_OK);
+  }
+
+  // Builds the executor's guided-migration tree from what the doubles answer; the detection's
+  // status.
+  static StatusPtr DetectGuidedTree(ExecutorThread& executor) {
+    StatusPtr status(new Status(0, 100));
+    DetectFavrikMigration detection(executor, status);
+    EXPECT_TRUE(detection.Initialize());
+    EXPECT_TRUE(detection.Execute());
+    detection.Finish();
+    EXPECT_TRUE(status->IsFinished());
+    return status;
   }
 
   // The applications the database lists: "path|script name|settings path;...".

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/executor/executor_logs.h"
-#include "engine/settings/detect_favrik_migration.h"
 #include "engine/settings/making_favrik_scripts_process.h"
 #include "engine/settings/tests/guided_machine.h"
 #include "engine/testing/memory_storage.h"
@@ -51,11 +50,7 @@ class GuidedMakingTest : public GuidedMachineTest {
     WriteApplications({std::string(kEditor) + "|Edit|Editors\\Edit;Office\\Edit",
                        std::string(kPaint) + "|Paint|", std::string(kDraw) + "|Draw|"});
     executor_ = std::make_unique<PeerExecutor>(false, false, std::make_unique<MemoryStorage>());
-    StatusPtr status(new Status(0, 100));
-    DetectFavrikMigration detection(*executor_, status);
-    ASSERT_TRUE(detection.Initialize());
-    ASSERT_TRUE(detection.Execute());
-    detection.Finish();
+    DetectGuidedTree(*executor_);
   }
   void TearDown() override {
     ExecutorLogs::SetLog(ExecutorLogs::kEventLog, nullptr);

@@ -13,7 +13,6 @@
 
 #include "engine/network/network_command.h"
 #include "engine/network/testing/protocol_pair.h"
-#include "engine/settings/detect_favrik_migration.h"
 #include "engine/settings/favrik_migration_command_block.h"
 #include "engine/settings/making_favrik_scripts_process.h"
 #include "engine/settings/settings_tree_protocol.h"
@@ -94,11 +93,7 @@ class GuidedProtocolTest : public GuidedMachineTest {
     WriteApplications({std::string(kEditor) + "|Edit|", std::string(kPaint) + "|Paint|"});
     // The source lists its applications; the destination shows the same tree.
     source_ = std::make_unique<PeerExecutor>(false, false, std::make_unique<MemoryStorage>());
-    StatusPtr status(new Status(0, 100));
-    DetectFavrikMigration detection(*source_, status);
-    ASSERT_TRUE(detection.Initialize());
-    ASSERT_TRUE(detection.Execute());
-    detection.Finish();
+    DetectGuidedTree(*source_);
     destination_ = std::make_unique<PeerExecutor>(true, true, std::make_unique<MemoryStorage>());
     *destination_->GetSettingsTreeManager().GetCurrentTree(2) =
         *source_->GetSettingsTreeManager().GetCurrentTree(2);

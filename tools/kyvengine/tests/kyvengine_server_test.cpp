@@ -144,7 +144,7 @@ TEST_F(KyvengineServerTest, TheSourceMakesTheScriptsOfTheDestinationsGuidedSelec
   EXPECT_EQ(destination.ReadLine(), "guided 1 0");
   const std::filesystem::path made = Source() / "drive_c" / "Guided Scripts";
   EXPECT_TRUE(std::filesystem::exists(made / "Edit.script"));
-  EXPECT_TRUE(std::filesystem::exists(made / "Edit.KYVSYM"));
+  EXPECT_TRUE(std::filesystem::exists(made / "Edit.kyvsym"));
   source.Interrupt();
 }
 
