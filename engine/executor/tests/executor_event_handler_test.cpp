@@ -13,6 +13,7 @@
 #include "engine/settings/settings_tree_manager.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
+#include "platform/com/no_dispatch.h"
 #include "platform/com/variant.h"
 #include "platform/ui/responder.h"
 
@@ -242,33 +243,12 @@ class KeyEchoCommand : public ExecutorCommand {
 };
 
 // A dispatch object that is no symbol.
-class PlainDispatch : public win::ComObjectRoot, public win::IDispatch {
+class PlainDispatch : public win::ComObjectRoot, public win::NoDispatch<win::IDispatch> {
  public:
   static const win::InterfaceEntry* InterfaceMap() {
     static const win::InterfaceEntry map[] = {
         win::InterfaceEntryOf<PlainDispatch, win::IDispatch>(), {}};
     return map;
-  }
-  win::HRESULT GetTypeInfoCount(win::UINT*) override { return win::E_NOTIMPL; }
-  win::HRESULT GetTypeInfo(win::UINT, win::LCID, win::ITypeInfo**) override {
-    return win::E_NOTIMPL;
-  }
-  win::HRESULT GetIDsOfNames(win::REFIID,
-                             win::LPOLESTR*,
-                             win::UINT,
-                             win::LCID,
-                             win::DISPID*) override {
-    return win::E_NOTIMPL;
-  }
-  win::HRESULT Invoke(win::DISPID,
-                      win::REFIID,
-                      win::LCID,
-                      win::WORD,
-                      win::DISPPARAMS*,
-                      win::VARIANT*,
-                      win::EXCEPINFO*,
-                      win::UINT*) override {
-    return win::E_NOTIMPL;
   }
 };
 

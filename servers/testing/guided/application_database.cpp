@@ -10,12 +10,12 @@
 #include "engine/settings/installed_application_interfaces.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_module.h"
+#include "platform/com/no_dispatch.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
 #include "servers/registration/class_script.h"
 #include "servers/shortcutmap/shortcut_map_interfaces.h"
 #include "servers/testing/guided/double_settings.h"
-#include "servers/testing/guided/no_dispatch.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ win::HRESULT PutText(const std::string& text, win::BSTR* out) {
   return win::S_OK;
 }
 
-class Application : public win::ComObjectRoot,
-                    public guided_double::NoDispatch<IInstalledApplication> {
+class Application : public win::ComObjectRoot, public win::NoDispatch<IInstalledApplication> {
  public:
   static const win::InterfaceEntry* InterfaceMap() {
     static const win::InterfaceEntry map[] = {
@@ -138,7 +137,7 @@ win::ComPtr<win::IUnknown> MakeMapping(const std::string& program,
 }
 
 class ApplicationIterator : public win::ComObjectRoot,
-                            public guided_double::NoDispatch<IInstalledApplicationIterator> {
+                            public win::NoDispatch<IInstalledApplicationIterator> {
  public:
   static const win::InterfaceEntry* InterfaceMap() {
     static const win::InterfaceEntry map[] = {

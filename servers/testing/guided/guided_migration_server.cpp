@@ -13,11 +13,11 @@
 #include "engine/settings/installed_application_interfaces.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_module.h"
+#include "platform/com/no_dispatch.h"
 #include "platform/com/runtime.h"
 #include "platform/win/thread.h"
 #include "servers/registration/class_script.h"
 #include "servers/testing/guided/double_settings.h"
-#include "servers/testing/guided/no_dispatch.h"
 #include "shared/process/talvora_status_interface.h"
 
 namespace {
@@ -53,8 +53,7 @@ void AppendCall(const std::string& call) {
   guided_double::WriteText("C:\\Guided\\calls.txt", calls + call + "\r\n");
 }
 
-class GuidedMigration : public win::ComObjectRoot,
-                        public guided_double::NoDispatch<IFavrikMigration2> {
+class GuidedMigration : public win::ComObjectRoot, public win::NoDispatch<IFavrikMigration2> {
  public:
   static const win::InterfaceEntry* InterfaceMap() {
     static const win::InterfaceEntry map[] = {
