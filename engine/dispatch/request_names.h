@@ -77,6 +77,15 @@ inline constexpr char kGetSystemSettingsResponse[] = "GetSystemSettingsResponse"
 inline constexpr char kGetApplicationSettingsResponse[] = "GetApplicationSettingsResponse";
 inline constexpr char kGetFavrikSettingsResponse[] = "GetFavrikSettingsResponse";
 
+inline constexpr char kGetFileTree[] = "GetFileTree";
+inline constexpr char kGetFolderTree[] = "GetFolderTree";
+inline constexpr char kSetFileTree[] = "SetFileTree";
+inline constexpr char kGetFileTreeResponse[] = "GetFileTreeResponse";
+inline constexpr char kGetUserTree[] = "GetUserTree";
+inline constexpr char kSetUserTree[] = "SetUserTree";
+inline constexpr char kGetUserTreeResponse[] = "GetUserTreeResponse";
+inline constexpr char kGetUndoTree[] = "GetUndoTree";
+
 inline constexpr char kGetCurrentLogPaths[] = "GetCurrentLogPaths";
 inline constexpr char kEventLogPath[] = "EventLogPath";
 inline constexpr char kUndoLogPath[] = "UndoLogPath";

@@ -19,6 +19,7 @@
 #include "engine/request/options_manager.h"
 #include "engine/settings/option_command.h"
 #include "engine/settings/settings_tree_manager.h"
+#include "engine/settings/user_image_list.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/undo_log.h"
@@ -56,6 +57,14 @@ QuorFileImageList& ExecutorThread::GetFileImageList() {
     file_image_list_->Create();
   }
   return *file_image_list_;
+}
+
+UserImageList& ExecutorThread::GetUserImageList() {
+  if (!user_image_list_) {
+    user_image_list_ = std::make_unique<UserImageList>(false);
+    user_image_list_->Create();
+  }
+  return *user_image_list_;
 }
 
 void ExecutorThread::ResetStorers() {

@@ -32,6 +32,7 @@ class PathMapManager;
 class OptionCommand;
 class Storage;
 class UndoRecorder;
+class UserImageList;
 class ValueCatalog;
 
 class ExecutorThread {
@@ -114,6 +115,8 @@ class ExecutorThread {
   AccountProfileManager& GetAccountProfileManager() { return *account_profile_manager_; }
   // The icons of the files that items show, made on first use.
   QuorFileImageList& GetFileImageList();
+  // The icons of the account-profile tree's items, made on first use.
+  UserImageList& GetUserImageList();
   // Where the wizard's filter search leaves its results.
   FilterResultsList& GetFilterResultsList() { return *filter_results_; }
   // The path map of the executor's side.
@@ -152,6 +155,7 @@ class ExecutorThread {
   std::unique_ptr<EnvironmentStorer> environment_storer_;
   std::unique_ptr<ExecutorScriptState> script_state_;
   std::unique_ptr<QuorFileImageList> file_image_list_;
+  std::unique_ptr<UserImageList> user_image_list_;
   std::unique_ptr<FileTreeManager> file_tree_manager_;
   std::unique_ptr<SettingsTreeManager> settings_tree_manager_;
   std::unique_ptr<PathMapManager> path_map_manager_;

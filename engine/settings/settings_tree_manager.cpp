@@ -331,6 +331,10 @@ void SettingsTreeManager::OnDocumentsOptionChanged(bool on) {
 }
 
 void SettingsTreeManager::OnOrphanOptionChanged(bool) {
+  OnAccountProfilesChanged();
+}
+
+void SettingsTreeManager::OnAccountProfilesChanged() {
   if (!executor_.GetFlag(ExecutorThread::kReadableLocal))
     ClearTrees();
   executor_.GetFileTreeManager().UpdateOrphanProfileFolders();

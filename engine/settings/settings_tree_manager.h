@@ -66,6 +66,10 @@ class SettingsTreeManager {
   SettingsTreePtr GetTree(std::int32_t kind, const StatusPtr& status);
   // Clears the three trees; each is built again on its next use.
   void ClearTrees();
+  // The migrated account profiles changed: the trees are detected again (unless the executor
+  // reads a local stored file, whose trees hold what was stored) and the profiles' folders of the
+  // file catalog follow.
+  void OnAccountProfilesChanged();
 
   // The application options of the templates loaded so far; null until one brought some.
   const ApplicationOptionMapPtr& GetApplicationOptionMap() const { return application_options_; }

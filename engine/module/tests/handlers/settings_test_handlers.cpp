@@ -1,5 +1,5 @@
-// Test handlers of the settings trees: an item added to a tree, and the file-tree filters that
-// the document-extension items keep in step.
+// Test handlers of the settings trees: an item added to a tree, the file-tree filters that the
+// document-extension items keep in step, and a new engine run for the undo options.
 #include <cstdint>
 #include <string>
 
@@ -11,7 +11,10 @@
 #include "engine/files/file_tree_manager.h"
 #include "engine/module/tests/handlers/test_requests.h"
 #include "engine/request/parameter_info.h"
+#include "engine/settings/option_command.h"
 #include "engine/settings/settings_tree_manager.h"
+#include "engine/storage/undo_log.h"
+#include "engine/storage/undo_recorder.h"
 
 namespace {
 
@@ -98,8 +101,70 @@ class SelectedFiltersHandler : public CheckedHandler {
   MultiParameterInfo<> added_{"Add"};
 };
 
+using UncheckedHandler =
+    ExecutorStateProcess<DefaultNoCheckPolicy, NoResetStatusPolicy, DoNothingSettingFinishedPolicy>;
+
+class NewEngineRunHandler : public UncheckedHandler {
+ public:
+  using UncheckedHandler::UncheckedHandler;
+  RegisterableProcess* Create(const ProcessPackagePtr& package) override {
+    return new NewEngineRunHandler(3, package);
+  }
+  bool Execute() override {
+    RegisterableProcess::Execute();
+    ResetUndoLogState();
+    EmptyParameterInfo empty;
+    return GetProcessPackage()->Respond(empty);
+  }
+};
+
+class RecordUndoParameters : public ParameterInfo {
+ public:
+  RecordUndoParameters() : ParameterInfo(0) {}
+  void Serialize(XMLArchive& archive) override {
+    archive >> XMLArchive::Tag("Path") >> path;
+    options.Serialize(archive);
+  }
+
+  std::string path;
+  MultiParameterInfo<> options{"Option"};
+};
+
+class RecordUndoHandler : public UncheckedHandler {
+ public:
+  using UncheckedHandler::UncheckedHandler;
+  RegisterableProcess* Create(const ProcessPackagePtr& package) override {
+    return new RecordUndoHandler(3, package);
+  }
+  bool Initialize() override {
+    return ReadParametersOrFail(*GetProcessPackage(), parameters_) &&
+           UncheckedHandler::Initialize();
+  }
+  bool Execute() override {
+    RegisterableProcess::Execute();
+    ExecutorThread executor(ExecutorThread::NextNumber());
+    UndoRecorder recorder(parameters_.path);
+    recorder.SetExecutor(&executor);
+    bool recorded = true;
+    for (const std::string& path : parameters_.options.GetValues())
+      recorded = recorder.AddOption(OptionCommand(&executor, path)) && recorded;
+    recorder.Close();
+    if (!recorded) {
+      GetProcessPackage()->Fail(87);
+      return false;
+    }
+    EmptyParameterInfo empty;
+    return GetProcessPackage()->Respond(empty);
+  }
+
+ private:
+  RecordUndoParameters parameters_;
+};
+
 [[maybe_unused]] const bool registered =
     RegisterRequestHandler<AddSettingHandler>({test_requests::kAddSetting}) &&
-    RegisterRequestHandler<SelectedFiltersHandler>({test_requests::kSelectedFilters});
+    RegisterRequestHandler<SelectedFiltersHandler>({test_requests::kSelectedFilters}) &&
+    RegisterRequestHandler<NewEngineRunHandler>({test_requests::kNewEngineRun}) &&
+    RegisterRequestHandler<RecordUndoHandler>({test_requests::kRecordUndo});
 
 }  // namespace

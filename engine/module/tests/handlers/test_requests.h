@@ -32,6 +32,10 @@ inline constexpr char kAddSetting[] = "TestAddSetting";
 // Adds the selected file-tree filter "Add" when given, then answers the match of every selected
 // filter as "Filter" elements.
 inline constexpr char kSelectedFilters[] = "TestSelectedFilters";
+// Forgets what the engine reads once per run ("Allow Multiple Undo"), as a new run would.
+inline constexpr char kNewEngineRun[] = "TestNewEngineRun";
+// Records the options "Option" (settings paths) into a new undo file at "Path", as an apply does.
+inline constexpr char kRecordUndo[] = "TestRecordUndo";
 
 // One request per check policy; each reads the required element "Value" before its check.
 inline constexpr char kDefaultNoCheck[] = "TestDefaultNoCheck";
