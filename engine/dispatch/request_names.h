@@ -45,6 +45,9 @@ inline constexpr char kWait[] = "Wait";
 inline constexpr char kStartMigrating[] = "StartMigrating";
 inline constexpr char kGetMultiUser[] = "GetMultiUser";
 inline constexpr char kSetMultiUser[] = "SetMultiUser";
+inline constexpr char kIsMultiUser[] = "IsMultiUser";
+inline constexpr char kGetMultiUserPassword[] = "GetMultiUserPassword";
+inline constexpr char kSetMultiUserPassword[] = "SetMultiUserPassword";
 inline constexpr char kCheckStorageSecurity[] = "CheckStorageSecurity";
 inline constexpr char kCancel[] = "Cancel";
 

@@ -19,6 +19,15 @@ std::string Reply::Value(const std::string& name) {
   return std::string();
 }
 
+std::string Reply::Body() {
+  std::string body;
+  for (XMLDOMNode child = envelope.GetBody().GetMethodElement().GetFirstChild(); child.IsValid();
+       child = child.GetNextSibling()) {
+    body += win::BstrToAnsi(win::UniqueBstr(child.GetXml()).Get()).value_or(std::string());
+  }
+  return body;
+}
+
 std::string Request(const std::string& method,
                     const std::string& children,
                     const std::string& name_space) {
@@ -30,10 +39,17 @@ std::string Request(const std::string& method,
 }
 
 void EngineClientTest::SetUpTestSuite() {
-  machine_dir_ =
-      std::filesystem::temp_directory_path() / ("vrnl-engine-" + std::to_string(::getpid()));
+  SetUpMachine(machine::MachineTraits{});
+}
+
+void EngineClientTest::SetUpMachine(const machine::MachineTraits& traits) {
+  // A new folder for each suite: the process keeps what it read of a machine (its token) by
+  // the machine's folder.
+  static int suite = 0;
+  machine_dir_ = std::filesystem::temp_directory_path() /
+                 ("vrnl-engine-" + std::to_string(::getpid()) + "-" + std::to_string(++suite));
   std::filesystem::remove_all(machine_dir_);
-  machine::CreateMachine(machine_dir_, machine::MachineTraits{});
+  machine::CreateMachine(machine_dir_, traits);
   // The options file lies on the machine, not beside the test program where every test program
   // and every run would share it.
   machine::SetCurrentRoot(machine_dir_);

@@ -76,6 +76,8 @@ struct Reply {
   std::string MethodName() { return envelope.GetBody().GetMethodName(false); }
   // The text of the response element's child `name`; "" when there is none.
   std::string Value(const std::string& name);
+  // The XML of the response element's children.
+  std::string Body();
 
   SOAPEnvelope envelope;
 };
@@ -89,6 +91,8 @@ class EngineClientTest : public ::testing::Test {
  public:
   // The machine of this test program, made once with every server registered.
   static void SetUpTestSuite();
+  // The same on a machine of these traits.
+  static void SetUpMachine(const machine::MachineTraits& traits);
   static void TearDownTestSuite();
   void SetUp() override;
   void TearDown() override;

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "engine/module/tests/engine_client.h"
-#include "platform/com/bstr.h"
-#include "shared/xml/xml_dom_node.h"
 
 namespace engine_client {
 namespace {
@@ -16,16 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kAnn[] = "C:\\Documents and Settings\\Ann";
-
-// The XML of the response element's children.
-std::string Body(Reply reply) {
-  std::string body;
-  for (XMLDOMNode child = reply.envelope.GetBody().GetMethodElement().GetFirstChild();
-       child.IsValid(); child = child.GetNextSibling()) {
-    body += win::BstrToAnsi(win::UniqueBstr(child.GetXml()).Get()).value_or("");
-  }
-  return body;
-}
 
 // One entry as a Get writes it: a file (no SubTree) or a folder with `sub_tree` inside its
 // SubTree element.
@@ -73,7 +61,7 @@ class FileTreeRequestsTest : public EngineClientTest {
   std::string Get(const std::string& method, const std::string& body) {
     Reply reply = Send(method, body);
     EXPECT_FALSE(reply.IsFault()) << method << ": " << reply.FaultString();
-    return Body(reply);
+    return reply.Body();
   }
   // What a selected-only listing from the root shows.
   std::string Selection() { return Get("GetFileTree", "<SelectedOnly>true</SelectedOnly>"); }

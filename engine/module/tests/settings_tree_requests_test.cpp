@@ -19,16 +19,6 @@ std::string Item(const std::string& name, bool selected, bool enabled = true) {
          "</Selected><Enabled>" + (enabled ? "true" : "false") + "</Enabled>";
 }
 
-// The XML of the response element's children.
-std::string Body(Reply reply) {
-  std::string body;
-  for (XMLDOMNode child = reply.envelope.GetBody().GetMethodElement().GetFirstChild();
-       child.IsValid(); child = child.GetNextSibling()) {
-    body += win::BstrToAnsi(win::UniqueBstr(child.GetXml()).Get()).value_or("");
-  }
-  return body;
-}
-
 class SettingsTreeRequestsTest : public SettingsEngineTest {
  protected:
   void SetUp() override {
@@ -70,8 +60,8 @@ TEST_F(SettingsTreeRequestsTest, ASetSelectsSubtreesAndLeavesTheirAncestorsPartl
                                  "<SettingsObject><Name>No such item</Name>"
                                  "<Selected>true</Selected></SettingsObject>");
     ASSERT_FALSE(set.IsFault()) << set.FaultString();
-    EXPECT_EQ(Body(set), "");
-    EXPECT_EQ(Body(Send("GetSystemSettings", "<SelectedOnly>true</SelectedOnly>")),
+    EXPECT_EQ(set.Body(), "");
+    EXPECT_EQ(Send("GetSystemSettings", "<SelectedOnly>true</SelectedOnly>").Body(),
               "<ParentPath/><SettingsObject>" + Item("Desktop", false) +
                   "<SubTree><SettingsObject>" + Item("Look", true) + "<SubTree><SettingsObject>" +
                   Item("Colors", true) + "</SettingsObject><SettingsObject>" + Item("Fonts", true) +
@@ -81,14 +71,14 @@ TEST_F(SettingsTreeRequestsTest, ASetSelectsSubtreesAndLeavesTheirAncestorsPartl
     // The next selection replaces this one.
     ASSERT_FALSE(
         Send(method, "<SettingsObject>" + Item("Mouse", true) + "</SettingsObject>").IsFault());
-    EXPECT_EQ(Body(Send("GetSystemSettings",
-                        "<SelectedOnly>true</SelectedOnly><Recurse>false</Recurse>")),
+    EXPECT_EQ(Send("GetSystemSettings", "<SelectedOnly>true</SelectedOnly><Recurse>false</Recurse>")
+                  .Body(),
               "<ParentPath/><SettingsObject>" + Item("Mouse", true) +
                   "</SettingsObject><SettingsObject>" + Item("Network", false, false) +
                   "</SettingsObject>");
   }
   // A node that does not exist answers its path alone.
-  EXPECT_EQ(Body(Send("GetSystemSettings", "<ParentPath>Printers</ParentPath>")),
+  EXPECT_EQ(Send("GetSystemSettings", "<ParentPath>Printers</ParentPath>").Body(),
             "<ParentPath>Printers</ParentPath>");
 }
 
@@ -135,7 +125,7 @@ TEST_F(SettingsTreeRequestsTest, DocumentExtensionItemsFollowTheFileFilters) {
   EXPECT_EQ(SelectedFilters(), (std::vector<std::string>{"*.doc", "*.dot"}));
   // A selected filter selects its extension item when the tree is read.
   EXPECT_EQ(SelectedFilters("*.txt"), (std::vector<std::string>{"*.doc", "*.dot", "*.txt"}));
-  EXPECT_EQ(Body(Send("GetApplicationSettings", "<ParentPath>" + editor + "</ParentPath>")),
+  EXPECT_EQ(Send("GetApplicationSettings", "<ParentPath>" + editor + "</ParentPath>").Body(),
             "<ParentPath>" + editor + "</ParentPath><SettingsObject>" + Item(".txt", true) +
                 "</SettingsObject>");
   // A new selection takes back the filters of the old one.
@@ -146,7 +136,7 @@ TEST_F(SettingsTreeRequestsTest, DocumentExtensionItemsFollowTheFileFilters) {
   EXPECT_EQ(SelectedFilters(), std::vector<std::string>{});
 
   // Every application with extension items is listed, selected or not.
-  EXPECT_EQ(Body(Send("GetApplicationDocuments", "<Anything>ignored</Anything>")),
+  EXPECT_EQ(Send("GetApplicationDocuments", "<Anything>ignored</Anything>").Body(),
             "<ApplicationDocuments><Name>Editor</Name><Title>Editor (*.txt)</Title>"
             "</ApplicationDocuments><ApplicationDocuments><Name>Writer</Name>"
             "<Title>Writer (*.doc;*.dot)</Title></ApplicationDocuments>");
@@ -163,14 +153,14 @@ TEST_F(SettingsTreeRequestsTest, DocumentTypesAreReadFromTheMachineOnce) {
   const std::string sample =
       "<DocumentType><Name>Sample Document</Name><Title>Sample Document (*.vrnldoc)</Title>"
       "</DocumentType>";
-  const std::string first = Body(Send("GetDocumentTypes"));
+  const std::string first = Send("GetDocumentTypes").Body();
   EXPECT_NE(first.find(sample), std::string::npos) << first;
   // The folder type has no wildcards.
   EXPECT_NE(first.find("<Title>Folder ()</Title>"), std::string::npos) << first;
   // Once filled, the list is not read again.
   win::RegDeleteKey(win::HKEY_CLASSES_ROOT, "vrnldocfile");
   win::RegDeleteKey(win::HKEY_CLASSES_ROOT, ".vrnldoc");
-  EXPECT_EQ(Body(Send("GetDocumentTypes", "<Ignored/>")), first);
+  EXPECT_EQ(Send("GetDocumentTypes", "<Ignored/>").Body(), first);
 }
 
 }  // namespace

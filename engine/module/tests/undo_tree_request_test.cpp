@@ -10,8 +10,6 @@
 
 #include "engine/module/tests/engine_client.h"
 #include "engine/module/tests/handlers/test_requests.h"
-#include "platform/com/bstr.h"
-#include "shared/xml/xml_dom_node.h"
 
 namespace engine_client {
 namespace {
@@ -28,15 +26,6 @@ constexpr char kOptionsFile[] =
     "    <Option Name=\"Allow Multiple Undo\"><Value>0</Value><Type>BOOLEAN</Type></Option>\n"
     "  </Undo>\n"
     "</KYVOptions>\n";
-
-std::string Body(Reply reply) {
-  std::string body;
-  for (XMLDOMNode child = reply.envelope.GetBody().GetMethodElement().GetFirstChild();
-       child.IsValid(); child = child.GetNextSibling()) {
-    body += win::BstrToAnsi(win::UniqueBstr(child.GetXml()).Get()).value_or("");
-  }
-  return body;
-}
 
 // One recorded option; `sub_tree` null for one without child options.
 std::string Command(const std::string& name,
@@ -80,7 +69,7 @@ class UndoTreeRequestTest : public EngineClientTest {
   std::string Tree(const std::string& body = std::string()) {
     Reply reply = Send("GetUndoTree", body);
     EXPECT_FALSE(reply.IsFault()) << reply.FaultString();
-    return Body(reply);
+    return reply.Body();
   }
   void SetOption(const std::string& name, const std::string& type, const std::string& value) {
     ASSERT_FALSE(Send("SetOption", "<Option><Name>" + name + "</Name><Type>" + type +

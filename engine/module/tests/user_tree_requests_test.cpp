@@ -11,11 +11,9 @@
 
 #include "engine/module/tests/engine_client.h"
 #include "engine/module/tests/handlers/test_requests.h"
-#include "platform/com/bstr.h"
 #include "platform/win/account_store.h"
 #include "platform/win/registry.h"
 #include "platform/win/sid.h"
-#include "shared/xml/xml_dom_node.h"
 
 namespace engine_client {
 namespace {
@@ -26,15 +24,6 @@ constexpr char kAll[] = "All user profiles on source machine";
 constexpr char kDomains[] = "All domain user profiles on source machine";
 constexpr char kLocals[] = "All local user profiles on source machine";
 constexpr char kProfileList[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
-
-std::string Body(Reply reply) {
-  std::string body;
-  for (XMLDOMNode child = reply.envelope.GetBody().GetMethodElement().GetFirstChild();
-       child.IsValid(); child = child.GetNextSibling()) {
-    body += win::BstrToAnsi(win::UniqueBstr(child.GetXml()).Get()).value_or("");
-  }
-  return body;
-}
 
 // A request item; `sub_tree` inside its SubTree when given.
 std::string Item(const std::string& name,
@@ -111,7 +100,7 @@ class UserTreeRequestsTest : public EngineClientTest {
   std::string Get(const std::string& body) {
     Reply reply = Send("GetUserTree", body);
     EXPECT_FALSE(reply.IsFault()) << reply.FaultString();
-    return Body(reply);
+    return reply.Body();
   }
   void Set(const std::string& body) {
     Reply reply = Send("SetUserTree", body);
@@ -125,7 +114,7 @@ class UserTreeRequestsTest : public EngineClientTest {
   }
   bool SystemItemKept() {
     Reply reply = Send("GetSystemSettings");
-    return Body(reply).find("<Name>Mouse</Name>") != std::string::npos;
+    return reply.Body().find("<Name>Mouse</Name>") != std::string::npos;
   }
   std::string Locals() { return std::string(kAll) + "\\" + kLocals; }
 

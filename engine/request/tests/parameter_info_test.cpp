@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/request/kyv_file_parameter_infos.h"
+#include "engine/request/multi_user_password_parameter_info.h"
 #include "engine/request/password_parameter_info.h"
 #include "engine/request/tests/options_fixture.h"
 #include "platform/com/bstr.h"
@@ -243,6 +244,82 @@ TEST_F(ParameterInfoTest, LoadKYVFileNeedsAPath) {
   EXPECT_TRUE(given.IsValid());
   EXPECT_FALSE(given.GetVerify());
   EXPECT_EQ(Write(given), "<Path>C:\\a.kyv</Path><Verify>false</Verify>");
+}
+
+TEST_F(ParameterInfoTest, MultiUserPasswordRulesAreReadAndWrittenBack) {
+  using P = MultiUserPasswordParameterInfo;
+  const std::string all_classes =
+      "Digits=\"true\" Lowercase=\"true\" Punctuation=\"true\" Uppercase=\"true\"";
+  const struct {
+    std::string elements;
+    P::Rule rule;
+    std::uint32_t classes;
+    std::string written;
+  } cases[] = {
+      // Neither a password nor a random rule: no password.
+      {"", P::kNoPassword, 7, "<UserMustChange>true</UserMustChange>"},
+      {"<UserMustChange>false</UserMustChange>", P::kNoPassword, 7,
+       "<UserMustChange>false</UserMustChange>"},
+      {std::string("<Password>") + kSecretBase64 + "</Password>", P::kGivenPassword, 7,
+       std::string("<UserMustChange>true</UserMustChange><Password>") + kSecretBase64 +
+           "</Password>"},
+      // An absent class attribute counts as true: all four, not the default three.
+      {"<Random/>", P::kRandomPassword, 15,
+       "<UserMustChange>true</UserMustChange><Random " + all_classes +
+           " Length=\"8\"><Characters/></Random>"},
+      {"<Random Uppercase=\"false\"/>", P::kRandomPassword, 14,
+       "<UserMustChange>true</UserMustChange><Random Digits=\"true\" Lowercase=\"true\" "
+       "Punctuation=\"true\" Uppercase=\"false\" Length=\"8\"><Characters/></Random>"},
+      {"<UserMustChange>false</UserMustChange><Random Digits=\"false\" Punctuation=\"false\" "
+       "Length=\"20\"><Characters>#!</Characters></Random>",
+       P::kRandomPassword, 3,
+       "<UserMustChange>false</UserMustChange><Random Digits=\"false\" Lowercase=\"true\" "
+       "Punctuation=\"false\" Uppercase=\"true\" Length=\"20\"><Characters>#!</Characters>"
+       "</Random>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elements);
+    P parameters;
+    ASSERT_EQ(Read(parameters, c.elements), 0);
+    EXPECT_EQ(parameters.GetRule(), c.rule);
+    EXPECT_EQ(parameters.GetClasses(), c.classes);
+    EXPECT_EQ(Write(parameters), c.written);
+  }
+}
+
+TEST_F(ParameterInfoTest, AMultiUserPasswordLengthOutsideOneTo127IsRefused) {
+  for (const char* length : {"0", "-1", "128", "2147483647", "1", "127"}) {
+    SCOPED_TRACE(length);
+    MultiUserPasswordParameterInfo parameters;
+    const int code = Read(parameters, std::string("<Random Length=\"") + length + "\"/>");
+    const int value = std::stoi(length);
+    if (value >= 1 && value <= 127) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(parameters.GetLength(), value);
+    } else {
+      EXPECT_EQ(code, XMLArchiveException::kReadFailed);
+      EXPECT_EQ(parameters.GetLength(), 8);
+    }
+  }
+}
+
+TEST_F(ParameterInfoTest, AMultiUserPasswordCopyKeepsItsRuleAndFlag) {
+  MultiUserPasswordParameterInfo random;
+  ASSERT_EQ(Read(random,
+                 "<UserMustChange>false</UserMustChange><Random Length=\"9\">"
+                 "<Characters>x</Characters></Random>"),
+            0);
+  const MultiUserPasswordParameterInfo copy(random);
+  EXPECT_EQ(copy.GetRule(), MultiUserPasswordParameterInfo::kNoPassword);
+  EXPECT_TRUE(copy.GetUserMustChange());
+  EXPECT_EQ(copy.GetLength(), 9);
+  EXPECT_EQ(copy.GetClasses(), 15u);
+  EXPECT_EQ(copy.GetCharacters(), "x");
+  MultiUserPasswordParameterInfo assigned;
+  assigned.SetRule(MultiUserPasswordParameterInfo::kGivenPassword);
+  assigned = random;
+  EXPECT_EQ(assigned.GetRule(), MultiUserPasswordParameterInfo::kGivenPassword);
+  EXPECT_EQ(assigned.GetLength(), 9);
 }
 
 }  // namespace

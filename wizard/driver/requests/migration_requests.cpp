@@ -4,12 +4,6 @@
 
 using namespace request_names;
 
-namespace {
-
-constexpr char kIsMultiUser[] = "IsMultiUser";
-
-}  // namespace
-
 StartMigratingRequest::StartMigratingRequest(bool wait) : MethodRequestPackage(kStartMigrating) {
   AddBoolean(kWait, wait);
 }
