@@ -133,6 +133,12 @@ TEST_F(FileTreeRequestsTest, ASetSelectsSubtreesAfterClearingTheParentsSubtreeAn
       Folder("C:", Folder("Documents and Settings",
                           Folder("Ann", Folder("Desktop", File("notes.txt", true), true))));
   EXPECT_EQ(Selection(), desktop_selected);
+  // The same folder sent as the node's own entry.
+  ASSERT_FALSE(Send("SetFileTree", std::string("<ParentPath>") + kAnn +
+                                       "\\Desktop</ParentPath><ParentDataOnly>true</ParentDataOnly>"
+                                       "<Name>Desktop</Name><Selected>true</Selected>")
+                   .IsFault());
+  EXPECT_EQ(Selection(), desktop_selected);
 
   ASSERT_FALSE(Send("SetFileTree", ann + "<FileTree><Name>My Documents</Name>"
                                          "<Selected>true</Selected><SubTree/></FileTree>")
