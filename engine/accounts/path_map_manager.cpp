@@ -35,9 +35,12 @@ PathMapPtr PathMapManager::GetPathMap(const StatusPtr& given, bool reconcile) {
   }
   // Only a call that reconciles marks the map reconciled: a first call without reconciliation
   // must not leave every later caller an unresolved map.
+  // A destination resolves the source's mappings on this machine also when it reads them from a
+  // KYV file: otherwise no drive or folder of the source would be mapped.
   if (!reconciled_ && reconcile) {
-    ReconcilePathMapProcess process(status, map, destination && executor_.IsConnected(),
-                                    !executor_.GetFlag(ExecutorThread::kReadableLocal));
+    ReconcilePathMapProcess process(
+        status, map, destination && executor_.IsConnected(),
+        destination || !executor_.GetFlag(ExecutorThread::kReadableLocal));
     if (process.Initialize()) {
       if (process.StartThread())
         NetworkCommand(status.get()).Wait();

@@ -34,8 +34,9 @@ bool StoreSpecialFoldersAccProfileTreeEval::EvaluateProfile(
   KYVConstIteratorPtr entries[std::size(kStoredFolderKeys)];
   for (std::size_t i = 0; i < std::size(kStoredFolderKeys); ++i) {
     const std::string key = kStoredFolderKeys[i];
+    // The logged-on user's special folder lies at its pseudo path, where the apply looks too.
     if (!GetExecutor().IsMultiUser())
-      entries[i] = catalog->Find(FilePath("\\SpecialFolder\\" + key), 0, false, false);
+      entries[i] = catalog->Find(FilePath(MakeSpecialFolderPath(key)), 0, false, false);
     else if (position.IsValid())
       entries[i] = catalog->FindSpecialFolder(position.GetMapping().GetId(), key);
   }

@@ -39,6 +39,8 @@ class ExecutorScriptState {
   std::string GetScriptsRoot() const;
   std::string GetApplicationScriptsFolder() const;
   std::string GetSystemScriptsFolder() const;
+  // The folder of the tree's scripts: the scripts root with the folder of its kind.
+  std::string GetTreeScriptsFolder(const SettingsTree& tree) const;
   // Where compiled files of the script go: its own folder when writable and not the temporary
   // folder; else, with `prefer_root`, the scripts root plus the folder's last component; else
   // that component below the temporary folder. The folder is created when missing.
@@ -165,8 +167,6 @@ class ExecutorScriptState {
   // Once per state, before a pass first handles a built guided-migration tree: the server's
   // scripts folder is cleared and the chosen applications' scripts are made and compiled.
   void MakeGuidedScripts(const SettingsTree& tree);
-  // The folder of the tree's scripts: the scripts root with the folder of its kind.
-  std::string GetTreeScriptsFolder(const SettingsTree& tree) const;
   // Makes the status the state's status without its child, forgets the current script and
   // clears the failure flag.
   void BeginRun(const StatusPtr& status);

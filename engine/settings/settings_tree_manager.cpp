@@ -306,13 +306,15 @@ void SettingsTreeManager::SerializeTrees(mfc::CArchive& archive) {
 }
 
 void SettingsTreeManager::DisableMissingScripts(SettingsTree& tree) {
-  const std::string scripts_root = executor_.GetScriptState().GetScriptsRoot();
+  // Relative script paths are relative to the tree's own scripts folder, as the evaluators that
+  // run them take them.
+  const std::string scripts_folder = executor_.GetScriptState().GetTreeScriptsFolder(tree);
   bool changed = false;
   for (SettingsTree::Walker walker(&tree.GetRoot()); !walker.AtEnd(); walker.Advance()) {
     SettingsObject& item = walker.Get()->item;
     FilePath script(item.GetScriptPath());
     if (script.GetKind() == FilePath::kRelative)
-      script = FilePath(FilePath(scripts_root), item.GetScriptPath());
+      script = FilePath(FilePath(scripts_folder), item.GetScriptPath());
     FilePath compiled(script);
     compiled.SetExtension(ExecutorScriptState::kCompiledScriptExtension);
     if (FileExists(script) || FileExists(compiled))

@@ -16,6 +16,7 @@
 #include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"
 #include "platform/res/resource.h"
+#include "platform/ui/gui.h"
 #include "platform/win/library.h"
 #include "shared/errors/system_error.h"
 #include "tools/kyvengine/command_line_text.h"
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   ::sigaction(SIGINT, &action, nullptr);
+  // The engine draws file icons: the GUI layer runs on a thread of its own, out of sight.
+  std::thread([] { ui::EnsureGui(); }).join();
   if (win::FAILED(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED))) {
     std::printf("kyvengine: COM cannot be started\n");
     return kFailed;

@@ -89,7 +89,8 @@ TEST_F(SettingsDetectionTest, TheFirstRequestDetectsTheTreeAndLaterOnesReuseIt) 
             "DetectFunction Detection() {\n  NoSuchFunction();\n}\n");
   Reply first = Send("GetSystemSettings");
   ASSERT_FALSE(first.IsFault()) << first.FaultString();
-  const std::vector<std::string> detected = {"Desktop", "Colors", "Wallpaper", "Mouse"};
+  const std::vector<std::string> detected = {"Desktop", "Colors", "Wallpaper", "Environment",
+                                            "Mouse"};
   EXPECT_EQ(Names(first), detected);
 
   // A script added now is not run: the tree is not detected again.
@@ -101,7 +102,7 @@ TEST_F(SettingsDetectionTest, TheFirstRequestDetectsTheTreeAndLaterOnesReuseIt) 
   Reply applications = Send("GetApplicationSettings");
   EXPECT_EQ(Names(applications),
             (std::vector<std::string>{"Sample Editor", "Documents on all local drives", ".txt",
-                                      "Settings"}));
+                                      "Settings", "Sample Spreadsheet", "Options"}));
   // The guided-migration tree comes from servers outside this system: it stays empty.
   Reply guided = Send("GetFavrikSettings");
   ASSERT_FALSE(guided.IsFault());

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/testing/sample_machines.h"
 #include "platform/machine/machine_setup.h"
 
 namespace network_testing {
@@ -89,31 +90,7 @@ class Peer : public Process {
                 arguments + " 2>&1") {}
 };
 
-// A suite on the two sample machines, source-xp and dest-xp, made once for the suite in a
-// folder of its own (named by `prefix` and the process id) and deleted after it.
-class SampleMachinesTest : public ::testing::Test {
- protected:
-  static bool MakeMachines(const std::string& prefix) {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     (prefix + std::to_string(::getpid())));
-    std::filesystem::remove_all(*dir_);
-    const std::string command = VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" +
-                                dir_->string() + "' " VRNL_BINARY_DIR "/bin/winmachine >/dev/null";
-    return std::system(command.c_str()) == 0;
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(*dir_, ignored);
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  static std::filesystem::path Source() { return *dir_ / "source-xp"; }
-  static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
-
- private:
-  inline static std::filesystem::path* dir_ = nullptr;
-};
+using engine_testing::SampleMachinesTest;
 
 // The fields of an "outcome" line; a word without "=" belongs to the field before it.
 inline std::map<std::string, std::string> Fields(const std::string& line) {

@@ -221,11 +221,12 @@ TEST_F(SettingsTreeManagerTest, ReadTreesLoseItemsWhoseScriptsAreGone) {
   std::ofstream(scripts / "System Scripts" / "kept.script") << "x";
   std::ofstream(scripts / "System Scripts" / "compiled.KYVSYM") << "x";
   ASSERT_TRUE(Manager().SetStringOption(option_names::kScriptsDirectory, "C:\\Scripts", true));
+  // Script paths are relative to the tree's scripts folder, as detection writes them.
   SettingsTree& system = Tree(0);
   for (const char* script : {"kept", "compiled", "gone"}) {
     system
         .InsertAtPath(SettingsObject(script, "Store", "", "",
-                                     std::string("System Scripts\\") + script + ".script"),
+                                     std::string(script) + ".script"),
                       "Display")
         .item.SetState(State::Selected);
   }
