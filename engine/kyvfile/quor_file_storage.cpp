@@ -392,8 +392,8 @@ bool QuorFileStorage::ReadOffsetBlocks() {
 }
 
 bool QuorFileStorage::Open() {
-  if (BoolOption(option_names::kVerifyKYVFiles))
-    SetVerifyChecksums(true);
+  // The file's header says whether its records carry checksums: a file written without them
+  // is read without them, whatever this machine's option asks for.
   try {
     if (!file_ || !file_->IsOpen()) {
       if (!OpenFile())
