@@ -14,6 +14,7 @@
 #include "engine/request/option_names.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/file_kyv.h"
+#include "engine/storage/special_folders.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ class StoreSpecialFoldersTest : public registry_testing::RegistryMachineTest {
     std::ofstream(file) << below_c;
   }
 
-  // The special-folder entry of `key` in the catalog, at `folder` and selected or not.
+  // The special-folder entry of `key` in the catalog, at `folder` and selected or not, at its
+  // pseudo path as the file tree lists it for the logged-on user.
   void AddSpecialFolder(const std::string& key, const std::string& folder, bool selected) {
-    const FileKYV entry(key, KYV::kPresent, FileKYV::kSpecialFolder, FileKYV::kDirectoryAttribute,
-                        key + " title", "0?" + key, folder);
-    KYVChangeIteratorPtr added =
-        executor_.GetFileCatalog()->Change(FilePath("\\SpecialFolder"), entry);
+    const FileKYV entry(MakeSpecialFolderPath(key), KYV::kPresent, FileKYV::kSpecialFolder,
+                        FileKYV::kDirectoryAttribute, key + " title", "0?" + key, folder);
+    KYVChangeIteratorPtr added = executor_.GetFileCatalog()->Change(FilePath(""), entry);
     ASSERT_TRUE(added->IsValid());
     added->SetSelectedOfTree(selected, KYVFindPtr());
   }
