@@ -326,6 +326,25 @@ TEST_F(QuorFileStorageTest, VerifyReadsEachFileEntryAsItsRecord) {
             lines.end());
 }
 
+TEST_F(QuorFileStorageTest, AFileWithoutChecksumsReadsWhileTheOptionAsksForThem) {
+  ASSERT_TRUE(Manager().SetBoolOption(option_names::kVerifyKYVFiles, false, true));
+  WriteRecordFile();
+  ASSERT_TRUE(Manager().SetBoolOption(option_names::kVerifyKYVFiles, true, true));
+  QuorFileStorage storage(Parameters(true, ""));
+  ASSERT_TRUE(storage.Open());
+  EXPECT_FALSE(storage.GetVerifyChecksums());
+  KYVConstIteratorPtr entry =
+      storage.GetFileCatalog()->Find(FilePath("C:\\notes.txt"), 1, false, false);
+  ASSERT_TRUE(entry && entry->IsValid());
+  ASSERT_TRUE(storage.SeekRecord(entry));
+  Status status(0, 100);
+  EXPECT_TRUE(
+      static_cast<FileRecord&>(*storage.GetFileRecord())
+          .Apply(status, FilePath("C:\\copy.txt"), static_cast<const FileKYV&>(entry->Get())))
+      << status.GetErrorCode();
+  EXPECT_EQ(options_testing::ReadHostFile(options_testing::HostOf("C:\\copy.txt")), kData);
+}
+
 TEST_F(QuorFileStorageTest, TruncatedAndRandomFilesAreRefused) {
   WriteFile("");
   const Bytes written = kyvfile_testing::ReadHostFile(Host());
