@@ -22,6 +22,7 @@ inline constexpr UINT LR_SHARED = 0x8000;
 // The standard cursors (LoadCursor with a null instance): handles without pictures.
 inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
 inline const char* const IDC_WAIT = MAKEINTRESOURCE(32514);
+inline const char* const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
 
 // Null with the last error of FindResource when the module has no such image.
 HBITMAP LoadBitmap(HINSTANCE instance, const char* name);

@@ -122,6 +122,8 @@ void RegisterHeaderClass();
 void RegisterComboBoxClasses();
 // Registers "tooltips_class32".
 void RegisterToolTipClass();
+// Registers "msctls_progress32".
+void RegisterProgressClass();
 
 }  // namespace ui
 

@@ -486,6 +486,7 @@ void RegisterWindowClasses() {
     RegisterHeaderClass();
     RegisterComboBoxClasses();
     RegisterToolTipClass();
+    RegisterProgressClass();
     RegisterWindowDcs();
     for (const char* name :
          {"#32770", "Button", "Static", "Edit", win::RICHEDIT_CLASS, kPlainWindowClass}) {

@@ -15,6 +15,8 @@ constexpr char kEulaValue[] = "Eula";
 // Query, set, create subkey, enumerate, notify and delete.
 constexpr win::REGSAM kSettingsAccess = 0x1001F;
 
+GrellOptionsManager* instance = nullptr;
+
 RegistryKey SettingsKey() {
   RegistryPath path(kProductKey);
   path.Append("4.0");
@@ -42,4 +44,15 @@ void GrellOptionsManager::SetEulaAccepted(bool accepted) {
   if (!settings.Open(kSettingsAccess) && !settings.Create(0, kSettingsAccess))
     return;
   settings.SetValue(RegistryValue(static_cast<win::DWORD>(accepted ? 1 : 0), kEulaValue));
+}
+
+GrellOptionsManager& GrellOptionsManager::GetInstance() {
+  if (!instance)
+    instance = new GrellOptionsManager;
+  return *instance;
+}
+
+void GrellOptionsManager::ReleaseInstance() {
+  delete instance;
+  instance = nullptr;
 }

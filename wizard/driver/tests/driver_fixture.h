@@ -65,45 +65,6 @@ class DoubleEngineTest : public DriverTest<wizard_testing::EngineMachine::Engine
     std::string text;
   };
 
- protected:
-  static win::ComPtr<IKYVEngineDoubleControl> Control(KYVEngineDriver& driver) {
-    win::ComPtr<IKYVEngineDoubleControl> control;
-    driver.GetEngine()->GetUnknown()->QueryInterface(IKYVEngineDoubleControl::kIid,
-                                                     control.ReleaseAndGetVoidAddressOf());
-    return control;
-  }
-  static void Script(KYVEngineDriver& driver,
-                     const std::string& method,
-                     win::LONG kind,
-                     const std::string& first = std::string(),
-                     const std::string& second = std::string(),
-                     win::HRESULT result = win::S_OK,
-                     bool hold = false) {
-    const win::UniqueBstr name(win::AnsiToBstr(method));
-    const win::UniqueBstr one(win::AnsiToBstr(first));
-    const win::UniqueBstr two(win::AnsiToBstr(second));
-    ASSERT_EQ(Control(driver)->Script(name.Get(), kind, one.Get(), two.Get(), result, hold ? 1 : 0),
-              win::S_OK);
-  }
-  // The method of every request the double received, in order, with its thread.
-  static std::vector<Received> Requests(KYVEngineDriver& driver) {
-    return Requests(Control(driver).Get());
-  }
-  static std::vector<Received> Requests(IKYVEngineDoubleControl* control) {
-    win::LONG count = 0;
-    control->GetRequestCount(&count);
-    std::vector<Received> received;
-    for (win::LONG i = 0; i < count; ++i) {
-      win::UniqueBstr text;
-      win::DWORD thread = 0;
-      control->GetRequest(i, text.ReleaseAndGetAddressOf(), &thread);
-      const std::string request = win::BstrToAnsi(text.Get()).value_or(std::string());
-      const std::size_t start = request.find("<m:") + 3;
-      received.push_back(
-          {request.substr(start, request.find_first_of(" >/", start) - start), thread, request});
-    }
-    return received;
-  }
   // The child elements of a request's method element, as "Name=text", in order.
   static std::vector<std::string> Children(const Received& request) {
     const std::string& text = request.text;
@@ -142,6 +103,46 @@ class DoubleEngineTest : public DriverTest<wizard_testing::EngineMachine::Engine
       bag.push_back(property.GetName() + "=" + value);
     }
     return bag;
+  }
+
+ protected:
+  static win::ComPtr<IKYVEngineDoubleControl> Control(KYVEngineDriver& driver) {
+    win::ComPtr<IKYVEngineDoubleControl> control;
+    driver.GetEngine()->GetUnknown()->QueryInterface(IKYVEngineDoubleControl::kIid,
+                                                     control.ReleaseAndGetVoidAddressOf());
+    return control;
+  }
+  static void Script(KYVEngineDriver& driver,
+                     const std::string& method,
+                     win::LONG kind,
+                     const std::string& first = std::string(),
+                     const std::string& second = std::string(),
+                     win::HRESULT result = win::S_OK,
+                     bool hold = false) {
+    const win::UniqueBstr name(win::AnsiToBstr(method));
+    const win::UniqueBstr one(win::AnsiToBstr(first));
+    const win::UniqueBstr two(win::AnsiToBstr(second));
+    ASSERT_EQ(Control(driver)->Script(name.Get(), kind, one.Get(), two.Get(), result, hold ? 1 : 0),
+              win::S_OK);
+  }
+  // The method of every request the double received, in order, with its thread.
+  static std::vector<Received> Requests(KYVEngineDriver& driver) {
+    return Requests(Control(driver).Get());
+  }
+  static std::vector<Received> Requests(IKYVEngineDoubleControl* control) {
+    win::LONG count = 0;
+    control->GetRequestCount(&count);
+    std::vector<Received> received;
+    for (win::LONG i = 0; i < count; ++i) {
+      win::UniqueBstr text;
+      win::DWORD thread = 0;
+      control->GetRequest(i, text.ReleaseAndGetAddressOf(), &thread);
+      const std::string request = win::BstrToAnsi(text.Get()).value_or(std::string());
+      const std::size_t start = request.find("<m:") + 3;
+      received.push_back(
+          {request.substr(start, request.find_first_of(" >/", start) - start), thread, request});
+    }
+    return received;
   }
 };
 

@@ -1,0 +1,118 @@
+// The task runner on the engine double's driver: which tasks run where, what the user sees, and
+// what is left queued.
+#include "platform/ui/user.h"
+#include "platform/win/thread.h"
+#include "wizard/core/grell_task.h"
+#include "wizard/core/grell_task_runner.h"
+#include "wizard/core/tests/core_fixture.h"
+
+namespace core_testing {
+namespace {
+
+using TaskRunnerTest = CoreTest;
+
+// A task that records its run (with its thread) and answers as it was told.
+class RecordingTask : public GrellTask {
+ public:
+  RecordingTask(std::string name, bool result, std::string message, std::vector<std::string>* log)
+      : name_(std::move(name)), result_(result), message_(std::move(message)), log_(log) {}
+
+ protected:
+  bool Run() override {
+    log_->push_back(name_ + (win::GetCurrentThreadId() == ui_thread_ ? "@ui" : "@worker"));
+    if (!result_)
+      SetMessage(message_);
+    return result_;
+  }
+
+ private:
+  std::string name_;
+  bool result_;
+  std::string message_;
+  std::vector<std::string>* log_;
+  win::DWORD ui_thread_ = win::GetCurrentThreadId();
+};
+
+class Runner {
+ public:
+  explicit Runner(const KYVEngineDriverPtr& driver) : state_(new GrellState(&bag_, nullptr)) {
+    state_->SetEngineDriver(driver);
+  }
+  void Add(const std::string& name,
+           bool foreground,
+           bool result = true,
+           const std::string& message = std::string()) {
+    runner_.AddTask(std::make_unique<RecordingTask>(name, result, message, &log_), foreground);
+  }
+  bool Run(bool show_cancel = true, bool show_bar = true) {
+    return runner_.RunTasks(state_, show_cancel, show_bar);
+  }
+
+  ValuePropertyManager bag_;
+  GrellStatePtr state_;
+  GrellTaskRunner runner_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(TaskRunnerTest, RunsForegroundThenBackgroundAndStopsAtTheFirstFailure) {
+  KYVEngineDriverPtr driver = MakeDriver({});
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<std::string, bool, bool, std::string>> tasks;  // name, fg, ok, message
+    bool result;
+    std::vector<std::string> ran;
+    std::vector<std::string> shown;
+    std::size_t foreground_left;
+    std::size_t background_left;
+  };
+  const Case cases[] = {
+      {"only foreground tasks", {{"f", true, true, ""}}, true, {}, {}, 1, 0},
+      {"nothing queued", {}, true, {}, {}, 0, 0},
+      {"all succeed",
+       {{"f1", true, true, ""},
+        {"b1", false, true, ""},
+        {"f2", true, true, ""},
+        {"b2", false, true, ""}},
+       true,
+       {"f1@ui", "f2@ui", "b1@worker", "b2@worker"},
+       {},
+       0,
+       0},
+      {"a foreground failure with a message",
+       {{"f1", true, false, "Failed to connect."}, {"f2", true, true, ""}, {"b", false, true, ""}},
+       false,
+       {"f1@ui"},
+       {"box:Failed to connect."},
+       2,
+       1},
+      {"a background failure without a message",
+       {{"f", true, true, ""}, {"b1", false, false, ""}, {"b2", false, true, ""}},
+       false,
+       {"f@ui", "b1@worker"},
+       {},
+       0,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::Responder::Instance().Reset();
+    Runner runner(driver);
+    for (const auto& [name, foreground, ok, message] : c.tasks)
+      runner.Add(name, foreground, ok, message);
+    EXPECT_EQ(runner.Run(), c.result);
+    EXPECT_EQ(runner.log_, c.ran);
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(runner.runner_.GetForegroundTasks().size(), c.foreground_left);
+    EXPECT_EQ(runner.runner_.GetBackgroundTasks().size(), c.background_left);
+    EXPECT_FALSE(runner.runner_.IsRunning());
+  }
+  // The box of a failure is plain: no icon.
+  Runner failing(driver);
+  failing.Add("b", false, false, "Failed to load the KYV file: \"x\"");
+  EXPECT_FALSE(failing.Run());
+  ASSERT_FALSE(ui::Responder::Instance().Shown().empty());
+  EXPECT_EQ(ui::Responder::Instance().Shown().back().icon, 0u);
+}
+
+}  // namespace
+}  // namespace core_testing
