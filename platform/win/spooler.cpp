@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/error.h"
+#include "platform/win/files.h"
 #include "platform/win/machine_info.h"
 #include "platform/win/registry.h"
 #include "platform/win/registry_values.h"
@@ -225,6 +226,164 @@ BOOL EnumPrinterDrivers(const char* server,
   for (std::size_t i = 0; i < drivers.size(); ++i)
     writer.Write(i, drivers[i]);
   *returned = static_cast<DWORD>(drivers.size());
+  return TRUE;
+}
+
+}  // namespace win
+
+namespace win {
+namespace {
+
+std::string EnvironmentOrOwn(const char* environment) {
+  if (environment && *environment)
+    return environment;
+  return ReadMachineVersion().nt ? kNtEnvironment : k9xEnvironment;
+}
+
+// The printer driver folder of an environment, without the version.
+std::optional<std::string> DriverDirectory(const std::string& environment) {
+  if (!ReadMachineVersion().nt)
+    return SystemDirectoryPath();
+  for (const auto& known : kEnvironmentFolders) {
+    if (NamesEqual(environment, known.environment))
+      return SystemDirectoryPath() + "\\spool\\drivers\\" + known.folder;
+  }
+  return std::nullopt;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Moves `file` (a path, or a name in the driver folder) into `version_folder`; a file already
+// there counts as moved.
+bool MoveIntoVersionFolder(const std::string& driver_folder,
+                           const std::string& version_folder,
+                           const std::string& file) {
+  std::string source = InFolder(driver_folder, file);
+  std::string target = version_folder + "\\" + BaseName(file);
+  if (GetFileAttributes(source.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return MoveFileEx(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (GetFileAttributes(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return true;
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return false;
+}
+
+bool SetText(HKEY key,
+             const char* name,
+             const char* text,
+             DWORD type = REG_SZ,
+             std::size_t size = 0) {
+  text = text ? text : "";
+  if (size == 0)
+    size = std::strlen(text) + 1;
+  return RegSetValueEx(key, name, 0, type, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>(size)) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL GetPrinterDriverDirectory(const char* server,
+                               const char* environment,
+                               DWORD level,
+                               BYTE* buffer,
+                               DWORD size,
+                               DWORD* needed) {
+  if (server && *server) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 1) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  auto folder = DriverDirectory(EnvironmentOrOwn(environment));
+  if (!folder) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  const DWORD wanted = static_cast<DWORD>(folder->size() + 1);
+  if (needed)
+    *needed = wanted;
+  if (!buffer || size < wanted) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(buffer, folder->c_str(), wanted);
+  return TRUE;
+}
+
+BOOL AddPrinterDriver(const char* server, DWORD level, BYTE* info) {
+  if (server && *server) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 3) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_3*>(info);
+  if (!driver || !driver->pName || !*driver->pName || !driver->pDriverPath || !driver->pDataFile ||
+      !driver->pConfigFile) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string environment = EnvironmentOrOwn(driver->pEnvironment);
+  auto driver_folder = DriverDirectory(environment);
+  auto version_folder = DriverFolder(environment, driver->cVersion);
+  if (!driver_folder || !version_folder) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  std::vector<std::string> files = {driver->pDriverPath, driver->pDataFile, driver->pConfigFile};
+  if (driver->pHelpFile && *driver->pHelpFile)
+    files.push_back(driver->pHelpFile);
+  std::vector<BYTE> dependent_list;
+  for (const char* at = driver->pDependentFiles; at && *at; at += std::strlen(at) + 1) {
+    files.push_back(at);
+    std::string name = BaseName(at);
+    dependent_list.insert(dependent_list.end(), name.begin(), name.end());
+    dependent_list.push_back(0);
+  }
+  dependent_list.push_back(0);
+  if (*version_folder != *driver_folder) {
+    CreateDirectory(version_folder->c_str(), nullptr);
+    for (const auto& file : files) {
+      if (!MoveIntoVersionFolder(*driver_folder, *version_folder, file))
+        return FALSE;
+    }
+  }
+
+  std::string key_path = std::string(kEnvironmentsKey) + "\\" + environment + "\\Drivers\\";
+  if (ReadMachineVersion().nt)
+    key_path += kVersionPrefix + std::to_string(driver->cVersion) + "\\";
+  key_path += driver->pName;
+  HKEY key = nullptr;
+  LONG result = RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                               nullptr, &key, nullptr);
+  if (result != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(result));
+    return FALSE;
+  }
+  const DWORD version = driver->cVersion;
+  bool written =
+      SetText(key, "Driver", BaseName(driver->pDriverPath).c_str()) &&
+      SetText(key, "Data File", BaseName(driver->pDataFile).c_str()) &&
+      SetText(key, "Configuration File", BaseName(driver->pConfigFile).c_str()) &&
+      SetText(key, "Help File", BaseName(driver->pHelpFile ? driver->pHelpFile : "").c_str()) &&
+      SetText(key, "Dependent Files", reinterpret_cast<const char*>(dependent_list.data()),
+              REG_MULTI_SZ, dependent_list.size()) &&
+      SetText(key, "Monitor", driver->pMonitorName) &&
+      SetText(key, "Datatype", driver->pDefaultDataType) &&
+      RegSetValueEx(key, "Version", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&version),
+                    sizeof version) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  if (!written) {
+    SetLastError(ERROR_CANTWRITE);
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -33,6 +33,20 @@ BOOL EnumPrinterDrivers(const char* server,
                         DWORD* needed,
                         DWORD* returned);
 
+// The folder a driver's files are put in before AddPrinterDriver (level 1, local machine): the
+// environment's folder of the spool on the NT family, the system folder on 9x.
+BOOL GetPrinterDriverDirectory(const char* server,
+                               const char* environment,
+                               DWORD level,
+                               BYTE* buffer,
+                               DWORD size,
+                               DWORD* needed);
+
+// Level 3, local machine. Files named without a folder are taken from the printer driver folder
+// and moved into the folder of the driver's version, where they replace older copies; the driver
+// is recorded under its environment and version. ERROR_FILE_NOT_FOUND when a file is in neither.
+BOOL AddPrinterDriver(const char* server, DWORD level, BYTE* info);
+
 }  // namespace win
 
 #endif  // PLATFORM_WIN_SPOOLER_H_

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,49 @@ TEST(SpoolerTest, DriversOf9xLieInTheSystemFolder) {
   EXPECT_EQ(info->cVersion, 0u);
   EXPECT_STREQ(info->pEnvironment, "Windows 4.0");
   EXPECT_STREQ(info->pDriverPath, "C:\\WINDOWS\\SYSTEM\\jet.drv");
+}
+
+TEST(SpoolerTest, AddedDriversMoveTheirFilesIntoTheVersionFolder) {
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWinXp));
+  char folder[win::MAX_PATH] = {};
+  win::DWORD needed = 0;
+  EXPECT_FALSE(win::GetPrinterDriverDirectory(nullptr, nullptr, 1, nullptr, 0, &needed));
+  ASSERT_TRUE(win::GetPrinterDriverDirectory(
+      nullptr, nullptr, 1, reinterpret_cast<win::BYTE*>(folder), sizeof folder, &needed));
+  EXPECT_STREQ(folder, "C:\\WINDOWS\\system32\\spool\\drivers\\W32X86");
+  auto host = machine.c() / "WINDOWS" / "system32" / "spool" / "drivers" / "W32X86";
+  for (const char* name : {"laser.dll", "laser.gpd", "laserui.dll", "fonts.dat"})
+    machine.WriteFile(host / name, name);
+
+  char name[] = "Laser 5", environment[] = "Windows NT x86", driver_file[] = "laser.dll",
+       data_file[] = "laser.gpd", config_file[] = "laserui.dll", help_file[] = "",
+       dependent[] = "fonts.dat\0laser.dll\0", data_type[] = "RAW";
+  win::DRIVER_INFO_3 info{3,           name,      environment, driver_file, data_file,
+                          config_file, help_file, dependent,   nullptr,     data_type};
+  ASSERT_TRUE(win::AddPrinterDriver(nullptr, 3, reinterpret_cast<win::BYTE*>(&info)));
+  EXPECT_FALSE(std::filesystem::exists(host / "laser.dll"));
+  EXPECT_TRUE(std::filesystem::exists(host / "3" / "fonts.dat"));
+
+  win::DWORD count = 0;
+  auto buffer = Enumerate(nullptr, &count);
+  const win::DRIVER_INFO_3* added = nullptr;
+  for (win::DWORD i = 0; i < count; ++i) {
+    const auto* each = reinterpret_cast<const win::DRIVER_INFO_3*>(buffer.data()) + i;
+    if (std::string(each->pName) == "Laser 5")
+      added = each;
+  }
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->cVersion, 3u);
+  EXPECT_STREQ(added->pConfigFile, "C:\\WINDOWS\\system32\\spool\\drivers\\W32X86\\3\\laserui.dll");
+  EXPECT_EQ(std::string(added->pDependentFiles),
+            "C:\\WINDOWS\\system32\\spool\\drivers\\W32X86\\3\\fonts.dat");
+
+  char missing[] = "absent.dll";
+  info.pDriverPath = missing;
+  EXPECT_FALSE(win::AddPrinterDriver(nullptr, 3, reinterpret_cast<win::BYTE*>(&info)));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(win::AddPrinterDriver(nullptr, 2, reinterpret_cast<win::BYTE*>(&info)));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_LEVEL);
 }
 
 }  // namespace
