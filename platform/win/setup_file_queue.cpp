@@ -137,7 +137,7 @@ Outcome CommitCopy(const QueuedCopy& copy,
   for (;;) {
     std::string source = Join(root, copy.source_name);
     FILEPATHS paths{target.c_str(), source.c_str(), ERROR_SUCCESS, FILEOP_COPY};
-    if (!SourceExists(source)) {
+    if (root.empty() || !SourceExists(source)) {
       SOURCE_MEDIA media{nullptr, nullptr, nullptr, root.c_str(), copy.source_name.c_str(), 0};
       char new_path[MAX_PATH] = {};
       UINT answer = callback(context, SPFILENOTIFY_NEEDMEDIA, reinterpret_cast<UINT_PTR>(&media),

@@ -4,8 +4,19 @@
 
 #include "extensions/printer/inf/inf_key.h"
 #include "extensions/printer/inf/inf_section.h"
+#include "extensions/printer/inf/install_files_from_inf_section.h"
+#include "platform/win/file_name.h"
+#include "platform/win/files.h"
+#include "platform/win/find_file.h"
+#include "platform/win/library.h"
 #include "platform/win/machine_info.h"
+#include "platform/win/registry.h"
+#include "platform/win/setup_file_queue.h"
+#include "platform/win/spooler.h"
 #include "platform/win/system_info.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_key_iterator.h"
+#include "shared/paths/registry_value.h"
 
 namespace {
 
@@ -20,6 +31,40 @@ constexpr std::pair<const char*, const char*> kManufacturerAliases[] = {
 };
 
 constexpr int kModelWordsDropped = 4;
+constexpr win::DWORD kDriverFolderId = 66000;
+constexpr win::DWORD kSystemFolderId = 66002;
+constexpr win::DWORD kColorFolderId = 66003;
+constexpr char kSettingsRoot[] = "SOFTWARE\\Talvora Systems\\Varnell Tan";
+
+bool FileExists(const std::string& path) {
+  win::DWORD attributes = win::GetFileAttributes(path.c_str());
+  return attributes != win::INVALID_FILE_ATTRIBUTES &&
+         (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<std::string> PrinterDriverFolder() {
+  char folder[win::MAX_PATH] = {};
+  win::DWORD needed = 0;
+  if (!win::GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<win::BYTE*>(folder),
+                                      sizeof folder, &needed))
+    return std::nullopt;
+  return std::string(folder);
+}
+
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos)
+      return items;
+    start = comma + 1;
+  }
+}
+
+using GetStringOptionFunction = win::BOOL (*)(int, const char*, char*, win::DWORD*);
+using GetBoolOptionFunction = win::BOOL (*)(const char*, win::BOOL*);
 
 }  // namespace
 
@@ -131,4 +176,171 @@ bool PrinterDriverFromINF::FindModelKey(const std::string& manufacturer_section,
   }
   driver_name_.clear();
   return false;
+}
+
+bool PrinterDriverFromINF::Install() {
+  if (!FindDriver())
+    return false;
+  INFSection install_section(install_section_, inf_path_);
+  if (!install_section.Open())
+    return false;
+  InstallFilesFromINFSection files(install_section);
+  auto driver_folder = PrinterDriverFolder();
+  if (!driver_folder)
+    return false;
+  RecordDriverFolder(*driver_folder);
+  const std::string system = win::SystemDirectoryPath();
+  if (!files.SetDirectoryId(kDriverFolderId, *driver_folder) ||
+      !files.SetDirectoryId(kSystemFolderId, system) ||
+      !files.SetDirectoryId(kColorFolderId, system + "\\Color"))
+    return false;
+  ReadCabOptions();
+
+  const win::UINT flags = win::SP_COPY_FORCE_NOOVERWRITE | win::SP_COPY_SOURCE_ABSOLUTE;
+  const std::string setup_source = files.source_root();
+  const std::pair<std::string, bool> sources[] = {
+      {cab_path_, true},
+      {setup_source, true},
+      {system + "\\drivers", true},
+      {system.substr(0, 2) + "\\i386", prompts_suppressed_},
+  };
+  bool copied = false;
+  for (const auto& [root, suppress] : sources) {
+    files.set_source_root(root);
+    if (files.Install(suppress, flags)) {
+      copied = true;
+      break;
+    }
+  }
+  if (!copied)
+    return false;
+
+  auto dependent_files = CollectDependentFiles(*driver_folder);
+  if (!dependent_files)
+    return false;
+  std::string environment = "Windows NT x86";
+  std::string data_type = "RAW";
+  win::DRIVER_INFO_3 info{};
+  info.cVersion = driver_version_;
+  info.pName = driver_name_.data();
+  info.pEnvironment = environment.data();
+  info.pDriverPath = driver_file_.data();
+  info.pDataFile = data_file_.data();
+  info.pConfigFile = config_file_.data();
+  info.pHelpFile = help_file_.data();
+  info.pDependentFiles = dependent_files->data();
+  info.pDefaultDataType = data_type.data();
+  if (!win::AddPrinterDriver(nullptr, 3, reinterpret_cast<win::BYTE*>(&info)))
+    return false;
+  RemoveNewFiles(*driver_folder, files.copied_files());
+  return true;
+}
+
+void PrinterDriverFromINF::RecordDriverFolder(const std::string& folder) {
+  files_before_.clear();
+  win::WIN32_FIND_DATA found{};
+  win::HANDLE search = win::FindFirstFile((folder + "\\*").c_str(), &found);
+  if (search == win::INVALID_HANDLE_VALUE)
+    return;
+  do {
+    if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0)
+      files_before_.push_back(found.cFileName);
+  } while (win::FindNextFile(search, &found));
+  win::FindClose(search);
+}
+
+void PrinterDriverFromINF::ReadCabOptions() {
+  char program[win::MAX_PATH] = {};
+  std::string program_path(program, win::GetModuleFileName(nullptr, program, sizeof program));
+  std::string library =
+      program_path.substr(0, program_path.find_last_of('\\') + 1) + "KyvOptionAccess.dll";
+  if (win::HMODULE options =
+          win::LoadLibraryEx(library.c_str(), nullptr, win::LOAD_WITH_ALTERED_SEARCH_PATH)) {
+    if (auto get_string = reinterpret_cast<GetStringOptionFunction>(
+            win::GetProcAddress(options, "GetStringOption"))) {
+      char path[win::MAX_PATH] = {};
+      win::DWORD size = win::MAX_PATH;
+      get_string(0, "Cab File Path", path, &size);
+      path[win::MAX_PATH - 1] = '\0';
+      cab_path_ = path;
+    }
+    if (auto get_bool = reinterpret_cast<GetBoolOptionFunction>(
+            win::GetProcAddress(options, "GetBoolOption"))) {
+      win::BOOL suppressed = prompts_suppressed_;
+      get_bool("Don't Prompt Cab Files", &suppressed);
+      prompts_suppressed_ = suppressed != 0;
+    }
+    win::FreeLibrary(options);
+    return;
+  }
+  // The newest installed version's settings of the current user.
+  RegistryKey versions(std::string("HKLM\\") + kSettingsRoot);
+  if (!versions.Open(win::KEY_READ))
+    return;
+  std::string newest;
+  for (auto it = versions.BeginSubKeys(); it != versions.EndSubKeys(); ++it) {
+    std::string name = it->GetName();
+    if (newest.empty() || win::FoldName(name) > win::FoldName(newest))
+      newest = name;
+  }
+  if (newest.empty())
+    return;
+  RegistryKey settings(std::string("HKCU\\") + kSettingsRoot + "\\" + newest + "\\Settings");
+  if (!settings.Open(win::KEY_READ))
+    return;
+  auto prompt = settings.FindValue("Don't prompt cab files");
+  if (prompt != settings.EndValues() && prompt->GetType() == win::REG_DWORD)
+    prompts_suppressed_ = prompt->GetBool();
+  auto cab = settings.FindValue("Cab File Path");
+  if (cab != settings.EndValues())
+    cab_path_ = cab->GetString();
+}
+
+std::optional<std::string> PrinterDriverFromINF::CollectDependentFiles(
+    const std::string& folder) const {
+  INFSection install(install_section_, inf_path_);
+  if (!install.Open())
+    return std::nullopt;
+  INFKeyIterator copy_files = install.GetKey("CopyFiles");
+  std::string list;
+  auto add = [&](const std::string& name) {
+    if (!name.empty() && FileExists(folder + "\\" + name)) {
+      list += name;
+      list += '\0';
+    }
+  };
+  if (copy_files.IsValid()) {
+    for (const std::string& item : SplitAtCommas(copy_files->value())) {
+      if (!item.empty() && item[0] == '@') {
+        add(item.substr(1));
+        continue;
+      }
+      INFSection file_list(item, inf_path_);
+      if (!file_list.Open())
+        return std::nullopt;
+      INFKeyIterator line(file_list);
+      if (line.IsValid() && line->key().find(",,,") != std::string::npos)
+        continue;
+      for (; line.IsValid(); ++line)
+        add(line->key());
+    }
+  }
+  list += '\0';
+  return list;
+}
+
+void PrinterDriverFromINF::RemoveNewFiles(const std::string& folder,
+                                          const std::vector<std::string>& copied) const {
+  const std::string prefix = win::FoldName(folder + "\\");
+  for (const std::string& path : copied) {
+    std::string folded = win::FoldName(path);
+    if (folded.rfind(prefix, 0) != 0 || folded.find('\\', prefix.size()) != std::string::npos)
+      continue;
+    const std::string name = path.substr(prefix.size());
+    bool was_there = false;
+    for (const std::string& before : files_before_)
+      was_there = was_there || win::NamesEqual(before, name);
+    if (!was_there)
+      win::DeleteFile(path.c_str());
+  }
 }

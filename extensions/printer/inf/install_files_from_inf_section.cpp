@@ -13,10 +13,18 @@ namespace {
 bool g_prompts_suppressed = false;
 bool g_retry_next_media_request = false;
 
+struct CallbackContext {
+  void* default_context;
+  std::vector<std::string>* copied_files;
+};
+
 win::UINT QueueCallback(void* context,
                         win::UINT notification,
                         win::UINT_PTR param1,
                         win::UINT_PTR param2) {
+  auto* callback = static_cast<CallbackContext*>(context);
+  if (notification == win::SPFILENOTIFY_ENDCOPY)
+    callback->copied_files->push_back(reinterpret_cast<const win::FILEPATHS*>(param1)->Target);
   if (g_prompts_suppressed) {
     switch (notification) {
       case win::SPFILENOTIFY_NEEDMEDIA: {
@@ -31,7 +39,7 @@ win::UINT QueueCallback(void* context,
         return 0;
     }
   }
-  return win::SetupDefaultQueueCallback(context, notification, param1, param2);
+  return win::SetupDefaultQueueCallback(callback->default_context, notification, param1, param2);
 }
 
 std::string SetupSourcePath() {
@@ -66,10 +74,11 @@ bool InstallFilesFromINFSection::Install(bool suppress_prompts, win::UINT copy_f
     return false;
   }
   callback_context_ = win::SetupInitDefaultQueueCallback(nullptr);
+  CallbackContext context{callback_context_, &copied_files_};
   return win::SetupInstallFilesFromInfSection(section_.handle(), nullptr, queue_,
                                               section_.name().c_str(), source_root_.c_str(),
                                               copy_flags) &&
-         win::SetupCommitFileQueue(nullptr, queue_, QueueCallback, callback_context_);
+         win::SetupCommitFileQueue(nullptr, queue_, QueueCallback, &context);
 }
 
 void InstallFilesFromINFSection::CloseQueue() {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "extensions/printer/inf/inf_section.h"
 #include "platform/win/types.h"
@@ -26,6 +27,9 @@ class InstallFilesFromINFSection {
   // source is answered with abort and retry in turn, errors with abort.
   bool Install(bool suppress_prompts, win::UINT copy_flags);
 
+  // Windows paths of the files the installs so far have copied.
+  const std::vector<std::string>& copied_files() const { return copied_files_; }
+
  private:
   void CloseQueue();
 
@@ -33,6 +37,7 @@ class InstallFilesFromINFSection {
   INFSection section_;
   void* queue_ = nullptr;
   void* callback_context_ = nullptr;
+  std::vector<std::string> copied_files_;
 };
 
 #endif  // EXTENSIONS_PRINTER_INF_INSTALL_FILES_FROM_INF_SECTION_H_

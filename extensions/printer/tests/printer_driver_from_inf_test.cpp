@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/machine/machine_setup.h"
 #include "platform/win/machine_info.h"
 #include "platform/win/path_resolver.h"
+#include "platform/win/registry.h"
+#include "platform/win/spooler.h"
 #include "platform/win/tests/test_machine.h"
+#include "shared/paths/registry_key.h"
+#include "shared/paths/registry_value.h"
 
 namespace {
 
@@ -22,7 +29,10 @@ constexpr char kPrinterInf[] =
     "[Epson]\r\n\"Epson-Stylus 800\" = EPS800\r\n"
     "[Acme]\r\n\"Acme Writer 2\" = ACMEW2\r\n"
     "[Apple]\r\n\"LaserWriter Pro 630\" = LWPRO630\r\n"
-    "[HPLJ4000.GPD]\r\nCopyFiles=@HPLJ4000.GPD,UNIDRV\r\nDataSection=UNIDRV_DATA\r\n"
+    "[HPLJ4000.GPD]\r\nCopyFiles=@HPLJ4000.GPD,UNIDRV,EXTRAS\r\nDataSection=UNIDRV_DATA\r\n"
+    "[UNIDRV]\r\nUNIDRV.DLL\r\nUNIDRVUI.DLL\r\nUNIDRV.HLP\r\nUNIRES.DLL\r\n"
+    "[EXTRAS]\r\nextra.txt,,,\r\n"
+    "[DestinationDirs]\r\nDefaultDestDir=66000\r\n"
     "[HPLJ4000.GPD,hp4000]\r\nDataSection=UNIDRV_DATA\r\n"
     "[DJ990]\r\nDataFile=DJ990.GPD\r\nDataSection=UNIDRV_DATA\r\n"
     "[HPC5]\r\nDataSection=UNIDRV_DATA\r\n"
@@ -91,6 +101,49 @@ TEST(PrinterDriverFromINFTest, VersionTwoTakesTheWholeModelValueAsInstallSection
   EXPECT_EQ(driver.driver_version(), 2u);
   EXPECT_EQ(driver.install_section(), "HPLJ4000.GPD,hp4000");
   EXPECT_EQ(driver.config_file(), "UNIDRVUI.DLL");
+}
+
+TEST(PrinterDriverFromINFTest, InstallCopiesFromTheSetupSourceAndAddsTheDriver) {
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWinXp));
+  WritePrinterInf(machine);
+  RegistryKey setup("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup");
+  ASSERT_TRUE(setup.Create());
+  ASSERT_TRUE(setup.SetValue(RegistryValue("C:\\setup", "SourcePath", win::REG_SZ)));
+  auto drivers = machine.c() / "WINDOWS" / "system32" / "spool" / "drivers" / "W32X86";
+  machine.WriteFile(drivers / "old.dll", "before");
+
+  PrinterDriverFromINF nothing_to_copy("HP LaserJet 4000 PCL");
+  EXPECT_FALSE(nothing_to_copy.Install());
+  EXPECT_TRUE(nothing_to_copy.prompts_suppressed());
+  EXPECT_EQ(nothing_to_copy.cab_path(), "");
+
+  for (const char* name :
+       {"HPLJ4000.GPD", "UNIDRV.DLL", "UNIDRVUI.DLL", "UNIDRV.HLP", "UNIRES.DLL", "extra.txt"})
+    machine.WriteFile(machine.c() / "setup" / name, name);
+  PrinterDriverFromINF driver("HP LaserJet 4000 PCL");
+  ASSERT_TRUE(driver.Install());
+  EXPECT_EQ(driver.driver_name(), "HP LaserJet 4000 Series PCL");
+  EXPECT_TRUE(std::filesystem::exists(drivers / "old.dll"));
+  EXPECT_FALSE(std::filesystem::exists(drivers / "extra.txt"));
+  EXPECT_TRUE(std::filesystem::exists(drivers / "3" / "UNIRES.DLL"));
+
+  win::DWORD needed = 0, count = 0;
+  win::EnumPrinterDrivers(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  std::vector<win::BYTE> buffer(needed);
+  ASSERT_TRUE(win::EnumPrinterDrivers(nullptr, nullptr, 3, buffer.data(), needed, &needed, &count));
+  std::vector<std::string> dependent;
+  for (win::DWORD i = 0; i < count; ++i) {
+    const auto* info = reinterpret_cast<const win::DRIVER_INFO_3*>(buffer.data()) + i;
+    if (std::string(info->pName) != driver.driver_name())
+      continue;
+    EXPECT_EQ(info->cVersion, 3u);
+    for (const char* at = info->pDependentFiles; *at; at += std::strlen(at) + 1)
+      dependent.push_back(std::filesystem::path(std::string(at))
+                              .string()
+                              .substr(std::string(at).find_last_of('\\') + 1));
+  }
+  EXPECT_EQ(dependent, (std::vector<std::string>{"HPLJ4000.GPD", "UNIDRV.DLL", "UNIDRVUI.DLL",
+                                                 "UNIDRV.HLP", "UNIRES.DLL"}));
 }
 
 }  // namespace
