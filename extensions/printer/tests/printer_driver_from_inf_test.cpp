@@ -146,4 +146,25 @@ TEST(PrinterDriverFromINFTest, InstallCopiesFromTheSetupSourceAndAddsTheDriver) 
                                                  "UNIDRV.HLP", "UNIRES.DLL"}));
 }
 
+TEST(PrinterDriverFromINFTest, TheNewestVersionsSettingsNameTheCabinetPathTriedFirst) {
+  win::testing::TestMachine machine(TraitsOf(machine::OsVersion::kWinXp));
+  WritePrinterInf(machine);
+  for (const char* version : {"3.0", "4.1", "10.0"})
+    ASSERT_TRUE(RegistryKey(std::string("HKLM\\SOFTWARE\\Talvora Systems\\Varnell Tan\\") + version)
+                    .Create());
+  // "4.1" sorts highest as text.
+  RegistryKey settings("HKCU\\SOFTWARE\\Talvora Systems\\Varnell Tan\\4.1\\Settings");
+  ASSERT_TRUE(settings.Create());
+  ASSERT_TRUE(settings.SetValue(RegistryValue("C:\\cabs", "Cab File Path", win::REG_SZ)));
+  ASSERT_TRUE(settings.SetValue(RegistryValue(win::DWORD{0}, "Don't prompt cab files")));
+  for (const char* name :
+       {"HPLJ4000.GPD", "UNIDRV.DLL", "UNIDRVUI.DLL", "UNIDRV.HLP", "UNIRES.DLL", "extra.txt"})
+    machine.WriteFile(machine.c() / "cabs" / name, name);
+
+  PrinterDriverFromINF driver("HP LaserJet 4000 Series PCL");
+  ASSERT_TRUE(driver.Install());
+  EXPECT_EQ(driver.cab_path(), "C:\\cabs");
+  EXPECT_FALSE(driver.prompts_suppressed());
+}
+
 }  // namespace
