@@ -1,5 +1,7 @@
 #include "engine/executor/executor_thread_manager.h"
 
+#include "engine/executor/executor_thread.h"
+
 namespace {
 
 thread_local ExecutorThread* t_scoped_executor = nullptr;
@@ -17,6 +19,15 @@ void ExecutorThreadManager::SetExecutorThread(ExecutorThread* executor) {
 
 ExecutorThread* ExecutorThreadManager::GetExecutorThread() const {
   return t_scoped_executor ? t_scoped_executor : current_.load();
+}
+
+void ExecutorThreadManager::DeleteExecutorThread(ExecutorThread*& executor) {
+  if (!executor)
+    return;
+  if (GetExecutorThread() == executor)
+    ClearExecutorThread();
+  delete executor;
+  executor = nullptr;
 }
 
 CurrentExecutorScope::CurrentExecutorScope(ExecutorThread* executor)

@@ -21,6 +21,8 @@ class ExecutorThreadManager {
   ExecutorThread* GetExecutorThread() const;
   bool HasExecutorThread() const { return GetExecutorThread() != nullptr; }
   void ClearExecutorThread() { SetExecutorThread(nullptr); }
+  // Deletes an executor the caller owns, which stops being the current one; it becomes null.
+  void DeleteExecutorThread(ExecutorThread*& executor);
 
  private:
   friend class CurrentExecutorScope;

@@ -54,17 +54,6 @@ void OpenEventLog() {
     logs->GetEventLog().Open();
 }
 
-// Deletes the executor, which stops being the current one.
-void DeleteExecutor(ExecutorThread*& executor) {
-  if (!executor)
-    return;
-  ExecutorThreadManager& executors = ExecutorThreadManager::GetInstance();
-  if (executors.GetExecutorThread() == executor)
-    executors.ClearExecutorThread();
-  delete executor;
-  executor = nullptr;
-}
-
 // Reads the handler's parameters in Initialize; unreadable or invalid ones fail with 87.
 template <class Parameters, class ResetPolicy, class FinishPolicy>
 class KYVFileRequestHandler
@@ -125,14 +114,14 @@ class HandleCreateKYVFileProcess : public KYVFileRequestHandler<CreateKYVFilePar
       process = std::make_unique<UpdateExecutorThreadProcess>(*executor, request.GetPath(),
                                                               media.media_index);
     } else {
-      DeleteExecutor(executor);
+      ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor);
       package.SetExecutor(nullptr);
       process = std::make_unique<CreateExecutorThreadProcess>(status->CreateChildStatus(true),
                                                               &executor, media.executor_kind,
                                                               request.GetPath(), EncryptedString());
     }
     if (!RunProcessToEnd(*process)) {
-      DeleteExecutor(executor);
+      ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor);
       // The creation's error goes back as a fault rather than an empty success.
       if (!status->HasError())
         status->SetErrorCode(win::ERROR_CANCELLED);
@@ -186,7 +175,7 @@ class HandleLoadKYVFileProcess : public KYVFileRequestHandler<LoadKYVFileParamet
     const StatusPtr status = package.GetStatus();
     const LoadKYVFileParameterInfo& request = *parameters_;
     ExecutorThread* current = package.GetExecutor();
-    DeleteExecutor(current);
+    ExecutorThreadManager::GetInstance().DeleteExecutorThread(current);
     package.SetExecutor(nullptr);
     status->Reset();
     OptionsManager::GetInstance()->SetBoolOption(option_names::kVerifyKYVFiles, request.GetVerify(),
@@ -205,7 +194,7 @@ class HandleLoadKYVFileProcess : public KYVFileRequestHandler<LoadKYVFileParamet
     if (loaded) {
       package.SetExecutor(executor);
     } else {
-      DeleteExecutor(executor);
+      ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor);
       status->SetCancelled(true);
     }
     succeeded_ = Reply() && !status->IsCancelled();

@@ -38,16 +38,6 @@ std::string TemplatePath(const std::string& name) {
                       : DefaultFileNames::GetInstance().MakeTemplateFilePath(name, true);
 }
 
-void DeleteExecutor(ExecutorThread*& executor) {
-  if (!executor)
-    return;
-  ExecutorThreadManager& executors = ExecutorThreadManager::GetInstance();
-  if (executors.GetExecutorThread() == executor)
-    executors.ClearExecutorThread();
-  delete executor;
-  executor = nullptr;
-}
-
 // A stopped run: cancelled, with `error` unless one is recorded.
 bool Stop(const StatusPtr& status, win::DWORD error) {
   if (error && !status->HasError())
@@ -70,7 +60,7 @@ CreateKYVFileProcess::CreateKYVFileProcess(const StatusPtr& status,
       self_extracting_(self_extracting) {}
 
 CreateKYVFileProcess::~CreateKYVFileProcess() {
-  DeleteExecutor(executor_);
+  ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor_);
 }
 
 bool CreateKYVFileProcess::Initialize() {
@@ -126,7 +116,7 @@ bool CreateKYVFileProcess::Execute() {
 }
 
 void CreateKYVFileProcess::Finish() {
-  DeleteExecutor(executor_);
+  ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor_);
   initialized_ = false;
   ExecStatusProcess::Finish();
 }
@@ -146,7 +136,7 @@ ApplyKYVFileProcess::ApplyKYVFileProcess(const StatusPtr& status,
       password_(std::move(password)) {}
 
 ApplyKYVFileProcess::~ApplyKYVFileProcess() {
-  DeleteExecutor(executor_);
+  ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor_);
 }
 
 bool ApplyKYVFileProcess::Initialize() {
@@ -190,7 +180,7 @@ bool ApplyKYVFileProcess::Execute() {
 }
 
 void ApplyKYVFileProcess::Finish() {
-  DeleteExecutor(executor_);
+  ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor_);
   initialized_ = false;
   ExecStatusProcess::Finish();
 }
