@@ -18,6 +18,16 @@ constexpr win::UINT kInsertSpannedDiskString = 9901;
 constexpr win::UINT kInsertDiskString = 9902;
 constexpr unsigned kMinimumFreeSpaceKb = 5;
 
+int ShowEnginePrompt(const std::string& text) {
+  return ShowFileCtrlDialog(text);
+}
+
+VRNLSpanningUI::PromptHost& Host() {
+  static VRNLSpanningUI::PromptHost host{kInsertSpannedDiskString, kInsertDiskString,
+                                         &ShowEnginePrompt};
+  return host;
+}
+
 bool FileExists(const std::string& name) {
   const win::DWORD attributes = win::GetFileAttributes(name.c_str());
   return attributes != win::INVALID_FILE_ATTRIBUTES &&
@@ -58,9 +68,16 @@ std::string VRNLSpanningUI::GetMediumName(unsigned n) {
   return medium_name_;
 }
 
-bool VRNLSpanningUI::Prompt(win::UINT text_id, unsigned n) {
-  const std::string text = FormatString(text_id, n, kMinimumFreeSpaceKb);
-  return ShowFileCtrlDialog(text) == win::IDOK;
+void VRNLSpanningUI::SetPromptHost(const PromptHost& host) {
+  Host() = host;
+}
+
+bool VRNLSpanningUI::Prompt(bool spanned_disk, unsigned n) {
+  const PromptHost& host = Host();
+  const std::string text =
+      FormatString(spanned_disk ? host.insert_spanned_disk_string : host.insert_disk_string, n,
+                   kMinimumFreeSpaceKb);
+  return host.prompt(text) == win::IDOK;
 }
 
 bool VRNLSpanningUI::HasRoomFor(const std::string& name) {
@@ -74,12 +91,12 @@ bool VRNLSpanningUI::AskForMedium(unsigned n, bool must_exist, bool is_new) {
   if (!AsksForMedia(name)) {
     answer = true;
   } else if (must_exist) {
-    while (!FileExists(name) && Prompt(kInsertSpannedDiskString, n)) {
+    while (!FileExists(name) && Prompt(true, n)) {
     }
     answer = FileExists(name);
   } else if (is_new && !FileExists(name) && !HasRoomFor(name)) {
     answer = false;
-    while (Prompt(kInsertDiskString, n)) {
+    while (Prompt(false, n)) {
       if (FileExists(name) || HasRoomFor(name)) {
         answer = true;
         break;

@@ -13,6 +13,17 @@ class VRNLSpanningUI : public IMediaCtrlUI {
   // The free space a new medium needs before it is taken.
   static constexpr win::ULONGLONG kMinimumFreeSpace = 5120;
 
+  // How the hosting program asks for a medium: the numbers of its two texts ("Insert spanned
+  // disk: %u" and "Insert disk: %u (minimum free space required: %u Kb)") and its prompt, which
+  // answers IDOK to go on.
+  struct PromptHost {
+    win::UINT insert_spanned_disk_string;
+    win::UINT insert_disk_string;
+    int (*prompt)(const std::string& text);
+  };
+  // Replaces the engine's texts and prompt for the whole process.
+  static void SetPromptHost(const PromptHost& host);
+
   // Prompts until the medium is there or the user cancels; other volumes are never asked for.
   bool AskForMedium(unsigned n, bool must_exist, bool is_new) override;
   // The base path for medium 1, else the base path, the number in three digits and ".skyv".
@@ -23,8 +34,9 @@ class VRNLSpanningUI : public IMediaCtrlUI {
   void SetMode(win::UINT open_flags) override { mode_ = open_flags; }
 
  private:
-  // The OK/Cancel prompt; true for OK.
-  static bool Prompt(win::UINT text_id, unsigned n);
+  // The host's OK/Cancel prompt for disk `n`: the spanned-disk text or the new-disk text; true
+  // for OK.
+  static bool Prompt(bool spanned_disk, unsigned n);
   bool HasRoomFor(const std::string& name);
 
   win::UINT mode_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +120,51 @@ bool IsSuiteProgram(const fs::path& host) {
   return false;
 }
 
+// Whether `file` starts with the bytes of the host program `program`.
+bool StartsWithProgram(const fs::path& file, const fs::path& program) {
+  std::error_code ec;
+  const std::uintmax_t length = fs::file_size(program, ec);
+  if (ec || length == 0 || fs::file_size(file, ec) < length || ec)
+    return false;
+  std::ifstream a(file, std::ios::binary);
+  std::ifstream b(program, std::ios::binary);
+  std::vector<char> left(64 * 1024);
+  std::vector<char> right(left.size());
+  for (std::uintmax_t done = 0; done < length;) {
+    const auto piece =
+        static_cast<std::streamsize>(std::min<std::uintmax_t>(left.size(), length - done));
+    if (!a.read(left.data(), piece) || !b.read(right.data(), piece) ||
+        !std::equal(left.begin(), left.begin() + piece, right.begin()))
+      return false;
+    done += static_cast<std::uintmax_t>(piece);
+  }
+  return true;
+}
+
+fs::path SuiteBinFolder() {
+  return PlatformLibraryFolder().parent_path() / "bin";
+}
+
+// The suite program a file of the machine runs as: a self-extracting file (the installed
+// extractor shell followed by its payload) runs that shell, and a copy of a suite program (as a
+// self-extracting file extracts them) runs that program. The machine's file itself never runs.
+std::optional<fs::path> SuiteProgramRunBy(const fs::path& file) {
+  const fs::path shell = SuiteBinFolder() / "ExtractorShell.exe";
+  if (IsSuiteProgram(shell) && StartsWithProgram(file, shell))
+    return shell;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec)
+    return std::nullopt;
+  for (const fs::directory_entry& entry : fs::directory_iterator(SuiteBinFolder(), ec)) {
+    std::error_code entry_error;
+    if (entry.is_regular_file(entry_error) && entry.file_size(entry_error) == size &&
+        !entry_error && IsSuiteProgram(entry.path()) && StartsWithProgram(file, entry.path()))
+      return entry.path();
+  }
+  return std::nullopt;
+}
+
 // The host program a full Windows path runs; sets `error` when there is none.
 std::optional<fs::path> ProgramAt(const std::string& windows, DWORD* error) {
   for (const auto& [mapped, host] : ReadProgramTable()) {
@@ -137,6 +183,8 @@ std::optional<fs::path> ProgramAt(const std::string& windows, DWORD* error) {
   if (resolved->exists && !resolved->is_directory) {
     if (IsSuiteProgram(resolved->host))
       return resolved->host;
+    if (auto program = SuiteProgramRunBy(resolved->host))
+      return program;
     *error = ERROR_BAD_EXE_FORMAT;
     return std::nullopt;
   }
@@ -196,7 +244,9 @@ std::optional<Program> FindProgram(const std::string& requested, DWORD* error) {
   return std::nullopt;
 }
 
-std::vector<std::string> EnvironmentOf(const void* block, const Program& program) {
+std::vector<std::string> EnvironmentOf(const void* block,
+                                       const Program& program,
+                                       const std::string& command_line) {
   std::vector<std::string> variables;
   if (block) {
     for (const char* entry = static_cast<const char*>(block); *entry;
@@ -207,13 +257,15 @@ std::vector<std::string> EnvironmentOf(const void* block, const Program& program
       variables.emplace_back(*entry);
   }
   std::erase_if(variables, [](const std::string& variable) {
-    return variable.starts_with("VRNL_MACHINE=") || variable.starts_with("VRNL_IMAGE=");
+    return variable.starts_with("VRNL_MACHINE=") || variable.starts_with("VRNL_IMAGE=") ||
+           variable.starts_with("VRNL_COMMAND_LINE=");
   });
   try {
     variables.push_back("VRNL_MACHINE=" + machine::CurrentRoot().string());
   } catch (const machine::MachineError&) {
   }
   variables.push_back("VRNL_IMAGE=" + program.windows);
+  variables.push_back("VRNL_COMMAND_LINE=" + command_line);
   return variables;
 }
 
@@ -233,6 +285,39 @@ void Reap(std::shared_ptr<ProcessObject> process) {
   std::lock_guard lock(SyncMutex());
   process->End(code);
 }
+
+// The arguments a host program was started with, quoted where Windows would need quotes.
+std::string HostCommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string line;
+  std::string arg;
+  while (std::getline(in, arg, '\0')) {
+    if (!line.empty())
+      line += ' ';
+    if (arg.empty() || arg.find_first_of(" \t\"") != std::string::npos) {
+      std::string quoted;
+      for (char c : arg)
+        quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+      arg = "\"" + quoted + "\"";
+    }
+    line += arg;
+  }
+  return line;
+}
+
+// The command line the parent handed CreateProcess, taken from the environment when the library
+// loads and removed from it, so that host programs this one starts do not inherit it.
+const std::string& CommandLineFromParent() {
+  static const std::string line = [] {
+    const char* value = std::getenv("VRNL_COMMAND_LINE");
+    std::string text = value ? value : HostCommandLine();
+    unsetenv("VRNL_COMMAND_LINE");
+    return text;
+  }();
+  return line;
+}
+
+const bool command_line_taken = !CommandLineFromParent().empty();
 
 std::shared_ptr<ProcessObject> CurrentProcessObject() {
   static auto* process = [] {
@@ -257,6 +342,10 @@ std::shared_ptr<Waitable> CurrentProcessWaitable() {
 
 HANDLE GetCurrentProcess() {
   return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+}
+
+const char* GetCommandLine() {
+  return CommandLineFromParent().c_str();
 }
 
 DWORD GetCurrentProcessId() {
@@ -343,7 +432,7 @@ BOOL CreateProcess(const char* application_name,
   }
   if (args.empty())
     args.push_back(program->windows);
-  std::vector<std::string> variables = EnvironmentOf(environment, *program);
+  std::vector<std::string> variables = EnvironmentOf(environment, *program, line);
   auto argv = Pointers(args);
   auto envp = Pointers(variables);
   posix_spawn_file_actions_t actions;

@@ -1,7 +1,9 @@
 // Processes of the machine: CreateProcess of a Windows path runs the host executable it leads to
-// (a program of this suite reached through Z:, or one the machine's program table maps the path
-// to) with VRNL_MACHINE set to this machine; anything else fails as Windows fails for a file that
-// is not a program (ERROR_BAD_EXE_FORMAT) or does not exist. Process ids are the host's.
+// (a program of this suite reached through Z:, one the machine's program table maps the path to,
+// the suite's program a machine file is a copy of, or the installed ExtractorShell.exe for a
+// self-extracting file that starts with it) with VRNL_MACHINE set to this machine and the started
+// path as its module path; anything else fails as Windows fails for a file that is not a program
+// (ERROR_BAD_EXE_FORMAT) or does not exist. Process ids are the host's.
 #ifndef PLATFORM_WIN_PROCESS_H_
 #define PLATFORM_WIN_PROCESS_H_
 
@@ -62,6 +64,9 @@ inline constexpr DWORD SCS_64BIT_BINARY = 6;
 // The pseudo handle of the calling process (the same value as INVALID_HANDLE_VALUE, as on
 // Windows).
 HANDLE GetCurrentProcess();
+// The command line as the parent gave it to CreateProcess (the program's own path first); for a
+// program the host started, its arguments quoted where Windows would need quotes.
+const char* GetCommandLine();
 DWORD GetCurrentProcessId();
 DWORD GetProcessId(HANDLE process);
 

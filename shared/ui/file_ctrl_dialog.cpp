@@ -8,10 +8,17 @@
 FileCtrlDialog::FileCtrlDialog(std::string text, mfc::CWnd* parent, win::HINSTANCE resources)
     : CDialog(kTemplateId, parent, resources), text_(std::move(text)) {}
 
+FileCtrlDialog::FileCtrlDialog(std::string text,
+                               mfc::CWnd* parent,
+                               win::UINT template_id,
+                               int text_id,
+                               win::HINSTANCE resources)
+    : CDialog(template_id, parent, resources), text_(std::move(text)), text_id_(text_id) {}
+
 bool FileCtrlDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(mfc::AfxGetAppName());
-  SetDlgItemText(kTextId, text_.c_str());
+  SetDlgItemText(text_id_, text_.c_str());
   return true;
 }
 

@@ -15,12 +15,19 @@ class FileCtrlDialog : public mfc::CDialog {
   FileCtrlDialog(std::string text,
                  mfc::CWnd* parent,
                  win::HINSTANCE resources = mfc::AfxGetResourceHandle());
+  // Over a program's own dialog `template_id`, whose control `text_id` takes the prompt.
+  FileCtrlDialog(std::string text,
+                 mfc::CWnd* parent,
+                 win::UINT template_id,
+                 int text_id,
+                 win::HINSTANCE resources);
 
  protected:
   bool OnInitDialog() override;
 
  private:
   std::string text_;
+  int text_id_ = kTextId;
 };
 
 // IDOK or IDCANCEL: the prompt over the first dialog ("#32770") among the top-level windows of

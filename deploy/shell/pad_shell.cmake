@@ -1,0 +1,15 @@
+# Strips INPUT into OUTPUT and pads it with zeros to SIZE bytes; fails when it is longer.
+execute_process(COMMAND ${STRIP} --strip-all -o ${OUTPUT} ${INPUT} RESULT_VARIABLE stripped)
+if(NOT stripped EQUAL 0)
+  message(FATAL_ERROR "${INPUT} could not be stripped")
+endif()
+file(SIZE ${OUTPUT} size)
+if(size GREATER SIZE)
+  file(REMOVE ${OUTPUT})
+  message(FATAL_ERROR "The extractor shell is ${size} bytes, more than the ${SIZE} bytes "
+                      "self-extracting files reserve for it")
+endif()
+execute_process(COMMAND truncate -s ${SIZE} ${OUTPUT} RESULT_VARIABLE padded)
+if(NOT padded EQUAL 0)
+  message(FATAL_ERROR "${OUTPUT} could not be padded")
+endif()

@@ -1,0 +1,47 @@
+#include "deploy/shell/testing/record_file.h"
+
+#include "platform/win/error.h"
+#include "platform/win/files.h"
+#include "platform/win/handle_table.h"
+#include "platform/win/paths.h"
+#include "platform/win/process.h"
+#include "platform/win/registry.h"
+#include "platform/win/types.h"
+
+namespace extractorshell_testing {
+namespace {
+
+// The shell's resume command as it stands now; "-" when there is none.
+std::string PickupValue() {
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
+                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
+                        win::KEY_QUERY_VALUE, &key) != win::ERROR_SUCCESS)
+    return "-";
+  char value[2048] = {};
+  win::DWORD size = sizeof value - 1;
+  const bool found =
+      win::RegQueryValueEx(key, "PickupSFX", nullptr, nullptr, reinterpret_cast<win::BYTE*>(value),
+                           &size) == win::ERROR_SUCCESS;
+  win::RegCloseKey(key);
+  return found ? std::string(value) : std::string("-");
+}
+
+}  // namespace
+
+void AppendRecord(const std::string& who) {
+  char folder[win::MAX_PATH] = {};
+  win::GetCurrentDirectory(win::MAX_PATH, folder);
+  const std::string line =
+      who + "|" + win::GetCommandLine() + "|" + folder + "|" + PickupValue() + "\r\n";
+  win::HANDLE file = win::CreateFile(kRecordFile, win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
+                                     win::OPEN_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == win::INVALID_HANDLE_VALUE)
+    return;
+  win::SetFilePointer(file, 0, nullptr, win::FILE_END);
+  win::DWORD written = 0;
+  win::WriteFile(file, line.data(), static_cast<win::DWORD>(line.size()), &written, nullptr);
+  win::CloseHandle(file);
+}
+
+}  // namespace extractorshell_testing

@@ -1,0 +1,167 @@
+#include "deploy/shell/tests/sfx_machine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "deploy/shell/testing/record_file.h"
+#include "engine/kyvfile/quor_file.h"
+#include "engine/kyvfile/self_extractor.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/machine_setup.h"
+#include "platform/mfc/file.h"
+#include "platform/win/error.h"
+#include "platform/win/find_file.h"
+#include "platform/win/handle_table.h"
+#include "platform/win/path_resolver.h"
+#include "platform/win/process.h"
+#include "platform/win/registry.h"
+#include "platform/win/waitable.h"
+
+namespace extractorshell_testing {
+
+namespace {
+
+constexpr char kPayload[] = "KYV data the shell never extracts";
+
+}  // namespace
+
+void SfxMachineTest::SetUp() {
+  dir_ = std::filesystem::temp_directory_path() /
+         ("vrnl-sfx-" + std::to_string(::getpid()) + "-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir_);
+  machine::MachineTraits traits;
+  traits.user = "Ann";
+  machine::CreateMachine(dir_, traits);
+  machine::SetCurrentRoot(dir_);
+}
+
+void SfxMachineTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+SfxContents SfxMachineTest::ThreeSteps() {
+  SfxContents contents;
+  contents.files = {{kLibraryInstaller, "sfx_libinst_stub", ""},
+                    {"recorder.exe", "sfx_recorder", ""},
+                    {"Apply\\apply.exe", "sfx_recorder", ""},
+                    {"Apply\\notes.txt", "", "carried along"}};
+  contents.programs = {kLibraryInstaller, "recorder.exe", "Apply\\apply.exe"};
+  contents.arguments = {"", "%ThisFile% %TempDir% %WinDir%", "/A \"%ThisFile%\""};
+  return contents;
+}
+
+void SfxMachineTest::BuildSfx(const std::string& path, const SfxContents& contents) {
+  {
+    mfc::CFile file;
+    ASSERT_TRUE(file.Open(
+        path, mfc::CFile::modeCreate | mfc::CFile::modeReadWrite | mfc::CFile::typeBinary));
+    ASSERT_EQ(SelfExtractor::CopyShell("Z:" VRNL_BIN_DIR "/ExtractorShell.exe", file),
+              SelfExtractor::kDone);
+    file.Write(kPayload, sizeof kPayload);
+  }
+  SelfExtractor extractor;
+  extractor.SetEntries({SelfExtractor::MakePayloadEntry(sizeof kPayload)});
+  for (const CarriedFile& carried : contents.files) {
+    const std::string source = "C:\\Build\\" + carried.table_name;
+    std::string relative = carried.table_name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::filesystem::path host = HostOf("C:\\") / "Build" / relative;
+    std::filesystem::create_directories(host.parent_path());
+    if (carried.program.empty())
+      std::ofstream(host, std::ios::binary) << carried.text;
+    else
+      std::filesystem::copy_file(std::filesystem::path(VRNL_BIN_DIR) / carried.program, host,
+                                 std::filesystem::copy_options::overwrite_existing);
+    int folders = 0;
+    for (char c : carried.table_name)
+      folders += c == '\\' ? 1 : 0;
+    ASSERT_TRUE(extractor.AddFile(source, folders, 1)) << source;
+  }
+  extractor.SetPrograms(contents.programs, contents.arguments);
+  extractor.SetAutomaticCleanup(contents.automatic_cleanup);
+  extractor.SetLeaveLastRunning(contents.leave_last_running);
+  QuorFile file;
+  ASSERT_TRUE(file.Open(path, mfc::CFile::modeReadWrite | mfc::CFile::typeBinary));
+  ASSERT_EQ(extractor.AppendFilesAndWriteToc(file), SelfExtractor::kDone);
+  file.Close();
+}
+
+win::DWORD SfxMachineTest::Run(const std::string& path, const std::string& arguments) {
+  std::string command = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
+  win::STARTUPINFO startup{};
+  startup.cb = sizeof startup;
+  win::PROCESS_INFORMATION process{};
+  if (!win::CreateProcess(nullptr, command.data(), nullptr, nullptr, win::FALSE, 0, nullptr,
+                          nullptr, &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << path << ": error " << win::GetLastError();
+    return 0xFFFFFFFF;
+  }
+  win::WaitForSingleObject(process.hProcess, win::INFINITE);
+  win::DWORD code = 0;
+  win::GetExitCodeProcess(process.hProcess, &code);
+  win::CloseHandle(process.hThread);
+  win::CloseHandle(process.hProcess);
+  return code;
+}
+
+std::vector<std::vector<std::string>> SfxMachineTest::Records() const {
+  std::vector<std::vector<std::string>> records;
+  std::ifstream in(HostOf(kRecordFile), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '|');)
+      fields.push_back(field);
+    records.push_back(fields);
+  }
+  return records;
+}
+
+std::string SfxMachineTest::RunOnceValue(const std::string& name) {
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
+                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
+                        win::KEY_QUERY_VALUE, &key) != win::ERROR_SUCCESS)
+    return "-";
+  char value[2048] = {};
+  win::DWORD size = sizeof value - 1;
+  const bool found =
+      win::RegQueryValueEx(key, name.c_str(), nullptr, nullptr, reinterpret_cast<win::BYTE*>(value),
+                           &size) == win::ERROR_SUCCESS;
+  win::RegCloseKey(key);
+  return found ? std::string(value) : std::string("-");
+}
+
+std::vector<std::string> SfxMachineTest::ExtractionFolders() const {
+  std::vector<std::string> folders;
+  win::WIN32_FIND_DATA found{};
+  win::HANDLE find = win::FindFirstFile((std::string(kTempFolder) + "\\Extract*").c_str(), &found);
+  if (find == win::INVALID_HANDLE_VALUE)
+    return folders;
+  do {
+    folders.push_back(std::string(kTempFolder) + "\\" + found.cFileName);
+  } while (win::FindNextFile(find, &found));
+  win::FindClose(find);
+  return folders;
+}
+
+std::filesystem::path SfxMachineTest::HostOf(const std::string& windows_path) const {
+  const auto resolved = win::ResolvePath(windows_path);
+  return resolved ? resolved->host : std::filesystem::path();
+}
+
+void SfxMachineTest::WriteHost(const std::string& windows_path, const std::string& text) const {
+  const std::filesystem::path host = HostOf(windows_path);
+  std::filesystem::create_directories(host.parent_path());
+  std::ofstream(host, std::ios::binary) << text;
+}
+
+}  // namespace extractorshell_testing

@@ -1,0 +1,64 @@
+// A new sample XP machine for each test of the extractor shell, the programs of the tests' run
+// lists placed on it, and self-extracting files built on it from the installed shell.
+#ifndef DEPLOY_SHELL_TESTS_SFX_MACHINE_H_
+#define DEPLOY_SHELL_TESTS_SFX_MACHINE_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace extractorshell_testing {
+
+// The folders the machine's temporary files go to.
+inline constexpr char kTempFolder[] = "C:\\Documents and Settings\\Ann\\Local Settings\\Temp";
+inline constexpr char kLibraryInstaller[] = "Self Extractor Files\\LibInst\\Setup.exe";
+
+// One file the self-extracting file carries: a suite program copied to `table_name` below the
+// extraction folder, or (without a program) the text `text`.
+struct CarriedFile {
+  std::string table_name;
+  std::string program;  // the host program in the suite's bin folder, e.g. "sfx_recorder"
+  std::string text;
+};
+
+struct SfxContents {
+  std::vector<CarriedFile> files;
+  std::vector<std::string> programs;
+  std::vector<std::string> arguments;
+  bool automatic_cleanup = true;
+  bool leave_last_running = false;
+};
+
+class SfxMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The usual run list: the library-installer stub, the recorder with the three placeholders and
+  // the apply step (the recorder again, as the apply program) with /A "%ThisFile%".
+  static SfxContents ThreeSteps();
+  // Builds a plain self-extracting file at the Windows path `path`.
+  void BuildSfx(const std::string& path, const SfxContents& contents);
+  // Starts the Windows program `path` with `arguments` as a process of the machine and waits
+  // for it; its exit code.
+  win::DWORD Run(const std::string& path, const std::string& arguments);
+
+  // The lines of the record the test programs left, split at "|".
+  std::vector<std::vector<std::string>> Records() const;
+  // The RunOnce value `name` of the machine; "-" when missing.
+  static std::string RunOnceValue(const std::string& name);
+  // The extraction folders the shell made in the temporary folder.
+  std::vector<std::string> ExtractionFolders() const;
+  std::filesystem::path HostOf(const std::string& windows_path) const;
+  void WriteHost(const std::string& windows_path, const std::string& text) const;
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace extractorshell_testing
+
+#endif  // DEPLOY_SHELL_TESTS_SFX_MACHINE_H_
