@@ -17,21 +17,33 @@ std::filesystem::path StandIn(const char* name) {
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / name;
 }
 
-// 9x machines run their IP configuration program through the stand-in.
+// The command interpreter of the machine's OS version ("command.com" in the Windows folder on
+// 9x, "cmd.exe" in the system folder on NT), and on 9x the IP configuration program, run through
+// the stand-ins.
 void MapStandIns(const std::string& dir, machine::OsVersion os) {
+  UseMachine(dir);
+  char folder[260] = {};
+  const auto command = StandIn("standin_cmd");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(command, ec)) {
+    if (machine::IsNtFamily(os)) {
+      win::GetSystemDirectory(folder, sizeof folder);
+      win::SetProgramMapping(std::string(folder) + "\\cmd.exe", command.string());
+    } else {
+      win::GetWindowsDirectory(folder, sizeof folder);
+      win::SetProgramMapping(std::string(folder) + "\\command.com", command.string());
+    }
+  }
   if (machine::IsNtFamily(os))
     return;
   const auto winipcfg = StandIn("standin_winipcfg");
-  std::error_code ec;
   if (!std::filesystem::is_regular_file(winipcfg, ec)) {
     std::fprintf(stderr, "winmachine create: %s is missing; WinIpCfg.exe is not mapped\n",
                  winipcfg.c_str());
     return;
   }
-  UseMachine(dir);
-  char windows[260] = {};
-  win::GetWindowsDirectory(windows, sizeof windows);
-  if (!win::SetProgramMapping(std::string(windows) + "\\WinIpCfg.exe", winipcfg.string()))
+  win::GetWindowsDirectory(folder, sizeof folder);
+  if (!win::SetProgramMapping(std::string(folder) + "\\WinIpCfg.exe", winipcfg.string()))
     std::fprintf(stderr, "winmachine create: cannot write the program table\n");
 }
 

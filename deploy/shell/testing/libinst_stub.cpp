@@ -1,6 +1,7 @@
 // The library installer as the self-extracting shell meets it in tests: it notes its start in
-// "C:\recorder.txt", tells the shell it is done through the setup library's SignalCompletion and
-// keeps running until the named event "LibInstallerStubRelease" is set (or a minute has passed).
+// "C:\recorder.txt", holds while a test asks it to, tells the shell it is done through the setup
+// library's SignalCompletion and keeps running until the named event "LibInstallerStubRelease"
+// is set (or a minute has passed).
 #include <cstdio>
 
 #include "deploy/shell/testing/record_file.h"
@@ -13,6 +14,7 @@
 int main() {
   win::HANDLE release = win::CreateEvent(nullptr, win::TRUE, win::FALSE, "LibInstallerStubRelease");
   extractorshell_testing::AppendRecord("installer");
+  extractorshell_testing::HoldIfAsked("installer");
   win::HMODULE library = win::LoadLibrary(VRNL_SETUP_LIBRARY);
   auto signal = library
                     ? reinterpret_cast<int (*)()>(win::GetProcAddress(library, "SignalCompletion"))

@@ -6,7 +6,9 @@
 #include "platform/win/paths.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
+#include "platform/win/sync.h"
 #include "platform/win/types.h"
+#include "platform/win/waitable.h"
 
 namespace extractorshell_testing {
 namespace {
@@ -42,6 +44,18 @@ void AppendRecord(const std::string& who) {
   win::DWORD written = 0;
   win::WriteFile(file, line.data(), static_cast<win::DWORD>(line.size()), &written, nullptr);
   win::CloseHandle(file);
+}
+
+void HoldIfAsked(const std::string& who) {
+  if (win::HANDLE running =
+          win::OpenEvent(win::EVENT_MODIFY_STATE, win::FALSE, (who + "Running").c_str())) {
+    win::SetEvent(running);
+    win::CloseHandle(running);
+  }
+  if (win::HANDLE hold = win::OpenEvent(win::SYNCHRONIZE, win::FALSE, (who + "Hold").c_str())) {
+    win::WaitForSingleObject(hold, 60000);
+    win::CloseHandle(hold);
+  }
 }
 
 }  // namespace extractorshell_testing

@@ -12,6 +12,10 @@ inline constexpr char kRecordFile[] = "C:\\recorder.txt";
 // line end to kRecordFile.
 void AppendRecord(const std::string& who);
 
+// As a test asks through named events: sets "<who>Running" when it exists, then, while
+// "<who>Hold" exists and is not set, waits for it (a minute at most).
+void HoldIfAsked(const std::string& who);
+
 }  // namespace extractorshell_testing
 
 #endif  // DEPLOY_SHELL_TESTING_RECORD_FILE_H_

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -10,7 +11,6 @@
 #include "engine/kyvfile/quor_file.h"
 #include "engine/kyvfile/self_extractor.h"
 #include "platform/machine/machine_root.h"
-#include "platform/machine/machine_setup.h"
 #include "platform/mfc/file.h"
 #include "platform/win/error.h"
 #include "platform/win/find_file.h"
@@ -33,9 +33,7 @@ void SfxMachineTest::SetUp() {
          ("vrnl-sfx-" + std::to_string(::getpid()) + "-" +
           ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(dir_);
-  machine::MachineTraits traits;
-  traits.user = "Ann";
-  machine::CreateMachine(dir_, traits);
+  ASSERT_EQ(Winmachine("create '" + dir_.string() + "' --os xp --user Ann"), 0);
   machine::SetCurrentRoot(dir_);
 }
 
@@ -91,7 +89,23 @@ void SfxMachineTest::BuildSfx(const std::string& path, const SfxContents& conten
   file.Close();
 }
 
+int SfxMachineTest::Winmachine(const std::string& arguments) {
+  const std::string command = "'" VRNL_BIN_DIR "/winmachine' " + arguments + " > /dev/null";
+  return std::system(command.c_str());
+}
+
 win::DWORD SfxMachineTest::Run(const std::string& path, const std::string& arguments) {
+  const win::HANDLE process = Start(path, arguments);
+  if (!process)
+    return 0xFFFFFFFF;
+  win::WaitForSingleObject(process, win::INFINITE);
+  win::DWORD code = 0;
+  win::GetExitCodeProcess(process, &code);
+  win::CloseHandle(process);
+  return code;
+}
+
+win::HANDLE SfxMachineTest::Start(const std::string& path, const std::string& arguments) {
   std::string command = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
   win::STARTUPINFO startup{};
   startup.cb = sizeof startup;
@@ -99,14 +113,14 @@ win::DWORD SfxMachineTest::Run(const std::string& path, const std::string& argum
   if (!win::CreateProcess(nullptr, command.data(), nullptr, nullptr, win::FALSE, 0, nullptr,
                           nullptr, &startup, &process)) {
     ADD_FAILURE() << "cannot start " << path << ": error " << win::GetLastError();
-    return 0xFFFFFFFF;
+    return nullptr;
   }
-  win::WaitForSingleObject(process.hProcess, win::INFINITE);
-  win::DWORD code = 0;
-  win::GetExitCodeProcess(process.hProcess, &code);
   win::CloseHandle(process.hThread);
-  win::CloseHandle(process.hProcess);
-  return code;
+  return process.hProcess;
+}
+
+int SfxMachineTest::Boot() {
+  return Winmachine("boot '" + dir_.string() + "'");
 }
 
 std::vector<std::vector<std::string>> SfxMachineTest::Records() const {

@@ -46,6 +46,12 @@ class SfxMachineTest : public ::testing::Test {
   // Starts the Windows program `path` with `arguments` as a process of the machine and waits
   // for it; its exit code.
   win::DWORD Run(const std::string& path, const std::string& arguments);
+  // As Run, without waiting: the process's handle (null after a failure).
+  win::HANDLE Start(const std::string& path, const std::string& arguments);
+  // winmachine with `arguments` (quoted for the host's shell); its exit status.
+  static int Winmachine(const std::string& arguments);
+  // Boots the machine as Windows would after a restart; winmachine's exit status.
+  int Boot();
 
   // The lines of the record the test programs left, split at "|".
   std::vector<std::vector<std::string>> Records() const;
