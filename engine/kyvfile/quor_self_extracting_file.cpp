@@ -1,7 +1,6 @@
 #include "engine/kyvfile/quor_self_extracting_file.h"
 
 #include "engine/kyvfile/kyv_file_exception.h"
-#include "engine/kyvfile/self_extractor_helper_process.h"
 #include "platform/mfc/exception.h"
 
 QuorSelfExtractingFile::QuorSelfExtractingFile(bool create, bool raw, std::string shell_path)
@@ -177,23 +176,6 @@ bool QuorSelfExtractingFile::WriteTableOfContentsOffset(std::uint64_t offset) {
 
 void QuorSelfExtractingFile::SetPayloadEntry() {
   extractor_.SetEntries({SelfExtractor::MakePayloadEntry(QuorFile::GetLength())});
-}
-
-KYVQuorSelfExtractingFile::KYVQuorSelfExtractingFile(bool create,
-                                                     bool raw,
-                                                     std::string shell_path,
-                                                     StatusPtr status)
-    : QuorSelfExtractingFile(create, raw, std::move(shell_path)), status_(std::move(status)) {}
-
-bool KYVQuorSelfExtractingFile::EndWriting() {
-  SetPayloadEntry();
-  if (GetSelfExtractor().AppendFilesAndWriteToc(*this) != SelfExtractor::kDone)
-    return false;
-  SelfExtractorHelperProcess helper(this, status_, GetSelfExtractor().GetTocEndOffset(),
-                                    std::string());
-  const bool added = helper.Run();
-  SetTocOffset(helper.GetTocOffset());
-  return added;
 }
 
 QuorSelfExtractingUndoFile::QuorSelfExtractingUndoFile(bool create,

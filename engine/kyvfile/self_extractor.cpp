@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "engine/kyvfile/quor_file.h"
+#include "engine/kyvfile/kyv_file_header.h"
+#include "engine/kyvfile/quor_self_extracting_file.h"
+#include "engine/kyvfile/sfx_media_control.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
 #include "platform/win/volumes.h"
@@ -53,6 +55,25 @@ bool ExtractEntry(mfc::CFile& source,
   try {
     source.Seek(static_cast<win::LONGLONG>(offset), mfc::CFile::begin);
     return CopyBytes(source, out, length) == length;
+  } catch (const mfc::CException&) {
+    return false;
+  }
+}
+
+constexpr win::UINT kReadFlags =
+    mfc::CFile::modeRead | mfc::CFile::shareDenyWrite | mfc::CFile::typeBinary;
+
+// The KYV header behind the shell of the self-extracting file `path`; false when there is none.
+bool ReadPayloadHeader(const std::string& path, KYVFileHeader* header) {
+  mfc::CFile file;
+  if (!file.Open(path, kReadFlags))
+    return false;
+  try {
+    if (file.GetLength() < SelfExtractor::kShellSize + KYVFileHeader::kSize)
+      return false;
+    file.Seek(static_cast<win::LONGLONG>(SelfExtractor::kShellSize), mfc::CFile::begin);
+    return file.Read(header->data(), KYVFileHeader::kSize) == KYVFileHeader::kSize &&
+           KYVFileHeader::IsValid(header);
   } catch (const mfc::CException&) {
     return false;
   }
@@ -167,16 +188,40 @@ void SelfExtractor::SetPrograms(std::vector<std::string> programs,
 }
 
 int SelfExtractor::Extract(const std::string& file_path, const std::string& folder) {
-  QuorFile file;
-  if (!file.Open(file_path,
-                 mfc::CFile::modeRead | mfc::CFile::shareDenyWrite | mfc::CFile::typeBinary))
+  KYVFileHeader header;
+  if (!ReadPayloadHeader(file_path, &header))
     return kCannotOpen;
+  if (header.TestFlag(KYVFileHeader::HeaderFlagMediaControl))
+    return ExtractSegments(file_path, folder);
+  // Positions of the plain form, the table's entries included, count from the header.
+  QuorSelfExtractingFile file(false, true, std::string());
+  int result = kCannotOpen;
   try {
-    if (ReadExistingToc(file, file.GetLength64()) != kDone)
-      return kCannotOpen;
+    if (file.Open(file_path, kReadFlags) &&
+        ReadExistingToc(file, file.GetTableOfContentsOffset()) == kDone)
+      result = ExtractMarkedEntries(file, folder);
+    file.Close();
   } catch (const mfc::CException&) {
     return kCannotOpen;
   }
+  return result;
+}
+
+int SelfExtractor::ExtractSegments(const std::string& file_path, const std::string& folder) {
+  SFXMediaControl control(false, false, kMaxFileLength, std::string());
+  int result = kCannotOpen;
+  try {
+    if (control.Open(file_path, kReadFlags) &&
+        ReadExistingToc(control, control.GetTocOffset()) == kDone)
+      result = ExtractMarkedEntries(control, folder);
+    control.Close();
+  } catch (const mfc::CException&) {
+    return kCannotOpen;
+  }
+  return result;
+}
+
+int SelfExtractor::ExtractMarkedEntries(mfc::CFile& source, const std::string& folder) {
   std::uint64_t needed = 0;
   for (const SelfExtractorEntry& entry : contents_.entries) {
     if (entry.extract)
@@ -190,7 +235,7 @@ int SelfExtractor::Extract(const std::string& file_path, const std::string& fold
       continue;
     // After reading, the source path holds the table name.
     if (!IsConfinedRelativePath(entry.source_path) ||
-        !ExtractEntry(file, entry.offset, entry.length, folder + "\\" + entry.source_path))
+        !ExtractEntry(source, entry.offset, entry.length, folder + "\\" + entry.source_path))
       result = kCopyFailed;
   }
   return result;

@@ -54,12 +54,13 @@ class SelfExtractor {
   // when the shell does not open, kCopyFailed when a read or write raised.
   static int CopyShell(const std::string& shell_path, mfc::CFile& target);
 
-  // Reads the table at the end of the self-extracting file `file_path` and writes each entry
-  // marked for extraction into `folder`, its folders created. The lists and flags of the table
-  // are available afterwards whatever the result. kCannotOpen when the file or its table does not
-  // read, kNoDiskSpace when the marked entries do not fit on the folder's drive, kCopyFailed when
-  // an entry could not be written (the others still are). A name that would leave `folder` is
-  // never written.
+  // Reads the table of the self-extracting file `file_path` (at its end in the plain form; in
+  // the segment form through a reading media control, which asks for spanned media) and writes
+  // each entry marked for extraction into `folder`, its folders created. The lists and flags of
+  // the table are available afterwards whatever the result. kCannotOpen when the file or its
+  // table does not read, kNoDiskSpace when the marked entries do not fit on the folder's drive,
+  // kCopyFailed when an entry could not be written (the others still are). A name that would
+  // leave `folder` is never written.
   int Extract(const std::string& file_path, const std::string& folder);
 
   // The entry of the KYV data at kShellSize: in the file already, never extracted.
@@ -78,6 +79,9 @@ class SelfExtractor {
   std::uint64_t GetTocEndOffset() const { return toc_end_offset_; }
 
  private:
+  int ExtractSegments(const std::string& file_path, const std::string& folder);
+  int ExtractMarkedEntries(mfc::CFile& source, const std::string& folder);
+
   SelfExtractorTableOfContents contents_;
   std::uint64_t toc_end_offset_ = 0;
 };

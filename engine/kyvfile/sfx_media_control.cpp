@@ -1,7 +1,6 @@
 #include "engine/kyvfile/sfx_media_control.h"
 
 #include "engine/kyvfile/kyv_file_exception.h"
-#include "engine/kyvfile/self_extractor_helper_process.h"
 #include "platform/mfc/exception.h"
 
 namespace {
@@ -142,22 +141,4 @@ void SFXMediaControl::WriteHeaderWithTocOffset(std::uint64_t offset) {
 
 std::uint64_t SFXMediaControl::GetTocOffset() const {
   return GetHeader().GetTableOfContentsOffset();
-}
-
-KYVSFXMediaControl::KYVSFXMediaControl(bool building,
-                                       bool verify,
-                                       std::uint64_t limit,
-                                       std::string shell_path,
-                                       StatusPtr status)
-    : SFXMediaControl(building, verify, limit, std::move(shell_path)), status_(std::move(status)) {}
-
-bool KYVSFXMediaControl::BeginWriting() {
-  GetSelfExtractor().SetEntries({SelfExtractor::MakePayloadEntry(GetLength64())});
-  if (GetSelfExtractor().AppendFilesAndWriteToc(*this) != SelfExtractor::kDone)
-    return false;
-  SelfExtractorHelperProcess helper(this, status_, GetSelfExtractor().GetTocEndOffset(),
-                                    std::string());
-  const bool added = helper.Run();
-  SetTocEndOffset(helper.GetTocOffset());
-  return added;
 }

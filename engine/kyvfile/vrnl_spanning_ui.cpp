@@ -68,8 +68,10 @@ std::string VRNLSpanningUI::GetMediumName(unsigned n) {
   return medium_name_;
 }
 
-void VRNLSpanningUI::SetPromptHost(const PromptHost& host) {
+VRNLSpanningUI::PromptHost VRNLSpanningUI::SetPromptHost(const PromptHost& host) {
+  const PromptHost previous = Host();
   Host() = host;
+  return previous;
 }
 
 bool VRNLSpanningUI::Prompt(bool spanned_disk, unsigned n) {

@@ -21,8 +21,8 @@ class VRNLSpanningUI : public IMediaCtrlUI {
     win::UINT insert_disk_string;
     int (*prompt)(const std::string& text);
   };
-  // Replaces the engine's texts and prompt for the whole process.
-  static void SetPromptHost(const PromptHost& host);
+  // Replaces the engine's texts and prompt for the whole process; the host it replaced.
+  static PromptHost SetPromptHost(const PromptHost& host);
 
   // Prompts until the medium is there or the user cancels; other volumes are never asked for.
   bool AskForMedium(unsigned n, bool must_exist, bool is_new) override;

@@ -201,44 +201,47 @@ TEST_F(ExtractorShellProcessTest, StepsThatNeverSignalOrNeverStart) {
 
 TEST_F(ExtractorShellProcessTest, TheFolderIsLeftToTheNextStartWhenTheLastProgramRunsOn) {
   struct Case {
-    const char* name;
+    const char* os;
     bool leave_last_running;
     bool automatic_cleanup;
+    const char* interpreter;  // the start of CleanupSFX
   };
   const Case cases[] = {
-      {"last program left running", true, true},
-      {"no automatic clean-up", false, false},
+      {"xp", true, true, "C:\\WINDOWS\\system32\\cmd.exe /D /C rmdir /S /Q \""},
+      {"xp", false, false, "C:\\WINDOWS\\system32\\cmd.exe /D /C rmdir /S /Q \""},
+      {"2000", false, false, "C:\\WINNT\\system32\\cmd.exe /D /C rmdir /S /Q \""},
+      {"98", false, false, "C:\\WINDOWS\\command.com /C deltree /Y \""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(HostOf("C:\\recorder.txt"));
+    SCOPED_TRACE(std::string(c.os) + (c.leave_last_running ? ", last left running" : ""));
+    RecreateMachine(c.os);
     SfxContents contents;
     contents.files = {{"recorder.exe", "sfx_recorder", ""}};
     contents.programs = {"recorder.exe"};
     contents.arguments = {""};
     contents.leave_last_running = c.leave_last_running;
     contents.automatic_cleanup = c.automatic_cleanup;
-    BuildSfx(kDesktopFile, contents);
+    BuildSfx("C:\\Move.exe", contents);
     win::HANDLE hold = MakeEvent("recorderHold");
     win::HANDLE running = MakeEvent("recorderRunning");
     if (c.leave_last_running) {
       // The shell ends while the recorder still holds.
-      EXPECT_EQ(Run(kDesktopFile, ""), 0u);
+      EXPECT_EQ(Run("C:\\Move.exe", ""), 0u);
       EXPECT_EQ(win::WaitForSingleObject(running, 60000), win::WAIT_OBJECT_0);
-      win::SetEvent(hold);
     } else {
       win::SetEvent(hold);
-      EXPECT_EQ(Run(kDesktopFile, ""), 0u);
+      EXPECT_EQ(Run("C:\\Move.exe", ""), 0u);
     }
-    const auto folders = ExtractionFolders();
-    ASSERT_EQ(folders.size(), 1u);
-    EXPECT_EQ(RunOnceValue("CleanupSFX"),
-              "C:\\WINDOWS\\system32\\cmd.exe /D /C rmdir /S /Q \"" + folders[0] + "\"");
     win::SetEvent(hold);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    const std::string folder = records[0][2];
+    EXPECT_TRUE(std::filesystem::is_directory(HostOf(folder)));
+    EXPECT_EQ(RunOnceValue("CleanupSFX"), c.interpreter + folder + "\"");
 
     // The next start of Windows removes it through the command interpreter.
     ASSERT_EQ(Boot(), 0);
-    EXPECT_TRUE(ExtractionFolders().empty());
+    EXPECT_FALSE(std::filesystem::exists(HostOf(folder)));
     EXPECT_EQ(RunOnceValue("CleanupSFX"), "-");
   }
 }

@@ -8,14 +8,14 @@
 #include <sstream>
 
 #include "deploy/shell/testing/record_file.h"
-#include "engine/kyvfile/quor_file.h"
-#include "engine/kyvfile/self_extractor.h"
+#include "engine/kyvfile/tests/test_self_extracting_file.h"
 #include "platform/machine/machine_root.h"
 #include "platform/mfc/file.h"
 #include "platform/win/error.h"
 #include "platform/win/find_file.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/path_resolver.h"
+#include "platform/win/paths.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
 #include "platform/win/waitable.h"
@@ -32,8 +32,12 @@ void SfxMachineTest::SetUp() {
   dir_ = std::filesystem::temp_directory_path() /
          ("vrnl-sfx-" + std::to_string(::getpid()) + "-" +
           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  RecreateMachine("xp");
+}
+
+void SfxMachineTest::RecreateMachine(const std::string& os) {
   std::filesystem::remove_all(dir_);
-  ASSERT_EQ(Winmachine("create '" + dir_.string() + "' --os xp --user Ann"), 0);
+  ASSERT_EQ(Winmachine("create '" + dir_.string() + "' --os " + os + " --user Ann"), 0);
   machine::SetCurrentRoot(dir_);
 }
 
@@ -54,18 +58,8 @@ SfxContents SfxMachineTest::ThreeSteps() {
 }
 
 void SfxMachineTest::BuildSfx(const std::string& path, const SfxContents& contents) {
-  {
-    mfc::CFile file;
-    ASSERT_TRUE(file.Open(
-        path, mfc::CFile::modeCreate | mfc::CFile::modeReadWrite | mfc::CFile::typeBinary));
-    ASSERT_EQ(SelfExtractor::CopyShell("Z:" VRNL_BIN_DIR "/ExtractorShell.exe", file),
-              SelfExtractor::kDone);
-    file.Write(kPayload, sizeof kPayload);
-  }
-  SelfExtractor extractor;
-  extractor.SetEntries({SelfExtractor::MakePayloadEntry(sizeof kPayload)});
+  std::vector<std::pair<std::string, int>> files;
   for (const CarriedFile& carried : contents.files) {
-    const std::string source = "C:\\Build\\" + carried.table_name;
     std::string relative = carried.table_name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::filesystem::path host = HostOf("C:\\") / "Build" / relative;
@@ -75,17 +69,16 @@ void SfxMachineTest::BuildSfx(const std::string& path, const SfxContents& conten
     else
       std::filesystem::copy_file(std::filesystem::path(VRNL_BIN_DIR) / carried.program, host,
                                  std::filesystem::copy_options::overwrite_existing);
-    int folders = 0;
-    for (char c : carried.table_name)
-      folders += c == '\\' ? 1 : 0;
-    ASSERT_TRUE(extractor.AddFile(source, folders, 1)) << source;
+    const auto folders = std::count(carried.table_name.begin(), carried.table_name.end(), '\\');
+    files.emplace_back("C:\\Build\\" + carried.table_name, static_cast<int>(folders));
   }
-  extractor.SetPrograms(contents.programs, contents.arguments);
-  extractor.SetAutomaticCleanup(contents.automatic_cleanup);
-  extractor.SetLeaveLastRunning(contents.leave_last_running);
-  QuorFile file;
-  ASSERT_TRUE(file.Open(path, mfc::CFile::modeReadWrite | mfc::CFile::typeBinary));
-  ASSERT_EQ(extractor.AppendFilesAndWriteToc(file), SelfExtractor::kDone);
+  std::filesystem::create_directories(HostOf(path).parent_path());
+  kyvfile_testing::TestSelfExtractingFile file("Z:" VRNL_BIN_DIR "/ExtractorShell.exe");
+  ASSERT_TRUE(
+      file.Open(path, mfc::CFile::modeCreate | mfc::CFile::modeReadWrite | mfc::CFile::typeBinary));
+  file.Write(kPayload, sizeof kPayload);
+  ASSERT_TRUE(file.Finish(files, contents.programs, contents.arguments, contents.automatic_cleanup,
+                          contents.leave_last_running));
   file.Close();
 }
 

@@ -38,6 +38,9 @@ class SfxMachineTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Replaces the machine by a new one of OS version `os` ("98", "xp" ...).
+  void RecreateMachine(const std::string& os);
+
   // The usual run list: the library-installer stub, the recorder with the three placeholders and
   // the apply step (the recorder again, as the apply program) with /A "%ThisFile%".
   static SfxContents ThreeSteps();
@@ -57,7 +60,7 @@ class SfxMachineTest : public ::testing::Test {
   std::vector<std::vector<std::string>> Records() const;
   // The RunOnce value `name` of the machine; "-" when missing.
   static std::string RunOnceValue(const std::string& name);
-  // The extraction folders the shell made in the temporary folder.
+  // The extraction folders the shell made in the machine's temporary folder.
   std::vector<std::string> ExtractionFolders() const;
   std::filesystem::path HostOf(const std::string& windows_path) const;
   void WriteHost(const std::string& windows_path, const std::string& text) const;

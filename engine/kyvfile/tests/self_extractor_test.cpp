@@ -9,6 +9,7 @@
 #include "engine/kyvfile/quor_file.h"
 #include "engine/kyvfile/self_extractor_table_of_contents.h"
 #include "engine/kyvfile/tests/store_bytes.h"
+#include "engine/kyvfile/tests/test_self_extracting_file.h"
 #include "platform/machine/drive_table.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/tests/test_machine.h"
@@ -287,21 +288,16 @@ TEST_F(SelfExtractorTest, CopyShellCopiesExactlyTheShellLength) {
 TEST_F(SelfExtractorTest, ExtractWritesTheMarkedEntriesAndHandsBackTheRunList) {
   machine_.WriteFile(Host("Ship/Data/a.txt"), "alpha");
   machine_.WriteFile(Host("Ship/b.txt"), "bravo!");
-  SelfExtractor builder;
-  ASSERT_TRUE(builder.AddFile("C:\\Ship\\Data\\a.txt", 1, 1));
-  ASSERT_TRUE(builder.AddFile("C:\\Ship\\b.txt", 0, 1));
-  std::vector<SelfExtractorEntry> entries = {SelfExtractor::MakePayloadEntry(4)};
-  entries.insert(entries.end(), builder.GetEntries().begin(), builder.GetEntries().end());
-  builder.SetEntries(entries);
-  builder.SetPrograms({"Apply.exe", "C:\\Tools\\Rec.exe"}, {"/A \"%ThisFile%\"", "%TempDir%"});
-  builder.SetLeaveLastRunning(false);
+  machine_.WriteFile(Host("shell.exe"), std::string(SelfExtractor::kShellSize, 'S'));
+  const std::vector<std::string> programs = {"Apply.exe", "C:\\Tools\\Rec.exe"};
+  const std::vector<std::string> parameters = {"/A \"%ThisFile%\"", "%TempDir%"};
   {
-    QuorFile file;
+    kyvfile_testing::TestSelfExtractingFile file("C:\\shell.exe");
     ASSERT_TRUE(file.Open("C:\\Move.exe", kCreate));
-    const Bytes front(SelfExtractor::kShellSize, 'S');
-    file.Write(front.data(), static_cast<win::UINT>(front.size()));
     file.Write("KYV!", 4);
-    ASSERT_EQ(builder.AppendFilesAndWriteToc(file), SelfExtractor::kDone);
+    ASSERT_TRUE(file.Finish({{"C:\\Ship\\Data\\a.txt", 1}, {"C:\\Ship\\b.txt", 0}}, programs,
+                            parameters, true, false));
+    file.Close();
   }
 
   SelfExtractor extractor;
@@ -309,8 +305,8 @@ TEST_F(SelfExtractorTest, ExtractWritesTheMarkedEntriesAndHandsBackTheRunList) {
   EXPECT_EQ(ReadHost("Out/Data/a.txt"), Bytes({'a', 'l', 'p', 'h', 'a'}));
   EXPECT_EQ(ReadHost("Out/b.txt").size(), 6u);
   EXPECT_FALSE(std::filesystem::exists(Host("Out/KYVFile -- Not Extracted")));
-  EXPECT_EQ(extractor.GetPrograms(), builder.GetPrograms());
-  EXPECT_EQ(extractor.GetParameters(), builder.GetParameters());
+  EXPECT_EQ(extractor.GetPrograms(), programs);
+  EXPECT_EQ(extractor.GetParameters(), parameters);
   EXPECT_TRUE(extractor.GetAutomaticCleanup());
   EXPECT_FALSE(extractor.GetLeaveLastRunning());
 
@@ -320,7 +316,7 @@ TEST_F(SelfExtractorTest, ExtractWritesTheMarkedEntriesAndHandsBackTheRunList) {
   machine::SetDriveRecord(machine_.root(), record);
   SelfExtractor full;
   EXPECT_EQ(full.Extract("C:\\Move.exe", "C:\\Out2"), SelfExtractor::kNoDiskSpace);
-  EXPECT_EQ(full.GetPrograms(), builder.GetPrograms());
+  EXPECT_EQ(full.GetPrograms(), programs);
   EXPECT_FALSE(std::filesystem::exists(Host("Out2/b.txt")));
   record.free_space_limit.reset();
   machine::SetDriveRecord(machine_.root(), record);
