@@ -353,6 +353,7 @@ bool StartApplyingProcess::Apply(const StatusPtr& status) {
   ExecutorThread& executor = *GetExecutor();
   executor.GetPathMapManager().GetPathMap(status->CreateChildStatus(false), true);
   executor.GetScriptState().GetShortcutMap(status->CreateChildStatus(false), true);
+  executor.GetScriptState().MergeApplicationPaths(status->CreateChildStatus(false));
   Check(MapNetworkDrives(status->CreateChildStatus(false)), status);
   if (executor.IsConnected()) {
     status->SetStatusText(LoadEngineString(kReconcilingString));
