@@ -11,10 +11,7 @@
 #include "platform/win/waitable.h"
 
 namespace extractorshell_testing {
-namespace {
-
-// The shell's resume command as it stands now; "-" when there is none.
-std::string PickupValue() {
+std::string RunOnceValue(const std::string& name) {
   win::HKEY key = nullptr;
   if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
                         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
@@ -23,19 +20,17 @@ std::string PickupValue() {
   char value[2048] = {};
   win::DWORD size = sizeof value - 1;
   const bool found =
-      win::RegQueryValueEx(key, "PickupSFX", nullptr, nullptr, reinterpret_cast<win::BYTE*>(value),
+      win::RegQueryValueEx(key, name.c_str(), nullptr, nullptr, reinterpret_cast<win::BYTE*>(value),
                            &size) == win::ERROR_SUCCESS;
   win::RegCloseKey(key);
   return found ? std::string(value) : std::string("-");
 }
 
-}  // namespace
-
 void AppendRecord(const std::string& who) {
   char folder[win::MAX_PATH] = {};
   win::GetCurrentDirectory(win::MAX_PATH, folder);
   const std::string line =
-      who + "|" + win::GetCommandLine() + "|" + folder + "|" + PickupValue() + "\r\n";
+      who + "|" + win::GetCommandLine() + "|" + folder + "|" + RunOnceValue("PickupSFX") + "\r\n";
   win::HANDLE file = win::CreateFile(kRecordFile, win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
                                      win::OPEN_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == win::INVALID_HANDLE_VALUE)

@@ -8,6 +8,9 @@ namespace extractorshell_testing {
 
 inline constexpr char kRecordFile[] = "C:\\recorder.txt";
 
+// The RunOnce value `name` of the current machine; "-" when missing.
+std::string RunOnceValue(const std::string& name);
+
 // Appends "<who>|<command line>|<working folder>|<the RunOnce value PickupSFX, or ->" and a
 // line end to kRecordFile.
 void AppendRecord(const std::string& who);

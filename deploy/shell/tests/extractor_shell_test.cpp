@@ -26,6 +26,7 @@ namespace extractorshell {
 namespace {
 
 using extractorshell_testing::kTempFolder;
+using extractorshell_testing::RunOnceValue;
 using extractorshell_testing::SfxContents;
 
 constexpr char kSfx[] = "C:\\Migrations\\Move.exe";

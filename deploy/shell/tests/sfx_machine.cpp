@@ -132,21 +132,6 @@ std::vector<std::vector<std::string>> SfxMachineTest::Records() const {
   return records;
 }
 
-std::string SfxMachineTest::RunOnceValue(const std::string& name) {
-  win::HKEY key = nullptr;
-  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,
-                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
-                        win::KEY_QUERY_VALUE, &key) != win::ERROR_SUCCESS)
-    return "-";
-  char value[2048] = {};
-  win::DWORD size = sizeof value - 1;
-  const bool found =
-      win::RegQueryValueEx(key, name.c_str(), nullptr, nullptr, reinterpret_cast<win::BYTE*>(value),
-                           &size) == win::ERROR_SUCCESS;
-  win::RegCloseKey(key);
-  return found ? std::string(value) : std::string("-");
-}
-
 std::vector<std::string> SfxMachineTest::ExtractionFolders() const {
   std::vector<std::string> folders;
   win::WIN32_FIND_DATA found{};

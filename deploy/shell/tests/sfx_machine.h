@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deploy/shell/testing/record_file.h"
 #include "platform/win/types.h"
 
 namespace extractorshell_testing {
@@ -58,8 +59,6 @@ class SfxMachineTest : public ::testing::Test {
 
   // The lines of the record the test programs left, split at "|".
   std::vector<std::vector<std::string>> Records() const;
-  // The RunOnce value `name` of the machine; "-" when missing.
-  static std::string RunOnceValue(const std::string& name);
   // The extraction folders the shell made in the machine's temporary folder.
   std::vector<std::string> ExtractionFolders() const;
   std::filesystem::path HostOf(const std::string& windows_path) const;
