@@ -52,7 +52,10 @@ bool Running(pid_t pid) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view data) {
+bool WriteFileAtomically(const std::filesystem::path& file,
+                         std::string_view data,
+                         Durability durability) {
+  const bool flush = durability == Durability::kOnDisk;
   auto temporary = TemporaryOf(file);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT) {
@@ -62,7 +65,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view dat
   }
   if (fd < 0)
     return false;
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, data) && (!flush || ::fsync(fd) == 0);
   int saved_errno = errno;
   ::close(fd);
   if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
@@ -75,7 +78,8 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view dat
     return false;
   }
   // The rename itself reaches the disk only with the folder.
-  SyncFolder(file.parent_path());
+  if (flush)
+    SyncFolder(file.parent_path());
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -30,13 +31,24 @@ constexpr char kRecordFile[] = ":entries";
 constexpr char kLockFile[] = ":lock";
 constexpr char kStreamFolder[] = ":streams";
 
+// The machine root as its canonical host path, worked out once for each root a process uses.
+fs::path CanonicalRoot(const fs::path& root) {
+  static std::mutex mutex;
+  static std::map<fs::path, fs::path> known;
+  std::lock_guard lock(mutex);
+  auto [it, added] = known.try_emplace(root);
+  if (added)
+    it->second = fs::weakly_canonical(root);
+  return it->second;
+}
+
 // The folder of the mirror tree that holds the records of the entries of `folder`.
 fs::path MirrorOf(const fs::path& folder) {
   const fs::path& root = machine::CurrentRoot();
   fs::path state = machine::StateFolder(root);
   fs::path store = state / "meta";
   fs::path canonical = fs::weakly_canonical(folder).lexically_normal();
-  fs::path relative = canonical.lexically_relative(fs::weakly_canonical(root));
+  fs::path relative = canonical.lexically_relative(CanonicalRoot(root));
   if (!relative.empty() && *relative.begin() != "..") {
     if (*relative.begin() == state.filename())
       return store / "self" / relative;
@@ -174,7 +186,8 @@ class FolderRecords {
         out << '\t' << SecurityToText(record.security);
       out << '\n';
     }
-    machine::WriteFileAtomically(mirror_ / kRecordFile, out.str());
+    machine::WriteFileAtomically(mirror_ / kRecordFile, out.str(),
+                                 machine::Durability::kAtomicOnly);
   }
 
   fs::path folder_;
@@ -184,6 +197,11 @@ class FolderRecords {
   std::optional<std::set<std::string>> host_names_;
   bool dirty_ = false;
 };
+
+bool SameRecord(const FileMetadata& a, const FileMetadata& b) {
+  return a.attributes == b.attributes && FileTimeValue(a.creation) == FileTimeValue(b.creation) &&
+         a.short_name == b.short_name && a.security == b.security;
+}
 
 std::string NameOf(const fs::path& host) {
   return host.filename().string();
@@ -198,12 +216,13 @@ FileMetadata GetFileMetadata(const fs::path& host) {
   return records.Get(NameOf(host));
 }
 
-void SetFileMetadata(const fs::path& host, const FileMetadata& metadata) {
+void UpdateFileMetadata(const fs::path& host, const std::function<void(FileMetadata&)>& change) {
   FolderRecords records(host.parent_path());
-  FileMetadata updated = metadata;
-  if (FileMetadata* existing = records.Find(NameOf(host)))
-    updated.short_name = existing->short_name;
-  records.Put(NameOf(host), std::move(updated));
+  FileMetadata& record = records.Get(NameOf(host));
+  FileMetadata updated = record;
+  change(updated);
+  if (!SameRecord(updated, record))
+    records.Put(NameOf(host), std::move(updated));
 }
 
 void RecordNewFile(const fs::path& host, DWORD attributes) {
@@ -223,15 +242,17 @@ void ForgetFile(const fs::path& host) {
 }
 
 void MoveFileMetadata(const fs::path& from, const fs::path& to) {
-  FileMetadata moved;
-  fs::path from_mirror;
-  {
-    FolderRecords source(from.parent_path());
-    moved = source.Get(NameOf(from));
-    source.Erase(NameOf(from));
-    from_mirror = source.mirror() / NameOf(from);
-  }
-  FolderRecords target(to.parent_path());
+  // A rename inside one folder changes its records once, under one lock.
+  std::optional<FolderRecords> source(std::in_place, from.parent_path());
+  FileMetadata moved = source->Get(NameOf(from));
+  source->Erase(NameOf(from));
+  const fs::path from_mirror = source->mirror() / NameOf(from);
+  if (MirrorOf(to.parent_path()) != source->mirror())
+    source.reset();
+  std::optional<FolderRecords> other;
+  if (!source)
+    other.emplace(to.parent_path());
+  FolderRecords& target = source ? *source : *other;
   target.Erase(NameOf(to));
   auto old_name = Utf8ToAnsi(NameOf(from));
   auto new_name = Utf8ToAnsi(NameOf(to));

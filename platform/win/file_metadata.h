@@ -3,10 +3,13 @@
 // root in .vrnl-meta/, one record file per folder, in a tree that mirrors the host folders (those
 // inside the machine root by their place in it, so that a copied machine root keeps them).
 // Changes are serialized across threads and processes by a lock file beside each record file.
+// A record file is replaced atomically (readers and a killed writer see it whole) but not flushed:
+// it reaches the disk with the host's own write-back, as the entries it describes do.
 #ifndef PLATFORM_WIN_FILE_METADATA_H_
 #define PLATFORM_WIN_FILE_METADATA_H_
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,8 +31,10 @@ struct FileMetadata {
 // folder.
 FileMetadata GetFileMetadata(const std::filesystem::path& host);
 
-// Replaces the record of `host`, keeping its short name (a new one is made when there is none).
-void SetFileMetadata(const std::filesystem::path& host, const FileMetadata& metadata);
+// Reads, changes and writes back the record of `host` under the folder's lock, so that no other
+// thread or process changes it in between. A cleared short name is made again.
+void UpdateFileMetadata(const std::filesystem::path& host,
+                        const std::function<void(FileMetadata&)>& change);
 
 // Gives a new entry its record: `attributes`, creation time now, and a fresh short name.
 void RecordNewFile(const std::filesystem::path& host, DWORD attributes);

@@ -132,9 +132,9 @@ BOOL SetFileAttributes(const char* file_name, DWORD attributes) {
     return FALSE;
   if (resolved->windows.components.empty())
     return Fail(ERROR_ACCESS_DENIED);
-  FileMetadata metadata = GetFileMetadata(resolved->host);
-  metadata.attributes = attributes & kSettableAttributes;
-  SetFileMetadata(resolved->host, metadata);
+  UpdateFileMetadata(resolved->host, [&](FileMetadata& metadata) {
+    metadata.attributes = attributes & kSettableAttributes;
+  });
   return TRUE;
 }
 
@@ -194,9 +194,9 @@ BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists) {
   }
   auto target = ResolvePath(new_name);
   if (target) {
-    FileMetadata metadata = GetFileMetadata(target->host);
-    metadata.attributes = source_metadata.attributes | FILE_ATTRIBUTE_ARCHIVE;
-    SetFileMetadata(target->host, metadata);
+    UpdateFileMetadata(target->host, [&](FileMetadata& metadata) {
+      metadata.attributes = source_metadata.attributes | FILE_ATTRIBUTE_ARCHIVE;
+    });
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;

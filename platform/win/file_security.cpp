@@ -41,15 +41,15 @@ BOOL SetFileSecurity(const char* file_name,
   auto resolved = ResolveExistingPath(file_name);
   if (!resolved)
     return FALSE;
-  FileMetadata metadata = GetFileMetadata(resolved->host);
-  std::vector<BYTE> changed;
-  DWORD status =
-      ChangeSecurity(metadata.security, information, descriptor, SecuredKind::kFile, &changed);
-  if (status != ERROR_SUCCESS)
-    return Refuse(status);
-  metadata.security = std::move(changed);
-  SetFileMetadata(resolved->host, metadata);
-  return TRUE;
+  DWORD status = ERROR_SUCCESS;
+  UpdateFileMetadata(resolved->host, [&](FileMetadata& metadata) {
+    std::vector<BYTE> changed;
+    status =
+        ChangeSecurity(metadata.security, information, descriptor, SecuredKind::kFile, &changed);
+    if (status == ERROR_SUCCESS)
+      metadata.security = std::move(changed);
+  });
+  return status == ERROR_SUCCESS ? TRUE : Refuse(status);
 }
 
 }  // namespace win

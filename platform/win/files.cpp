@@ -132,9 +132,8 @@ HANDLE OpenEntry(const OpenedEntry& entry,
     if (created) {
       RecordNewFile(entry.host, attributes);
     } else {
-      FileMetadata metadata = GetFileMetadata(entry.host);
-      metadata.attributes = attributes;
-      SetFileMetadata(entry.host, metadata);
+      UpdateFileMetadata(entry.host,
+                         [&](FileMetadata& metadata) { metadata.attributes = attributes; });
     }
   }
   auto object =
@@ -435,9 +434,8 @@ BOOL SetFileTime(HANDLE file,
   if (::futimens(object->fd(), times) != 0)
     return FailFromErrno();
   if (creation && FileTimeValue(*creation) != 0) {
-    FileMetadata metadata = GetFileMetadata(object->host());
-    metadata.creation = *creation;
-    SetFileMetadata(object->host(), metadata);
+    UpdateFileMetadata(object->host(),
+                       [&](FileMetadata& metadata) { metadata.creation = *creation; });
   }
   return TRUE;
 }
