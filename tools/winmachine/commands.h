@@ -26,6 +26,7 @@ int RunUser(const Arguments& args);
 int RunGroup(const Arguments& args);
 int RunJoin(const Arguments& args);
 int RunAddress(const Arguments& args);
+int RunRun(const Arguments& args);
 
 // Points the process at the machine root `dir`; UsageError when it is not one.
 void UseMachine(const std::string& dir);

@@ -27,6 +27,9 @@ constexpr Subcommand kSubcommands[] = {
     {"address", winmachine::RunAddress,
      "address DIR [127.X.Y.Z]   (the machine's network address; with one, changes it)"},
     {"boot", winmachine::RunBoot, "boot DIR   (pending renames, then RunOnce and Run entries)"},
+    {"run", winmachine::RunRun,
+     "run DIR COMMAND-LINE [--timeout SECONDS]   (starts a program of the machine and waits for "
+     "it; its exit code)"},
     {"user", winmachine::RunUser,
      "user DIR add [DOMAIN\\]NAME [--comment TEXT] [--full-name TEXT] [--admin] | "
      "delete [DOMAIN\\]NAME | list [--domain]"},

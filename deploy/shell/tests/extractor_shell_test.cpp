@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -272,6 +275,78 @@ TEST_F(ExtractorShellTest, AMissingMediumIsAskedForUntilItIsBack) {
   EXPECT_EQ(BoxTexts(),
             (std::vector<std::string>{"Insert spanned disk: 1", "Error in Self Extractor"}));
   EXPECT_EQ(Records().size(), 1u);
+}
+
+// A set spanning three disks of a removable drive: the shell asks for each disk it reads from, as
+// its own dialog over the status window says, and extracts every file whole.
+TEST_F(ExtractorShellTest, ASpannedFileIsReadAcrossItsDisks) {
+  const std::filesystem::path medium = dir_ / "medium";
+  std::filesystem::remove_all(medium);
+  std::filesystem::create_directories(medium);
+  ASSERT_EQ(Winmachine("drive '" + dir_.string() + "' E: --type removable --target '" +
+                       medium.string() + "'"),
+            0);
+  std::string photo(700000, '\0');
+  for (std::size_t i = 0; i < photo.size(); ++i)
+    photo[i] = static_cast<char>((i * 7919) >> 5);
+  SfxContents contents = OneStep();
+  contents.files.push_back({"Data\\photo.jpg", "", photo});
+  contents.automatic_cleanup = false;
+  // The first disk holds the shell and 100 KB, the others up to its length each.
+  contents.span = 405604 + 128 + 100000;
+  BuildSfx("E:\\Move.exe", contents);
+
+  // Disks 2 and 3 wait beside the drive; a prompt's answer puts the disk it asks for in.
+  const std::vector<std::string> disks = {"Move.exe", "Move.exe002.skyv", "Move.exe003.skyv"};
+  for (std::size_t n = 1; n < disks.size(); ++n) {
+    ASSERT_TRUE(std::filesystem::exists(medium / disks[n])) << disks[n];
+    std::filesystem::create_directories(dir_ / ("disk" + std::to_string(n + 1)));
+    std::filesystem::rename(medium / disks[n], dir_ / ("disk" + std::to_string(n + 1)) / disks[n]);
+  }
+  std::filesystem::create_directories(dir_ / "disk1");
+  auto insert = [&](std::size_t disk) {
+    for (std::size_t n = 0; n < disks.size(); ++n) {
+      const std::filesystem::path home = dir_ / ("disk" + std::to_string(n + 1)) / disks[n];
+      if (n + 1 != disk && std::filesystem::exists(medium / disks[n]))
+        std::filesystem::rename(medium / disks[n], home);
+      if (n + 1 == disk && std::filesystem::exists(home))
+        std::filesystem::rename(home, medium / disks[n]);
+    }
+  };
+  std::vector<std::string> prompts;
+  // Each rule answers one prompt; past them, an unattended dialog is cancelled, so a shell that
+  // keeps asking ends instead of waiting.
+  for (int rule = 0; rule < 12; ++rule) {
+    ui::Responder::Instance().OnNextDialog("Extractor Shell", [&](win::HWND dialog) {
+      const std::string text = mfc::CWnd::FromHandle(dialog)->GetDlgItemText(kMediaPromptControl);
+      prompts.push_back(text);
+      insert(static_cast<std::size_t>(std::stoul(text.substr(text.rfind(' ') + 1))));
+      ui::PressButton(dialog, win::IDOK);
+    });
+  }
+  for (std::size_t disk = 1; disk <= disks.size(); ++disk) {
+    const std::string text = "Insert spanned disk: " + std::to_string(disk);
+    for (int rule = 0; rule < 4; ++rule)
+      ui::Responder::Instance().AnswerNextBox(text, win::IDOK, [&, text, disk] {
+        prompts.push_back(text);
+        insert(disk);
+      });
+  }
+  ui::Responder::Instance().AnswerNextBox("Insert", win::IDCANCEL);
+
+  const std::string copy = std::string(kTempFolder) + "\\_CopyMove.exe";
+  EXPECT_EQ(RunExtractorShell("/SFXReStart \"E:\\Move.exe\"", copy), 0);
+  EXPECT_NE(std::find(prompts.begin(), prompts.end(), "Insert spanned disk: 2"), prompts.end());
+  EXPECT_NE(std::find(prompts.begin(), prompts.end(), "Insert spanned disk: 3"), prompts.end());
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0][1].ends_with(" E:\\Move.exe")) << records[0][1];
+  // Without automatic clean-up the folder stays, with every file whole.
+  const std::string folder = records[0][2];
+  std::ifstream extracted(HostOf(folder + "\\Data\\photo.jpg"), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(extracted), {}) == photo);
+  EXPECT_EQ(std::filesystem::file_size(HostOf(folder + "\\recorder.exe")),
+            std::filesystem::file_size(std::filesystem::path(VRNL_BIN_DIR) / "sfx_recorder"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ SfxContents SfxMachineTest::ThreeSteps() {
 }
 
 void SfxMachineTest::BuildSfx(const std::string& path, const SfxContents& contents) {
-  std::vector<std::pair<std::string, int>> files;
+  kyvfile_testing::SelfExtractingContents shipped;
   for (const CarriedFile& carried : contents.files) {
     std::string relative = carried.table_name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -70,15 +70,28 @@ void SfxMachineTest::BuildSfx(const std::string& path, const SfxContents& conten
       std::filesystem::copy_file(std::filesystem::path(VRNL_BIN_DIR) / carried.program, host,
                                  std::filesystem::copy_options::overwrite_existing);
     const auto folders = std::count(carried.table_name.begin(), carried.table_name.end(), '\\');
-    files.emplace_back("C:\\Build\\" + carried.table_name, static_cast<int>(folders));
+    shipped.files.emplace_back("C:\\Build\\" + carried.table_name, static_cast<int>(folders));
   }
+  shipped.programs = contents.programs;
+  shipped.parameters = contents.arguments;
+  shipped.automatic_cleanup = contents.automatic_cleanup;
+  shipped.leave_last_running = contents.leave_last_running;
   std::filesystem::create_directories(HostOf(path).parent_path());
-  kyvfile_testing::TestSelfExtractingFile file("Z:" VRNL_BIN_DIR "/ExtractorShell.exe");
-  ASSERT_TRUE(
-      file.Open(path, mfc::CFile::modeCreate | mfc::CFile::modeReadWrite | mfc::CFile::typeBinary));
+  constexpr win::UINT kCreate =
+      mfc::CFile::modeCreate | mfc::CFile::modeReadWrite | mfc::CFile::typeBinary;
+  constexpr char kShell[] = "Z:" VRNL_BIN_DIR "/ExtractorShell.exe";
+  if (contents.span) {
+    kyvfile_testing::TestSegmentedSelfExtractingFile file(kShell, contents.span);
+    ASSERT_TRUE(file.Open(path, kCreate));
+    file.Write(kPayload, sizeof kPayload);
+    ASSERT_TRUE(file.Finish(shipped));
+    file.Close();
+    return;
+  }
+  kyvfile_testing::TestSelfExtractingFile file(kShell);
+  ASSERT_TRUE(file.Open(path, kCreate));
   file.Write(kPayload, sizeof kPayload);
-  ASSERT_TRUE(file.Finish(files, contents.programs, contents.arguments, contents.automatic_cleanup,
-                          contents.leave_last_running));
+  ASSERT_TRUE(file.Finish(shipped));
   file.Close();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct SfxContents {
   std::vector<std::string> arguments;
   bool automatic_cleanup = true;
   bool leave_last_running = false;
+  // The segment form with media of at most this many bytes; 0: the plain form.
+  std::uint64_t span = 0;
 };
 
 class SfxMachineTest : public ::testing::Test {
@@ -45,7 +48,7 @@ class SfxMachineTest : public ::testing::Test {
   // The usual run list: the library-installer stub, the recorder with the three placeholders and
   // the apply step (the recorder again, as the apply program) with /A "%ThisFile%".
   static SfxContents ThreeSteps();
-  // Builds a plain self-extracting file at the Windows path `path`.
+  // Builds a self-extracting file at the Windows path `path`, its media all there.
   void BuildSfx(const std::string& path, const SfxContents& contents);
   // Starts the Windows program `path` with `arguments` as a process of the machine and waits
   // for it; its exit code.

@@ -295,8 +295,8 @@ TEST_F(SelfExtractorTest, ExtractWritesTheMarkedEntriesAndHandsBackTheRunList) {
     kyvfile_testing::TestSelfExtractingFile file("C:\\shell.exe");
     ASSERT_TRUE(file.Open("C:\\Move.exe", kCreate));
     file.Write("KYV!", 4);
-    ASSERT_TRUE(file.Finish({{"C:\\Ship\\Data\\a.txt", 1}, {"C:\\Ship\\b.txt", 0}}, programs,
-                            parameters, true, false));
+    ASSERT_TRUE(file.Finish(
+        {{{"C:\\Ship\\Data\\a.txt", 1}, {"C:\\Ship\\b.txt", 0}}, programs, parameters}));
     file.Close();
   }
 

@@ -102,6 +102,9 @@ bool CreateKYVFileProcess::Execute() {
   }
   bool stored = false;
   if (selected) {
+    // A template brings the options it was saved with; /D or /SE still decides the file's kind.
+    OptionsManager::GetInstance()->SetBoolOption(option_names::kCreateSelfExtractingKYVFile,
+                                                 self_extracting_, true);
     OptionsManager::GetInstance()->SetStringOption(option_names::kLastTemplate, template_path_,
                                                    false);
     SettingsTreeMergerProcess(*executor_, status->CreateChildStatus(false)).Merge();

@@ -1,13 +1,16 @@
 // A Deferred migration between the two sample machines, each run by programs of its own: Ann's
 // settings and documents are stored on source-xp into a KYV file, which is copied to dest-xp and
-// applied there, first through SOAP requests as the wizard sends them, then through the command
-// line, which also undoes the apply.
+// applied there, first through SOAP requests as the wizard sends them (on each media the engine
+// offers), then through the command line, which also undoes the apply, and last as a
+// self-extracting file that dest-xp starts, whose shell runs the list it carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,10 @@ using engine_testing::RunEngineProgram;
 // "secret1" as a client sends it, enciphered with the engine's key.
 constexpr char kPassword[] = "<Password>vkWS2ZOU5cg=</Password>";
 constexpr char kWrongPassword[] = "<Password>AQIDBAUGBwg=</Password>";
+
+constexpr char kBanner[] = "Talvora Systems Varnell Tan File";
+// The extractor shell in front of a self-extracting file.
+constexpr std::size_t kShellSize = 405604;
 
 // What the apply changes on dest-xp: the data drive D: of source-xp maps to C:, dest-xp's D: being
 // a CD-ROM.
@@ -57,6 +64,30 @@ constexpr MigratedFile kMigratedFiles[] = {
 std::string ReadHostFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of "C:\\recorder.txt" that the test programs of a self-extracting file leave on the
+// machine, split at "|".
+std::vector<std::vector<std::string>> Records(const fs::path& root) {
+  std::vector<std::vector<std::string>> records;
+  std::ifstream in(DriveCPath(root, "C:\\recorder.txt"), std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '|');)
+      fields.push_back(field);
+    records.push_back(fields);
+  }
+  return records;
+}
+
+// Starts the machine's file `path` as Windows starts a program and waits for it (five minutes at
+// most).
+ProgramOutcome RunStarted(const fs::path& root, const std::string& path) {
+  return engine_testing::RunProgram(root, "winmachine",
+                                    {"run", root.string(), "\"" + path + "\"", "--timeout", "300"});
 }
 
 class DeferredMigrationTest : public engine_testing::SampleMachinesTest {
@@ -126,6 +157,123 @@ TEST_F(DeferredMigrationTest, SoapRequestsStoreOnTheSourceAndApplyOnTheDestinati
   ExpectMigrated(true);
 }
 
+// How a client sets up the KYV file of each media, and what "StartMigrating" leaves on the source.
+struct Media {
+  const char* name;
+  bool self_extracting;  // "Create Self Extracting KYV File?"
+  const char* create;    // the children of "CreateKYVFile" before the password
+  const char* stored;    // the file the store leaves: ".exe" once self-extracting
+  bool segmented;        // header flag 4: the segment form
+  bool removable;        // on the removable drive E: of the source, moved to F: of dest-xp
+};
+constexpr Media kMedia[] = {
+    {"DefaultMedia", false,
+     "<Path>C:\\Migration\\ann.kyv</Path><MediaType>Default media</MediaType>",
+     "C:\\Migration\\ann.kyv", true, false},
+    {"FlatFile", false, "<Path>C:\\Migration\\ann.kyv</Path><MediaType>FlatFile</MediaType>",
+     "C:\\Migration\\ann.kyv", false, false},
+    {"Spanned", false,
+     "<Path>E:\\ann.kyv</Path><MediaType>Spanning</MediaType><SpanningSizeKB>16</SpanningSizeKB>",
+     "E:\\ann.kyv", true, true},
+    {"SelfExtracting", true, "<Path>C:\\Migration\\ann.kyv</Path>", "C:\\Migration\\ann.exe", true,
+     false},
+};
+
+void PrintTo(const Media& media, std::ostream* out) {
+  *out << media.name;
+}
+
+class DeferredMediaTest : public DeferredMigrationTest,
+                          public ::testing::WithParamInterface<Media> {
+ protected:
+  // A removable drive whose disk is the machine's folder "disk".
+  static void AddRemovableDrive(const fs::path& root, const std::string& letter) {
+    fs::create_directories(root / "disk");
+    const ProgramOutcome added =
+        engine_testing::RunProgram(root, "winmachine",
+                                   {"drive", root.string(), letter, "--type", "removable",
+                                    "--target", "disk", "--fs", "FAT32"});
+    ASSERT_EQ(added.status, 0) << added.output;
+  }
+
+  static std::string SetOption(const char* name, const char* type, const std::string& value) {
+    return std::string("SetOption=<Name>") + name + "</Name><Type>" + type + "</Type><Value>" +
+           value + "</Value>";
+  }
+};
+
+// Each media is stored on source-xp through "StartMigrating" and applied from on dest-xp: the same
+// registry values and files arrive. The run summary goes to the source's debug log.
+TEST_P(DeferredMediaTest, IsStoredAndAppliedThroughStartMigrating) {
+  const Media& media = GetParam();
+  if (media.removable)
+    AddRemovableDrive(Source(), "E:");
+  // The template brings options of its own, the media's among them: once it is loaded, the client
+  // names the media again for the same executor (Modify keeps its selections) and sets the rest.
+  const std::string create = std::string("CreateKYVFile=") + media.create + kPassword;
+  const ProgramOutcome stored = Soap(
+      Source(), {create, "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+                 create + "<Modify>true</Modify>",
+                 SetOption("Create Self Extracting KYV File?", "BOOLEAN",
+                           media.self_extracting ? "true" : "false"),
+                 SetOption("Compression usage", "INTEGER", "1"),
+                 SetOption("Debug log enabled?", "BOOLEAN", "true"),
+                 SetOption("Debug log level", "INTEGER", "2"),
+                 SetOption("Debug log path", "STRING", "C:\\Logs\\debug.log"),
+                 "StartMigrating=<Wait>true</Wait>"});
+  ASSERT_EQ(stored.status, 0) << stored.output;
+
+  // The file as the media lays it out; a self-extracting one is the ".exe" behind the shell.
+  const std::string path = media.stored;
+  const fs::path file =
+      media.removable ? Source() / "disk" / "ann.kyv" : DriveCPath(Source(), path);
+  const std::string bytes = ReadHostFile(file);
+  const std::size_t header = media.self_extracting ? kShellSize : 0;
+  ASSERT_GT(bytes.size(), header + 64) << file;
+  EXPECT_EQ(bytes.compare(header, sizeof kBanner - 1, kBanner), 0);
+  const unsigned flags = static_cast<unsigned char>(bytes[header + 52]);
+  EXPECT_EQ((flags & 4) != 0, media.segmented);
+  EXPECT_EQ((flags & 8) != 0, media.self_extracting);
+  if (media.self_extracting) {
+    EXPECT_EQ(bytes.substr(0, kShellSize),
+              ReadHostFile(VRNL_BINARY_DIR "/bin/ExtractorShell.exe").substr(0, kShellSize));
+    EXPECT_FALSE(fs::exists(DriveCPath(Source(), "C:\\Migration\\ann.kyv")));
+  }
+  if (media.removable) {
+    // Spans of 16 KB: the first file and numbered ones after it.
+    EXPECT_TRUE(fs::exists(Source() / "disk" / "ann.kyv002.skyv"));
+  }
+
+  // The run summary, each line an engine text and its value.
+  const std::string log = ReadHostFile(DriveCPath(Source(), "C:\\Logs\\debug.log"));
+  for (const char* line : {"Start Time: ", "End Time: ", "Total Time: 00:0", "Number of files: ",
+                           "Number of registry values: ", "Compression Setting: Quickest "})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+
+  // The disk, or the file, goes to dest-xp, which applies it.
+  std::string applied_path = "C:\\" + fs::path(file).filename().string();
+  if (media.removable) {
+    AddRemovableDrive(Destination(), "F:");
+    for (const auto& entry : fs::directory_iterator(Source() / "disk"))
+      fs::copy_file(entry.path(), Destination() / "disk" / entry.path().filename());
+    applied_path = "F:\\ann.kyv";
+  } else {
+    fs::copy_file(file, DriveCPath(Destination(), applied_path));
+  }
+  const ProgramOutcome applied =
+      Soap(Destination(), {"LoadKYVFile=<Path>" + applied_path + "</Path>" + kPassword,
+                           "StartMigrating=<Wait>true</Wait>"});
+  ASSERT_EQ(applied.status, 0) << applied.output;
+  ExpectMigrated(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMedia,
+                         DeferredMediaTest,
+                         ::testing::ValuesIn(kMedia),
+                         [](const ::testing::TestParamInfo<Media>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(DeferredMigrationTest, TheCommandLineCreatesAppliesAndUndoes) {
   const ProgramOutcome created =
       RunEngineProgram(Source(), "kyvengine",
@@ -149,6 +297,69 @@ TEST_F(DeferredMigrationTest, TheCommandLineCreatesAppliesAndUndoes) {
   const ProgramOutcome undone = RunEngineProgram(Destination(), "kyvengine", {"/UNDO", undo_file});
   ASSERT_EQ(undone.status, 0) << undone.output;
   ExpectMigrated(false);
+}
+
+// kyvengine /SE on source-xp builds a file whose run list is the library installer, a recorder and
+// the engine's command line; started on dest-xp from Ann's desktop, the shell extracts them, runs
+// each in the extraction folder with its placeholders replaced and the resume command in RunOnce
+// while it runs, and the command line applies the file it came in. Nothing is left behind but the
+// installer, which goes on running after its signal.
+TEST_F(DeferredMigrationTest, ASelfExtractingFileAppliesItselfThroughTheShell) {
+  const fs::path engine_folder = DriveCPath(Source(), kEngineFolder);
+  const fs::path shipped = engine_folder / "Self Extractor Files";
+  fs::create_directories(shipped / "LibInst");
+  fs::copy_file(VRNL_BINARY_DIR "/bin/sfx_libinst_stub", shipped / "LibInst" / "Setup.exe");
+  fs::copy_file(VRNL_BINARY_DIR "/bin/sfx_recorder", engine_folder / "recorder.exe");
+  // A section is used when the yes/no option of its name is yes: the engine turns the library
+  // installer's on itself; the recorder's is named after one the sample machines have on.
+  std::ofstream(shipped / "SelfExtractingFileList.ini", std::ios::binary)
+      << "[Self Extracting Include KYV Library Installer]\r\n"
+         "Launch=Self Extractor Files\\LibInst\\Setup.exe\r\n"
+         "Installer=Self Extractor Files\\LibInst\\Setup.exe\r\n"
+         "[Undo log enabled?]\r\n"
+         "Launch=recorder.exe\r\n"
+         "Parameters=%ThisFile% %TempDir% %WinDir%\r\n"
+         "Recorder=recorder.exe\r\n"
+         "[Main]\r\n"
+         "Launch=kyvengine.exe\r\n"
+         "Engine=kyvengine.exe\r\n"
+         "Approvals=Settings.xml\r\n"
+         "Options=VRNLOptions.xml\r\n"
+         "SystemScripts=System Scripts\r\n"
+         "ApplicationScripts=Application Scripts\r\n";
+  const ProgramOutcome created =
+      RunEngineProgram(Source(), "kyvengine", {"/SE", "C:\\Migration\\ann.exe", "/T", "ann.qmt"});
+  ASSERT_EQ(created.status, 0) << created.output;
+
+  const std::string file = "C:\\Documents and Settings\\Ann\\Desktop\\ann.exe";
+  fs::copy_file(DriveCPath(Source(), "C:\\Migration\\ann.exe"), DriveCPath(Destination(), file));
+  const ProgramOutcome ran = RunStarted(Destination(), file);
+  ASSERT_EQ(ran.status, 0) << ran.output;
+
+  // installer|command line|working folder|PickupSFX while it ran
+  const std::vector<std::vector<std::string>> records = Records(Destination());
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[0].size(), 4u);
+  ASSERT_EQ(records[1].size(), 4u);
+  const std::string folder = records[1][2];
+  const std::string temp = "C:\\Documents and Settings\\Ann\\Local Settings\\Temp";
+  EXPECT_TRUE(folder.starts_with(temp + "\\Extract")) << folder;
+  const auto resume = [&](int step) {
+    return "\"" + file + "\" /SFXRunOnce" + std::to_string(step) + " /SFXTemp \"" + folder + "\"";
+  };
+  EXPECT_EQ(records[0][0], "installer");
+  EXPECT_EQ(records[0][2], folder);
+  EXPECT_EQ(records[0][3], resume(0));
+  EXPECT_EQ(records[1][0], "recorder");
+  EXPECT_EQ(records[1][1],
+            "\"" + folder + "\\recorder.exe\" " + file + " " + folder + " C:\\WINDOWS");
+  EXPECT_EQ(records[1][3], resume(2));
+  ExpectMigrated(true);
+
+  const char kRunOnce[] = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  EXPECT_EQ(RegistryValue(Destination(), kRunOnce, "PickupSFX"), "");
+  EXPECT_EQ(RegistryValue(Destination(), kRunOnce, "CleanupSFX"), "");
+  EXPECT_FALSE(fs::exists(DriveCPath(Destination(), folder)));
 }
 
 }  // namespace
