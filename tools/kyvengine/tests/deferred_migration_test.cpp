@@ -274,6 +274,33 @@ INSTANTIATE_TEST_SUITE_P(EachMedia,
                            return std::string(info.param.name);
                          });
 
+// A store whose drive runs out of room ends in a fault (112: the file cannot be completed); what it
+// left is refused on the destination, where nothing is applied.
+TEST_F(DeferredMigrationTest, AStoreThatRunsOutOfRoomFailsAndItsFileIsNeverApplied) {
+  fs::create_directories(Source() / "small");
+  const ProgramOutcome added =
+      engine_testing::RunProgram(Source(), "winmachine",
+                                 {"drive", Source().string(), "F:", "--type", "fixed", "--target",
+                                  "small", "--free-limit", "20000"});
+  ASSERT_EQ(added.status, 0) << added.output;
+  const ProgramOutcome stored =
+      Soap(Source(), {std::string("CreateKYVFile=<Path>F:\\ann.kyv</Path>") + kPassword,
+                      "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+                      "StartMigrating=<Wait>true</Wait>"});
+  EXPECT_EQ(stored.status, 1);
+  EXPECT_NE(stored.output.find("<faultcode>112</faultcode>"), std::string::npos) << stored.output;
+
+  fs::copy_file(Source() / "small" / "ann.kyv", DriveCPath(Destination(), "C:\\ann.kyv"));
+  const ProgramOutcome applied =
+      Soap(Destination(), {std::string("LoadKYVFile=<Path>C:\\ann.kyv</Path>") + kPassword,
+                           "StartMigrating=<Wait>true</Wait>"});
+  // The load finds invalid data (13) and makes no executor, so nothing can be started (5023).
+  EXPECT_EQ(applied.status, 1);
+  for (const char* fault : {"<faultcode>13</faultcode>", "<faultcode>5023</faultcode>"})
+    EXPECT_NE(applied.output.find(fault), std::string::npos) << fault << applied.output;
+  ExpectMigrated(false);
+}
+
 TEST_F(DeferredMigrationTest, TheCommandLineCreatesAppliesAndUndoes) {
   const ProgramOutcome created =
       RunEngineProgram(Source(), "kyvengine",
