@@ -1,5 +1,8 @@
 #include "deploy/shell/testing/record_file.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
@@ -11,6 +14,22 @@
 #include "platform/win/waitable.h"
 
 namespace extractorshell_testing {
+
+std::vector<std::vector<std::string>> ReadRecords(const std::filesystem::path& record_file) {
+  std::vector<std::vector<std::string>> records;
+  std::ifstream in(record_file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '|');)
+      fields.push_back(field);
+    records.push_back(fields);
+  }
+  return records;
+}
+
 std::string RunOnceValue(const std::string& name) {
   win::HKEY key = nullptr;
   if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE,

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "deploy/shell/testing/record_file.h"
 #include "engine/kyvfile/tests/test_self_extracting_file.h"
@@ -130,19 +129,7 @@ int SfxMachineTest::Boot() {
 }
 
 std::vector<std::vector<std::string>> SfxMachineTest::Records() const {
-  std::vector<std::vector<std::string>> records;
-  std::ifstream in(HostOf(kRecordFile), std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::vector<std::string> fields;
-    std::stringstream split(line);
-    for (std::string field; std::getline(split, field, '|');)
-      fields.push_back(field);
-    records.push_back(fields);
-  }
-  return records;
+  return ReadRecords(HostOf(kRecordFile));
 }
 
 std::vector<std::string> SfxMachineTest::ExtractionFolders() const {

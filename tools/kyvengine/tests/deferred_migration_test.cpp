@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "deploy/shell/testing/record_file.h"
 #include "engine/testing/sample_machines.h"
 
 namespace {
@@ -64,23 +64,6 @@ constexpr MigratedFile kMigratedFiles[] = {
 std::string ReadHostFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The lines of "C:\\recorder.txt" that the test programs of a self-extracting file leave on the
-// machine, split at "|".
-std::vector<std::vector<std::string>> Records(const fs::path& root) {
-  std::vector<std::vector<std::string>> records;
-  std::ifstream in(DriveCPath(root, "C:\\recorder.txt"), std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::vector<std::string> fields;
-    std::stringstream split(line);
-    for (std::string field; std::getline(split, field, '|');)
-      fields.push_back(field);
-    records.push_back(fields);
-  }
-  return records;
 }
 
 // Starts the machine's file `path` as Windows starts a program and waits for it (five minutes at
@@ -364,7 +347,8 @@ TEST_F(DeferredMigrationTest, ASelfExtractingFileAppliesItselfThroughTheShell) {
   ASSERT_EQ(ran.status, 0) << ran.output;
 
   // installer|command line|working folder|PickupSFX while it ran
-  const std::vector<std::vector<std::string>> records = Records(Destination());
+  const std::vector<std::vector<std::string>> records = extractorshell_testing::ReadRecords(
+      DriveCPath(Destination(), extractorshell_testing::kRecordFile));
   ASSERT_EQ(records.size(), 2u);
   ASSERT_EQ(records[0].size(), 4u);
   ASSERT_EQ(records[1].size(), 4u);
