@@ -15,6 +15,10 @@
 
 #include "deploy/shell/testing/record_file.h"
 #include "engine/testing/sample_machines.h"
+#include "platform/machine/machine_root.h"
+#include "platform/win/handle_table.h"
+#include "platform/win/sync.h"
+#include "shared/files/running_process.h"
 
 namespace {
 
@@ -345,6 +349,14 @@ TEST_F(DeferredMigrationTest, ASelfExtractingFileAppliesItselfThroughTheShell) {
   fs::copy_file(DriveCPath(Source(), "C:\\Migration\\ann.exe"), DriveCPath(Destination(), file));
   const ProgramOutcome ran = RunStarted(Destination(), file);
   ASSERT_EQ(ran.status, 0) << ran.output;
+  // The installer's step ended at its signal: the stub runs on until it is released.
+  machine::SetCurrentRoot(Destination());
+  EXPECT_TRUE(RunningProcess("Setup.exe").IsRunning());
+  if (win::HANDLE release =
+          win::OpenEvent(win::EVENT_MODIFY_STATE, win::FALSE, "LibInstallerStubRelease")) {
+    win::SetEvent(release);
+    win::CloseHandle(release);
+  }
 
   // installer|command line|working folder|PickupSFX while it ran
   const std::vector<std::vector<std::string>> records = extractorshell_testing::ReadRecords(
