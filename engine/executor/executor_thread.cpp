@@ -12,6 +12,7 @@
 #include "engine/files/file_storer.h"
 #include "engine/files/file_tree_manager.h"
 #include "engine/files/filter_results_list.h"
+#include "engine/kyvfile/log_image_list.h"
 #include "engine/kyvfile/quor_file_image_list.h"
 #include "engine/network/connection.h"
 #include "engine/network/machine.h"
@@ -65,6 +66,14 @@ UserImageList& ExecutorThread::GetUserImageList() {
     user_image_list_->Create();
   }
   return *user_image_list_;
+}
+
+LogImageList& ExecutorThread::GetLogImageList() {
+  if (!log_image_list_) {
+    log_image_list_ = std::make_unique<LogImageList>(false);
+    log_image_list_->Create();
+  }
+  return *log_image_list_;
 }
 
 void ExecutorThread::ResetStorers() {

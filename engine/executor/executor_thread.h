@@ -23,6 +23,7 @@ class FileCatalog;
 class FileStorer;
 class FileTreeManager;
 class FilterResultsList;
+class LogImageList;
 class Machine;
 class IniStorer;
 class QuorFileImageList;
@@ -117,6 +118,8 @@ class ExecutorThread {
   QuorFileImageList& GetFileImageList();
   // The icons of the account-profile tree's items, made on first use.
   UserImageList& GetUserImageList();
+  // The icons of the event levels that the validation messages show, made on first use.
+  LogImageList& GetLogImageList();
   // Where the wizard's filter search leaves its results.
   FilterResultsList& GetFilterResultsList() { return *filter_results_; }
   // The path map of the executor's side.
@@ -156,6 +159,7 @@ class ExecutorThread {
   std::unique_ptr<ExecutorScriptState> script_state_;
   std::unique_ptr<QuorFileImageList> file_image_list_;
   std::unique_ptr<UserImageList> user_image_list_;
+  std::unique_ptr<LogImageList> log_image_list_;
   std::unique_ptr<FileTreeManager> file_tree_manager_;
   std::unique_ptr<SettingsTreeManager> settings_tree_manager_;
   std::unique_ptr<PathMapManager> path_map_manager_;

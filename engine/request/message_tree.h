@@ -16,6 +16,8 @@
 #include "shared/paths/settings_path.h"
 
 class TreeLog;
+class TreeParameterInfo;
+class XMLArchive;
 
 class MessageNode {
  public:
@@ -80,6 +82,11 @@ class MessageTree : public LogMessageTree {
   std::string GetText();
   // The log-file form: the same lines, each "%s%s (%i)" and LF, with the levels as stored.
   void WriteLines(mfc::CArchive& archive) override;
+  // The XML form of the items below `node`, as "Message" elements with "Name", "Selected", the
+  // icon and a "SubTree": written as `parameters` ask, or a selection read back into the groups
+  // it names (the Selected flags of messages sent back are ignored). Built with the validation
+  // requests, in engine/request/validation/.
+  void SerializeXML(XMLArchive& archive, MessageNode& node, TreeParameterInfo& parameters);
 
   void AddLogMessage(const std::string& context, const std::string& text, int level) override;
 

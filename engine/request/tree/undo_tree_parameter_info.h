@@ -9,7 +9,7 @@
 
 #include "engine/request/tree_parameter_info.h"
 
-class ExecutorThread;
+class LoadedUndoFile;
 class UndoRecorder;
 struct UndoOptionNode;
 
@@ -27,18 +27,15 @@ class UndoTreeParameterInfo : public TreeParameterInfo {
   void Serialize(XMLArchive& archive) override;
 
   const std::string& GetUndoLogPath() const { return undo_log_path_; }
-  UndoRecorder* GetRecorder() const { return recorder_.get(); }
+  UndoRecorder* GetRecorder() const;
 
  private:
   // The recorder's root for an empty ParentPath, else the option at that path; null when there
   // is none.
   UndoOptionNode* FindNode() const;
-  void Load();
 
   std::string undo_log_path_;
-  std::unique_ptr<ExecutorThread> executor_;
-  // Destroyed before the executor it is served by.
-  std::unique_ptr<UndoRecorder> recorder_;
+  std::unique_ptr<LoadedUndoFile> file_;
 };
 
 #endif  // ENGINE_REQUEST_TREE_UNDO_TREE_PARAMETER_INFO_H_
