@@ -6,7 +6,7 @@
 #include "engine/executor/executor_event_handler.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/script_strings.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"

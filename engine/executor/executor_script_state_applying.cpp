@@ -9,7 +9,7 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/script_strings.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/engine_strings.h"

@@ -15,14 +15,14 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 CDialog::CDialog(win::UINT template_id, CWnd* parent, win::HINSTANCE resources)
     : m_pParentWnd(parent), template_id_(template_id), resources_(resources) {}
 
-bool CDialog::CreateFromTemplate(win::HWND owner, bool show, bool* visible) {
+bool CDialog::CreateFromTemplate(win::HWND owner, bool show) {
   win::DWORD size = 0;
   const void* data = ui::FindDialogTemplate(
       resources_, win::MAKEINTRESOURCE(static_cast<win::WORD>(template_id_)), &size);
   if (!data)
     return false;
   ui::SetCreationHook([this](win::HWND created) { SubclassWindow(created); });
-  win::HWND hwnd = ui::BuildDialog(resources_, data, size, owner, nullptr, 0, show, visible);
+  win::HWND hwnd = ui::BuildDialog(resources_, data, size, owner, nullptr, 0, show);
   ui::SetCreationHook(nullptr);
   return hwnd != nullptr;
 }
@@ -35,13 +35,11 @@ win::INT_PTR CDialog::DoModal() {
     bool disabled_owner = owner && win::IsWindowEnabled(owner);
     if (disabled_owner)
       win::EnableWindow(owner, win::FALSE);
-    bool visible = false;
     continue_modal_ = true;
-    if (CreateFromTemplate(owner, false, &visible)) {
+    if (CreateFromTemplate(owner, false)) {
       win::HWND hwnd = m_hWnd;
       if (continue_modal_)
-        ui::RunModalLoop(
-            hwnd, [this] { return m_hWnd && ContinueModal(); }, visible);
+        ui::RunModalLoop(hwnd, [this] { return m_hWnd && ContinueModal(); });
       ui::Responder::Instance().NoteAnswer(hwnd, m_nModalResult);
       if (m_hWnd)
         win::ShowWindow(m_hWnd, win::SW_HIDE);
@@ -58,9 +56,8 @@ bool CDialog::Create(CWnd* parent) {
   if (parent)
     m_pParentWnd = parent;
   bool made = false;
-  ui::RunOnGuiThread([&] {
-    made = CreateFromTemplate(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr, true, nullptr);
-  });
+  ui::RunOnGuiThread(
+      [&] { made = CreateFromTemplate(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr, true); });
   return made;
 }
 

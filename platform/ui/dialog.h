@@ -42,7 +42,7 @@ class CDialog : public CWnd {
 
  private:
   // Makes the window from the template (GUI thread); false when it cannot be made.
-  bool CreateFromTemplate(win::HWND owner, bool show, bool* visible);
+  bool CreateFromTemplate(win::HWND owner, bool show);
 
   win::UINT template_id_;
   win::HINSTANCE resources_;

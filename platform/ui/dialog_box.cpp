@@ -48,8 +48,7 @@ win::HWND BuildDialog(win::HINSTANCE instance,
                       win::HWND owner,
                       win::DLGPROC proc,
                       win::LPARAM param,
-                      bool show,
-                      bool* visible) {
+                      bool show) {
   RegisterWindowClasses();
   std::optional<DialogTemplate> dialog = ParseDialogTemplate(data, size);
   if (!dialog) {
@@ -62,8 +61,6 @@ win::HWND BuildDialog(win::HINSTANCE instance,
   int width = px(dialog->cx, unit_x), height = px(dialog->cy, unit_y);
   bool child = dialog->style & win::WS_CHILD;
   win::POINT origin = child ? win::POINT{0, 0} : Origin(*dialog, owner, width, height);
-  if (visible)
-    *visible = dialog->style & win::WS_VISIBLE;
   win::HWND hwnd = win::CreateWindowEx(
       dialog->ex_style, "#32770", dialog->caption.c_str(), dialog->style & ~win::WS_VISIBLE,
       origin.x + (child || !(dialog->style & win::DS_CENTER) ? px(dialog->x, unit_x) : 0),
@@ -128,13 +125,12 @@ const void* FindDialogTemplate(win::HINSTANCE instance, const char* name, win::D
   return win::LockResource(win::LoadResource(instance, resource));
 }
 
-win::INT_PTR RunDialogModally(win::HWND dialog, win::HWND owner, bool show_on_idle) {
+win::INT_PTR RunDialogModally(win::HWND dialog, win::HWND owner) {
   bool disabled_owner = owner && win::IsWindowEnabled(owner);
   if (disabled_owner)
     win::EnableWindow(owner, win::FALSE);
   win::INT_PTR result = 0;
-  RunModalLoop(
-      dialog, [&] { return !IsDialogEnded(dialog, &result); }, show_on_idle);
+  RunModalLoop(dialog, [&] { return !IsDialogEnded(dialog, &result); });
   Responder::Instance().NoteAnswer(dialog, result);
   if (disabled_owner)
     win::EnableWindow(owner, win::TRUE);
@@ -154,9 +150,8 @@ HWND CreateDialogIndirectParam(HINSTANCE instance,
                                DLGPROC proc,
                                LPARAM param) {
   HWND hwnd = nullptr;
-  ui::RunOnGuiThread([&] {
-    hwnd = ui::BuildDialog(instance, dialog_template, size, owner, proc, param, true, nullptr);
-  });
+  ui::RunOnGuiThread(
+      [&] { hwnd = ui::BuildDialog(instance, dialog_template, size, owner, proc, param, true); });
   return hwnd;
 }
 
@@ -181,10 +176,9 @@ INT_PTR DialogBoxParam(HINSTANCE instance,
     return -1;
   INT_PTR result = -1;
   ui::RunOnGuiThread([&] {
-    bool visible = false;
-    HWND dialog = ui::BuildDialog(instance, data, size, owner, proc, param, false, &visible);
+    HWND dialog = ui::BuildDialog(instance, data, size, owner, proc, param, false);
     if (dialog)
-      result = ui::RunDialogModally(dialog, owner, visible);
+      result = ui::RunDialogModally(dialog, owner);
   });
   return result;
 }

@@ -158,7 +158,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     HWND box = ui::MakeBox(owner, text ? text : "", caption ? caption : "Error", type);
     if (!box)
       return;
-    answer = static_cast<int>(ui::RunDialogModally(box, owner, true));
+    answer = static_cast<int>(ui::RunDialogModally(box, owner));
     ui::Boxes().erase(box);
   });
   return answer;

@@ -16,11 +16,10 @@ thread_local std::vector<win::HWND> modal_windows;
 
 }  // namespace
 
-void RunModalLoop(win::HWND dialog, const std::function<bool()>& keep_going, bool show_on_idle) {
+void RunModalLoop(win::HWND dialog, const std::function<bool()>& keep_going) {
   modal_windows.push_back(dialog);
   // A dialog that made itself visible meanwhile is not shown again.
-  if (win::GetWindowLongPtr(dialog, win::GWL_STYLE) & win::WS_VISIBLE)
-    show_on_idle = false;
+  bool show_on_idle = !(win::GetWindowLongPtr(dialog, win::GWL_STYLE) & win::WS_VISIBLE);
   bool considered = false;
   win::LPARAM idle_count = 0;
   while (keep_going()) {

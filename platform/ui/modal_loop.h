@@ -9,10 +9,10 @@
 namespace ui {
 
 // Runs the events and messages of the GUI thread until `keep_going` answers false. Each idle
-// turn sends WM_KICKIDLE to the dialog; the first shows it when `show_on_idle` and it is not
-// visible yet; once it is
-// visible the responder looks at it (once).
-void RunModalLoop(win::HWND dialog, const std::function<bool()>& keep_going, bool show_on_idle);
+// turn sends WM_KICKIDLE to the dialog; the first shows it when it is not visible yet, whatever
+// its template said, as a modal dialog always is; once it is visible the responder looks at it
+// (once).
+void RunModalLoop(win::HWND dialog, const std::function<bool()>& keep_going);
 // The innermost dialog whose modal loop runs on the calling thread, or null.
 win::HWND CurrentModalWindow();
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"
 #include "platform/win/files.h"

@@ -10,6 +10,8 @@ class ValuePropertyManager;
 namespace bag_properties {
 
 inline constexpr char kConfiguration[] = "Configuration";
+inline constexpr char kDefaultConfiguration[] = "DefaultConfiguration";
+inline constexpr char kActivatePage[] = "ActivatePage";
 inline constexpr char kOnFinish[] = "OnFinish";
 inline constexpr char kKYVFileName[] = "KYVFileName";
 inline constexpr char kTemplateFileName[] = "TemplateFileName";

@@ -3,6 +3,7 @@
 #include "shared/crypto/encrypted_data.h"
 #include "shared/values/value_property_manager.h"
 #include "wizard/core/grell_options_manager.h"
+#include "wizard/core/grell_pre_processing.h"
 #include "wizard/core/grell_ui_command_manager.h"
 #include "wizard/driver/commands/migration_commands.h"
 #include "wizard/driver/requests/path_requests.h"
@@ -48,6 +49,8 @@ void CGrellApp::AttachEngineDriver(const KYVEngineDriverPtr& driver) {
 void CGrellApp::ResetMigration() {
   CancelDriver();
   AttachEngineDriver(KYVEngineDriverPtr());
+  // A missing template shows its message; the default driver then stays.
+  GrellPreProcessing(std::string(), bag_.get(), &task_runner_).Run();
   GrellOptionsManager::GetInstance().SetPassword(EncryptedString());
 }
 

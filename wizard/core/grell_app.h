@@ -36,8 +36,8 @@ class CGrellApp {
   ValuePropertyManager& GetPropertyBag() { return *bag_; }
   GrellUICommandManager& GetUICommandManager() { return *commands_; }
   const std::string& GetProgramFolder() const { return program_folder_; }
-  // Cancels and drops the driver, attaches a default one and forgets the connection password.
-  // The start-up configuration is set up again by the caller.
+  // Cancels and drops the driver, attaches a default one, sets up the configuration kept by an
+  // earlier mode switch again and forgets the connection password.
   void ResetMigration();
 
   bool restart_requested = false;

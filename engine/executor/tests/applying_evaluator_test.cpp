@@ -15,7 +15,7 @@
 #include "engine/accounts/client_path_map.h"
 #include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_script_state.h"
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/tests/registry_machine_test.h"
 #include "engine/executor/tests/storing_machine_test.h"
 #include "engine/files/file_storer.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/executor/executor_thread.h"
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/tests/script_machine_test.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/executor/executor_script_state.h"
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/tests/registry_machine_test.h"
 #include "engine/executor/tests/storing_machine_test.h"
 #include "engine/settings/settings_tree.h"

@@ -14,7 +14,7 @@
 #include "engine/accounts/path_map_manager.h"
 #include "engine/executor/executor_command.h"
 #include "engine/executor/executor_script_state.h"
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/tests/storing_machine_test.h"
 #include "engine/executor/validating_evaluator.h"
 #include "engine/settings/settings_tree.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/module/tests/settings_engine_test.h"
 #include "shared/xml/xml_dom_node.h"
 

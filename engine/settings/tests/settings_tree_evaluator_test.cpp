@@ -16,7 +16,7 @@
 
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/settings/tests/settings_machine.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 #include "engine/network/tests/netpeer_process.h"
 #include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"

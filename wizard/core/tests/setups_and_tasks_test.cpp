@@ -124,6 +124,7 @@ TEST_F(SetupsAndTasksTest, SetUpsKeepWhatTheyShould) {
       EncryptedString("secret", DESEncryption(2), EncryptionKey(key, 8)));
   setup.SetUpRealTimeSource();
   EXPECT_FALSE(GrellOptionsManager::GetInstance().GetPassword().IsValid());
+  LeaveNextProgressDialog();
   EXPECT_TRUE(app.GetTaskRunner().RunTasks(app.GetState(), true, true));
 }
 
@@ -135,12 +136,14 @@ TEST_F(SetupsAndTasksTest, FailedTasksSayWhatFailed) {
   Script(driver, "CreateKYVFile", Control::kFault, "5", "denied");
   driver.GetStatus()->SetErrorCode(5);
   bag_properties::SetText(app.GetPropertyBag(), "KYVFileName", "C:\\m.exe");
+  LeaveNextProgressDialog();
   EXPECT_FALSE(app.GetTaskRunner().RunTasks(app.GetState(), true, true));
   EXPECT_EQ(app.GetTaskRunner().GetMessage(),
             "Failed to create the KYV file: \"" + SystemError(5).Message() + "\"");
 
   // Without a file name nothing is sent and nothing is said.
   setup.SetUpApply("");
+  LeaveNextProgressDialog();
   EXPECT_FALSE(app.GetTaskRunner().RunTasks(app.GetState(), true, true));
   EXPECT_EQ(app.GetTaskRunner().GetMessage(), "");
   for (const Received& request : Requests(*app.GetEngineDriver()))
@@ -154,6 +157,7 @@ TEST_F(SetupsAndTasksTest, ATemplateThatDoesNotLoadIsToldInAWarning) {
   Script(*app.GetEngineDriver(), "LoadTemplate", Control::kFault, "2", "missing");
   bag_properties::SetText(app.GetPropertyBag(), "KYVFileName", "C:\\m.exe");
   bag_properties::SetText(app.GetPropertyBag(), "TemplateFileName", "C:\\t.qmt");
+  LeaveNextProgressDialog();
   EXPECT_FALSE(app.GetTaskRunner().RunTasks(app.GetState(), true, true));
   const std::vector<ui::ShownWindow> shown = ui::Responder::Instance().Shown();
   ASSERT_EQ(Shown(), std::vector<std::string>{"box:Unable to load template file C:\\t.qmt.  "});
@@ -166,6 +170,7 @@ TEST_F(SetupsAndTasksTest, TheApplyTasksSetTheirOptions) {
   GrellMigrationSetup setup(app.GetPropertyBag(), app.GetTaskRunner());
   setup.SetUpApply("C:\\m.exe");
   KYVEngineDriver& driver = *app.GetEngineDriver();
+  LeaveNextProgressDialog();
   EXPECT_TRUE(app.GetTaskRunner().RunTasks(app.GetState(), true, true));
   driver.WaitUntilIdle();
   std::vector<std::string> set;

@@ -1,5 +1,8 @@
 // The task runner on the engine double's driver: which tasks run where, what the user sees, and
 // what is left queued.
+#include <chrono>
+#include <thread>
+
 #include "platform/ui/user.h"
 #include "platform/win/thread.h"
 #include "wizard/core/grell_task.h"
@@ -33,6 +36,30 @@ class RecordingTask : public GrellTask {
   win::DWORD ui_thread_ = win::GetCurrentThreadId();
 };
 
+// A task that, in its first run, waits (at most five seconds) until the run is cancelled.
+class WaitForCancelTask : public GrellTask {
+ public:
+  explicit WaitForCancelTask(std::vector<std::string>* log) : log_(log) {}
+
+ protected:
+  bool Run() override {
+    if (runs_++ > 0) {
+      log_->push_back("wait: not waiting");
+      return true;
+    }
+    const StatusPtr status = GetState()->GetEngineDriver()->GetStatus();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!status->IsCancelled() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    log_->push_back(status->IsCancelled() ? "wait: cancelled" : "wait: timed out");
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  int runs_ = 0;
+};
+
 class Runner {
  public:
   explicit Runner(const KYVEngineDriverPtr& driver) : state_(new GrellState(&bag_, nullptr)) {
@@ -45,6 +72,7 @@ class Runner {
     runner_.AddTask(std::make_unique<RecordingTask>(name, result, message, &log_), foreground);
   }
   bool Run(bool show_cancel = true, bool show_bar = true) {
+    wizard_testing::WizardScreen::LeaveNextProgressDialog();
     return runner_.RunTasks(state_, show_cancel, show_bar);
   }
 
@@ -112,6 +140,53 @@ TEST_F(TaskRunnerTest, RunsForegroundThenBackgroundAndStopsAtTheFirstFailure) {
   EXPECT_FALSE(failing.Run());
   ASSERT_FALSE(ui::Responder::Instance().Shown().empty());
   EXPECT_EQ(ui::Responder::Instance().Shown().back().icon, 0u);
+}
+
+TEST_F(TaskRunnerTest, CancelEndsTheRunAfterTheRunningTaskAndALaterRunRunsAgain) {
+  Runner runner(MakeDriver({}));
+  runner.runner_.AddTask(std::make_unique<WaitForCancelTask>(&runner.log_), false);
+  runner.Add("next", false);
+  ui::Responder::Instance().OnNextDialog(
+      wizard_testing::WizardScreen::kTitle,
+      [](win::HWND dialog) { EXPECT_TRUE(ui::PressButton(dialog, win::IDCANCEL)); });
+  EXPECT_FALSE(runner.runner_.RunTasks(runner.state_, true, true));
+  EXPECT_EQ(runner.log_, std::vector<std::string>{"wait: cancelled"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(runner.runner_.GetMessage(), "");
+  EXPECT_EQ(runner.runner_.GetBackgroundTasks().size(), 2u);
+
+  // The cancel flag of the last run does not stop the next.
+  runner.log_.clear();
+  EXPECT_TRUE(runner.Run());
+  EXPECT_EQ(runner.log_, (std::vector<std::string>{"wait: not waiting", "next@worker"}));
+}
+
+TEST_F(TaskRunnerTest, TheUndoRunsDialogIsShorterByTheBarAndAGap) {
+  // The height of the dialog as it shows, and of its progress bar.
+  auto measure = [](bool show_bar) {
+    std::pair<int, int> heights;
+    Runner runner(MakeDriver({}));
+    runner.runner_.AddTask(std::make_unique<WaitForCancelTask>(&runner.log_), false);
+    ui::Responder::Instance().OnNextDialog(
+        wizard_testing::WizardScreen::kTitle, [&heights](win::HWND dialog) {
+          win::RECT window{};
+          win::GetWindowRect(dialog, &window);
+          win::RECT bar{};
+          win::GetWindowRect(win::GetDlgItem(dialog, 3732), &bar);
+          heights = {window.bottom - window.top, bar.bottom - bar.top};
+          ui::PressButton(dialog, win::IDCANCEL);
+        });
+    runner.runner_.RunTasks(runner.state_, true, show_bar);
+    return heights;
+  };
+  const auto [full, bar] = measure(true);
+  const auto [undo, ignored] = measure(false);
+  ASSERT_GT(bar, 0);
+  EXPECT_EQ(full - undo, bar + 10);
+  // Each dialog's screenshot is kept.
+  ASSERT_EQ(ui::Responder::Instance().Shown().size(), 2u);
+  for (const ui::ShownWindow& shown : ui::Responder::Instance().Shown())
+    EXPECT_TRUE(std::filesystem::exists(shown.screenshot)) << shown.screenshot;
 }
 
 }  // namespace

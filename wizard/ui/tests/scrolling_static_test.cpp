@@ -71,7 +71,7 @@ class ScrollingStaticTest : public wizard_ui_testing::WizardUiTest {
     mfc::CBitmap* previous = dc.SelectObject(&picture);
     dc.FillSolidRect(win::RECT{0, 0, kWidth, kHeight}, 0xFFFFFF);
     mfc::CBitmap bitmap;
-    bitmap.LoadBitmap(resources_, 3008);
+    bitmap.LoadBitmap(Resources(), 3008);
     mfc::CDC bitmap_dc;
     bitmap_dc.CreateCompatibleDC(&dc);
     mfc::CBitmap* previous_bitmap = bitmap_dc.SelectObject(&bitmap);
@@ -210,7 +210,7 @@ TEST_F(ScrollingStaticTest, ATileShowsUnderTheLines) {
   mfc::CDC dc;
   dc.CreateCompatibleDC(nullptr);
   mfc::CBitmap tile;
-  ASSERT_TRUE(tile.LoadBitmap(resources_, 3008));
+  ASSERT_TRUE(tile.LoadBitmap(Resources(), 3008));
   mfc::CBitmap* previous = dc.SelectObject(&tile);
   QImage expected_tile = wizard_ui_testing::ImageOfDc(&dc, 12, 12);
   dc.SelectObject(previous);

@@ -168,7 +168,7 @@ TEST_F(TalvoraHyperLinkControlTest, HandCursorAndTooltip) {
   EXPECT_NE(TalvoraHyperLinkControl::GetLinkCursor(), nullptr);
   TalvoraHyperLinkControl::SetLinkCursor(nullptr);
   win::HCURSOR hand =
-      win::LoadCursor(resources_, win::MAKEINTRESOURCE(static_cast<win::WORD>(3129)));
+      win::LoadCursor(Resources(), win::MAKEINTRESOURCE(static_cast<win::WORD>(3129)));
   ASSERT_NE(hand, nullptr);
   EXPECT_EQ(TalvoraHyperLinkControl::GetLinkCursor(), hand);
 

@@ -1,22 +1,17 @@
-// The fixture of the wizard's window tests: a sample machine, the wizard's resource library as
-// the resource handle, a fresh responder that saves a screenshot of every box and dialog, and a
-// visible host window to put controls on.
+// The fixture of the wizard's window tests: a sample machine, the wizard's screen, and a visible
+// host window to put controls on.
 #ifndef WIZARD_UI_TESTS_WIZARD_UI_FIXTURE_H_
 #define WIZARD_UI_TESTS_WIZARD_UI_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <filesystem>
 #include <string>
 
-#include "platform/res/afx_resource.h"
 #include "platform/ui/dc.h"
-#include "platform/ui/gui.h"
-#include "platform/ui/responder.h"
 #include "platform/ui/wnd.h"
-#include "platform/win/library.h"
 #include "platform/win/tests/test_machine.h"
+#include "wizard/testing/wizard_screen.h"
 
 namespace wizard_ui_testing {
 
@@ -33,26 +28,11 @@ inline QImage ImageOfDc(mfc::CDC* dc, int width, int height) {
 
 class WizardUiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ui::EnsureGui();
-    ui::Responder::Instance().Reset();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    screenshots_ = std::filesystem::path(VRNL_BINARY_DIR) / "screenshots" /
-                   (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::remove_all(screenshots_);
-    ui::Responder::Instance().SetScreenshotFolder(screenshots_);
-    resources_ = win::LoadLibrary("Z:" VRNL_BIN_DIR "/VRNLProResource.dll");
-    ASSERT_TRUE(resources_);
-    previous_resources_ = mfc::AfxGetResourceHandle();
-    mfc::AfxSetResourceHandle(resources_);
-  }
+  void SetUp() override { screen_.Open(); }
 
   void TearDown() override {
     host_.DestroyWindow();
-    ui::Responder::Instance().SetScreenshotFolder({});
-    ui::ProcessPendingEvents();
-    mfc::AfxSetResourceHandle(previous_resources_);
-    win::FreeLibrary(resources_);
+    screen_.Close();
   }
 
   // A visible window of that client size at the top left of the screen.
@@ -63,18 +43,11 @@ class WizardUiTest : public ::testing::Test {
     return &host_;
   }
 
-  // The window as it shows now, saved under the test's screenshot folder.
-  QImage Shot(win::HWND window, const std::string& name) {
-    ui::ProcessPendingEvents();
-    std::filesystem::path file = screenshots_ / (name + ".png");
-    EXPECT_TRUE(ui::SaveScreenshot(window, file)) << name;
-    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
-  }
+  QImage Shot(win::HWND window, const std::string& name) { return screen_.Shot(window, name); }
+  win::HMODULE Resources() const { return screen_.GetResources(); }
 
   win::testing::TestMachine machine_;
-  win::HMODULE resources_ = nullptr;
-  win::HINSTANCE previous_resources_ = nullptr;
-  std::filesystem::path screenshots_;
+  wizard_testing::WizardScreen screen_;
   mfc::CWnd host_;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/executor/kyv_security_clients.h"
+#include "shared/process/kyv_security_clients.h"
 
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"

@@ -1,7 +1,7 @@
 // The licence agreement shown at start-up until the user has agreed once. The answer is stored
 // whenever the object goes, shown or not.
-#ifndef WIZARD_UI_EULA_DLG_H_
-#define WIZARD_UI_EULA_DLG_H_
+#ifndef WIZARD_APP_EULA_DLG_H_
+#define WIZARD_APP_EULA_DLG_H_
 
 #include <string>
 
@@ -30,4 +30,4 @@ class EulaDlg : public QuorDialog {
   std::string agreement_text_;
 };
 
-#endif  // WIZARD_UI_EULA_DLG_H_
+#endif  // WIZARD_APP_EULA_DLG_H_

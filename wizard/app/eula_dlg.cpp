@@ -1,4 +1,4 @@
-#include "wizard/ui/eula_dlg.h"
+#include "wizard/app/eula_dlg.h"
 
 #include "platform/ui/rich_edit_ctrl.h"
 #include "shared/ui/resource_helpers.h"

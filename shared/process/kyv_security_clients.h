@@ -1,8 +1,8 @@
 // Clients of KYVSecurity's script-approval and command-line objects. Each call carries the
 // engine's caller key and counts only when the component's key comes back: an answer with
 // another key is refused (E_FAIL) and its out values are not taken over.
-#ifndef ENGINE_EXECUTOR_KYV_SECURITY_CLIENTS_H_
-#define ENGINE_EXECUTOR_KYV_SECURITY_CLIENTS_H_
+#ifndef SHARED_PROCESS_KYV_SECURITY_CLIENTS_H_
+#define SHARED_PROCESS_KYV_SECURITY_CLIENTS_H_
 
 #include <functional>
 #include <string>
@@ -68,4 +68,4 @@ class SecurityCommandLine : public KYVSecurityClient<ICommandLine> {
   win::HRESULT SetCommandLine(const std::string& command_line);
 };
 
-#endif  // ENGINE_EXECUTOR_KYV_SECURITY_CLIENTS_H_
+#endif  // SHARED_PROCESS_KYV_SECURITY_CLIENTS_H_
