@@ -277,8 +277,8 @@ TEST_F(ExtractorShellTest, AMissingMediumIsAskedForUntilItIsBack) {
   EXPECT_EQ(Records().size(), 1u);
 }
 
-// A set spanning three disks of a removable drive: the shell asks for each disk it reads from, as
-// its own dialog over the status window says, and extracts every file whole.
+// A set spanning three disks of a removable drive: the shell asks for each disk it reads from with
+// its media dialog and extracts every file whole.
 TEST_F(ExtractorShellTest, ASpannedFileIsReadAcrossItsDisks) {
   const std::filesystem::path medium = dir_ / "medium";
   std::filesystem::remove_all(medium);
@@ -313,9 +313,10 @@ TEST_F(ExtractorShellTest, ASpannedFileIsReadAcrossItsDisks) {
         std::filesystem::rename(home, medium / disks[n]);
     }
   };
+  // The shell asks with its own dialog over its status window; each rule answers one prompt by
+  // putting in the disk it asks for. Past them an unattended dialog is cancelled, and so is a
+  // prompt shown as a box: a shell that keeps asking ends instead of waiting.
   std::vector<std::string> prompts;
-  // Each rule answers one prompt; past them, an unattended dialog is cancelled, so a shell that
-  // keeps asking ends instead of waiting.
   for (int rule = 0; rule < 12; ++rule) {
     ui::Responder::Instance().OnNextDialog("Extractor Shell", [&](win::HWND dialog) {
       const std::string text = mfc::CWnd::FromHandle(dialog)->GetDlgItemText(kMediaPromptControl);
@@ -323,14 +324,6 @@ TEST_F(ExtractorShellTest, ASpannedFileIsReadAcrossItsDisks) {
       insert(static_cast<std::size_t>(std::stoul(text.substr(text.rfind(' ') + 1))));
       ui::PressButton(dialog, win::IDOK);
     });
-  }
-  for (std::size_t disk = 1; disk <= disks.size(); ++disk) {
-    const std::string text = "Insert spanned disk: " + std::to_string(disk);
-    for (int rule = 0; rule < 4; ++rule)
-      ui::Responder::Instance().AnswerNextBox(text, win::IDOK, [&, text, disk] {
-        prompts.push_back(text);
-        insert(disk);
-      });
   }
   ui::Responder::Instance().AnswerNextBox("Insert", win::IDCANCEL);
 
