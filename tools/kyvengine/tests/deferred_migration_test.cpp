@@ -233,8 +233,11 @@ TEST_P(DeferredMediaTest, IsStoredAndAppliedThroughStartMigrating) {
 
   // The run summary, each line an engine text and its value.
   const std::string log = ReadHostFile(DriveCPath(Source(), "C:\\Logs\\debug.log"));
-  for (const char* line : {"Start Time: ", "End Time: ", "Total Time: 00:0", "Number of files: ",
-                           "Number of registry values: ", "Compression Setting: Quickest "})
+  const std::string files = "Number of files: " + std::to_string(std::size(kMigratedFiles));
+  for (const std::string& line :
+       {std::string("Start Time: "), std::string("End Time: "), std::string("Total Time: 00:0"),
+        files + "\r\n", std::string("Number of registry values: "),
+        std::string("Compression Setting: Quickest ")})
     EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 
   // The disk, or the file, goes to dest-xp, which applies it.
