@@ -108,17 +108,21 @@ inline std::string RegistryValue(const std::filesystem::path& root,
   return text.substr(data + 4, end == std::string::npos ? std::string::npos : end - data - 4);
 }
 
-// A suite on the two sample machines, source-xp and dest-xp, made once for the suite in a
-// folder of its own (named by `prefix` and the process id) and deleted after it. Both have the
+// A suite on the two sample machines, source-xp and dest-xp, made in a folder of their own (named
+// by `prefix`, the process id and a count) and deleted after the suite. Both have the
 // engine's servers registered and its scripts installed and approved.
 class SampleMachinesTest : public ::testing::Test {
  protected:
-  // Makes the machines anew when called again.
+  // Makes the machines anew when called again, in a new folder: a process that used a machine
+  // root keeps what it mapped of it, so new machines never take the place of old ones.
   static bool MakeMachines(const std::string& prefix) {
-    if (!dir_) {
-      dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                       (prefix + std::to_string(::getpid())));
-    }
+    std::error_code ignored;
+    if (dir_)
+      std::filesystem::remove_all(*dir_, ignored);
+    delete dir_;
+    dir_ = new std::filesystem::path(
+        std::filesystem::temp_directory_path() /
+        (prefix + std::to_string(::getpid()) + "-" + std::to_string(++made_)));
     std::filesystem::remove_all(*dir_);
     const std::string command = VRNL_SOURCE_DIR "/fixtures/make-sample-machines '" +
                                 dir_->string() + "' " VRNL_BINARY_DIR "/bin/winmachine >/dev/null";
@@ -137,6 +141,7 @@ class SampleMachinesTest : public ::testing::Test {
 
  private:
   inline static std::filesystem::path* dir_ = nullptr;
+  inline static int made_ = 0;
 };
 
 }  // namespace engine_testing
