@@ -228,7 +228,8 @@ TEST_P(DeferredMediaTest, IsStoredAndAppliedThroughStartMigrating) {
   }
   if (media.removable) {
     // Spans of 16 KB: the first file and numbered ones after it.
-    EXPECT_TRUE(fs::exists(Source() / "disk" / "ann.kyv002.skyv"));
+    for (const char* span : {"ann.kyv002.skyv", "ann.kyv003.skyv"})
+      EXPECT_TRUE(fs::exists(Source() / "disk" / span)) << span;
   }
 
   // The run summary, each line an engine text and its value.
