@@ -8,20 +8,23 @@
 #include "shared/paths/file_path.h"
 
 int GetPathIconIndex(int type, const FilePath& path, KYVImageList& images) {
-  const bool root = !path.IsEmpty() && !path.HasRemainder();
-  FilePath parent;
-  std::string name = path.GetString();
-  if (!path.IsEmpty() && !root) {
-    parent = path.GetParent();
-    name = path.GetLastComponent();
-  }
   int record_type = type;
   if (type != FileKYV::kFile && type != FileKYV::kSpecialFolder && !path.IsEmpty()) {
     record_type = FileKYV::kFolder;
-    if (root) {
+    if (!path.HasRemainder()) {
       VolumeAccess volume(path.GetString());
       record_type = volume.Exists() ? GetVolumeType(volume) : FileKYV::kNetworkDrive;
     }
   }
-  return FileKYV(name, 0, record_type).GetIconIndex(parent, images);
+  return GetRecordIconIndex(FileKYV(std::string(), 0, record_type), path, images);
+}
+
+int GetRecordIconIndex(const FileKYV& record, const FilePath& path, KYVImageList& images) {
+  FileKYV placed(record);
+  if (path.IsEmpty() || !path.HasRemainder()) {
+    placed.SetName(path.GetString());
+    return placed.GetIconIndex(FilePath(), images);
+  }
+  placed.SetName(path.GetLastComponent());
+  return placed.GetIconIndex(path.GetParent(), images);
 }

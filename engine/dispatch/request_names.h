@@ -89,6 +89,21 @@ inline constexpr char kSetUserTree[] = "SetUserTree";
 inline constexpr char kGetUserTreeResponse[] = "GetUserTreeResponse";
 inline constexpr char kGetUndoTree[] = "GetUndoTree";
 
+inline constexpr char kGetFilters[] = "GetFilters";
+inline constexpr char kSetFilters[] = "SetFilters";
+inline constexpr char kGetFiltersResponse[] = "GetFiltersResponse";
+inline constexpr char kStartFilterSearch[] = "StartFilterSearch";
+inline constexpr char kGetFilterResults[] = "GetFilterResults";
+inline constexpr char kFinished[] = "Finished";
+
+inline constexpr char kGetApplicationDestinations[] = "GetApplicationDestinations";
+inline constexpr char kSetApplicationDestinations[] = "SetApplicationDestinations";
+inline constexpr char kGetDriveDestinationChoices[] = "GetDriveDestinationChoices";
+inline constexpr char kGetDriveDestinations[] = "GetDriveDestinations";
+inline constexpr char kSetDriveDestinations[] = "SetDriveDestinations";
+inline constexpr char kGetFileDestinations[] = "GetFileDestinations";
+inline constexpr char kSetFileDestinations[] = "SetFileDestinations";
+
 inline constexpr char kGetCurrentLogPaths[] = "GetCurrentLogPaths";
 inline constexpr char kEventLogPath[] = "EventLogPath";
 inline constexpr char kUndoLogPath[] = "UndoLogPath";

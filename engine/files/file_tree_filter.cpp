@@ -8,6 +8,7 @@
 #include "engine/files/document_type_list.h"
 #include "engine/files/utc_xml_time.h"
 #include "engine/kyvfile/kyv_image_list.h"
+#include "engine/kyvfile/standard_icons.h"
 #include "engine/request/icon_format_parameter_info.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
@@ -45,8 +46,6 @@ constexpr win::UINT kSubfoldersString = 9752;
 constexpr win::UINT kExcludeString = 9753;
 
 constexpr char kSpecialFolderWord[] = "SPECIAL FOLDER";
-// The image lists' standard icon of a search filter.
-constexpr int kSearchFilterIcon = 36;
 
 constexpr std::uint32_t kDirectoryBit = 0x10;
 constexpr std::uint32_t kHiddenBit = 0x2;

@@ -21,6 +21,9 @@ class Log;
 class PathMap;
 class SettingsTree;
 
+// The engine text a search's caller shows while the search runs: "Processing Filters...".
+inline constexpr win::UINT kProcessingFiltersString = 9805;
+
 class FileTreeFilterSearch {
  public:
   // The inputs every filter is prepared with; `log` (not owned) may be null.

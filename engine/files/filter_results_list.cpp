@@ -27,14 +27,13 @@ void FilterResult::SerializeXML(XMLArchive& archive) const {
   if (!archive.IsStoring())
     return;
   const Talvora::SystemTime modified(record_.GetTime(0), Talvora::SystemTime::kUtc);
-  XMLTime modified_fields = ToUtcFieldsXMLTime(modified);
   archive << XMLArchive::Tag("Name") << record_.GetName();
   archive << XMLArchive::Tag("Title") << record_.GetTitle();
   archive << XMLArchive::Tag("Icon") << "Nothing by nothing.";
   archive << XMLArchive::Tag("ParentFolder") << folder_.GetString();
   archive << XMLArchive::Tag("FileSize") << record_.GetSize();
   archive << XMLArchive::Tag("FileSizeText") << FormatFileSize(record_.GetSize());
-  archive << XMLArchive::Tag("FileModified") << modified_fields;
+  archive << XMLArchive::Tag("FileModified") << FormatUtcFields(modified);
   archive << XMLArchive::Tag("FileModifiedText") << FormatFileTime(modified);
 }
 
@@ -43,8 +42,19 @@ FilterResultsList::FilterResultsList() : signal_(StatusPtr(new Status(0, 100))) 
 }
 
 void FilterResultsList::OnFileFound(const std::string& folder, const FileKYV& record) {
+  std::function<void()> hook;
+  {
+    AutoExclusiveAccess hold(&lock_);
+    results_.emplace_back(FilePath(folder), record);
+    hook = found_hook_;
+  }
+  if (hook)
+    hook();
+}
+
+void FilterResultsList::SetFoundHook(std::function<void()> hook) {
   AutoExclusiveAccess hold(&lock_);
-  results_.emplace_back(FilePath(folder), record);
+  found_hook_ = std::move(hook);
 }
 
 void FilterResultsList::BeginSearch(const StatusSignal& signal) {

@@ -4,6 +4,7 @@
 #define ENGINE_FILES_FILTER_RESULTS_LIST_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,15 @@ class FilterResultsList : public FileTreeFilterSearchCallBack {
   // The results gathered since the last take, in arrival order; the list keeps none of them.
   std::vector<FilterResult> TakeResults();
 
+  // Runs on the search's thread after each found file was added, outside the list's lock: lets a
+  // test hold a search while it runs. None by default.
+  void SetFoundHook(std::function<void()> hook);
+
  private:
   VirtualExclusiveAccess<CriticalSection> lock_;
   StatusSignal signal_;
   std::vector<FilterResult> results_;
+  std::function<void()> found_hook_;
 };
 
 // "12 bytes" below 1 Kb, else Kb, Mb or Gb with one truncated decimal ("1.5 Kb").

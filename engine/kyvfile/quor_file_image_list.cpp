@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/kyvfile/standard_icons.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
@@ -12,7 +13,6 @@ namespace {
 constexpr char kListTag[4] = {'K', 'F', 'I', 'L'};
 constexpr win::BYTE kListVersion = 1;
 constexpr win::DWORD kMostEntries = 4096;
-constexpr int kSearchFilterIcon = 36;
 constexpr int kEarlierProgramIcon = 16;
 constexpr int kIconsBesideFileIcons = 37;
 

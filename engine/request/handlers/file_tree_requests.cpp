@@ -49,12 +49,7 @@ class HandleGetFileTreeProcessOf : public HandleGetTreeProcess {
       return false;
     }
     parameters_->SetCatalog(executor.GetFileCatalog());
-    if (parameters_->GetFormat() != IconFormatParameterInfo::kNone) {
-      KYVImageList& images = executor.GetFileImageList();
-      parameters_->SetImageList(&images);
-      parameters_->SetIconKind(kFoldersOnly ? kFolderTreeIcons : kFileTreeIcons);
-      images.ResetSentIcons();
-    }
+    UseFileIcons(executor, *parameters_, kFoldersOnly ? kFolderTreeIcons : kFileTreeIcons);
     KYVFindPtr find = executor.GetFileTreeManager().MakeFind();
     if (kFoldersOnly)
       static_cast<FileKYVFind&>(*find).SetFoldersOnly(true);

@@ -52,7 +52,6 @@ constexpr win::UINT kApplyingFailedString = 9575;
 constexpr win::UINT kConnectingDrivesString = 9576;
 constexpr win::UINT kGeneralErrorsString = 9606;
 constexpr win::UINT kCompressionNamesString = 9756;
-constexpr win::UINT kProcessingFiltersString = 9805;
 constexpr win::UINT kStartTimeString = 9848;
 constexpr win::UINT kEndTimeString = 9849;
 constexpr win::UINT kTotalTimeString = 9850;

@@ -23,6 +23,17 @@ bool HasDocumentItems(std::int32_t kind) {
 
 }  // namespace
 
+void UseFileIcons(ExecutorThread& executor,
+                  IconFormatParameterInfo& icons,
+                  std::int32_t icon_kind) {
+  if (icons.GetFormat() == IconFormatParameterInfo::kNone)
+    return;
+  KYVImageList& images = executor.GetFileImageList();
+  icons.SetImageList(&images);
+  icons.SetIconKind(icon_kind);
+  images.ResetSentIcons();
+}
+
 HandleGetSettingsTreeProcess::HandleGetSettingsTreeProcess() = default;
 
 HandleGetSettingsTreeProcess::HandleGetSettingsTreeProcess(const ProcessPackagePtr& package,

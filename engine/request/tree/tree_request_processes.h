@@ -12,6 +12,8 @@
 #include "engine/dispatch/executor_state_process.h"
 #include "engine/dispatch/status_policies.h"
 
+class ExecutorThread;
+class IconFormatParameterInfo;
 class SettingsTreeParameterInfo;
 
 class HandleGetTreeProcess : public ExecutorStateProcess<MigratableNotServerPolicy,
@@ -30,6 +32,10 @@ class HandleSetTreeProcess : public ExecutorStateProcess<ValidAndNotMigratingPol
 
 // Tree requests run on the engine's process runner.
 inline constexpr int kTreeRequestMode = 4;
+
+// When the request asked for icons: they come from the executor's file image list for items of
+// `icon_kind`, every icon sent again.
+void UseFileIcons(ExecutorThread& executor, IconFormatParameterInfo& icons, std::int32_t icon_kind);
 
 class HandleGetSettingsTreeProcess : public HandleGetTreeProcess {
  public:
