@@ -131,6 +131,18 @@ TEST_F(FileIconsTest, PathIcons) {
             images_.GetIconOfPath("C:\\Data\\letter.txt"));
 }
 
+TEST_F(FileIconsTest, ARecordTakesItsOwnIconAtAnotherPath) {
+  // A record's kind decides, whatever the path; a file or special folder shows the file there.
+  const FileKYV cd_rom("D:", KYV::kPresent, FileKYV::kCdRomDrive);
+  EXPECT_EQ(GetRecordIconIndex(cd_rom, FilePath("C:\\Moved"), images_), 9);
+  const FileKYV folder("Data", KYV::kPresent, FileKYV::kFolder);
+  EXPECT_EQ(GetRecordIconIndex(folder, FilePath("E:\\"), images_), kFolderImage);
+  const FileKYV letter("letter.txt", KYV::kPresent | KYV::kValue, FileKYV::kFile);
+  EXPECT_EQ(GetRecordIconIndex(letter, FilePath("E:\\Kept\\note.txt"), images_),
+            images_.GetIconOfPath("E:\\Kept\\note.txt"));
+  EXPECT_LT(GetRecordIconIndex(FileKYV("odd"), FilePath("C:\\odd"), images_), 0);
+}
+
 TEST_F(FileIconsTest, DriveChoicesCarryTheirVolumesIcon) {
   PathMapPtr map(new PathMap);
   PathMappingPtr drive(new PathMapping(PathMapping::kDrive, 0));

@@ -181,15 +181,18 @@ TEST_F(DestinationRequestsTest, FoldersAndFiltersTakeTheirDestinationsLevelByLev
       "SetFileDestinations=" + filters + filter,
       "GetFileDestinations=" + filters,
       // A folder without a mapping and without a destination changes nothing.
-      "SetFileDestinations=" + ann + "<PathMapping><Name>Desktop</Name><DestinationPath/>"
-      "</PathMapping>",
+      "SetFileDestinations=" + ann +
+          "<PathMapping><Name>Desktop</Name><DestinationPath/>"
+          "</PathMapping>",
       "GetFileDestinations=" + ann,
-      "SetFileDestinations=" + ann + "<PathMapping><Name>Desktop</Name><DestinationPath>"
-      "E:\\Desk</DestinationPath></PathMapping>",
+      "SetFileDestinations=" + ann +
+          "<PathMapping><Name>Desktop</Name><DestinationPath>"
+          "E:\\Desk</DestinationPath></PathMapping>",
       "GetFileDestinations=" + ann,
       // The sub-path option takes the folders below along.
-      "SetFileDestinations=" + settings + "<PathMapping><Name>Ann</Name><DestinationPath>"
-      "E:\\Ann</DestinationPath><SubPathOption>true</SubPathOption></PathMapping>",
+      "SetFileDestinations=" + settings +
+          "<PathMapping><Name>Ann</Name><DestinationPath>"
+          "E:\\Ann</DestinationPath><SubPathOption>true</SubPathOption></PathMapping>",
       "GetFileDestinations=" + ann,
       // At the root, entries are folders: the filters' node is not read as filters.
       "SetFileDestinations=<ParentPath/><PathMapping><Name>Search Filters</Name><SubTree/>"
@@ -197,36 +200,44 @@ TEST_F(DestinationRequestsTest, FoldersAndFiltersTakeTheirDestinationsLevelByLev
       "</PathMapping>",
       "GetFileDestinations=<Recurse>false</Recurse>",
       "GetFileDestinations=<ParentPath>C:\\Nothing</ParentPath>",
+      // Without filters the root has no filters' node.
+      "SetFilters",
+      "GetFileDestinations=<Recurse>false</Recurse>",
   });
-  ASSERT_EQ(replies.size(), 15u);
+  ASSERT_EQ(replies.size(), 17u);
   // The filters' node first, then the catalog's drives with their folders below.
   EXPECT_EQ(replies[0].rfind("<ParentPath/><PathMapping><Name>Search Filters</Name><SubTree/>"
                              "</PathMapping><PathMapping><Name>C:</Name>",
                              0),
             0u)
       << replies[0];
-  EXPECT_EQ(Contains(replies[0], "<Name>D:</Name><Title>Data (D:)</Title><Selected>false</Selected>"
-                                 "<Enabled>true</Enabled><SpecialFldrPath/><DestinationPath>C:\\"
-                                 "</DestinationPath><SubPathOption>false</SubPathOption><SubTree/>"),
+  EXPECT_EQ(Contains(replies[0],
+                     "<Name>D:</Name><Title>Data (D:)</Title><Selected>false</Selected>"
+                     "<Enabled>true</Enabled><SpecialFldrPath/><DestinationPath>C:\\"
+                     "</DestinationPath><SubPathOption>false</SubPathOption><SubTree/>"),
             "");
   EXPECT_EQ(Contains(replies[1], "<Match>*.txt</Match>"), "");
   EXPECT_EQ(Contains(replies[1], "<DestinationPath/><SubPathOption>false</SubPathOption>"), "");
   EXPECT_EQ(Contains(replies[3], "<DestinationPath/><SubPathOption>true</SubPathOption>"), "");
   EXPECT_EQ(replies[5], replies[1]);
-  const std::string desktop_default = "<DestinationPath>C:\\Documents and Settings\\Ann\\Desktop"
-                                      "</DestinationPath><SubPathOption>false</SubPathOption>";
+  const std::string desktop_default =
+      "<DestinationPath>C:\\Documents and Settings\\Ann\\Desktop"
+      "</DestinationPath><SubPathOption>false</SubPathOption>";
   EXPECT_EQ(Contains(replies[7], desktop_default), "");
   EXPECT_EQ(Contains(replies[9], "<DestinationPath>E:\\Desk</DestinationPath>"), "");
-  EXPECT_EQ(Contains(replies[11], "<DestinationPath>E:\\Ann\\Desktop</DestinationPath>"
-                                  "<SubPathOption>true</SubPathOption>"),
+  EXPECT_EQ(Contains(replies[11],
+                     "<DestinationPath>E:\\Ann\\Desktop</DestinationPath>"
+                     "<SubPathOption>true</SubPathOption>"),
             "");
   EXPECT_EQ(replies[12], "");
-  EXPECT_EQ(Contains(replies[13], "<Name>D:</Name><Title>Data (D:)</Title><Selected>false"
-                                  "</Selected><Enabled>true</Enabled><SpecialFldrPath/>"
-                                  "<DestinationPath>E:\\FromD"),
+  EXPECT_EQ(Contains(replies[13],
+                     "<Name>D:</Name><Title>Data (D:)</Title><Selected>false"
+                     "</Selected><Enabled>true</Enabled><SpecialFldrPath/>"
+                     "<DestinationPath>E:\\FromD"),
             "");
   EXPECT_EQ(Contains(replies[13], "<Name>Search Filters</Name>"), "");
   EXPECT_EQ(replies[14], "fault 87");
+  EXPECT_EQ(replies[16].rfind("<ParentPath/><PathMapping><Name>C:</Name>", 0), 0u) << replies[16];
 }
 
 TEST_F(DestinationRequestsTest, AFilterSearchRunsOverTheLoadedFiles) {
@@ -241,9 +252,10 @@ TEST_F(DestinationRequestsTest, AFilterSearchRunsOverTheLoadedFiles) {
   });
   ASSERT_EQ(replies.size(), 5u);
   EXPECT_EQ(replies[1], "");
-  EXPECT_EQ(Contains(replies[3], "<FilterResult><Name>notes.txt</Name><Title>notes.txt</Title>"
-                                 "<Icon>Nothing by nothing.</Icon><ParentFolder>" +
-                                     std::string(kAnn) + "\\Desktop</ParentFolder>"),
+  EXPECT_EQ(Contains(replies[3],
+                     "<FilterResult><Name>notes.txt</Name><Title>notes.txt</Title>"
+                     "<Icon>Nothing by nothing.</Icon><ParentFolder>" +
+                         std::string(kAnn) + "\\Desktop</ParentFolder>"),
             "");
   EXPECT_EQ(replies[4], "<Finished>true</Finished>");
 }
