@@ -263,9 +263,9 @@ TEST_F(FilterRequestsTest, CancelStopsTheSearchAndKeepsWhatWasFound) {
   Hold("Hold");
   Get("StartFilterSearch");
   ASSERT_EQ(Hold("AwaitHeld"), "<Held>true</Held>");
+  // The answer comes once the search has stopped.
   Get("Cancel");
   Hold("Release");
-  AwaitSearch();
   const std::string found = Poll();
   EXPECT_EQ(Texts(found, "ParentFolder").size(), 1u) << found;
   EXPECT_EQ(Poll(), kFinished);

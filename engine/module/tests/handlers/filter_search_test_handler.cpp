@@ -18,10 +18,13 @@ namespace {
 using PlainHandler =
     ExecutorStateProcess<DefaultNoCheckPolicy, NoResetStatusPolicy, DoNothingSettingFinishedPolicy>;
 
-// A search held waits here; a bounded wait lets a test that never releases fail, not hang.
+// A search held waits here until it is released or the engine's status is cancelled (a "Cancel"
+// waits for the search to stop, holding the engine); a bounded wait lets a test that never
+// releases fail, not hang.
 struct SearchGate {
   std::mutex mutex;
   std::condition_variable changed;
+  StatusPtr engine_status;
   bool held = false;
   bool released = false;
 };
@@ -32,6 +35,8 @@ SearchGate& Gate() {
 }
 
 constexpr auto kLongestHold = std::chrono::seconds(20);
+// Nothing signals a cancelled status: the held search looks at it this often.
+constexpr auto kCancelLook = std::chrono::milliseconds(10);
 
 void HoldHere() {
   SearchGate& gate = Gate();
@@ -40,7 +45,10 @@ void HoldHere() {
     return;
   gate.held = true;
   gate.changed.notify_all();
-  gate.changed.wait_for(lock, kLongestHold, [&] { return gate.released; });
+  const auto until = std::chrono::steady_clock::now() + kLongestHold;
+  while (!gate.released && !gate.engine_status->IsCancelled() &&
+         std::chrono::steady_clock::now() < until)
+    gate.changed.wait_for(lock, kCancelLook);
 }
 
 class HoldFilterSearchHandler : public PlainHandler {
@@ -61,6 +69,7 @@ class HoldFilterSearchHandler : public PlainHandler {
     if (action == "Hold") {
       {
         std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.engine_status = GetPackageStatus();
         gate.held = false;
         gate.released = false;
       }

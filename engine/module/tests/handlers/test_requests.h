@@ -37,8 +37,9 @@ inline constexpr char kNewEngineRun[] = "TestNewEngineRun";
 // Records the options "Option" (settings paths) into a new undo file at "Path", as an apply does.
 inline constexpr char kRecordUndo[] = "TestRecordUndo";
 // Holds the executor's filter search at its first found file: element "Action" is "Hold" (the
-// next search will stop there), "AwaitHeld" (waits up to 20 seconds until a search stopped,
-// answering "Held") or "Release" (lets it go on and holds no more).
+// next search will stop there until released or the engine's status is cancelled), "AwaitHeld"
+// (waits up to 20 seconds until a search stopped, answering "Held") or "Release" (lets it go on
+// and holds no more).
 inline constexpr char kHoldFilterSearch[] = "TestHoldFilterSearch";
 
 // One request per check policy; each reads the required element "Value" before its check.
