@@ -1,5 +1,7 @@
 #include "engine/request/tree/drive_destinations_parameter_infos.h"
 
+#include <cctype>
+
 #include "engine/accounts/drive_choices.h"
 #include "engine/accounts/path_icon_index.h"
 #include "engine/kyvfile/kyv_image_list.h"
@@ -81,7 +83,9 @@ void SetDriveDestinationsParameterInfo::Apply(XMLArchive& archive,
                                               const std::string& source,
                                               const std::string& destination) {
   const std::size_t colon = destination.rfind(':');
-  if (destination.size() < 2 || colon == std::string::npos || colon == 0)
+  // The character before the colon must be a drive letter: any other makes no drive path.
+  if (destination.size() < 2 || colon == std::string::npos || colon == 0 ||
+      !std::isalpha(static_cast<unsigned char>(destination[colon - 1])))
     RefuseParameters(archive, win::ERROR_INVALID_DATA);
   const std::string drive = destination.substr(colon - 1, 1) + ":\\";
   const PathMappingPtr mapping =

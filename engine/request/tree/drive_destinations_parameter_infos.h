@@ -38,9 +38,10 @@ class SetDriveDestinationsParameterInfo : public ParameterInfo {
   explicit SetDriveDestinationsParameterInfo(const PathMapPtr& path_map)
       : ParameterInfo(0), path_map_(path_map) {}
 
-  // Reading only: each "PathMapping" sends a source drive to the drive named at the end of its
-  // "DestinationPath" ("Data (E:)" chooses E:\), applied as it is read. A text naming no drive or
-  // a source drive without a mapping fails the reading; the entries before it stay applied.
+  // Reading only: each "PathMapping" sends a source drive to the drive whose letter comes before
+  // the last colon of its "DestinationPath" ("Data (E:)" chooses E:\), applied as it is read. A
+  // text naming no drive letter or a source drive without a mapping fails the reading; the entries
+  // before it stay applied.
   void Serialize(XMLArchive& archive) override;
 
  private:

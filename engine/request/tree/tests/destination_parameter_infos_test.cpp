@@ -182,7 +182,7 @@ TEST_F(DriveDestinationsTest, TheLetterBeforeTheLastColonChoosesTheDrive) {
     EXPECT_EQ(Data()->GetDestinationTitle(), c.text);
     EXPECT_EQ(Data()->GetDestinationVolumeType(), c.volume_type);
   }
-  for (const char* refused : {"X", "E", ":E", ""}) {
+  for (const char* refused : {"X", "E", ":E", "", "Disk (1:)", "\\:"}) {
     EXPECT_FALSE(Set(refused)) << refused;
     EXPECT_EQ(Data()->GetDestinationPath().GetString(), "Q:\\");
   }
