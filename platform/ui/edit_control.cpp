@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/ui/gui_internal.h"
@@ -60,6 +62,33 @@ win::LRESULT EditMessage(WindowState& state,
                          win::WPARAM wparam,
                          win::LPARAM lparam) {
   switch (message) {
+    case win::EM_SETSEL:
+      if (auto* line = qobject_cast<QLineEdit*>(state.widget.data())) {
+        const int length = static_cast<int>(line->text().size());
+        auto first = static_cast<int>(static_cast<win::INT_PTR>(wparam));
+        auto last = static_cast<int>(lparam);
+        if (first < 0) {
+          line->deselect();
+          return 0;
+        }
+        if (last < 0 || last > length)
+          last = length;
+        first = std::min(first, length);
+        line->setSelection(std::min(first, last), std::abs(last - first));
+      }
+      return 0;
+    case win::EM_GETSEL: {
+      auto* line = qobject_cast<QLineEdit*>(state.widget.data());
+      if (!line)
+        return 0;
+      const int first = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+      const int last = line->hasSelectedText() ? line->selectionEnd() : first;
+      return static_cast<win::LRESULT>(
+          win::MAKELONG(static_cast<win::WORD>(first), static_cast<win::WORD>(last)));
+    }
+    case win::EM_SCROLLCARET:
+      // The line edit keeps its caret in view by itself.
+      return 0;
     case win::EM_LIMITTEXT:
       state.edit_limit = static_cast<int>(wparam);
       return 0;

@@ -21,8 +21,8 @@ class LimitedLineEdit : public QLineEdit {
   win::HWND hwnd_;
 };
 
-// EM_LIMITTEXT, EM_GETLIMITTEXT, EM_STREAMIN, EM_SETOPTIONS and EM_GETOPTIONS of an edit or
-// rich edit window; -1 for other messages.
+// EM_GETSEL, EM_SETSEL, EM_SCROLLCARET, EM_LIMITTEXT, EM_GETLIMITTEXT, EM_STREAMIN,
+// EM_SETOPTIONS and EM_GETOPTIONS of an edit or rich edit window; -1 for other messages.
 win::LRESULT EditMessage(WindowState& state,
                          win::UINT message,
                          win::WPARAM wparam,

@@ -109,6 +109,7 @@ void AdoptCurrentThread(GuiState& state) {
   win::RegisterClassEx(&window_class);
   state.invoke = win::CreateWindowEx(0, kInvokeClass, "", 0, 0, 0, 0, 0, win::HWND_MESSAGE, nullptr,
                                      nullptr, nullptr);
+  InstallKeyboardHookFilter();
   MessagePump* pump = state.pump;
   win::SetMessageArrivalHook(state.thread, [pump] { pump->Announce(); });
   pump->Announce();

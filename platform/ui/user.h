@@ -81,6 +81,13 @@ inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+// The selection: the first character in the low word, the one after the last in the high word.
+inline constexpr UINT EM_GETSEL = 0x00B0;
+// wParam the first character, lParam the one after the last; 0 and -1 select everything.
+inline constexpr UINT EM_SETSEL = 0x00B1;
+inline constexpr UINT EM_SCROLLCARET = 0x00B7;
+inline constexpr WORD EN_SETFOCUS = 0x0100;
+inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
 // The user typed past the edit's limit; the character was not taken.
 inline constexpr WORD EN_MAXTEXT = 0x0501;

@@ -441,6 +441,14 @@ win::LRESULT ControlProc(win::HWND hwnd,
     case win::BM_SETCHECK:
     case win::BM_CLICK:
       return ButtonMessage(*state, message, wparam);
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+      if (state->kind == WindowKind::kEdit)
+        Notify(hwnd, message == win::WM_SETFOCUS ? win::EN_SETFOCUS : win::EN_KILLFOCUS);
+      return win::DefWindowProc(hwnd, message, wparam, lparam);
+    case win::EM_GETSEL:
+    case win::EM_SETSEL:
+    case win::EM_SCROLLCARET:
     case win::EM_LIMITTEXT:
     case win::EM_GETLIMITTEXT:
     case win::EM_STREAMIN:

@@ -94,6 +94,7 @@ int GetSystemMetrics(int index) {
     case SM_CYSMICON:
       return 16;
     case SM_CMONITORS:
+    case SM_CXBORDER:
     case SM_CYBORDER:
       return 1;
     case SM_CXEDGE:

@@ -9,6 +9,7 @@ namespace win {
 
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXHTHUMB = 10;
 inline constexpr int SM_CXICON = 11;
