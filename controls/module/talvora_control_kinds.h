@@ -1,12 +1,13 @@
 // The four kinds of control of the library: what their classes, contained windows and default
-// method names are. Until the XML layers of the tree, list and tree-list exist, those three
-// hold the checked windows and pass every request on to their translator.
+// method names are. Until the XML layers of the tree and tree-list exist, those two hold the
+// checked windows and pass every request on to their translator.
 #ifndef CONTROLS_MODULE_TALVORA_CONTROL_KINDS_H_
 #define CONTROLS_MODULE_TALVORA_CONTROL_KINDS_H_
 
 #include <memory>
 
 #include "controls/combo/xml_combo_control.h"
+#include "controls/list/xml_list_control.h"
 #include "controls/module/talvora_controls_interfaces.h"
 #include "controls/window/checked_list_control.h"
 #include "controls/window/checked_tree_control.h"
@@ -26,7 +27,7 @@ struct CheckedWindowKind {
   static XMLControl::XMLControlBase* Binding(Window&) { return nullptr; }
 };
 
-// The list and the tree-list: check boxes with style bit 0x10000, rows owning their data.
+// The tree-list: check boxes with style bit 0x10000, rows owning their data.
 struct CheckedListKind : CheckedWindowKind<CheckedListControl> {
   static constexpr win::DWORD kInitialFlags = 0x60000;
   static constexpr bool kSupportsErrorInfo = false;
@@ -49,16 +50,23 @@ struct TreeKind : CheckedWindowKind<CheckedTreeControl> {
   static void InitializeWindow(Window& window) { window.Initialize(nullptr); }
 };
 
-struct ListKind : CheckedListKind {
+struct ListKind {
   using Interface = ITalvoraListControl;
+  using Window = XMLListControl;
   static constexpr const win::CLSID& kClsid = CLSID_TalvoraListControlImpl;
   static constexpr char kClassPrefix[] = "List";
   static constexpr char kWindowClass[] = "SysListView32";
   // Report view, one selection, selection always shown, no column header.
   static constexpr win::DWORD kStyle = kCommonStyles | 0x400D;
+  static constexpr win::DWORD kInitialFlags = 0x60000;
   static constexpr char kGetName[] = "GetList";
   static constexpr char kSetName[] = "SetList";
   static constexpr win::UINT kAboutDialog = 1201;
+  static constexpr bool kSupportsErrorInfo = false;
+  static constexpr bool kKeepsHeight = false;
+  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(); }
+  static void InitializeWindow(Window& window) { window.InitializeControl(); }
+  static XMLControl::XMLControlBase* Binding(Window& window) { return &window.GetXMLControl(); }
 };
 
 struct TreeListKind : CheckedListKind {

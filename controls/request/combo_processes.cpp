@@ -10,8 +10,6 @@
 namespace XMLControl {
 namespace {
 
-constexpr char kItemsFilterSeparator[] = "\\";
-
 // The low 16 bits of a window style.
 constexpr win::DWORD kLowStyleBits = 0xFFFF;
 
@@ -61,59 +59,6 @@ void InitializeComboProcess::Run(XMLArchive& archive) {
   combo.InitializeControl(nullptr);
 }
 
-bool GetComboProcess::CanRun() const {
-  return GetReceiver() != nullptr;
-}
-
-void GetComboProcess::Run(XMLArchive& archive) {
-  RequestParameters parameters(archive);
-  Read(parameters);
-  if (parent_data_only || recurse)
-    RefuseParameters(archive);
-}
-
-void GetComboProcess::WriteAnswer(XMLArchive& answer) {
-  GetWindow().SerializeItems(answer, item_name, selected_only, format, colours,
-                             elements.empty() ? nullptr : &elements);
-}
-
-void SetComboProcess::Run(XMLArchive& archive) {
-  XMLComboControl& combo = GetWindow();
-  const std::string element = archive.CurrentName();
-  if (!element.empty())
-    combo.GetXMLControl().SetItemElementName(element);
-  combo.SerializeItems(archive, std::string(), false, XMLControlBase::kFormatNone,
-                       XMLControlBase::kColoursTrue, nullptr);
-}
-
-bool SetComboResponseProcess::CanRun() const {
-  return GetReceiver() == nullptr;
-}
-
-void SetComboResponseProcess::Run(XMLArchive&) {
-  GetWindow().GetXMLControl().SetResponseAccepted(!GetRequest().GetBody().HasFault());
-}
-
-void ShowComboItemsProcess::Run(XMLArchive& archive) {
-  RequestParameters parameters(archive);
-  std::string element_name;
-  std::string element_value;
-  bool hide = false;
-  parameters.Read(names::kElementName, element_name);
-  parameters.Read(names::kElementValue, element_value);
-  parameters.Read(names::kHide, hide);
-  XMLComboControl::Binding& xml = GetWindow().GetXMLControl();
-  HiddenItemFilters& filters = xml.GetHiddenItemFilters();
-  const std::string filter = element_name + kItemsFilterSeparator + element_value;
-  if (hide == (filters.GetFilters().count(filter) != 0))
-    return;
-  if (hide)
-    filters.Add(filter);
-  else
-    filters.Remove(filter);
-  xml.ShowItems(element_name, element_value, hide);
-}
-
 void SelectComboProcess::Run(XMLArchive& archive) {
   RequestParameters parameters(archive);
   Read(parameters);
@@ -129,23 +74,8 @@ void SelectComboProcess::Run(XMLArchive& archive) {
   combo.SelectItem(index, flag);
 }
 
-void CountComboProcess::Run(XMLArchive& archive) {
-  RequestParameters parameters(archive);
-  Read(parameters);
-  if (parent_data_only || recurse || branches_only || leaves_only)
-    RefuseParameters(archive);
-  XMLComboControl& combo = GetWindow();
-  int index = -1;
-  if (!item_name.empty()) {
-    index = combo.FindItem(item_name);
-    if (index < 0)
-      RefuseParameters(archive);
-  }
-  count_ = combo.CountItems(index, hilited_only || selected_only);
-}
-
-void CountComboProcess::WriteAnswer(XMLArchive& answer) {
-  answer << XMLArchive::Tag(names::kCount) << count_;
+int CountComboProcess::CountIn(XMLComboControl& combo, int index) {
+  return combo.CountItems(index, hilited_only || selected_only);
 }
 
 void ClearComboProcess::Run(XMLArchive& archive) {

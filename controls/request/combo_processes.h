@@ -4,6 +4,7 @@
 #define CONTROLS_REQUEST_COMBO_PROCESSES_H_
 
 #include "controls/request/process_parameters.h"
+#include "controls/request/t_item_processes.h"
 #include "controls/xml/t_soap_process.h"
 
 class XMLComboControl;
@@ -28,43 +29,25 @@ class InitializeComboProcess : public TClonedProcess<InitializeComboProcess, XML
   bool AnsweredWithoutReceiver() const override { return true; }
 };
 
-class GetComboProcess : public TClonedProcess<GetComboProcess, XMLComboControl>,
-                        public GetProcessParameters {
+class GetComboProcess : public TGetItemsProcess<GetComboProcess, XMLComboControl> {
  public:
-  using TClonedProcess::TClonedProcess;
-
- protected:
-  // Only with a receiver.
-  bool CanRun() const override;
-  void Run(XMLArchive& archive) override;
-  void WriteAnswer(XMLArchive& answer) override;
+  using TGetItemsProcess::TGetItemsProcess;
 };
 
-class SetComboProcess : public TClonedProcess<SetComboProcess, XMLComboControl> {
+class SetComboProcess : public TSetItemsProcess<SetComboProcess, XMLComboControl> {
  public:
-  using TClonedProcess::TClonedProcess;
-
- protected:
-  void Run(XMLArchive& archive) override;
+  using TSetItemsProcess::TSetItemsProcess;
 };
 
-class SetComboResponseProcess : public TClonedProcess<SetComboResponseProcess, XMLComboControl> {
+class SetComboResponseProcess
+    : public TSetResponseProcess<SetComboResponseProcess, XMLComboControl> {
  public:
-  using TClonedProcess::TClonedProcess;
-
- protected:
-  // Only without a receiver.
-  bool CanRun() const override;
-  void Run(XMLArchive& archive) override;
-  bool AnsweredWithoutReceiver() const override { return true; }
+  using TSetResponseProcess::TSetResponseProcess;
 };
 
-class ShowComboItemsProcess : public TClonedProcess<ShowComboItemsProcess, XMLComboControl> {
+class ShowComboItemsProcess : public TShowItemsProcess<ShowComboItemsProcess, XMLComboControl> {
  public:
-  using TClonedProcess::TClonedProcess;
-
- protected:
-  void Run(XMLArchive& archive) override;
+  using TShowItemsProcess::TShowItemsProcess;
 };
 
 class SelectComboProcess : public TClonedProcess<SelectComboProcess, XMLComboControl>,
@@ -76,17 +59,12 @@ class SelectComboProcess : public TClonedProcess<SelectComboProcess, XMLComboCon
   void Run(XMLArchive& archive) override;
 };
 
-class CountComboProcess : public TClonedProcess<CountComboProcess, XMLComboControl>,
-                          public CountProcessParameters {
+class CountComboProcess : public TCountItemsProcess<CountComboProcess, XMLComboControl> {
  public:
-  using TClonedProcess::TClonedProcess;
+  using TCountItemsProcess::TCountItemsProcess;
 
- protected:
-  void Run(XMLArchive& archive) override;
-  void WriteAnswer(XMLArchive& answer) override;
-
- private:
-  int count_ = 0;
+  // Either filter means the current item.
+  int CountIn(XMLComboControl& combo, int index);
 };
 
 class ClearComboProcess : public TClonedProcess<ClearComboProcess, XMLComboControl> {

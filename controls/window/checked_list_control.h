@@ -16,6 +16,8 @@ class CheckedListItem : public Talvora::ListItem {
 
   // Keeps a copy of a text given with capacity 0 (not the callback marker).
   void SetText(char* text, int capacity);
+  // The kept copy of the text.
+  const std::string& GetText() const { return text_; }
   bool IsChecked() const;
   void SetChecked(bool checked);
 

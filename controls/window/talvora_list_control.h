@@ -30,6 +30,19 @@ class TalvoraListControl : public mfc::CListCtrl {
     bool owned_;
   };
 
+  // Keeps the user's input out while a fill runs: the outermost one shows the wait cursor,
+  // captures the mouse and stops redrawing.
+  class BusyGuard {
+   public:
+    explicit BusyGuard(TalvoraListControl* list);
+    ~BusyGuard();
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+   private:
+    TalvoraListControl* list_;
+  };
+
   enum PendingOperation { kNone = 0, kFill = 1, kRefill = 2 };
   static constexpr char kClassPrefix[] = "List";
 
@@ -76,19 +89,6 @@ class TalvoraListControl : public mfc::CListCtrl {
   bool IsInitialized() const { return initialized_; }
 
  protected:
-  // Keeps the user's input out while a fill runs: the outermost one shows the wait cursor,
-  // captures the mouse and stops redrawing.
-  class BusyGuard {
-   public:
-    explicit BusyGuard(TalvoraListControl* list);
-    ~BusyGuard();
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-
-   private:
-    TalvoraListControl* list_;
-  };
-
   win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
   bool OnNotify(win::WPARAM wparam, win::LPARAM lparam, win::LRESULT* result) override;
   bool OnChildNotify(win::UINT message,

@@ -58,8 +58,9 @@ class TClonedProcess : public TSOAPProcess<Window> {
   }
 };
 
-// What a control registers under the names its Initialize request gives.
-enum class ProcessRole { kGet, kSet, kSetResponse };
+// What a control registers under the names its Initialize request gives, and under a column's
+// Fill name while a drop-down cell editor fills its list.
+enum class ProcessRole { kGet, kSet, kSetResponse, kGetComboResponse };
 
 template <class Window>
 using TRequestRegistry = TPrototypeCreator<std::string, TSOAPPackage<Window>, TSOAPProcess<Window>>;

@@ -16,6 +16,7 @@
 #include "controls/xml/t_soap_process.h"
 #include "controls/xml/xml_control.h"
 #include "platform/com/bstr.h"
+#include "shared/errors/string_utility.h"
 #include "shared/process/auto_run_process.h"
 #include "shared/process/status_signal.h"
 #include "shared/xml/soap_envelope.h"
@@ -41,8 +42,10 @@ class TXMLControl : public XMLControlBase {
 
   bool UnregisterName(const std::string& name) override { return own_.Remove(name); }
 
-  // Stores the edit of one cell and asks the peer with the Set request; the edit stands when
-  // the peer accepted it (or nothing changed), else the old value and image come back.
+  // Stores the edit of one cell (no text: the item as it is, for a column the host edits),
+  // offers the Set request to the host through the edit event and sends it to the peer. The
+  // edit stands when the peer accepted it (or nothing changed); otherwise, and when the request
+  // cannot be written, the old value and image come back.
   virtual bool CommitEdit(Handle handle, int column, const std::optional<std::string>& text) {
     Item* item = window_->GetItemObject(handle);
     if (!item)
@@ -60,17 +63,29 @@ class TXMLControl : public XMLControlBase {
       SetPendingImage(-1);
     }
     UpdateItemCells(handle, column, item);
-    SOAPEnvelope request(GetSetMethodName(), GetNamespace());
-    try {
-      WriteSetRequest(request, handle, *item);
-    } catch (const XMLArchiveException&) {
+    auto undo = [&] {
+      item->Data().Set(element, old_value);
+      if (old_image >= 0)
+        item->SetImage(column, old_image);
+      UpdateItemCells(handle, column, item);
       return false;
+    };
+    std::optional<SOAPEnvelope> request;
+    try {
+      request.emplace(GetSetMethodName(), GetNamespace());
+      WriteSetRequest(*request, handle, *item);
+    } catch (const XMLArchiveException&) {
+      return undo();
     }
     SetResponseAccepted(false);
+    const int edit_type = ColumnEditType(column);
+    if (edit_type == XMLListColumn::kEditControl || edit_type == XMLListColumn::kEditEvent)
+      OfferToHost(*request, handle, column, *item, element, edit_type);
     const win::ComPtr<ITalvoraXML> translator(GetTranslator());
     const win::ComPtr<ITalvoraXML> receiver(GetReceiver());
     if (translator && receiver) {
-      const win::UniqueBstr request_text(request.GetXML());
+      SetResponseAccepted(false);
+      const win::UniqueBstr request_text(request->GetXML());
       [[maybe_unused]] auto held = window_->HoldMouse();
       {
         AutoCounter raised(&GetNestingCounter());
@@ -81,11 +96,7 @@ class TXMLControl : public XMLControlBase {
     }
     if (IsResponseAccepted())
       return true;
-    item->Data().Set(element, old_value);
-    if (old_image >= 0)
-      item->SetImage(column, old_image);
-    UpdateItemCells(handle, column, item);
-    return false;
+    return undo();
   }
 
   // The combo and the list: empty; the trees: the path of the item's parent.
@@ -171,6 +182,78 @@ class TXMLControl : public XMLControlBase {
 
  private:
   static constexpr win::DWORD kFillsItselfFlag = 0x10;
+
+  int ColumnEditType(int column) const {
+    const auto& columns = GetColumns();
+    return column >= 0 && column < static_cast<int>(columns.size())
+               ? columns[static_cast<std::size_t>(column)].GetEditType()
+               : XMLListColumn::kNoEdit;
+  }
+
+  // The edit event: a changed request from the host replaces `request` and its value of
+  // `element` becomes the item's; no answer (or an empty one) keeps the typed value of an edited
+  // column. Either way the item is shown as the request has it and counts as accepted until the
+  // peer says otherwise. A changed request for another item, or nothing for an Event column,
+  // leaves the request as built and the flag cleared.
+  void OfferToHost(SOAPEnvelope& request,
+                   Handle handle,
+                   int column,
+                   Item& item,
+                   const std::string& element,
+                   int edit_type) {
+    EventHandler* handler = GetEventHandler();
+    const win::UniqueBstr built(request.GetXML());
+    const std::optional<std::string> answer =
+        handler ? handler->EditEvent(win::BstrToAnsi(built.Get()).value_or(std::string()), element)
+                : std::nullopt;
+    std::optional<std::string> value;
+    if (answer && !answer->empty()) {
+      SOAPEnvelope changed(*answer);
+      value = ValueOfChangedRequest(changed, handle, item, element);
+      if (!value)
+        return;
+      request = changed;
+    } else if (edit_type == XMLListColumn::kEditControl) {
+      value = ValueOfChangedRequest(request, handle, item, element);
+    }
+    if (!value)
+      return;
+    item.Data().Set(element, *value);
+    UpdateItemCells(handle, column, &item);
+    SetResponseAccepted(true);
+  }
+
+  // The value of `element` of the item that `request` carries, when the request is a Set
+  // request for this very item: "ParentPath" equal to the item's parent path (absent for the
+  // top level), then the item element naming the item.
+  std::optional<std::string> ValueOfChangedRequest(SOAPEnvelope& request,
+                                                   Handle handle,
+                                                   Item& item,
+                                                   const std::string& element) {
+    if (!request.IsValid() || request.GetBody().GetMethodName(false).empty())
+      return std::nullopt;
+    try {
+      XMLArchive archive(request.GetBody().GetMethodElement(), true, false);
+      const std::string parent_path = GetParentPath(handle);
+      std::string sent_path;
+      if (archive.CurrentName() == "ParentPath")
+        archive >> XMLArchive::Tag("ParentPath") >> sent_path;
+      else if (!parent_path.empty())
+        return std::nullopt;
+      if (sent_path != parent_path || archive.CurrentName() != GetItemElementName())
+        return std::nullopt;
+      Item carried;
+      {
+        XMLArchive::ElementScope scope(archive, GetItemElementName());
+        carried.Data().SerializeItem(archive, nullptr);
+      }
+      if (StringUtility::CompareNoCase(carried.Data().GetName(), item.Data().GetName()) != 0)
+        return std::nullopt;
+      return carried.Data().GetValue(element);
+    } catch (const XMLArchiveException&) {
+      return std::nullopt;
+    }
+  }
 
   std::string ColumnElement(int column) const {
     const auto& names = GetColumnElementNames();

@@ -37,13 +37,14 @@ int XMLControlBase::SetColumn(int index, const XMLListColumn& column) {
   copy.Column().cx = ScaleRounded(GetClientWidth(), column.GetWidthPercent(), 100);
   copy.Column().iSubItem = index;
   int changes = 0;
-  const bool replaces = index < GetColumnCount() && index < static_cast<int>(columns_.size());
-  if (replaces) {
-    const XMLListColumn& stored = columns_[static_cast<std::size_t>(index)];
-    if (stored.GetElement() != copy.GetElement())
-      changes |= kElementChanged;
-    if (stored.GetSortElement() != copy.GetSortElement())
-      changes |= kSortElementChanged;
+  if (index < GetColumnCount()) {
+    if (index < static_cast<int>(columns_.size())) {
+      const XMLListColumn& stored = columns_[static_cast<std::size_t>(index)];
+      if (stored.GetElement() != copy.GetElement())
+        changes |= kElementChanged;
+      if (stored.GetSortElement() != copy.GetSortElement())
+        changes |= kSortElementChanged;
+    }
     ChangeColumn(index, copy);
   } else {
     AppendColumn(index, copy);
@@ -56,6 +57,13 @@ int XMLControlBase::SetColumn(int index, const XMLListColumn& column) {
     column_names_.push_back(copy.GetElement());
   }
   return changes;
+}
+
+void XMLControlBase::KeepColumns(int count) {
+  if (count < 0 || count >= static_cast<int>(columns_.size()))
+    return;
+  columns_.resize(static_cast<std::size_t>(count));
+  column_names_.resize(static_cast<std::size_t>(count));
 }
 
 void XMLControlBase::SetTranslator(ITalvoraXML* translator) {

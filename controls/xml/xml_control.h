@@ -19,6 +19,7 @@
 
 struct ITalvoraXML;
 class SOAPEnvelope;
+class XMLComboControl;
 
 namespace XMLControl {
 
@@ -45,6 +46,8 @@ class XMLControlBase {
   // Stores a copy of `column` at `index`, or appends it beyond the stored columns (answering
   // 0); otherwise answers the ColumnChange bits of what differs from the column it replaces.
   virtual int SetColumn(int index, const XMLListColumn& column);
+  // Forgets the stored columns from `count` on, when a new set of columns replaced them.
+  void KeepColumns(int count);
   virtual void SetTranslator(ITalvoraXML* translator);
   // An empty text keeps that setting. A new Get name takes the old one's registrations (it and
   // its "Response" form) away and registers the kind's Get process under it and the Set process
@@ -98,6 +101,12 @@ class XMLControlBase {
   ITalvoraXML* GetReceiver() const { return receiver_; }
   ITalvoraXML* GetTranslator() const { return translator_.Get(); }
   EventHandler* GetEventHandler() const { return event_handler_; }
+  // The drop-down cell editor while it is being filled; null otherwise.
+  XMLComboControl* GetEditor() const { return editor_; }
+  void SetEditor(XMLComboControl* editor) { editor_ = editor; }
+  // Registers the kind's process of `role` under `name` in the control's own registry (a name
+  // already taken keeps its process).
+  void Register(ProcessRole role, const std::string& name) { RegisterName(role, name); }
 
  protected:
   // The window's TalvoraStyleFlags.
@@ -134,6 +143,7 @@ class XMLControlBase {
   HiddenItemFilters filters_;
   TCounter<VirtualExclusiveAccess<FreeAccess>> nesting_{1};
   EventHandler* event_handler_ = nullptr;
+  XMLComboControl* editor_ = nullptr;
   bool response_accepted_ = false;
   std::vector<std::string> column_names_;
 };

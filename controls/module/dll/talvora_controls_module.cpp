@@ -4,6 +4,7 @@
 #include "controls/module/t_talvora_control.h"
 #include "controls/module/talvora_control_kinds.h"
 #include "controls/request/combo_processes.h"
+#include "controls/request/list_processes.h"
 #include "platform/com/com_module.h"
 #include "platform/res/resource.h"
 
@@ -30,6 +31,7 @@ win::ComModule module(
 // Every statically named request process exists before the first control.
 const bool requests_registered = [] {
   XMLControl::RegisterComboRequests();
+  XMLControl::RegisterListRequests();
   return true;
 }();
 

@@ -20,6 +20,7 @@
 #include "platform/com/stream.h"
 #include "platform/com/variant.h"
 #include "platform/ui/combo_box.h"
+#include "platform/ui/common_controls.h"
 #include "platform/ui/control_site.h"
 #include "platform/ui/dialog_box.h"
 #include "platform/ui/gui.h"
@@ -556,6 +557,32 @@ TEST_F(TalvoraControlsTest, ADialogPlacesTheControlItsTemplateNames) {
 }
 
 // The edit event's sinks in order: the first that leaves a changed request ends the firing.
+TEST_F(TalvoraControlsTest, TheListControlAnswersThroughItsListWindow) {
+  win::ComPtr<win::IUnknown> control;
+  const win::HWND hwnd = Place(CLSID_TalvoraListControlImpl, win::RECT{10, 10, 310, 150}, &control);
+  ASSERT_TRUE(hwnd);
+  ScriptedPeer* peer = nullptr;
+  const win::ComPtr<ITalvoraXML> translator = ScriptedPeer::Create(&peer);
+  peer->Reply("GetRows",
+              "<Row><Name>A</Name><Selected>1</Selected></Row><Row><Name>B</Name>"
+              "<Selected>1</Selected></Row>");
+  RecordingControlSink sink;
+  Advise(control.Get(), sink);
+  ASSERT_EQ(Query<ITalvoraXML>(control.Get())->put_Translator(translator.Get()), win::S_OK);
+  ASSERT_EQ(Send(control.Get(), "InitializeList",
+                 "<Get>GetRows</Get><Namespace>urn:peer</Namespace><TalvoraStyleFlags>10010"
+                 "</TalvoraStyleFlags><WindowsStyleFlags>0000000D</WindowsStyleFlags>"),
+            win::S_OK);
+  Settle();
+  EXPECT_EQ(win::SendMessage(Contained(hwnd), win::LVM_GETITEMCOUNT, 0, 0), 2);
+  const std::vector<std::string> filled = sink.Take();
+  EXPECT_NE(std::find(filled.begin(), filled.end(), "4  "), filled.end());
+  // A request unchecks a row: the sinks hear it as a selection event.
+  ASSERT_EQ(Send(control.Get(), "SelectList", "<ItemName>b</ItemName><Select>0</Select>"),
+            win::S_OK);
+  EXPECT_EQ(sink.Take(), (std::vector<std::string>{"3  B 0"}));
+}
+
 class EditSinks : public ::testing::Test {
  protected:
   win::ComPtr<win::EventSink> Sink(const char* answer, std::vector<std::string>* calls) {

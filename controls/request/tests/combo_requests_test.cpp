@@ -8,13 +8,8 @@
 #include <vector>
 
 #include "controls/combo/xml_combo_control.h"
-#include "controls/request/control_xml_entry.h"
-#include "controls/testing/recording_event_handler.h"
-#include "controls/testing/reply_buffer_server.h"
-#include "controls/testing/scripted_peer.h"
-#include "controls/window/tests/window_fixture.h"
+#include "controls/request/tests/control_requests_fixture.h"
 #include "platform/com/bstr.h"
-#include "platform/com/com_object.h"
 #include "platform/win/error.h"
 #include "shared/errors/system_error.h"
 #include "shared/request/soap_namespaces.h"
@@ -27,121 +22,35 @@ using xml_test::Xml;
 
 constexpr char kPeer[] = "urn:peer";
 
-// A combo window with its binding attached as the control's window creation attaches it, behind
-// the control's side of ITalvoraXML.
-class ComboUnderTest : public win::ComObjectRoot, public XMLControl::ControlXMLEntry {
- public:
-  static const win::InterfaceEntry* InterfaceMap() {
-    static const win::InterfaceEntry map[] = {
-        win::InterfaceEntryOf<ComboUnderTest, win::IUnknown, ITalvoraXML>(),
-        win::InterfaceEntryOf<ComboUnderTest, win::IDispatch, ITalvoraXML>(),
-        win::InterfaceEntryOf<ComboUnderTest, ITalvoraXML>(),
-        {}};
-    return map;
-  }
-
-  void Open(mfc::CWnd* parent) {
-    combo = std::make_unique<XMLComboControl>();
-    ASSERT_TRUE(combo->Create(win::WS_CHILD | win::WS_VISIBLE | win::CBS_DROPDOWNLIST,
-                              win::RECT{10, 10, 210, 34}, parent, 1));
-    combo->InitializeControl(nullptr);
-    XMLComboControl::Binding& xml = combo->GetXMLControl();
-    xml.Attach(this, kTalvoraControlsNamespace, &events);
-    xml.SetMethodNames(kTalvoraControlsNamespace, "GetCombo", "SetCombo");
-    BindXMLControl(&xml);
-  }
-  void Close() {
-    BindXMLControl(nullptr);
-    combo.reset();
-  }
-
-  std::unique_ptr<XMLComboControl> combo;
-  RecordingEventHandler events;
-};
-
 std::string Drive(const std::string& name, const std::string& extra = std::string()) {
   return "<Drive><Name>" + name + "</Name>" + extra + "</Drive>";
 }
 
-// What came back: the method and either the fault's code or the inside of the method element.
-struct Answer {
-  std::string method;
-  std::string fault_code;
-  std::string fault_text;
-  std::string body;
-};
-
-class ComboRequestsTest : public ControlWindowTest {
+class ComboRequestsTest : public ControlRequestsTest<XMLComboControl> {
  protected:
   void SetUp() override {
-    ControlWindowTest::SetUp();
-    ASSERT_TRUE(RegisterReplyBufferServer());
     XMLControl::RegisterComboRequests();
-    win::ComObject<ComboUnderTest>* object = nullptr;
-    ASSERT_TRUE(win::SUCCEEDED(win::ComObject<ComboUnderTest>::CreateInstance(&object)));
-    control_ = object;
-    control_xml_ = win::ComPtr<ITalvoraXML>(object);
-    control_->Open(parent_.get());
-    receiver_ = ScriptedPeer::Create(&receiver_peer_);
-    translator_ = ScriptedPeer::Create(&peer_);
+    ControlRequestsTest::SetUp();
   }
-  void TearDown() override {
-    control_->Close();
-    control_xml_ = {};
-    ControlWindowTest::TearDown();
+  std::unique_ptr<XMLComboControl> MakeWindow(mfc::CWnd* parent) override {
+    auto combo = std::make_unique<XMLComboControl>();
+    if (!combo->Create(win::WS_CHILD | win::WS_VISIBLE | win::CBS_DROPDOWNLIST,
+                       win::RECT{10, 10, 210, 34}, parent, 1))
+      return nullptr;
+    combo->InitializeControl(nullptr);
+    return combo;
   }
+  std::string GetName() const override { return "GetCombo"; }
+  std::string SetName() const override { return "SetCombo"; }
 
-  XMLComboControl& Combo() { return *control_->combo; }
-  XMLComboControl::Binding& Binding() { return control_->combo->GetXMLControl(); }
-
-  win::HRESULT Send(const std::string& text, ITalvoraXML* receiver) {
-    const win::UniqueBstr request(win::AnsiToBstr(text));
-    return control_xml_->ProcessXML(request.Get(), receiver);
-  }
-  // Sends a request of the controls' namespace (or `name_space`) to the control with the
-  // recording receiver; what the receiver got last.
-  Answer Ask(const std::string& method,
-             const std::string& body,
-             const std::string& name_space = kTalvoraControlsNamespace) {
-    receiver_peer_->texts.clear();
-    last_result_ = Send(ScriptedPeer::Envelope(method, name_space, body), receiver_.Get());
-    if (receiver_peer_->texts.empty())
-      return Answer{};
-    SOAPEnvelope reply(receiver_peer_->texts.back());
-    SOAPBody& reply_body = reply.GetBody();
-    Answer answer{reply_body.GetMethodName(false), reply_body.GetFault().GetFaultCode(),
-                  reply_body.GetFault().GetFaultString(), std::string()};
-    const std::string method_xml = Xml(reply_body.GetMethodElement());
-    const std::size_t open = method_xml.find('>');
-    const std::size_t close = method_xml.rfind("</");
-    if (open != std::string::npos && close != std::string::npos && close > open)
-      answer.body = method_xml.substr(open + 1, close - open - 1);
-    return answer;
-  }
-  // Fills the combo as its peer's Get response does.
-  void Fill(const std::string& items) {
-    ASSERT_EQ(
-        Send(ScriptedPeer::Envelope("GetComboResponse", kTalvoraControlsNamespace, items), nullptr),
-        win::S_OK);
-  }
+  XMLComboControl& Combo() { return TheWindow(); }
   std::vector<std::string> Texts() {
     std::vector<std::string> texts;
     for (int i = 0; i < Combo().GetCount(); ++i)
       texts.push_back(Combo().GetCellText(i, 0));
     return texts;
   }
-  std::string Count(const std::string& body) {
-    const Answer answer = Ask("CountCombo", body);
-    return answer.fault_code.empty() ? answer.body : "fault " + answer.fault_code;
-  }
-
-  ComboUnderTest* control_ = nullptr;
-  win::ComPtr<ITalvoraXML> control_xml_;
-  ScriptedPeer* receiver_peer_ = nullptr;
-  ScriptedPeer* peer_ = nullptr;
-  win::ComPtr<ITalvoraXML> receiver_;
-  win::ComPtr<ITalvoraXML> translator_;
-  win::HRESULT last_result_ = win::S_OK;
+  std::string Count(const std::string& body) { return Result("CountCombo", body); }
 };
 
 TEST_F(ComboRequestsTest, EntryRefusesNullTextsAndPassesOnWhatNoRegistryKnows) {
