@@ -119,7 +119,7 @@ mfc::CImageList* XMLListControl::CreateImageList(int kind) {
 }
 
 XMLImageList* XMLListControl::GetSmallImages() const {
-  return dynamic_cast<XMLImageList*>(GetImageList(win::LVSIL_SMALL));
+  return dynamic_cast<XMLImageList*>(GetHeldImageList(win::LVSIL_SMALL));
 }
 
 void XMLListControl::Clear() {

@@ -145,6 +145,11 @@ mfc::CImageList* TalvoraListControl::CreateImageList(int) {
   return nullptr;
 }
 
+mfc::CImageList* TalvoraListControl::GetHeldImageList(int kind) const {
+  const auto& holder = image_lists_[kind];
+  return holder ? holder->GetList() : nullptr;
+}
+
 bool TalvoraListControl::SetCellImage(int index, int sub_item, int image) {
   win::LVITEM item{};
   item.mask = win::LVIF_IMAGE;

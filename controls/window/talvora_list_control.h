@@ -74,6 +74,8 @@ class TalvoraListControl : public mfc::CListCtrl {
   // kind: 0 normal, 1 small, 2 state; none here.
   virtual mfc::CImageList* CreateImageList(int kind);
 
+  // The list the holder of `kind` keeps (the list object itself, not the window's), or null.
+  mfc::CImageList* GetHeldImageList(int kind) const;
   bool SetCellImage(int index, int sub_item, int image);
   int GetFirstSelectedRow() const;
   void HighlightRow(int index);

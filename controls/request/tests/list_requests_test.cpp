@@ -199,6 +199,30 @@ TEST_F(ListRequestsTest, GetListWritesTheAskedElementsAndTheChecksOnScreen) {
   EXPECT_EQ(Result("GetList", "<ParentDataOnly>1</ParentDataOnly>"), "fault 87");
 }
 
+TEST_F(ListRequestsTest, IconsGoToTheColumnsTheyName) {
+  ASSERT_EQ(Result("InitializeList", "<TalvoraStyleFlags>202</TalvoraStyleFlags>" +
+                                         Column("<Element>Name</Element><Title>Name</Title>") +
+                                         Column("<Element>Type</Element><Title>Type</Title>")),
+            "");
+  ASSERT_NE(List().GetSmallImages(), nullptr);
+  Fill(Row("A",
+           "<Icon Index=\"1\" ElementName=\"Type\"/><Icon Index=\"0\" ElementName=\"Name\"/>"
+           "<Type>File</Type>"));
+  auto image_of = [&](int column) {
+    win::LVITEM item{};
+    item.mask = win::LVIF_IMAGE;
+    item.iSubItem = column;
+    EXPECT_TRUE(List().GetItem(&item));
+    return item.iImage;
+  };
+  EXPECT_EQ(image_of(0), 0);
+  EXPECT_EQ(image_of(1), 1);
+  EXPECT_EQ(Result("GetList", "<Icon Format=\"Index\"/><Name/>"),
+            Row("A",
+                "<Icon Index=\"0\" ElementName=\"Name\"/><Icon Index=\"1\" "
+                "ElementName=\"Type\"/>"));
+}
+
 TEST_F(ListRequestsTest, SelectCountAndClearList) {
   ASSERT_EQ(Result("InitializeList", "<TalvoraStyleFlags>10000</TalvoraStyleFlags>" +
                                          Column("<Element>Name</Element><Title>Name</Title>")),
