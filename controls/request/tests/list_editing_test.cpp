@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +218,27 @@ TEST_F(ListEditingTest, ADropDownOffersFixedAndFilledEntries) {
   EXPECT_EQ(List().GetCellText(0, 3), "Disk");
   ASSERT_EQ(SetRequests().size(), 1u);
   EXPECT_NE(SetRequests()[0].find("<Kind>Disk</Kind>"), std::string::npos);
+}
+
+TEST_F(ListEditingTest, AStandingCommitReloadsAListThatFillsItself) {
+  List().SetStyleFlags(List().GetStyleFlags() | 0x10);
+  peer_->Reply("GetRows", Row("A", "<Size>5</Size><Kind>Disk</Kind>"));
+  const auto gets = [&] {
+    return std::count_if(peer_->texts.begin(), peer_->texts.end(), [](const std::string& text) {
+      return text.find("m:GetRows") != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(List().CommitEdit(0, 1, std::string("5")));
+  Settle();
+  EXPECT_EQ(gets(), 1);
+  // The peer's rows replaced the list's: B did not come back.
+  EXPECT_EQ(List().GetItemCount(), 1);
+  EXPECT_EQ(List().GetCellText(0, 3), "Disk");
+  // A refused commit reloads nothing.
+  peer_->Fault("SetRows", "5", "Access is denied.");
+  EXPECT_FALSE(List().CommitEdit(0, 1, std::string("6")));
+  Settle();
+  EXPECT_EQ(gets(), 1);
 }
 
 TEST_F(ListEditingTest, ARequestThatCannotBeWrittenPutsTheOldValueBack) {
