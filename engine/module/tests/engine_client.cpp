@@ -133,4 +133,28 @@ win::LONG EngineClientTest::Read(ITalvoraStatus* status,
   return value;
 }
 
+void OneEngineTest::SetUp() {
+  EngineClientTest::SetUp();
+  engine_ = CreateEngine();
+}
+
+void OneEngineTest::TearDown() {
+  engine_ = nullptr;
+  EngineClientTest::TearDown();
+}
+
+Reply OneEngineTest::Send(const std::string& method, const std::string& body) {
+  return Ask(engine_.Get(), Request(method, body));
+}
+
+std::string OneEngineTest::Answer(const std::string& method, const std::string& body) {
+  Reply reply = Send(method, body);
+  EXPECT_FALSE(reply.IsFault()) << method << ": " << reply.FaultString();
+  return reply.Body();
+}
+
+std::string BooleanElement(const char* name, bool value) {
+  return std::string("<") + name + ">" + (value ? "true" : "false") + "</" + name + ">";
+}
+
 }  // namespace engine_client

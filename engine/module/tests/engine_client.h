@@ -121,6 +121,23 @@ class EngineClientTest : public ::testing::Test {
   static std::filesystem::path machine_dir_;
 };
 
+// A test with an engine of its own, made anew for each test.
+class OneEngineTest : public EngineClientTest {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+  Reply Send(const std::string& method, const std::string& body = std::string());
+  // The XML of the reply's response element; a fault fails the test.
+  std::string Answer(const std::string& method, const std::string& body = std::string());
+
+ protected:
+  win::ComPtr<IKYVEngine> engine_;
+};
+
+// `<name>true</name>` or `<name>false</name>`.
+std::string BooleanElement(const char* name, bool value);
+
 }  // namespace engine_client
 
 #endif  // ENGINE_MODULE_TESTS_ENGINE_CLIENT_H_

@@ -20,16 +20,14 @@ struct ExecutorState {
   bool migrating;
 };
 
-std::string Flag(const char* name, bool value) {
-  return std::string("<") + name + ">" + (value ? "true" : "false") + "</" + name + ">";
-}
-
 void SetExecutor(IKYVEngine* engine, const ExecutorState& state) {
   Reply reply = EngineClientTest::Ask(
-      engine, Request(test_requests::kSetExecutor,
-                      Flag("Exists", state.exists) + Flag("Migratable", state.migratable) +
-                          Flag("Client", state.client) + Flag("MultiUser", state.multi_user) +
-                          Flag("Migrating", state.migrating)));
+      engine,
+      Request(test_requests::kSetExecutor, BooleanElement("Exists", state.exists) +
+                                               BooleanElement("Migratable", state.migratable) +
+                                               BooleanElement("Client", state.client) +
+                                               BooleanElement("MultiUser", state.multi_user) +
+                                               BooleanElement("Migrating", state.migrating)));
   ASSERT_FALSE(reply.IsFault());
 }
 

@@ -31,23 +31,21 @@ std::string Folder(const std::string& name,
          "</FileTree>";
 }
 
-class FileTreeRequestsTest : public EngineClientTest {
+class FileTreeRequestsTest : public OneEngineTest {
  protected:
   void SetUp() override {
-    EngineClientTest::SetUp();
+    OneEngineTest::SetUp();
     const fs::path ann = machine_dir_ / "drive_c" / "Documents and Settings" / "Ann";
     MakeFile(ann / "My Documents" / "report.txt");
     MakeFile(ann / "My Documents" / "Plans" / "move.txt");
     MakeFile(ann / "Desktop" / "notes.txt");
-    engine_ = CreateEngine();
     Reply created = Send("CreateKYVFile", "<Path>C:\\out.kyv</Path>");
     ASSERT_FALSE(created.IsFault()) << created.FaultString();
   }
   void TearDown() override {
-    engine_ = nullptr;
     std::error_code ignored;
     fs::remove_all(machine_dir_ / "drive_c" / "Documents and Settings" / "Ann", ignored);
-    EngineClientTest::TearDown();
+    OneEngineTest::TearDown();
   }
 
   static void MakeFile(const fs::path& path) {
@@ -55,38 +53,28 @@ class FileTreeRequestsTest : public EngineClientTest {
     std::ofstream(path) << path.filename().string();
   }
 
-  Reply Send(const std::string& method, const std::string& body = std::string()) {
-    return Ask(engine_.Get(), Request(method, body));
-  }
-  std::string Get(const std::string& method, const std::string& body) {
-    Reply reply = Send(method, body);
-    EXPECT_FALSE(reply.IsFault()) << method << ": " << reply.FaultString();
-    return reply.Body();
-  }
   // What a selected-only listing from the root shows.
-  std::string Selection() { return Get("GetFileTree", "<SelectedOnly>true</SelectedOnly>"); }
-
-  win::ComPtr<IKYVEngine> engine_;
+  std::string Selection() { return Answer("GetFileTree", "<SelectedOnly>true</SelectedOnly>"); }
 };
 
 TEST_F(FileTreeRequestsTest, TheRootListsTheMachinesDrivesAndFoldersListNoFiles) {
-  const std::string root = Get("GetFileTree", "<Recurse>false</Recurse>");
+  const std::string root = Answer("GetFileTree", "<Recurse>false</Recurse>");
   EXPECT_EQ(root.find("&lt;root&gt;"), std::string::npos) << root;
   // A drive without a label is titled by its letter alone.
   EXPECT_NE(root.find("<FileTree><Name>C:</Name><Title> (C:)</Title>"), std::string::npos) << root;
 
   const std::string ann = std::string("<ParentPath>") + kAnn + "</ParentPath>";
-  EXPECT_EQ(Get("GetFileTree", ann),
+  EXPECT_EQ(Answer("GetFileTree", ann),
             ann + Folder("Desktop", File("notes.txt")) +
                 Folder("My Documents", Folder("Plans", File("move.txt")) + File("report.txt")));
-  EXPECT_EQ(Get("GetFolderTree", ann),
+  EXPECT_EQ(Answer("GetFolderTree", ann),
             ann + Folder("Desktop") + Folder("My Documents", Folder("Plans")));
-  EXPECT_EQ(Get("GetFileTree", ann + "<Recurse>false</Recurse>"),
+  EXPECT_EQ(Answer("GetFileTree", ann + "<Recurse>false</Recurse>"),
             ann + Folder("Desktop") + Folder("My Documents"));
   // The node's own entry, a trailing separator ignored.
-  EXPECT_EQ(Get("GetFileTree", std::string("<ParentPath>") + kAnn +
-                                   "\\Desktop\\</ParentPath>"
-                                   "<ParentDataOnly>true</ParentDataOnly>"),
+  EXPECT_EQ(Answer("GetFileTree", std::string("<ParentPath>") + kAnn +
+                                      "\\Desktop\\</ParentPath>"
+                                      "<ParentDataOnly>true</ParentDataOnly>"),
             std::string("<ParentPath>") + kAnn +
                 "\\Desktop\\</ParentPath><Name>Desktop</Name>"
                 "<Title>Desktop</Title><Selected>false</Selected><Enabled>true</Enabled>"
@@ -98,33 +86,33 @@ TEST_F(FileTreeRequestsTest, TheTwoTreesKeepTheirOwnIconKinds) {
   const std::string request = ann + "<Recurse>false</Recurse><Icon Format=\"Index\"/>";
   // The first answer of a kind carries where the folder icon comes from; later ones the index
   // only. The folder tree's icons are of another kind.
-  const std::string first = Get("GetFileTree", request);
+  const std::string first = Answer("GetFileTree", request);
   EXPECT_NE(first.find("<Icon Index="), std::string::npos) << first;
   EXPECT_NE(first.find("<Path"), std::string::npos) << first;
-  EXPECT_EQ(Get("GetFileTree", request).find("<Path"), std::string::npos);
-  const std::string folders = Get("GetFolderTree", request);
+  EXPECT_EQ(Answer("GetFileTree", request).find("<Path"), std::string::npos);
+  const std::string folders = Answer("GetFolderTree", request);
   EXPECT_NE(folders.find("<Path"), std::string::npos) << folders;
-  EXPECT_EQ(Get("GetFolderTree", request).find("<Path"), std::string::npos);
-  EXPECT_EQ(Get("GetFileTree", ann + "<Recurse>false</Recurse><Icon Format=\"None\"/>"),
+  EXPECT_EQ(Answer("GetFolderTree", request).find("<Path"), std::string::npos);
+  EXPECT_EQ(Answer("GetFileTree", ann + "<Recurse>false</Recurse><Icon Format=\"None\"/>"),
             ann + Folder("Desktop") + Folder("My Documents"));
 }
 
 TEST_F(FileTreeRequestsTest, RefreshRereadsAFolderAndSelectedOnlyReadsNothing) {
   const std::string desktop = std::string("<ParentPath>") + kAnn + "\\Desktop</ParentPath>";
-  EXPECT_EQ(Get("GetFileTree", desktop), desktop + File("notes.txt"));
+  EXPECT_EQ(Answer("GetFileTree", desktop), desktop + File("notes.txt"));
   MakeFile(machine_dir_ / "drive_c" / "Documents and Settings" / "Ann" / "Desktop" / "late.txt");
-  EXPECT_EQ(Get("GetFileTree", desktop), desktop + File("notes.txt"));
+  EXPECT_EQ(Answer("GetFileTree", desktop), desktop + File("notes.txt"));
   EXPECT_EQ(
-      Get("GetFileTree", desktop + "<SelectedOnly>true</SelectedOnly><Refresh>true</Refresh>"),
+      Answer("GetFileTree", desktop + "<SelectedOnly>true</SelectedOnly><Refresh>true</Refresh>"),
       desktop);
   // What a folder gains comes after what it held.
-  EXPECT_EQ(Get("GetFileTree", desktop + "<Refresh>true</Refresh>"),
+  EXPECT_EQ(Answer("GetFileTree", desktop + "<Refresh>true</Refresh>"),
             desktop + File("notes.txt") + File("late.txt"));
 }
 
 TEST_F(FileTreeRequestsTest, ASetSelectsSubtreesAfterClearingTheParentsSubtreeAndAncestors) {
   const std::string ann = std::string("<ParentPath>") + kAnn + "</ParentPath>";
-  Get("GetFileTree", ann);
+  Answer("GetFileTree", ann);
   ASSERT_FALSE(Send("SetFileTree", ann + "<FileTree><Name>Desktop</Name><Selected>true</Selected>"
                                          "<SubTree/></FileTree>")
                    .IsFault());

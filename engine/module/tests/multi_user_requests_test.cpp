@@ -13,7 +13,7 @@
 namespace engine_client {
 namespace {
 
-class MultiUserEngineTest : public EngineClientTest {
+class MultiUserEngineTest : public OneEngineTest {
  protected:
   // The machine of the suite with the account-profile server of its family
   // registered.
@@ -22,18 +22,6 @@ class MultiUserEngineTest : public EngineClientTest {
     ASSERT_TRUE(RunRegsvr32(Component(server)));
   }
 
-  void SetUp() override {
-    EngineClientTest::SetUp();
-    engine_ = CreateEngine();
-  }
-  void TearDown() override {
-    engine_ = nullptr;
-    EngineClientTest::TearDown();
-  }
-
-  Reply Send(const std::string& method, const std::string& body = std::string()) {
-    return Ask(engine_.Get(), Request(method, body));
-  }
   void Succeed(const std::string& method, const std::string& body = std::string()) {
     Reply reply = Send(method, body);
     ASSERT_FALSE(reply.IsFault()) << method << ": " << reply.FaultString();
@@ -53,8 +41,6 @@ class MultiUserEngineTest : public EngineClientTest {
   bool SystemItemKept() {
     return Send("GetSystemSettings").Body().find("<Name>Mouse</Name>") != std::string::npos;
   }
-
-  win::ComPtr<IKYVEngine> engine_;
 };
 
 class MultiUserRequestsTest : public MultiUserEngineTest {

@@ -38,22 +38,16 @@ std::string Command(const std::string& name,
   return text + "</UndoCommand>";
 }
 
-class UndoTreeRequestTest : public EngineClientTest {
+class UndoTreeRequestTest : public OneEngineTest {
  protected:
   void SetUp() override {
-    EngineClientTest::SetUp();
+    OneEngineTest::SetUp();
     const fs::path options = machine_dir_ / "drive_c" / "Options" / "undo.xml";
     fs::create_directories(options.parent_path());
     std::ofstream(options, std::ios::binary) << kOptionsFile;
-    engine_ = CreateEngine();
     ASSERT_FALSE(Send("SetOptionsFile", "<Path>C:\\Options\\undo.xml</Path>").IsFault());
     ASSERT_FALSE(Send(test_requests::kNewEngineRun).IsFault());
   }
-  void TearDown() override {
-    engine_ = nullptr;
-    EngineClientTest::TearDown();
-  }
-
   // Records the options as an apply does, then closes the file.
   void Record() {
     ASSERT_FALSE(Send(test_requests::kRecordUndo,
@@ -63,21 +57,12 @@ class UndoTreeRequestTest : public EngineClientTest {
                      .IsFault());
   }
 
-  Reply Send(const std::string& method, const std::string& body = std::string()) {
-    return Ask(engine_.Get(), Request(method, body));
-  }
-  std::string Tree(const std::string& body = std::string()) {
-    Reply reply = Send("GetUndoTree", body);
-    EXPECT_FALSE(reply.IsFault()) << reply.FaultString();
-    return reply.Body();
-  }
+  std::string Tree(const std::string& body = std::string()) { return Answer("GetUndoTree", body); }
   void SetOption(const std::string& name, const std::string& type, const std::string& value) {
     ASSERT_FALSE(Send("SetOption", "<Option><Name>" + name + "</Name><Type>" + type +
                                        "</Type><Value>" + value + "</Value></Option>")
                      .IsFault());
   }
-
-  win::ComPtr<IKYVEngine> engine_;
 };
 
 TEST_F(UndoTreeRequestTest, TheRecordedOptionsAreListedFromTheNamedOrTheLastFile) {

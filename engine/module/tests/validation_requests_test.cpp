@@ -20,34 +20,13 @@ constexpr char kEventLogHeader[] =
     "Varnell Tan Event Log\r\nLog level: Detailed\r\n\r\nDetails at end of file\r\n\r\n"
     "Events:\r\n";
 
-std::string Flag(const char* name, bool value) {
-  return std::string("<") + name + ">" + (value ? "true" : "false") + "</" + name + ">";
-}
-
-class ValidationRequestsTest : public EngineClientTest {
+class ValidationRequestsTest : public OneEngineTest {
  protected:
-  void SetUp() override {
-    EngineClientTest::SetUp();
-    engine_ = CreateEngine();
-  }
-  void TearDown() override {
-    engine_ = nullptr;
-    EngineClientTest::TearDown();
-  }
-
-  Reply Send(const std::string& method, const std::string& body = std::string()) {
-    return Ask(engine_.Get(), Request(method, body));
-  }
-  std::string Body(const std::string& method, const std::string& body = std::string()) {
-    Reply reply = Send(method, body);
-    EXPECT_FALSE(reply.IsFault()) << method << ": " << reply.FaultString();
-    return reply.Body();
-  }
-
   void SetExecutor(bool exists, bool client, bool migrating) {
     ASSERT_FALSE(Send(test_requests::kSetExecutor,
-                      Flag("Exists", exists) + Flag("Migratable", true) + Flag("Client", client) +
-                          Flag("MultiUser", false) + Flag("Migrating", migrating))
+                      BooleanElement("Exists", exists) + BooleanElement("Migratable", true) +
+                          BooleanElement("Client", client) + BooleanElement("MultiUser", false) +
+                          BooleanElement("Migrating", migrating))
                      .IsFault());
   }
 
@@ -60,8 +39,6 @@ class ValidationRequestsTest : public EngineClientTest {
         Send("SetCurrentLogPaths", std::string("<EventLogPath>") + kEventLog + "</EventLogPath>")
             .IsFault());
   }
-
-  win::ComPtr<IKYVEngine> engine_;
 };
 
 TEST_F(ValidationRequestsTest, EachRequestIsRefusedInTheStatesItCannotRunIn) {
@@ -99,22 +76,22 @@ TEST_F(ValidationRequestsTest, ValidateWithoutBuiltSettingsLeavesNothingToList) 
   const fs::path file = machine_dir_ / "drive_c" / "Logs" / "validation.log";
   fs::create_directories(file.parent_path());
   std::ofstream(file) << "from an earlier validation";
-  EXPECT_EQ(Body("Validate", "<Path>C:\\Logs\\validation.log</Path>"), "");
+  EXPECT_EQ(Answer("Validate", "<Path>C:\\Logs\\validation.log</Path>"), "");
   // The file is replaced by what the pass found: nothing.
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(Body("GetValidation"), "<ParentPath/>");
-  EXPECT_EQ(Body("FixValidated", "<ParentPath/>"), "");
+  EXPECT_EQ(Answer("GetValidation"), "<ParentPath/>");
+  EXPECT_EQ(Answer("FixValidated", "<ParentPath/>"), "");
 }
 
 TEST_F(ValidationRequestsTest, GetEventsListsTheEventLogWithItsIconsInEveryAnswer) {
   ASSERT_NO_FATAL_FAILURE(WriteEventLog(std::string()));
-  EXPECT_EQ(Body("GetEvents"), "");
+  EXPECT_EQ(Answer("GetEvents"), "");
 
   ASSERT_NO_FATAL_FAILURE(
       WriteEventLog("Information\r\nDate/Time Stamp\r\nMonday\r\n\r\n"
                     "Warning\r\nHKCU\\Control Panel\\Mouse\r\nValue replaced\r\n\r\n"
                     "Error\r\nC:\\Projects\\plan.txt\r\nAccess denied\r\n\r\n"));
-  EXPECT_EQ(Body("GetEvents"),
+  EXPECT_EQ(Answer("GetEvents"),
             "<Event><Name>1</Name><Type>Warning</Type><Path>HKCU\\Control Panel\\Mouse</Path>"
             "<Message>Value replaced</Message></Event>"
             "<Event><Name>2</Name><Type>Error</Type><Path>C:\\Projects\\plan.txt</Path>"
@@ -124,10 +101,10 @@ TEST_F(ValidationRequestsTest, GetEventsListsTheEventLogWithItsIconsInEveryAnswe
   for (bool executor : {false, true}) {
     SCOPED_TRACE(executor ? "with an executor" : "without an executor");
     ASSERT_NO_FATAL_FAILURE(SetExecutor(executor, true, false));
-    const std::string first = Body("GetEvents", "<Icon Format=\"Path\"/>");
+    const std::string first = Answer("GetEvents", "<Icon Format=\"Path\"/>");
     EXPECT_NE(first.find("<Icon Index=\"1\"><Path"), std::string::npos) << first;
     EXPECT_NE(first.find("<Icon Index=\"0\"><Path"), std::string::npos) << first;
-    EXPECT_EQ(Body("GetEvents", "<Icon Format=\"Path\"/>"), first);
+    EXPECT_EQ(Answer("GetEvents", "<Icon Format=\"Path\"/>"), first);
   }
 }
 
@@ -141,13 +118,13 @@ TEST_F(ValidationRequestsTest, UndoUndoesTheOptionsSentBackSelectedOrEverything)
           .IsFault());
   const std::string named = std::string("<UndoLogPath>") + kUndoFile + "</UndoLogPath>";
   // The undo tree's answer with Colors selected, sent back inside "Undo".
-  const std::string tree = Body("GetUndoTree", named);
+  const std::string tree = Answer("GetUndoTree", named);
   std::string selection = tree.substr(tree.find("<UndoCommand>"));
   const std::string colors = "<Name>Colors</Name><Selected>false</Selected>";
   selection.replace(selection.find(colors), colors.size(),
                     "<Name>Colors</Name><Selected>true</Selected>");
-  EXPECT_EQ(Body("Undo", std::string("<Path>") + kUndoFile + "</Path>" + selection), "");
-  const std::string after = Body("GetUndoTree", named);
+  EXPECT_EQ(Answer("Undo", std::string("<Path>") + kUndoFile + "</Path>" + selection), "");
+  const std::string after = Answer("GetUndoTree", named);
   EXPECT_EQ(after.find("Desktop\\Colors"), std::string::npos) << after;
   EXPECT_NE(after.find("Desktop\\Wallpaper"), std::string::npos) << after;
   EXPECT_NE(after.find("<Path>Mouse</Path>"), std::string::npos) << after;
@@ -157,8 +134,8 @@ TEST_F(ValidationRequestsTest, UndoUndoesTheOptionsSentBackSelectedOrEverything)
                                              "</Type><Value>") +
                                      kUndoFile + "</Value></Option>")
                    .IsFault());
-  EXPECT_EQ(Body("Undo"), "");
-  EXPECT_EQ(Body("GetUndoTree", named), "<ParentPath/>");
+  EXPECT_EQ(Answer("Undo"), "");
+  EXPECT_EQ(Answer("GetUndoTree", named), "<ParentPath/>");
 }
 
 }  // namespace
