@@ -128,12 +128,12 @@ class HandleFixValidatedProcess : public ExecutorStateProcess<MigratableClientPo
 
   // Reading the parameters takes the user's choice into the engine's message tree.
   bool Initialize() override {
-    MessageTree* tree = EngineMessageTree();
-    if (!tree) {
+    tree_ = EngineMessageTree();
+    if (!tree_) {
       GetProcessPackage()->Fail(win::ERROR_INVALID_PARAMETER);
       return false;
     }
-    parameters_ = std::make_unique<FixValidatedParameterInfo>(*tree);
+    parameters_ = std::make_unique<FixValidatedParameterInfo>(*tree_);
     return ReadParametersOrFail(*GetProcessPackage(), *parameters_) &&
            ExecutorStateProcess::Initialize();
   }
@@ -146,13 +146,14 @@ class HandleFixValidatedProcess : public ExecutorStateProcess<MigratableClientPo
                               SettingsTreeManager::kFavrik}) {
       const ShareableReferenceCounterPtr<SettingsTree> tree = trees.GetCurrentTree(kind);
       if (tree && !tree->GetRoot().children.empty())
-        SelectValidatedSettings(*EngineMessageTree(), *tree);
+        SelectValidatedSettings(*tree_, *tree);
     }
     EmptyParameterInfo response;
     return package.Respond(response);
   }
 
  private:
+  MessageTree* tree_ = nullptr;
   std::unique_ptr<FixValidatedParameterInfo> parameters_;
 };
 
