@@ -91,11 +91,14 @@ TEST_F(ValidationRequestsTest, GetEventsListsTheEventLogWithItsIconsInEveryAnswe
       WriteEventLog("Information\r\nDate/Time Stamp\r\nMonday\r\n\r\n"
                     "Warning\r\nHKCU\\Control Panel\\Mouse\r\nValue replaced\r\n\r\n"
                     "Error\r\nC:\\Projects\\plan.txt\r\nAccess denied\r\n\r\n"));
-  EXPECT_EQ(Answer("GetEvents"),
-            "<Event><Name>1</Name><Type>Warning</Type><Path>HKCU\\Control Panel\\Mouse</Path>"
-            "<Message>Value replaced</Message></Event>"
-            "<Event><Name>2</Name><Type>Error</Type><Path>C:\\Projects\\plan.txt</Path>"
-            "<Message>Access denied</Message></Event>");
+  const std::string events =
+      "<Event><Name>1</Name><Type>Warning</Type><Path>HKCU\\Control Panel\\Mouse</Path>"
+      "<Message>Value replaced</Message></Event>"
+      "<Event><Name>2</Name><Type>Error</Type><Path>C:\\Projects\\plan.txt</Path>"
+      "<Message>Access denied</Message></Event>";
+  EXPECT_EQ(Answer("GetEvents"), events);
+  // A list control names the elements it shows; every event is answered whole.
+  EXPECT_EQ(Answer("GetEvents", "<ItemName/><Name/><Type/><Path/><Message/>"), events);
 
   // With and without an executor to hold the icons, each answer sends them again.
   for (bool executor : {false, true}) {
