@@ -1,6 +1,7 @@
 // "GetEvents" and "Undo": the entries of the engine's event log as a list, and the undoing of all
 // or some of what an apply recorded in an undo file. Neither runs beside a migration.
 #include <memory>
+#include <string>
 
 #include "engine/dispatch/check_policies.h"
 #include "engine/dispatch/executor_state_process.h"

@@ -3,6 +3,7 @@
 // which selects the settings concerned for the next apply.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/dispatch/check_policies.h"
 #include "engine/dispatch/executor_state_process.h"
