@@ -1,10 +1,12 @@
 // The list control with the real engine as its translator, initialised with the wizard's own
-// Initialize texts.
+// Initialize texts: the event log ("GetEvents") and the search filters ("GetFilters").
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,14 @@ class ListEngineTest : public EngineClientTest {
       cells.push_back(List().GetCellText(row, column));
     return cells;
   }
+  // Each filter's Name and whether it is selected, from a "GetFilters" answer.
+  static std::map<std::string, bool> Selections(const std::string& body) {
+    std::map<std::string, bool> selections;
+    const std::regex filter("<Name>([^<]*)</Name><Selected>([^<]*)</Selected>");
+    for (std::sregex_iterator it(body.begin(), body.end(), filter), end; it != end; ++it)
+      selections[(*it)[1]] = (*it)[2] == "true";
+    return selections;
+  }
   void Shot(const std::string& name) {
     EXPECT_TRUE(ui::SaveScreenshot(*parent_, screenshots_ / (name + ".png")));
   }
@@ -122,6 +132,42 @@ TEST_F(ListEngineTest, TheEventsTextListsTheEventLogByTheNumberInName) {
   EXPECT_EQ(Column(1)[9], "C:\\Data\\file10.txt");
   EXPECT_EQ(Column(2)[9], "Could not copy");
   Shot("events");
+}
+
+TEST_F(ListEngineTest, TheFiltersTextShowsTheFiltersAndSendsTheirChecksBack) {
+  Engine("CreateKYVFile", "<Path>C:\\out.kyv</Path>");
+  Engine("SetFilters",
+         "<Filter><Name>any</Name><Selected>true</Selected><Match>*.txt</Match><LookIn>C:\\Data"
+         "</LookIn></Filter><Filter><Name>any</Name><Selected>false</Selected><Match>*.dat"
+         "</Match><LookIn>C:\\Data</LookIn></Filter>");
+  Initialize(3533);
+  ASSERT_EQ(List().GetItemCount(), 2);
+  // Checked as the engine sent them.
+  const std::map<std::string, bool> sent = Selections(Engine("GetFilters"));
+  ASSERT_EQ(sent.size(), 2u);
+  std::map<std::string, bool> shown;
+  for (int row = 0; row < List().GetItemCount(); ++row)
+    shown[List().GetItemText(row)] = List().IsRowChecked(row);
+  EXPECT_EQ(shown, sent);
+  Shot("filters");
+
+  // The user swaps the checks; the list's answer to GetFilters, sent to the engine as its
+  // GetFiltersResponse, leaves the engine's filters selected the same way.
+  for (int row = 0; row < List().GetItemCount(); ++row)
+    List().SetRowCheck(row, !List().IsRowChecked(row));
+  win::ComPtr<ITalvoraXML> receiver;
+  win::CreateComObject<engine_client::RecordingReceiver>(receiver.ReleaseAndGetAddressOf());
+  auto* answers = static_cast<engine_client::RecordingReceiver*>(receiver.Get());
+  const win::UniqueBstr ask(win::AnsiToBstr(Request("GetFilters", "")));
+  ASSERT_EQ(control_xml_->ProcessXML(ask.Get(), receiver.Get()), win::S_OK);
+  ASSERT_EQ(answers->Texts().size(), 1u);
+  engine_client::Reply from_list(answers->Texts()[0]);
+  ASSERT_FALSE(from_list.IsFault()) << from_list.FaultString();
+  Engine("GetFiltersResponse", from_list.Body());
+  std::map<std::string, bool> swapped;
+  for (const auto& [name, selected] : sent)
+    swapped[name] = !selected;
+  EXPECT_EQ(Selections(Engine("GetFilters")), swapped);
 }
 
 }  // namespace
