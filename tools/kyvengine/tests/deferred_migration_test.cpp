@@ -29,8 +29,9 @@ using engine_testing::ProgramOutcome;
 using engine_testing::RegistryValue;
 using engine_testing::RunEngineProgram;
 
-// "secret1" as a client sends it, enciphered with the engine's key.
-constexpr char kPassword[] = "<Password>vkWS2ZOU5cg=</Password>";
+// "secret1" as a client sends it, enciphered with the engine's key: the password the command
+// line's runs give as text.
+constexpr char kPassword[] = "<Password>rzRVpxjfAAg=</Password>";
 constexpr char kWrongPassword[] = "<Password>AQIDBAUGBwg=</Password>";
 
 constexpr char kBanner[] = "Talvora Systems Varnell Tan File";
@@ -298,6 +299,16 @@ TEST_F(DeferredMigrationTest, TheCommandLineCreatesAppliesAndUndoes) {
                        {"/D", "C:\\Migration\\ann.kyv", "/T", "ann.qmt", "/PASSWORD", "secret1"});
   ASSERT_EQ(created.status, 0) << created.output;
   CopyKYVFile();
+
+  // The password given as text opens with its enciphered form in a request, and with no other.
+  const ProgramOutcome checked =
+      Soap(Destination(), {std::string("CheckStorageSecurity=<Path>C:\\ann.kyv</Path>") + kPassword,
+                           std::string("LoadKYVFile=<Path>C:\\ann.kyv</Path>") + kPassword});
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  const ProgramOutcome wrong =
+      Soap(Destination(),
+           {std::string("CheckStorageSecurity=<Path>C:\\ann.kyv</Path>") + kWrongPassword});
+  EXPECT_NE(wrong.output.find("<faultcode>86</faultcode>"), std::string::npos) << wrong.output;
 
   const ProgramOutcome refused =
       RunEngineProgram(Destination(), "kyvengine", {"/A", "C:\\ann.kyv", "/PASSWORD", "secret2"});
