@@ -2,11 +2,38 @@
 
 #include <utility>
 
+#include "platform/machine/machine_root.h"
 #include "platform/win/sid.h"
 
 SidCache& SidCache::Instance() {
   static SidCache cache;
+  cache.FollowMachine();
   return cache;
+}
+
+void SidCache::FollowMachine() {
+  std::filesystem::path root;
+  try {
+    root = machine::CurrentRoot();
+  } catch (const machine::MachineError&) {
+  }
+  AutoExclusiveAccess hold(lock_);
+  if (root == root_)
+    return;
+  root_ = std::move(root);
+  // The same identifier may name another account there, or none: the entries stay (identifiers
+  // are told apart by their entry), what was read of them goes.
+  for (SidCacheEntry* entry = head_; entry; entry = entry->next) {
+    if (entry->kind != AccountKind::kUniversalGroup) {
+      entry->kind = AccountKind::kNotLookedUp;
+      entry->name.clear();
+      entry->domain.clear();
+    }
+    entry->groups.clear();
+    entry->group_count = 0;
+    entry->members.clear();
+    entry->member_count = 0;
+  }
 }
 
 SidCache::~SidCache() {

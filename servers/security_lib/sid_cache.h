@@ -1,8 +1,10 @@
 // One entry per distinct security identifier, for the life of the process: what is known of the
-// account behind it (name, domain, kind), filled lazily, and its groups and members once read.
+// account behind it (name, domain, kind), filled lazily, and its groups and members once read,
+// all read again once the process is pointed at another machine.
 #ifndef SERVERS_SECURITY_LIB_SID_CACHE_H_
 #define SERVERS_SECURITY_LIB_SID_CACHE_H_
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +38,7 @@ struct SidCacheEntry {
 // the cache, at process exit.
 class SidCache {
  public:
+  // The process's cache, with what was read on another machine than the current one forgotten.
   static SidCache& Instance();
 
   SidCache() = default;
@@ -53,8 +56,12 @@ class SidCache {
   void ForEach(const std::function<void(SidCacheEntry&)>& visit);
 
  private:
+  void FollowMachine();
+
   VirtualExclusiveAccess<CriticalSection> lock_;
   SidCacheEntry* head_ = nullptr;
+  // The machine folder the entries were read on.
+  std::filesystem::path root_;
 };
 
 #endif  // SERVERS_SECURITY_LIB_SID_CACHE_H_

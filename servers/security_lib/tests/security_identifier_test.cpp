@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/win/account_store.h"
@@ -129,6 +130,28 @@ TEST_F(SecurityIdentifierTest, NamesAreLookedUpOnceThroughTheCache) {
   EXPECT_FALSE(ByName("bob", "WINPC").IsValid());
   EXPECT_FALSE(ByName("Bob").IsValid());
   EXPECT_FALSE(ByName("Nobody").IsValid());
+}
+
+// A process that moves to another machine (as a test program does) names that machine's accounts,
+// even where both machines give the same identifier to different users.
+TEST_F(SecurityIdentifierTest, EachMachineNamesItsOwnAccounts) {
+  const std::string first_sid = MachineSid();
+  const std::string logged_on = first_sid + "-1000";
+  EXPECT_EQ(SecurityIdentifier::Parse(logged_on).GetName(), "Ann");
+  const std::filesystem::path first = machine::CurrentRoot();
+  const std::filesystem::path other = std::filesystem::temp_directory_path() /
+                                      ("vrnl_security_other_" + std::to_string(::getpid())) / "m";
+  machine::MachineTraits traits;
+  traits.computer = "WINPC";
+  traits.user = "Bob";
+  std::filesystem::create_directories(other.parent_path());
+  machine::CreateMachine(other, traits);
+  machine::SetCurrentRoot(other);
+  EXPECT_EQ(MachineSid(), first_sid);
+  EXPECT_EQ(SecurityIdentifier::Parse(logged_on).GetName(), "Bob");
+  machine::SetCurrentRoot(first);
+  EXPECT_EQ(SecurityIdentifier::Parse(logged_on).GetName(), "Ann");
+  std::filesystem::remove_all(other.parent_path());
 }
 
 TEST_F(SecurityIdentifierTest, AccountsOfLongNamedDomainsResolve) {
