@@ -124,6 +124,8 @@ void RegisterComboBoxClasses();
 void RegisterToolTipClass();
 // Registers "msctls_progress32".
 void RegisterProgressClass();
+// Registers "SysAnimate32".
+void RegisterAnimateClass();
 
 }  // namespace ui
 

@@ -58,6 +58,20 @@ class WindowWidget : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
+    // The dialog's own keys are offered to MFC's pre-translation first, as the message loop
+    // offers them before the dialog manager sees them.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+      const win::HWND focus = win::GetFocus();
+      win::MSG pending{focus && win::IsChild(hwnd_, focus) ? focus : hwnd_,
+                       win::WM_KEYDOWN,
+                       static_cast<win::WPARAM>(VirtualKeyOfEvent(*event)),
+                       1,
+                       0,
+                       {}};
+      if (PreTranslateInput(&pending))
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
       win::SendMessage(hwnd_, win::WM_COMMAND, win::MAKEWPARAM(win::IDCANCEL, win::BN_CLICKED),
                        reinterpret_cast<win::LPARAM>(win::GetDlgItem(hwnd_, win::IDCANCEL)));
@@ -495,6 +509,7 @@ void RegisterWindowClasses() {
     RegisterComboBoxClasses();
     RegisterToolTipClass();
     RegisterProgressClass();
+    RegisterAnimateClass();
     RegisterWindowDcs();
     for (const char* name :
          {"#32770", "Button", "Static", "Edit", win::RICHEDIT_CLASS, kPlainWindowClass}) {

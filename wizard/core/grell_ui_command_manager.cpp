@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/app.h"
+#include "platform/ui/property_sheet.h"
 #include "shared/paths/wild_card_string.h"
 
 GrellUICommandManager::GrellUICommandManager() = default;
@@ -49,6 +51,8 @@ bool GrellUICommandManager::Unregister(const std::string& pattern) {
 
 // The pages live in the wizard's property sheet, the UI thread's main window; until the
 // application makes that sheet, no window is one of its pages.
-bool GrellUICommandManager::ActivateTarget(mfc::CWnd*) {
-  return false;
+bool GrellUICommandManager::ActivateTarget(mfc::CWnd* target) {
+  auto* sheet = dynamic_cast<mfc::CPropertySheet*>(mfc::AfxGetMainWnd());
+  auto* page = dynamic_cast<mfc::CPropertyPage*>(target);
+  return sheet && page && sheet->GetPageIndex(page) >= 0 && sheet->SetActivePage(page);
 }

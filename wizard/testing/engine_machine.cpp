@@ -19,7 +19,7 @@ EngineMachine::EngineMachine(const std::string& name, Engine engine)
   machine::CreateMachine(folder_, traits);
   ready_ = true;
   for (const char* server : {"VrnlXmlParser", "KYVScript", "TalvoraStatusImpl", "KYVShortcutMap",
-                             "KYVSecurity", "KYVXMLAccess", "TalvoraXMLBufferImpl"})
+                             "KYVSecurity", "KYVXMLAccess", "TalvoraXMLBufferImpl", "TalvoraControls"})
     ready_ = ready_ && Register(std::string(VRNL_COMPONENTS_DIR "/") + server + ".so");
   ready_ = ready_ && Register(engine == Engine::kReal ? VRNL_COMPONENTS_DIR "/KYVEngineImpl.so"
                                                       : VRNL_ENGINE_DOUBLE);

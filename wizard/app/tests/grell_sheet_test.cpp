@@ -1,0 +1,187 @@
+// The wizard's sheet and page base in the test process, on the engine double: the page walks by
+// readiness, the keys the sheet keeps from the pages, Reset and the loss of the connection.
+#include "wizard/app/grell_sheet.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/ui/app.h"
+#include "platform/ui/input.h"
+#include "shared/values/value_property_manager.h"
+#include "wizard/app/grell_page.h"
+#include "wizard/core/bag_properties.h"
+#include "wizard/core/grell_app.h"
+#include "wizard/core/grell_ui_command_manager.h"
+#include "wizard/core/tests/core_fixture.h"
+#include "wizard/driver/kyv_destination_driver.h"
+#include "wizard/driver/kyv_source_driver.h"
+
+namespace {
+
+constexpr char kProgramFolder[] = "C:\\Program Files\\Varnell Tan";
+
+class GrellSheetTest : public core_testing::CoreTest {
+ protected:
+  void TearDown() override {
+    if (sheet_) {
+      ui::SetMainWindow(nullptr);
+      sheet_.reset();
+    }
+    app_.reset();
+    core_testing::CoreTest::TearDown();
+  }
+
+  // The application with `configuration` in its bag, and its sheet, shown.
+  void Open(const std::string& configuration, bool custom = false) {
+    sheet_.reset();
+    app_.reset();
+    app_ = std::make_unique<CGrellApp>(kProgramFolder);
+    ValuePropertyManager& bag = app_->GetPropertyBag();
+    bag_properties::SetText(bag, "Configuration", configuration);
+    bag_properties::SetText(bag, "DefaultConfiguration", configuration);
+    if (configuration == "Apply")
+      bag_properties::SetText(bag, "ActivatePage", "ProgressPage");
+    if (custom)
+      bag.Add(ValueProperty("CustomMigration", true, true, true));
+    sheet_ = std::make_unique<GrellSheet>(&bag, nullptr);
+    ui::SetMainWindow(sheet_.get());
+    ASSERT_TRUE(sheet_->Create());
+  }
+
+  GrellPage* Active() { return dynamic_cast<GrellPage*>(sheet_->GetActivePage()); }
+  std::string ActiveName() { return Active() ? Active()->GetName() : std::string(); }
+
+  // Presses one of the active page's own buttons until the page stays; the pages passed.
+  std::vector<std::string> Walk(int button) {
+    std::vector<std::string> walk{ActiveName()};
+    for (int step = 0; step < 12; ++step) {
+      EXPECT_TRUE(ui::PressButton(Active()->m_hWnd, button));
+      ui::ProcessPendingEvents();
+      if (ActiveName() == walk.back())
+        break;
+      walk.push_back(ActiveName());
+    }
+    return walk;
+  }
+
+  std::unique_ptr<CGrellApp> app_;
+  std::unique_ptr<GrellSheet> sheet_;
+};
+
+TEST_F(GrellSheetTest, NextAndBackWalkThePagesOfTheFlow) {
+  struct Case {
+    const char* configuration;
+    bool custom;
+    std::vector<std::string> walk;
+  };
+  const Case cases[] = {
+      {"Server",
+       false,
+       {"WelcomePage", "MigrationMethodPage", "ProtectSourcePage", "SourceProgressPage"}},
+      {"Client",
+       false,
+       {"WelcomePage", "MigrationMethodPage", "SelectSourcePage", "MigrationTypePage",
+        "ProgressPage", "MigrationEventsPage"}},
+      {"Deferred",
+       false,
+       {"WelcomePage", "MigrationMethodPage", "FileNamePage", "MigrationTypePage", "ProgressPage",
+        "MigrationEventsPage"}},
+      {"Deferred",
+       true,
+       {"WelcomePage", "MigrationMethodPage", "FileNamePage", "MigrationTypePage",
+        "CustomMigrationPage", "ProgressPage", "MigrationEventsPage"}},
+      // Opens on the page "ActivatePage" names.
+      {"Apply", false, {"ProgressPage", "MigrationEventsPage"}},
+      // Compared exactly: no page but the two that belong to every flow is ready.
+      {"client", false, {"WelcomePage", "MigrationMethodPage"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.configuration) + (c.custom ? " custom" : ""));
+    Open(c.configuration, c.custom);
+    const std::vector<std::string> forward = Walk(GrellPage::kNextButton);
+    EXPECT_EQ(forward, c.walk);
+    const std::vector<std::string> back = Walk(GrellPage::kBackButton);
+    std::vector<std::string> expected(c.walk.rbegin(), c.walk.rend());
+    if (std::string(c.configuration) == "Apply")
+      expected = {"MigrationEventsPage", "ProgressPage", "MigrationMethodPage", "WelcomePage"};
+    EXPECT_EQ(back, expected);
+  }
+}
+
+TEST_F(GrellSheetTest, APageThatIsNotReadyIsNeverShown) {
+  Open("Server");
+  GrellUICommandManager& commands = app_->GetUICommandManager();
+  EXPECT_TRUE(commands.Execute("ProtectSourcePage"));
+  EXPECT_EQ(ActiveName(), "ProtectSourcePage");
+  for (const char* page : {"FileNamePage", "SelectSourcePage", "CustomMigrationPage"}) {
+    EXPECT_FALSE(commands.Execute(page)) << page;
+    EXPECT_EQ(ActiveName(), "ProtectSourcePage");
+  }
+  EXPECT_TRUE(commands.Execute("WelcomePage"));
+  EXPECT_EQ(ActiveName(), "WelcomePage");
+}
+
+TEST_F(GrellSheetTest, EscapeKeepsTheWizardAndLettersReachTheEdit) {
+  Open("Deferred");
+  ASSERT_TRUE(app_->GetUICommandManager().Execute("FileNamePage"));
+  mfc::CWnd* edit = Active()->GetDlgItem(3753);
+  ASSERT_TRUE(edit);
+  ui::PressKey(edit->m_hWnd, win::VK_ESCAPE);
+  ui::ProcessPendingEvents();
+  EXPECT_FALSE(sheet_->IsEnded());
+  ui::TypeText(edit->m_hWnd, "n");
+  ui::ProcessPendingEvents();
+  EXPECT_EQ(edit->GetWindowText(), "n");
+  EXPECT_EQ(ActiveName(), "FileNamePage");
+}
+
+TEST_F(GrellSheetTest, ResetCancelsTheDriverAndStartsAgainOnTheWelcomePage) {
+  // The configuration that Reset runs again needs the template beside the program.
+  const std::filesystem::path folder =
+      machine_->GetFolder() / "drive_c" / "Program Files" / "Varnell Tan";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "TypicalMigration.qmt") << "<template/>";
+  Open("Deferred");
+  app_->AttachEngineDriver(KYVEngineDriverPtr(new CreateKYVFileDriver));
+  const KYVEngineDriverPtr before = app_->GetEngineDriver();
+  ASSERT_TRUE(app_->GetUICommandManager().Execute("MigrationMethodPage"));
+  sheet_->SendMessage(win::WM_COMMAND, GrellSheet::kResetCommand);
+  EXPECT_EQ(Requests(*before).back().method, "Cancel");
+  EXPECT_NE(app_->GetEngineDriver(), before);
+  EXPECT_EQ(ActiveName(), "WelcomePage");
+  EXPECT_EQ(bag_properties::GetText(&app_->GetPropertyBag(), "DefaultConfiguration"), "Deferred");
+  // The sheet listens to the fresh driver's engine.
+  EXPECT_TRUE(sheet_->IsAttached());
+}
+
+TEST_F(GrellSheetTest, ALostConnectionIsToldAndResets) {
+  struct Case {
+    KYVEngineDriver* driver;
+    const char* told;
+  };
+  const Case cases[] = {
+      {new ClientEngineDriver, "box:You were disconnected from the source machine."},
+      {new ServerEngineDriver, "box:You were disconnected from the destination machine."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    Open("Client");
+    ui::Responder::Instance().Reset();
+    app_->AttachEngineDriver(KYVEngineDriverPtr(c.driver));
+    ASSERT_TRUE(sheet_->IsAttached());
+    ASSERT_TRUE(app_->GetUICommandManager().Execute("MigrationMethodPage"));
+    ASSERT_EQ(Control(*app_->GetEngineDriver())->FireConnected(0), win::S_OK);
+    // The event's thread went on; the box and the reset come from the UI thread's queue.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ActiveName() != "WelcomePage" && std::chrono::steady_clock::now() < deadline) {
+      ui::ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.told});
+    EXPECT_EQ(ActiveName(), "WelcomePage");
+  }
+}
+
+}  // namespace
