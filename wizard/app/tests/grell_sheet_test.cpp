@@ -24,6 +24,14 @@ constexpr char kProgramFolder[] = "C:\\Program Files\\Varnell Tan";
 
 class GrellSheetTest : public core_testing::CoreTest {
  protected:
+  void SetUp() override {
+    core_testing::CoreTest::SetUp();
+    // The configuration that Reset runs again needs the template beside the program.
+    const std::filesystem::path folder =
+        machine_->GetFolder() / "drive_c" / "Program Files" / "Varnell Tan";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "TypicalMigration.qmt") << "<template/>";
+  }
   void TearDown() override {
     if (sheet_) {
       ui::SetMainWindow(nullptr);
@@ -138,11 +146,6 @@ TEST_F(GrellSheetTest, EscapeKeepsTheWizardAndLettersReachTheEdit) {
 }
 
 TEST_F(GrellSheetTest, ResetCancelsTheDriverAndStartsAgainOnTheWelcomePage) {
-  // The configuration that Reset runs again needs the template beside the program.
-  const std::filesystem::path folder =
-      machine_->GetFolder() / "drive_c" / "Program Files" / "Varnell Tan";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "TypicalMigration.qmt") << "<template/>";
   Open("Deferred");
   app_->AttachEngineDriver(KYVEngineDriverPtr(new CreateKYVFileDriver));
   const KYVEngineDriverPtr before = app_->GetEngineDriver();
