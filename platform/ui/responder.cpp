@@ -4,10 +4,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
 #include "platform/ui/gui.h"
 #include "platform/ui/message_box_info.h"
@@ -75,8 +78,40 @@ Responder::Responder() : state_(std::make_unique<State>()) {}
 Responder::~Responder() = default;
 
 Responder& Responder::Instance() {
-  static auto* responder = new Responder;
+  static auto* responder = [] {
+    auto* made = new Responder;
+    made->ReadEnvironment();
+    return made;
+  }();
   return *responder;
+}
+
+void Responder::ReadEnvironment() {
+  if (const char* folder = std::getenv("VRNL_SCREENSHOTS"); folder && *folder)
+    SetScreenshotFolder(folder);
+  const char* script = std::getenv("VRNL_RESPONDER_SCRIPT");
+  if (!script || !*script)
+    return;
+  std::ifstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "box ANSWER TEXT" or "dialog BUTTON CAPTION": the rest of the line is the text part.
+    std::istringstream words(line);
+    std::string kind;
+    int answer = 0;
+    if (!(words >> kind >> answer))
+      continue;
+    std::string part;
+    std::getline(words >> std::ws, part);
+    if (kind == "box")
+      AnswerNextBox(part, answer);
+    else if (kind == "dialog")
+      OnNextDialog(part, [answer](win::HWND dialog) {
+        if (!PressButton(dialog, answer))
+          win::SendMessage(dialog, win::WM_COMMAND,
+                           win::MAKEWPARAM(static_cast<win::WORD>(answer), win::BN_CLICKED), 0);
+      });
+  }
 }
 
 void Responder::AnswerNextBox(std::string text_part, int answer) {

@@ -2,6 +2,9 @@
 // script it, and records every box and dialog shown (text, buttons, icon, answer) and every
 // beep. Without a rule, an unattended process answers a message box with its default button
 // and a dialog with IDCANCEL; with a person at the screen, only rules answer.
+// A program started by a test takes its rules from the file VRNL_RESPONDER_SCRIPT names, one a
+// line in order ("box ANSWER TEXT-PART" or "dialog BUTTON-ID CAPTION-PART"), and saves its
+// screenshots into the folder VRNL_SCREENSHOTS names.
 #ifndef PLATFORM_UI_RESPONDER_H_
 #define PLATFORM_UI_RESPONDER_H_
 
@@ -53,6 +56,7 @@ class Responder {
 
  private:
   Responder();
+  void ReadEnvironment();
   ~Responder();
   struct State;
   std::unique_ptr<State> state_;

@@ -1,5 +1,6 @@
 #include "wizard/core/grell_app.h"
 
+#include "platform/ui/property_sheet.h"
 #include "shared/crypto/encrypted_data.h"
 #include "shared/values/value_property_manager.h"
 #include "wizard/core/grell_options_manager.h"

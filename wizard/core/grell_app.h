@@ -13,11 +13,15 @@
 
 class GrellUICommandManager;
 class ValuePropertyManager;
+namespace mfc {
+class CPropertySheet;
+}
 
 class CGrellApp {
  public:
-  // Becomes the process's application object until destroyed.
-  explicit CGrellApp(const std::string& program_folder);
+  // Becomes the process's application object until destroyed. The program's start-up finds its
+  // own folder; tests give one.
+  explicit CGrellApp(const std::string& program_folder = std::string());
   CGrellApp(const CGrellApp&) = delete;
   CGrellApp& operator=(const CGrellApp&) = delete;
   // Cancels what the attached driver still does, then releases it.
@@ -40,10 +44,23 @@ class CGrellApp {
   // earlier mode switch again and forgets the connection password.
   void ResetMigration();
 
+  // The program's start-up, up to the end of the modal sheet; always false, so that the
+  // shut-down follows. Defined with the program (wizard/app).
+  bool InitInstance(const std::string& command_line);
+  // The shut-down in its fixed order, then the restart a migration asked for.
+  int ExitInstance();
+  const std::string& GetCommandLineText() const { return command_line_; }
+
   bool restart_requested = false;
 
  private:
   void CancelDriver();
+  void FindProgramFolder();
+  void RegisterComponents();
+  bool IsOnlyInstance();
+  void ActivateRunningInstance();
+  bool CheckRequiredComponents();
+  void RestartWindowsIfRequested();
 
   std::unique_ptr<GrellUICommandManager> commands_;
   std::unique_ptr<ValuePropertyManager> bag_;
@@ -51,6 +68,9 @@ class CGrellApp {
   std::string program_folder_;
   GrellStatePtr state_;
   GrellTaskRunner task_runner_;
+  std::unique_ptr<mfc::CPropertySheet> sheet_;
+  win::HANDLE instance_mutex_ = nullptr;
+  std::string command_line_;
 };
 
 #endif  // WIZARD_CORE_GRELL_APP_H_
