@@ -236,14 +236,10 @@ bool CPropertySheet::MakeWindow(CWnd* owner, bool visible) {
   const int count = IsWizard() ? 4 : 2;
   for (int i = count - 1; i >= 0; --i) {
     x -= kButtonWidth + kButtonGap;
-    auto* button = new CWnd;
-    button->CreateEx(0, "Button", buttons[i].text,
-                     win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP,
-                     win::RECT{x, height + (kButtonRow - kButtonHeight) / 2, x + kButtonWidth,
-                               height + (kButtonRow + kButtonHeight) / 2},
-                     this, static_cast<win::UINT>(buttons[i].id));
-    button->Detach();
-    delete button;
+    win::CreateWindowEx(
+        0, "Button", buttons[i].text, win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP, x,
+        height + (kButtonRow - kButtonHeight) / 2, kButtonWidth, kButtonHeight, m_hWnd,
+        reinterpret_cast<win::HMENU>(static_cast<win::UINT_PTR>(buttons[i].id)), nullptr, nullptr);
   }
   if (IsWizard())
     SetWizardButtons(win::PSWIZB_BACK | win::PSWIZB_NEXT);

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 using engine_testing::ShellQuoted;
 
 constexpr char kEulaKey[] = "HKLM\\SOFTWARE\\Talvora Systems\\Varnell Tan Pro\\4.0\\Settings";
+// The engine's class, registered from the program's Components folder.
+constexpr char kEngineClass[] =
+    "HKCR\\CLSID\\{C313A386-DBC6-41F6-888A-7E4854A06C09}\\InprocServer32";
 
 class ProgramStartupTest : public ::testing::Test {
  protected:
@@ -61,6 +64,18 @@ class ProgramStartupTest : public ::testing::Test {
   fs::path folder_;
   fs::path machine_;
 };
+
+TEST_F(ProgramStartupTest, TheLicenceIsAskedOnceAndTheSheetOpensOnTheWelcomePage) {
+  // Agree, then close the wizard from its welcome page.
+  EXPECT_EQ(Start("first", {"dialog 3801 License Agreement", "dialog 2 Varnell Tan Pro"}),
+            (std::vector<std::string>{"1-Varnell_Tan_Pro_License_Agreement.png",
+                                      "2-Varnell_Tan_Pro.png"}));
+  EXPECT_EQ(engine_testing::RegistryValue(machine_, kEulaKey, "Eula"), "0x1");
+  EXPECT_NE(engine_testing::RegistryValue(machine_, kEngineClass, ""), "");
+  // Agreed once: the next start goes straight to the sheet.
+  EXPECT_EQ(Start("second", {"dialog 2 Varnell Tan Pro"}),
+            std::vector<std::string>{"1-Varnell_Tan_Pro.png"});
+}
 
 TEST_F(ProgramStartupTest, WithoutItsComponentsTheProgramSaysSoAndEnds) {
   // A program folder without Components on a machine where nothing is registered.
