@@ -36,6 +36,14 @@ class ExecutorStateProcess : public RegisterableProcess {
     ExecTalvoraProcess::Finish();
   }
 
+ protected:
+  // The Initialize of a handler with parameters: reads them (fault 87 when they cannot be
+  // read), then checks the executor as Initialize does.
+  bool ReadParametersAndInitialize(ParameterInfo& parameters) {
+    return ReadParametersOrFail(*GetProcessPackage(), parameters) &&
+           ExecutorStateProcess::Initialize();
+  }
+
  private:
   bool keeps_migration_status_ = false;
 };

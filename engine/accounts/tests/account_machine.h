@@ -17,11 +17,10 @@
 #include "platform/win/net_accounts.h"
 #include "platform/win/registry.h"
 #include "platform/win/sid.h"
+#include "servers/testing/profile_list_entry.h"
 
 namespace account_testing {
 
-inline constexpr char kProfileList[] =
-    "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 inline constexpr char kWinlogon[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
 // Registers a server of the build's Components folder by its own DllRegisterServer.
@@ -74,19 +73,7 @@ inline void AddAccount(const std::string& name, bool domain, const std::string& 
   std::filesystem::create_directories(profile / "Desktop");
   std::ofstream(profile / "NTUSER.DAT")
       << "WINE REGISTRY Version 2\n\n[Software\\\\Sample] 0\n\"Owner\"=\"" << name << "\"\n";
-  const std::string entry = std::string(kProfileList) + "\\" + sid;
-  const std::string image = "%SystemDrive%\\Documents and Settings\\" + folder;
-  win::HKEY key = nullptr;
-  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0,
-                                win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            0);
-  win::RegSetValueEx(key, "ProfileImagePath", 0, win::REG_EXPAND_SZ,
-                     reinterpret_cast<const win::BYTE*>(image.c_str()),
-                     static_cast<win::DWORD>(image.size() + 1));
-  auto bytes = win::SidFromText(sid);
-  win::RegSetValueEx(key, "SID", 0, win::REG_BINARY, bytes->data(),
-                     static_cast<win::DWORD>(bytes->size()));
-  win::RegCloseKey(key);
+  server_testing::AddProfileListEntry(sid, "%SystemDrive%\\Documents and Settings\\" + folder);
 }
 
 // The machine joined to CORP, with the profiles of the local user Ann and of carol of CORP; the

@@ -12,8 +12,8 @@
 #include "engine/module/tests/engine_client.h"
 #include "engine/module/tests/handlers/test_requests.h"
 #include "platform/win/account_store.h"
-#include "platform/win/registry.h"
 #include "platform/win/sid.h"
+#include "servers/testing/profile_list_entry.h"
 
 namespace engine_client {
 namespace {
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 constexpr char kAll[] = "All user profiles on source machine";
 constexpr char kDomains[] = "All domain user profiles on source machine";
 constexpr char kLocals[] = "All local user profiles on source machine";
-constexpr char kProfileList[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 
 // A request item; `sub_tree` inside its SubTree when given.
 std::string Item(const std::string& name,
@@ -68,19 +67,7 @@ class UserTreeRequestsTest : public EngineClientTest {
     const fs::path home = machine_dir_ / "drive_c" / "Documents and Settings" / folder;
     fs::create_directories(home / "Desktop");
     std::ofstream(home / "NTUSER.DAT") << "WINE REGISTRY Version 2\n\n";
-    const std::string image = "%SystemDrive%\\Documents and Settings\\" + folder;
-    win::HKEY entry = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
-                                  (std::string(kProfileList) + "\\" + sid).c_str(), 0, nullptr, 0,
-                                  win::KEY_ALL_ACCESS, nullptr, &entry, nullptr),
-              0);
-    win::RegSetValueEx(entry, "ProfileImagePath", 0, win::REG_EXPAND_SZ,
-                       reinterpret_cast<const win::BYTE*>(image.c_str()),
-                       static_cast<win::DWORD>(image.size() + 1));
-    const auto bytes = win::SidFromText(sid);
-    win::RegSetValueEx(entry, "SID", 0, win::REG_BINARY, bytes->data(),
-                       static_cast<win::DWORD>(bytes->size()));
-    win::RegCloseKey(entry);
+    server_testing::AddProfileListEntry(sid, "%SystemDrive%\\Documents and Settings\\" + folder);
   }
 
   void SetUp() override {

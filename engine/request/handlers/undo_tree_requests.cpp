@@ -24,8 +24,7 @@ class HandleGetUndoTreeProcess : public StatusResettingHandler {
   // Reading the parameters opens the undo file.
   bool Initialize() override {
     parameters_ = std::make_unique<UndoTreeParameterInfo>();
-    return ReadParametersOrFail(*GetProcessPackage(), *parameters_) &&
-           StatusResettingHandler::Initialize();
+    return ReadParametersAndInitialize(*parameters_);
   }
 
   bool Execute() override {

@@ -51,8 +51,7 @@ class HandleGetUserTreeProcess : public HandleGetTreeProcess {
 
   bool Initialize() override {
     parameters_ = MakeParameters();
-    return ReadParametersOrFail(*GetProcessPackage(), *parameters_) &&
-           HandleGetTreeProcess::Initialize();
+    return ReadParametersAndInitialize(*parameters_);
   }
 
   bool Execute() override {
@@ -85,8 +84,7 @@ class HandleSetUserTreeProcess : public HandleSetTreeProcess {
 
   bool Initialize() override {
     parameters_ = MakeParameters();
-    return ReadParametersOrFail(*GetProcessPackage(), *parameters_) &&
-           HandleSetTreeProcess::Initialize();
+    return ReadParametersAndInitialize(*parameters_);
   }
 
   // The tree takes the request's selection in place of its own; when that selects other

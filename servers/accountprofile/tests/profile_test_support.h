@@ -20,6 +20,7 @@
 #include "platform/win/registry.h"
 #include "platform/win/sid.h"
 #include "servers/accountprofile/account_profile_interfaces.h"
+#include "servers/testing/profile_list_entry.h"
 #include "servers/testing/server_machine_test.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
@@ -83,7 +84,7 @@ inline UniqueBstr Bstr(const std::string& text) {
   return UniqueBstr(win::AnsiToBstr(text));
 }
 
-constexpr char kProfileList[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+using server_testing::kProfileList;
 
 class AccountProfileTest : public server_testing::ServerMachineTest {
  protected:
@@ -121,20 +122,8 @@ class AccountProfileTest : public server_testing::ServerMachineTest {
       std::ofstream(Profiles() / folder / "NTUSER.DAT")
           << "WINE REGISTRY Version 2\n\n[Software\\\\Sample] 0\n\"Owner\"=\"" << name << "\"\n";
     }
-    const std::string image =
-        under_profiles ? "%SystemDrive%\\Documents and Settings\\" + folder : folder;
-    win::HKEY entry = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE,
-                                  (std::string(kProfileList) + "\\" + sid).c_str(), 0, nullptr, 0,
-                                  win::KEY_ALL_ACCESS, nullptr, &entry, nullptr),
-              0);
-    win::RegSetValueEx(entry, "ProfileImagePath", 0, win::REG_EXPAND_SZ,
-                       reinterpret_cast<const win::BYTE*>(image.c_str()),
-                       static_cast<win::DWORD>(image.size() + 1));
-    auto bytes = win::SidFromText(sid);
-    win::RegSetValueEx(entry, "SID", 0, win::REG_BINARY, bytes->data(),
-                       static_cast<win::DWORD>(bytes->size()));
-    win::RegCloseKey(entry);
+    server_testing::AddProfileListEntry(
+        sid, under_profiles ? "%SystemDrive%\\Documents and Settings\\" + folder : folder);
   }
 
   static bool EntryExists(const std::string& sid) {
