@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/res/resource.h"
+#include "platform/res/version_node.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
 #include "platform/win/library.h"
@@ -102,53 +103,6 @@ std::optional<std::vector<BYTE>> VersionResource(const char* file_name) {
   return std::vector<BYTE>(data, data + SizeofResource(file.module(), resource));
 }
 
-WORD WordAt(const BYTE* block, std::size_t at) {
-  return static_cast<WORD>(block[at] | (block[at + 1] << 8));
-}
-
-// One node of the version tree.
-struct Node {
-  std::size_t start;
-  std::size_t end;  // start + wLength
-  WORD value_length;
-  WORD type;
-  std::u16string key;
-  std::size_t value;
-  std::size_t value_bytes;
-  std::size_t children;
-};
-
-std::size_t Align(std::size_t at) {
-  return (at + 3) & ~std::size_t{3};
-}
-
-std::optional<Node> ReadNode(const BYTE* block, std::size_t at, std::size_t limit) {
-  if (at + 6 > limit)
-    return std::nullopt;
-  Node node;
-  node.start = at;
-  node.end = at + WordAt(block, at);
-  node.value_length = WordAt(block, at + 2);
-  node.type = WordAt(block, at + 4);
-  if (node.end > limit || node.end < at + 6)
-    return std::nullopt;
-  std::size_t p = at + 6;
-  for (;; p += 2) {
-    if (p + 2 > node.end)
-      return std::nullopt;
-    char16_t c = WordAt(block, p);
-    if (!c)
-      break;
-    node.key.push_back(c);
-  }
-  node.value = Align(p + 2);
-  node.value_bytes = node.type == 1 ? 2 * std::size_t{node.value_length} : node.value_length;
-  if (node.value + node.value_bytes > node.end)
-    node.value_bytes = node.value > node.end ? 0 : node.end - node.value;
-  node.children = Align(node.value + node.value_bytes);
-  return node;
-}
-
 bool KeyEquals(const std::u16string& key, std::string_view name) {
   if (key.size() != name.size())
     return false;
@@ -201,8 +155,8 @@ BOOL VerQueryValue(const void* block, const char* sub_block, void** buffer, UINT
   *buffer = nullptr;
   *length = 0;
   const auto* bytes = static_cast<const BYTE*>(block);
-  std::size_t total = WordAt(bytes, 0);
-  auto node = ReadNode(bytes, 0, total);
+  std::size_t total = VersionWordAt(bytes, 0);
+  auto node = ReadVersionNode(bytes, 0, total);
   if (!node)
     return FALSE;
   std::string_view path = sub_block;
@@ -214,16 +168,16 @@ BOOL VerQueryValue(const void* block, const char* sub_block, void** buffer, UINT
     std::size_t slash = path.find('\\');
     std::string_view name = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
-    std::optional<Node> found;
+    std::optional<VersionNode> found;
     for (std::size_t at = node->children; at + 6 <= node->end;) {
-      auto child = ReadNode(bytes, at, node->end);
+      auto child = ReadVersionNode(bytes, at, node->end);
       if (!child)
         return FALSE;
       if (KeyEquals(child->key, name)) {
         found = child;
         break;
       }
-      at = Align(child->end);
+      at = AlignVersionOffset(child->end);
     }
     if (!found) {
       SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -237,7 +191,7 @@ BOOL VerQueryValue(const void* block, const char* sub_block, void** buffer, UINT
     BYTE* ansi = base + total + node->value / 2;
     std::size_t count = node->value_bytes / 2;
     for (std::size_t i = 0; i < count; ++i) {
-      char16_t c = WordAt(bytes, node->value + 2 * i);
+      char16_t c = VersionWordAt(bytes, node->value + 2 * i);
       ansi[i] = static_cast<BYTE>(WideCharToAnsi(c).value_or('?'));
     }
     *buffer = ansi;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/res/version_node.h"
 #include "platform/win/codepage.h"
 #include "platform/win/date_format.h"
 #include "platform/win/library.h"
@@ -12,62 +13,6 @@
 namespace {
 
 constexpr std::uint32_t kNeutralLanguage = 0x0400;
-
-std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::size_t Align(std::size_t at) {
-  return (at + 3) & ~std::size_t{3};
-}
-
-// One entry of the UNICODE layout: length, value length, type, key, padding, value, children.
-struct Node {
-  std::size_t end = 0;
-  std::uint16_t value_length = 0;
-  std::uint16_t type = 0;
-  std::u16string key;
-  std::size_t value = 0;
-  std::size_t children = 0;
-};
-
-std::optional<Node> ReadNode(const std::vector<std::uint8_t>& bytes,
-                             std::size_t at,
-                             std::size_t limit) {
-  if (at + 6 > limit)
-    return std::nullopt;
-  Node node;
-  node.end = at + WordAt(bytes, at);
-  node.value_length = WordAt(bytes, at + 2);
-  node.type = WordAt(bytes, at + 4);
-  if (node.end > limit || node.end < at + 6)
-    return std::nullopt;
-  std::size_t p = at + 6;
-  for (;; p += 2) {
-    if (p + 2 > node.end)
-      return std::nullopt;
-    char16_t c = WordAt(bytes, p);
-    if (!c)
-      break;
-    node.key.push_back(c);
-  }
-  node.value = Align(p + 2);
-  std::size_t value_bytes = node.type == 1 ? 2 * std::size_t{node.value_length} : node.value_length;
-  node.children = std::min(Align(node.value + value_bytes), node.end);
-  return node;
-}
-
-std::vector<Node> Children(const std::vector<std::uint8_t>& bytes, const Node& parent) {
-  std::vector<Node> children;
-  for (std::size_t at = parent.children; at + 6 <= parent.end;) {
-    auto child = ReadNode(bytes, at, parent.end);
-    if (!child)
-      break;
-    children.push_back(*child);
-    at = Align(child->end);
-  }
-  return children;
-}
 
 }  // namespace
 
@@ -175,27 +120,26 @@ std::vector<FileVersionInfo::Entry> FileVersionInfo::Entries(
     return entries;
   VersionTranslation t = translation.IsValid() ? translation : GetDefaultTranslation();
   const auto& bytes = *resource_;
-  std::size_t total = std::min<std::size_t>(WordAt(bytes, 0), bytes.size());
-  auto root = ReadNode(bytes, 0, total);
+  std::size_t total = std::min<std::size_t>(win::VersionWordAt(bytes.data(), 0), bytes.size());
+  auto root = win::ReadVersionNode(bytes.data(), 0, total);
   if (!root)
     return entries;
   std::u16string table = win::AnsiToWide(t.Text());
-  for (const auto& info : Children(bytes, *root)) {
+  for (const auto& info : win::VersionNodeChildren(bytes.data(), *root)) {
     if (info.key != u"StringFileInfo")
       continue;
-    for (const auto& string_table : Children(bytes, info)) {
+    for (const auto& string_table : win::VersionNodeChildren(bytes.data(), info)) {
       if (win::WideToAnsi(string_table.key).value_or("") != t.Text() && string_table.key != table)
         continue;
-      for (const auto& value : Children(bytes, string_table)) {
+      for (const auto& value : win::VersionNodeChildren(bytes.data(), string_table)) {
         Entry entry;
         entry.name = win::WideToAnsi(value.key).value_or("?");
         entry.text = value.type == 1;
-        std::size_t count = entry.text ? 2 * std::size_t{value.value_length} : value.value_length;
-        count = std::min(count, value.end > value.value ? value.end - value.value : 0);
+        const std::size_t count = value.value_bytes;
         if (entry.text) {
           std::u16string wide;
           for (std::size_t i = 0; i + 1 < count; i += 2) {
-            char16_t c = WordAt(bytes, value.value + i);
+            char16_t c = win::VersionWordAt(bytes.data(), value.value + i);
             if (!c)
               break;
             wide.push_back(c);
@@ -274,8 +218,8 @@ bool FileVersionInfo::operator==(const FileVersionInfo& other) const {
   if (!resource_ || !other.resource_)
     return !resource_ && !other.resource_;
   // The resource's own bytes; the room behind them is scratch space of VerQueryValue.
-  std::size_t size = WordAt(*resource_, 0);
-  return size == WordAt(*other.resource_, 0) && size <= resource_->size() &&
+  std::size_t size = win::VersionWordAt(resource_->data(), 0);
+  return size == win::VersionWordAt(other.resource_->data(), 0) && size <= resource_->size() &&
          size <= other.resource_->size() &&
          std::equal(resource_->begin(), resource_->begin() + size, other.resource_->begin());
 }
