@@ -1,14 +1,19 @@
 #include "platform/machine/drive_table.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "platform/machine/atomic_file.h"
@@ -77,8 +82,32 @@ std::filesystem::path DriveTablePath(const std::filesystem::path& root) {
   return StateFolder(root) / "drives.ini";
 }
 
-std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
-  auto file = DriveTablePath(root);
+namespace {
+
+// What tells one content of the table file from another: the file is only ever replaced whole,
+// by a rename, so a change gives it another inode, and an edit in place changes its times.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0)
+    return std::nullopt;
+  auto nanoseconds = [](const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+  };
+  return FileStamp{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                   nanoseconds(info.st_ctim)};
+}
+
+std::vector<DriveRecord> ParseDriveTable(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::vector<DriveRecord> records;
   if (!in)
@@ -137,6 +166,32 @@ std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
   }
   std::sort(records.begin(), records.end(),
             [](const auto& a, const auto& b) { return a.letter < b.letter; });
+  return records;
+}
+
+}  // namespace
+
+// Every file operation asks for the table (free space, serial numbers): it is read again only
+// when the file changed.
+std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
+  struct Parsed {
+    FileStamp stamp;
+    std::vector<DriveRecord> records;
+  };
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, Parsed> parsed;
+  const auto file = DriveTablePath(root);
+  const std::optional<FileStamp> stamp = StampOf(file);
+  std::lock_guard lock(mutex);
+  if (!stamp) {
+    parsed.erase(file);
+    return ParseDriveTable(file);
+  }
+  auto found = parsed.find(file);
+  if (found != parsed.end() && found->second.stamp == *stamp)
+    return found->second.records;
+  std::vector<DriveRecord> records = ParseDriveTable(file);
+  parsed[file] = Parsed{*stamp, records};
   return records;
 }
 
