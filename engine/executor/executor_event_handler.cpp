@@ -5,34 +5,6 @@
 #include "platform/com/event_sink.h"
 #include "platform/com/variant.h"
 
-win::HRESULT ExecutorEventHandler::QueryInterface(win::REFIID iid, void** object) {
-  if (!object)
-    return win::E_POINTER;
-  if (iid == kyvscript::IScriptEvents::kIid || iid == win::IID_IUnknown ||
-      iid == win::IID_IDispatch) {
-    *object = static_cast<kyvscript::IScriptEvents*>(this);
-    return win::S_OK;
-  }
-  *object = nullptr;
-  return win::E_NOINTERFACE;
-}
-
-win::HRESULT ExecutorEventHandler::GetTypeInfoCount(win::UINT*) {
-  return win::E_NOTIMPL;
-}
-
-win::HRESULT ExecutorEventHandler::GetTypeInfo(win::UINT, win::LCID, win::ITypeInfo**) {
-  return win::E_NOTIMPL;
-}
-
-win::HRESULT ExecutorEventHandler::GetIDsOfNames(win::REFIID,
-                                                 win::LPOLESTR*,
-                                                 win::UINT,
-                                                 win::LCID,
-                                                 win::DISPID*) {
-  return win::E_NOTIMPL;
-}
-
 win::HRESULT ExecutorEventHandler::Invoke(win::DISPID id,
                                           win::REFIID,
                                           win::LCID,

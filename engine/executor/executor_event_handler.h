@@ -6,11 +6,13 @@
 #define ENGINE_EXECUTOR_EXECUTOR_EVENT_HANDLER_H_
 
 #include "platform/com/com_ptr.h"
+#include "platform/com/scoped_event_sink.h"
 #include "script/server/script_interfaces.h"
 
 class ExecutorThread;
 
-class ExecutorEventHandler : public kyvscript::IScriptEvents {
+// The handler is not counted: it lives exactly as long as its scope.
+class ExecutorEventHandler : public win::ScopedEventSink<kyvscript::IScriptEvents> {
  public:
   static constexpr win::DWORD kUnadvisedCookie = 0xFEFEFEFE;
 
@@ -19,17 +21,6 @@ class ExecutorEventHandler : public kyvscript::IScriptEvents {
   ExecutorEventHandler& operator=(const ExecutorEventHandler&) = delete;
   virtual ~ExecutorEventHandler() = default;
 
-  win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
-  // The handler is not counted: it lives exactly as long as its scope.
-  win::ULONG AddRef() override { return 1; }
-  win::ULONG Release() override { return 1; }
-  win::HRESULT GetTypeInfoCount(win::UINT* count) override;
-  win::HRESULT GetTypeInfo(win::UINT index, win::LCID locale, win::ITypeInfo** info) override;
-  win::HRESULT GetIDsOfNames(win::REFIID iid,
-                             win::LPOLESTR* names,
-                             win::UINT count,
-                             win::LCID locale,
-                             win::DISPID* ids) override;
   // Runs the handler of the event's row of the sink map and stores its answer in `result`; an
   // event without a handler leaves `result` untouched. Always S_OK.
   win::HRESULT Invoke(win::DISPID id,

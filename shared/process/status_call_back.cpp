@@ -52,38 +52,6 @@ bool StatusCallBack::Advise() {
   return advised_;
 }
 
-win::HRESULT StatusCallBack::QueryInterface(win::REFIID iid, void** object) {
-  if (!object)
-    return win::E_POINTER;
-  if (iid == win::IID_IUnknown || iid == win::IID_IDispatch || iid == _ITalvoraStatusEvents::kIid) {
-    *object = static_cast<_ITalvoraStatusEvents*>(this);
-    return win::S_OK;
-  }
-  *object = nullptr;
-  return win::E_NOINTERFACE;
-}
-
-win::HRESULT StatusCallBack::GetTypeInfoCount(win::UINT* count) {
-  if (!count)
-    return win::E_POINTER;
-  *count = 0;
-  return win::S_OK;
-}
-
-win::HRESULT StatusCallBack::GetTypeInfo(win::UINT, win::LCID, win::ITypeInfo** info) {
-  if (info)
-    *info = nullptr;
-  return win::E_NOTIMPL;
-}
-
-win::HRESULT StatusCallBack::GetIDsOfNames(win::REFIID,
-                                           win::LPOLESTR*,
-                                           win::UINT,
-                                           win::LCID,
-                                           win::DISPID*) {
-  return win::E_NOTIMPL;
-}
-
 win::HRESULT StatusCallBack::Invoke(win::DISPID id,
                                     win::REFIID,
                                     win::LCID,

@@ -5,10 +5,11 @@
 
 #include <atomic>
 
+#include "platform/com/scoped_event_sink.h"
 #include "shared/process/talvora_status_interface.h"
 
 // Lives inside its owner and is not counted: it unadvises before it goes.
-class StatusCallBack : public _ITalvoraStatusEvents {
+class StatusCallBack : public win::ScopedEventSink<_ITalvoraStatusEvents> {
  public:
   explicit StatusCallBack(ITalvoraStatus* status);
   StatusCallBack(const StatusCallBack&) = delete;
@@ -21,16 +22,6 @@ class StatusCallBack : public _ITalvoraStatusEvents {
   bool IsCancelled() const { return cancelled_; }
   bool IsFinished() const { return finished_; }
 
-  win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
-  win::ULONG AddRef() override { return 1; }
-  win::ULONG Release() override { return 1; }
-  win::HRESULT GetTypeInfoCount(win::UINT* count) override;
-  win::HRESULT GetTypeInfo(win::UINT index, win::LCID locale, win::ITypeInfo** info) override;
-  win::HRESULT GetIDsOfNames(win::REFIID iid,
-                             win::LPOLESTR* names,
-                             win::UINT count,
-                             win::LCID locale,
-                             win::DISPID* ids) override;
   // CancelChange, FinishChange and StatusReset are handled; other events are ignored.
   win::HRESULT Invoke(win::DISPID id,
                       win::REFIID iid,
