@@ -43,8 +43,7 @@ class HandleGetEventsProcess
       path = logs->GetEventLog().GetPath();
     }
     parameters_ = std::make_unique<EventsParameterInfo>(path);
-    return ReadParametersOrFail(*GetProcessPackage(), *parameters_) &&
-           ExecutorStateProcess::Initialize();
+    return ReadParametersAndInitialize(*parameters_);
   }
 
   // Every icon asked for goes out again with each answer.
@@ -84,8 +83,7 @@ class HandleUndoProcess
   // Reading the parameters opens the undo file and takes the selection sent back.
   bool Initialize() override {
     parameters_ = std::make_unique<UndoParameterInfo>();
-    return ReadParametersOrFail(*GetProcessPackage(), *parameters_) &&
-           ExecutorStateProcess::Initialize();
+    return ReadParametersAndInitialize(*parameters_);
   }
 
   // A failed undo shows in the status and the succeeded flag; the answer is the empty one.
