@@ -6,6 +6,7 @@
 
 #include "engine/network/command_block.h"
 #include "engine/network/machine_info_command_block.h"
+#include "engine/network/network_settings.h"
 #include "engine/network/serial_command_block.h"
 #include "engine/network/status_command_block.h"
 
@@ -27,6 +28,8 @@ CommandBlock* Build(std::uint8_t* buffer, std::int32_t length) {
 
 // The class each received block type is rebuilt as; types without one are dropped.
 Builder BuilderOf(std::int32_t type) {
+  if (!GetNetworkSettings().AcceptsBlockType(type))
+    return nullptr;
   switch (type) {
     case kMachineInfoBlock:
       return Build<MachineInfoCommandBlock>;

@@ -11,6 +11,7 @@
 #include "engine/network/network_globals.h"
 #include "engine/network/network_log.h"
 #include "engine/network/network_manager.h"
+#include "engine/network/network_settings.h"
 #include "engine/network/receive_broadcast_socket.h"
 #include "engine/network/send_broadcast_socket.h"
 #include "engine/network/tcp_connection.h"
@@ -96,13 +97,11 @@ IpNetwork::~IpNetwork() {
 }
 
 int IpNetwork::GetUdpPort() {
-  OptionsManager* options = OptionsManager::GetInstance();
-  return options ? options->GetIntOption("UDP Port") : 0;
+  return GetNetworkSettings().GetUdpPort();
 }
 
 int IpNetwork::GetTcpPort() {
-  OptionsManager* options = OptionsManager::GetInstance();
-  return options ? options->GetIntOption("TCP Port") : 0;
+  return GetNetworkSettings().GetTcpPort();
 }
 
 void IpNetwork::AddResult(win::HANDLE handle, const MachinePtr& machine) {
@@ -209,6 +208,8 @@ void IpNetwork::AddSocket(win::HANDLE handle, std::unique_ptr<Socket> socket) {
 
 int IpNetwork::WaitForFirstResponse(win::HANDLE handle) {
   NetworkLog(3, "IpNetwork::WaitForResponse");
+  if (!GetNetworkSettings().DiscoversMachines())
+    return 0;
   OptionsManager* options = OptionsManager::GetInstance();
   const bool lookup = options && options->GetBoolOption(option_names::kEnableIPAddressLookup);
   auto socket = std::make_unique<ReceiveBroadcastSocket>(GetUdpPort(), lookup);
@@ -226,6 +227,8 @@ int IpNetwork::WaitForFirstResponse(win::HANDLE handle) {
 
 int IpNetwork::LookForMachinesOnNetwork(win::HANDLE handle) {
   NetworkLog(3, "IpNetwork::LookForMachinesOnNetwork");
+  if (!GetNetworkSettings().DiscoversMachines())
+    return 0;
   auto socket = std::make_unique<SendBroadcastSocket>(GetUdpPort());
   if (!socket->Open()) {
     NetworkLog(0, "IpNetwork::LookForMachinesOnNetwork - opening the socket to broadcast failed");
@@ -309,6 +312,8 @@ void IpNetwork::RelayFoundMachines(win::HANDLE handle,
 }
 
 bool IpNetwork::CanBroadcast() {
+  if (!GetNetworkSettings().ProbesBroadcast())
+    return true;
   SendBroadcastSocket socket(GetUdpPort());
   return socket.Open();
 }

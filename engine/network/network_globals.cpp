@@ -1,5 +1,7 @@
 #include "engine/network/network_globals.h"
 
+#include "engine/network/network_settings.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -24,10 +26,14 @@ void SetNetworkVersion(std::int32_t value) {
 std::int32_t GetNetworkVersion() {
   std::int32_t version = cached_version.load();
   if (version == 0) {
-    version = stored_version.load() + kNetworkVersionBase;
+    version = stored_version.load() + GetNetworkSettings().GetNetworkVersionBase();
     cached_version.store(version);
   }
   return version;
+}
+
+void ResetNetworkVersionCache() {
+  cached_version.store(0);
 }
 
 bool InitializeSockets() {

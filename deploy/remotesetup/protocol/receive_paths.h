@@ -1,0 +1,21 @@
+// Where the waiting side of a remote installation stores what it receives, and which of the
+// paths the connecting side lists it accepts: nothing may land outside the receive folder.
+#ifndef DEPLOY_REMOTESETUP_PROTOCOL_RECEIVE_PATHS_H_
+#define DEPLOY_REMOTESETUP_PROTOCOL_RECEIVE_PATHS_H_
+
+#include <optional>
+#include <string>
+
+// The temporary folder's "Tethra".
+std::string GetReceiveFolder();
+// The local path of the listed file `listed` of the client folder `root`: the part after the
+// root and its "\" below `receive_folder`. None when the root is empty, the path does not
+// continue the root with "\", or what follows holds a drive, a ':' or a ".." component.
+std::optional<std::string> GetReceivePath(const std::string& root,
+                                          const std::string& listed,
+                                          const std::string& receive_folder);
+// The setup program to start: none when `launch_file` is absolute or leaves the folder.
+std::optional<std::string> GetLaunchPath(const std::string& receive_folder,
+                                         const std::string& launch_file);
+
+#endif  // DEPLOY_REMOTESETUP_PROTOCOL_RECEIVE_PATHS_H_
