@@ -9,11 +9,8 @@ inline constexpr std::int32_t kNetworkVersionBase = 12294;
 
 // Keeps the option's value (as 16 bits) and drops the cached version.
 void SetNetworkVersion(std::int32_t value);
-// The kept value plus the base of the network settings (12294 in the engine), computed once and
-// cached.
+// The kept value plus 12294, computed once and cached.
 std::int32_t GetNetworkVersion();
-// Drops the cached version, for new network settings.
-void ResetNetworkVersionCache();
 // Starts Windows Sockets 1.1 for the calling thread; false when they cannot be started.
 bool InitializeSockets();
 

@@ -24,8 +24,11 @@ class NetworkSettings {
   virtual bool AcceptsBlockType(std::int32_t) const { return true; }
 };
 
-// Installs `settings` (not owned; it must outlive the network's use), or the engine's with null.
+// Installs `settings` (not owned; it must outlive the network's use), or the engine's with null;
+// the cached network version is dropped.
 void SetNetworkSettings(const NetworkSettings* settings);
 const NetworkSettings& GetNetworkSettings();
+// Drops the cached network version (network_globals.h), for new settings.
+void ResetNetworkVersionCache();
 
 #endif  // ENGINE_NETWORK_NETWORK_SETTINGS_H_

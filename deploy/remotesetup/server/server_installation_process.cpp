@@ -12,10 +12,12 @@
 #include "shared/paths/file_path.h"
 
 ServerInstallationProcess::ServerInstallationProcess(Connection* connection,
+                                                     const InstallingPeer& peer,
                                                      const StatusPtr& status,
                                                      const std::string& receive_folder)
     : TalvoraProcess(false),
       connection_(connection),
+      peer_(peer),
       status_(status),
       receive_folder_(receive_folder) {}
 
@@ -27,7 +29,13 @@ bool ServerInstallationProcess::Initialize() {
 }
 
 bool ServerInstallationProcess::Execute() {
-  if (status_->IsCancelled() || !RequestInformation())
+  if (status_->IsCancelled())
+    return false;
+  if (!ConfirmInstallingPeer(peer_)) {
+    status_->SetCancelled(true);
+    return false;
+  }
+  if (!RequestInformation())
     return false;
   if (status_->IsCancelled())
     return false;

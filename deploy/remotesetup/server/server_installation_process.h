@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deploy/remotesetup/protocol/dynamic_install_information.h"
+#include "deploy/remotesetup/server/installing_peer.h"
 #include "shared/process/status.h"
 #include "shared/process/talvora_process.h"
 
@@ -18,13 +19,15 @@ class ServerInstallationProcess : public TalvoraProcess {
   static constexpr win::DWORD kLaunchFailed = 2;
 
   ServerInstallationProcess(Connection* connection,
+                            const InstallingPeer& peer,
                             const StatusPtr& status,
                             const std::string& receive_folder);
   ~ServerInstallationProcess() override;
 
   // False without a connected connection.
   bool Initialize() override;
-  // Unless cancelled: the information, then the files and the launch.
+  // Unless cancelled: this machine's user is asked whether the peer may install (No cancels the
+  // status), then the information, the files and the launch.
   bool Execute() override;
   void Finish() override {}
 
@@ -41,6 +44,7 @@ class ServerInstallationProcess : public TalvoraProcess {
   void Launch();
 
   Connection* connection_;
+  InstallingPeer peer_;
   StatusPtr status_;
   std::string receive_folder_;
   DynamicInstallInformation information_;

@@ -20,6 +20,8 @@
 #include "engine/network/network_settings.h"
 #include "engine/network/testing/protocol_pair.h"
 #include "platform/machine/machine_setup.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/user.h"
 #include "platform/win/tests/test_machine.h"
 
 namespace {
@@ -27,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kDisk[] = "C:\\Media\\VRNLInst\\disk1";
+const InstallingPeer kPeer{"DESTPC", "Ann", "10.0.0.7"};
 
 // Cancels the installation's status as it answers its first file request.
 class CancellingTransfer : public FileTransferProtocol {
@@ -43,6 +46,7 @@ class ServerInstallationProcessTest : public ::testing::Test {
  protected:
   ServerInstallationProcessTest() : machine_(machine::MachineTraits{}) {
     InstallRemoteSetupNetwork();
+    ui::Responder::Instance().Reset();
     const fs::path disk = machine_.c() / "Media" / "VRNLInst" / "disk1";
     fs::create_directories(disk / "sub" / "deeper");
     fs::copy_file(fs::path(VRNL_BIN_DIR) / "sfx_recorder", disk / "Setup.exe");
@@ -65,8 +69,10 @@ class ServerInstallationProcessTest : public ::testing::Test {
     ASSERT_TRUE(information_server_.Advertise());
     pair_.UseAsking();
   }
-  bool Install() {
-    ServerInstallationProcess process(&pair_.Asking(), status_, "C:\\Tethra");
+  // Installs with this machine's user answering `answer` to the question about the peer.
+  bool Install(int answer = win::IDYES) {
+    ui::Responder::Instance().AnswerNextBox("DESTPC", answer);
+    ServerInstallationProcess process(&pair_.Asking(), kPeer, status_, "C:\\Tethra");
     EXPECT_TRUE(process.Initialize());
     const bool result = process.Execute();
     process.Finish();
@@ -161,6 +167,30 @@ TEST_F(ServerInstallationProcessTest, CancellingDuringTheTransferRequestsNoFurth
   // deleted one).
   EXPECT_LE(received, 1u);
   EXPECT_FALSE(fs::exists(Received() / "readme.txt") && fs::exists(Received() / "Setup.exe"));
+}
+
+TEST_F(ServerInstallationProcessTest, TheUserIsAskedAboutThePeerAndNoRequestsNothing) {
+  FileTransferProtocol files;
+  Serve(files);
+  EXPECT_FALSE(Install(win::IDNO));
+  EXPECT_TRUE(status_->IsCancelled());
+  EXPECT_FALSE(fs::exists(Received()));
+  EXPECT_FALSE(fs::exists(Record()));
+
+  const auto shown = ui::Responder::Instance().Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("\"DESTPC\" (user \"Ann\", address 10.0.0.7)"), std::string::npos);
+  EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"&Yes", "&No"}));
+}
+
+TEST_F(ServerInstallationProcessTest, NobodyAtTheScreenMeansNo) {
+  FileTransferProtocol files;
+  Serve(files);
+  ui::Responder::Instance().Reset();
+  ServerInstallationProcess process(&pair_.Asking(), kPeer, status_, "C:\\Tethra");
+  ASSERT_TRUE(process.Initialize());
+  EXPECT_FALSE(process.Execute());
+  EXPECT_FALSE(fs::exists(Received()));
 }
 
 TEST_F(ServerInstallationProcessTest, ACancelledInstallationAsksForNothing) {
