@@ -4,15 +4,11 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <memory>
 
-#include "platform/machine/hive_text.h"
 #include "platform/machine/machine_address.h"
 #include "platform/machine/machine_registry.h"
 #include "platform/machine/machine_root.h"
-#include "platform/win/codepage.h"
+#include "platform/machine/peer_machines.h"
 #include "platform/win/machine_info.h"
 
 namespace win::net {
@@ -29,36 +25,6 @@ machine::Registry* CurrentRegistry() {
 
 std::uint32_t DefaultAddress() {
   return *ParseDotted(machine::kDefaultMachineAddress);
-}
-
-// The computer name another machine's system hive file holds. The file is only read: a lookup
-// never takes that machine's locks or writes beside its hives.
-std::string ComputerNameOf(const std::filesystem::path& root) {
-  std::ifstream in(root / "system.reg", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  std::unique_ptr<machine::RegKey> hive;
-  try {
-    machine::HiveHeader header;
-    hive = machine::ParseHive(text, (root / "system.reg").string(), &header);
-  } catch (const machine::HiveFormatError&) {
-    return {};
-  }
-  for (const char16_t* control_set : {u"CurrentControlSet", u"ControlSet001"}) {
-    const machine::RegKey* key =
-        hive->Find({u"System", control_set, u"Control", u"ComputerName", u"ComputerName"});
-    const machine::RegValue* value = key ? key->FindValue(u"ComputerName") : nullptr;
-    if (!value)
-      continue;
-    std::u16string name;
-    for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
-      char16_t c = static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8));
-      if (c == 0)
-        break;
-      name.push_back(c);
-    }
-    return win::WideToAnsi(name).value_or(std::string());
-  }
-  return {};
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -109,7 +75,7 @@ std::optional<std::uint32_t> FindMachineByName(const std::string& name) {
   for (const auto& lease : machine::LiveLeases()) {
     if (own && lease.root == own->root())
       continue;
-    if (SameName(name, ComputerNameOf(lease.root)))
+    if (SameName(name, machine::ComputerNameOf(lease.root)))
       return ParseDotted(lease.address);
   }
   return std::nullopt;

@@ -249,6 +249,30 @@ HMODULE LoadLibraryEx(const char* file_name, HANDLE, DWORD) {
   return AsHandle(module);
 }
 
+std::optional<std::string> LibraryFilePath(const char* file_name) {
+  if (!file_name || !HasFolder(file_name))
+    return std::nullopt;
+  const std::string name = WithExtension(file_name);
+  std::optional<ResolvedPath> resolved;
+  try {
+    resolved = ResolvePath(name);
+  } catch (const machine::MachineError&) {
+  }
+  if (!resolved || !resolved->parent_exists)
+    return std::nullopt;
+  DWORD error = ERROR_MOD_NOT_FOUND;
+  auto found = FindInFolder(resolved->host.parent_path(), BaseName(name), &error);
+  if (!found)
+    return std::nullopt;
+  std::string folder = resolved->windows.Text();
+  folder.erase(folder.find_last_of('\\') + 1);
+  return folder + found->filename().string();
+}
+
+std::string LibraryFileName(std::string_view file_name) {
+  return ReplaceExtension(BaseName(WithExtension(file_name)), ".so");
+}
+
 HMODULE LoadLibrary(const char* file_name) {
   return LoadLibraryEx(file_name, nullptr, 0);
 }

@@ -6,6 +6,8 @@
 #define PLATFORM_WIN_LIBRARY_H_
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/win/types.h"
@@ -38,6 +40,13 @@ BOOL GetModuleHandleEx(DWORD flags, const char* module_name, HMODULE* module);
 // The module's Windows path ("...\X.dll"; the program's "...\X.exe"); null names the program.
 // A short buffer gets the path cut to fit, the result `size` and ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileName(HMODULE module, char* file_name, DWORD size);
+
+// The Windows path of the file that LoadLibrary of `file_name` (a path with a folder) would load,
+// found without loading it; nothing when there is none.
+std::optional<std::string> LibraryFilePath(const char* file_name);
+// The name under which LoadLibrary finds the library asked for as `file_name` ("X.so" for
+// "X.dll"), so that a copy of a library file keeps loading by its Windows name.
+std::string LibraryFileName(std::string_view file_name);
 
 // Adds `proc` as export `name` of the built-in system library `module` ("kernel32.dll").
 void AddSystemExport(std::string_view module, std::string_view name, FARPROC proc);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
@@ -18,21 +19,23 @@ std::filesystem::path StandIn(const char* name) {
 }
 
 // The command interpreter of the machine's OS version ("command.com" in the Windows folder on
-// 9x, "cmd.exe" in the system folder on NT), and on 9x the IP configuration program, run through
-// the stand-ins.
+// 9x, "cmd.exe" in the system folder on NT), the DLL runner ("rundll32.exe", in the same
+// folder) and on 9x the IP configuration program, run through the stand-ins.
 void MapStandIns(const std::string& dir, machine::OsVersion os) {
   UseMachine(dir);
   char folder[260] = {};
-  const auto command = StandIn("standin_cmd");
+  if (machine::IsNtFamily(os))
+    win::GetSystemDirectory(folder, sizeof folder);
+  else
+    win::GetWindowsDirectory(folder, sizeof folder);
+  const std::pair<const char*, const char*> programs[] = {
+      {"standin_cmd", machine::IsNtFamily(os) ? "cmd.exe" : "command.com"},
+      {"standin_rundll32", "rundll32.exe"}};
   std::error_code ec;
-  if (std::filesystem::is_regular_file(command, ec)) {
-    if (machine::IsNtFamily(os)) {
-      win::GetSystemDirectory(folder, sizeof folder);
-      win::SetProgramMapping(std::string(folder) + "\\cmd.exe", command.string());
-    } else {
-      win::GetWindowsDirectory(folder, sizeof folder);
-      win::SetProgramMapping(std::string(folder) + "\\command.com", command.string());
-    }
+  for (const auto& [stand_in, program] : programs) {
+    const auto host = StandIn(stand_in);
+    if (std::filesystem::is_regular_file(host, ec))
+      win::SetProgramMapping(std::string(folder) + "\\" + program, host.string());
   }
   if (machine::IsNtFamily(os))
     return;
