@@ -357,6 +357,20 @@ DWORD GetProcessId(HANDLE process) {
   return object ? static_cast<DWORD>(object->key.pid) : 0;
 }
 
+std::string_view CommandLineArguments(std::string_view line) {
+  std::size_t at = 0;
+  for (bool quoted = false; at < line.size(); ++at) {
+    if (line[at] == '"')
+      quoted = !quoted;
+    else if (!quoted && line[at] == ' ')
+      break;
+  }
+  line.remove_prefix(at);
+  while (!line.empty() && line.front() == ' ')
+    line.remove_prefix(1);
+  return line;
+}
+
 std::vector<std::string> CommandLineToArgs(const std::string& line) {
   std::vector<std::string> args;
   std::size_t i = 0;

@@ -8,6 +8,7 @@
 #define PLATFORM_WIN_PROCESS_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,9 @@ std::vector<std::pair<std::string, std::string>> ProgramMappings();
 
 // Splits a command line into words as Windows programs do (quotes, backslashes before quotes).
 std::vector<std::string> CommandLineToArgs(const std::string& command_line);
+// The rest of a command line after the program's own path (quoted or not) and the spaces after
+// it, as programs that take their arguments as one text read it.
+std::string_view CommandLineArguments(std::string_view command_line);
 
 }  // namespace win
 

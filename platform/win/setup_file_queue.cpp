@@ -12,6 +12,7 @@
 #include "platform/win/file_name.h"
 #include "platform/win/files.h"
 #include "platform/win/inf_text.h"
+#include "platform/win/library.h"
 #include "platform/win/path_resolver.h"
 
 namespace win {
@@ -124,6 +125,29 @@ bool MakeFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(resolved->host, ec);
   return !ec;
+}
+
+// Asks for the folder of a missing file through the GUI layer's prompt; a new path goes into the
+// MAX_PATH buffer `new_path`. Cancels when the process has no GUI layer.
+UINT PromptForMedia(const DefaultCallbackContext* context,
+                    const SOURCE_MEDIA& media,
+                    char* new_path) {
+  HMODULE setup = GetModuleHandle("setupapi.dll");
+  auto prompt =
+      setup ? reinterpret_cast<PSP_PROMPT_FOR_DISK>(GetProcAddress(setup, "SetupPromptForDiskA"))
+            : nullptr;
+  if (!prompt)
+    return FILEOP_ABORT;
+  DWORD needed = 0;
+  switch (prompt(context ? context->owner : nullptr, nullptr, media.Description, media.SourcePath,
+                 media.SourceFile, media.Tagfile, 0, new_path, MAX_PATH, &needed)) {
+    case DPROMPT_SUCCESS:
+      return FILEOP_NEWPATH;
+    case DPROMPT_SKIPFILE:
+      return FILEOP_SKIP;
+    default:
+      return FILEOP_ABORT;
+  }
 }
 
 enum class Outcome { kDone, kSkipped, kAborted };
@@ -267,7 +291,7 @@ void SetupTermDefaultQueueCallback(void* context) {
   delete static_cast<DefaultCallbackContext*>(context);
 }
 
-UINT SetupDefaultQueueCallback(void*, UINT notification, UINT_PTR, UINT_PTR) {
+UINT SetupDefaultQueueCallback(void* context, UINT notification, UINT_PTR param1, UINT_PTR param2) {
   switch (notification) {
     case SPFILENOTIFY_STARTQUEUE:
     case SPFILENOTIFY_STARTSUBQUEUE:
@@ -275,6 +299,9 @@ UINT SetupDefaultQueueCallback(void*, UINT notification, UINT_PTR, UINT_PTR) {
     case SPFILENOTIFY_LANGMISMATCH:
       return FILEOP_DOIT;
     case SPFILENOTIFY_NEEDMEDIA:
+      return PromptForMedia(static_cast<DefaultCallbackContext*>(context),
+                            *reinterpret_cast<const SOURCE_MEDIA*>(param1),
+                            reinterpret_cast<char*>(param2));
     case SPFILENOTIFY_COPYERROR:
     case SPFILENOTIFY_DELETEERROR:
     case SPFILENOTIFY_RENAMEERROR:

@@ -1,8 +1,10 @@
 // The setup library's file queues: copies queued from an INF's install sections ("CopyFiles"
 // naming file-list sections or "@file", "DestinationDirs" giving their folders), then done at
 // commit, with each step reported to a queue callback that decides what happens next. The
-// default callback copies what it can and cancels when files are missing: cabinets are not
-// expanded, so a file only inside one counts as missing.
+// default callback copies what it can and asks for the folder of a missing file with the GUI
+// layer's "Files Needed" prompt (SetupPromptForDisk of "setupapi.dll"); in a process without the
+// GUI layer it cancels instead. Cabinets are not expanded, so a file only inside one counts as
+// missing.
 #ifndef PLATFORM_WIN_SETUP_FILE_QUEUE_H_
 #define PLATFORM_WIN_SETUP_FILE_QUEUE_H_
 
@@ -57,6 +59,27 @@ struct SOURCE_MEDIA {
   const char* SourceFile;
   DWORD Flags;
 };
+
+// SetupPromptForDisk's styles and answers.
+inline constexpr DWORD IDF_NOBROWSE = 0x1;
+inline constexpr DWORD IDF_NOSKIP = 0x2;
+inline constexpr DWORD IDF_CHECKFIRST = 0x100;
+inline constexpr UINT DPROMPT_SUCCESS = 0;
+inline constexpr UINT DPROMPT_CANCEL = 1;
+inline constexpr UINT DPROMPT_SKIPFILE = 2;
+inline constexpr UINT DPROMPT_BUFFERTOOSMALL = 3;
+
+// The GUI layer's SetupPromptForDisk (platform/ui/setup_prompt.h).
+using PSP_PROMPT_FOR_DISK = UINT (*)(HWND owner,
+                                     const char* title,
+                                     const char* disk_name,
+                                     const char* path_to_source,
+                                     const char* file_sought,
+                                     const char* tag_file,
+                                     DWORD style,
+                                     char* path_buffer,
+                                     DWORD path_buffer_size,
+                                     DWORD* path_required_size);
 
 using PSP_FILE_CALLBACK = UINT (*)(void* context,
                                    UINT notification,

@@ -1,7 +1,5 @@
 #include "platform/win/spooler.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/win/error.h"
+#include "platform/win/file_name.h"
 #include "platform/win/files.h"
 #include "platform/win/machine_info.h"
 #include "platform/win/registry.h"
@@ -41,13 +40,6 @@ struct Driver {
   std::string monitor;
   std::string data_type;
 };
-
-bool NamesEqual(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // The folder of a driver's files: the system folder on 9x, else the environment's folder of the
 // spool and in it the version's.

@@ -15,21 +15,6 @@
 
 namespace {
 
-// The arguments, without the program's own path.
-std::string_view ArgumentsOf(std::string_view line) {
-  std::size_t at = 0;
-  for (bool quoted = false; at < line.size(); ++at) {
-    if (line[at] == '"')
-      quoted = !quoted;
-    else if (!quoted && line[at] == ' ')
-      break;
-  }
-  line.remove_prefix(at);
-  while (!line.empty() && line.front() == ' ')
-    line.remove_prefix(1);
-  return line;
-}
-
 // The folder of a removal command, which must be exactly one of the two forms above.
 std::optional<std::string> FolderToRemove(std::string_view arguments) {
   for (std::string_view form : {"/D /C rmdir /S /Q \"", "/C deltree /Y \""}) {
@@ -49,7 +34,7 @@ std::optional<std::string> FolderToRemove(std::string_view arguments) {
 }  // namespace
 
 int main() {
-  const std::string_view arguments = ArgumentsOf(win::GetCommandLine());
+  const std::string_view arguments = win::CommandLineArguments(win::GetCommandLine());
   const std::optional<std::string> folder = FolderToRemove(arguments);
   if (!folder) {
     std::fprintf(stderr, "not carried out: %.*s\n", static_cast<int>(arguments.size()),

@@ -23,21 +23,6 @@ struct Command {
   std::string text;
 };
 
-// The arguments, without the program's own path.
-std::string_view ArgumentsOf(std::string_view line) {
-  std::size_t at = 0;
-  for (bool quoted = false; at < line.size(); ++at) {
-    if (line[at] == '"')
-      quoted = !quoted;
-    else if (!quoted && line[at] == ' ')
-      break;
-  }
-  line.remove_prefix(at);
-  while (!line.empty() && line.front() == ' ')
-    line.remove_prefix(1);
-  return line;
-}
-
 std::optional<Command> ParseCommand(std::string_view arguments) {
   Command command;
   std::size_t comma;
@@ -66,7 +51,7 @@ std::optional<Command> ParseCommand(std::string_view arguments) {
 }  // namespace
 
 int main() {
-  const std::string_view arguments = ArgumentsOf(win::GetCommandLine());
+  const std::string_view arguments = win::CommandLineArguments(win::GetCommandLine());
   std::optional<Command> command = ParseCommand(arguments);
   if (!command) {
     std::fprintf(stderr, "expected LIBRARY,ENTRY [TEXT]: %.*s\n",

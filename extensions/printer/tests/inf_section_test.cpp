@@ -8,6 +8,7 @@
 
 #include "extensions/printer/inf/inf_key.h"
 #include "extensions/printer/inf/install_files_from_inf_section.h"
+#include "platform/ui/responder.h"
 #include "platform/win/registry.h"
 #include "platform/win/setup_file_queue.h"
 #include "platform/win/tests/test_machine.h"
@@ -97,12 +98,18 @@ TEST_F(INFSectionTest, InstallCopiesFromTheSetupSourceOrFailsWithoutAsking) {
   ASSERT_TRUE(install.SetDirectoryId(66000, "C:\\target"));
   EXPECT_FALSE(install.SetDirectoryId(11, "C:\\elsewhere"));
 
-  // Twice, as the answer to a missing source alternates between abort and retry.
+  // Twice, as the answer to a missing source alternates between abort and retry; no prompt.
+  ui::Responder::Instance().Reset();
   install.set_source_root("C:\\nowhere");
   const win::UINT flags = win::SP_COPY_FORCE_NOOVERWRITE | win::SP_COPY_SOURCE_ABSOLUTE;
   EXPECT_FALSE(install.Install(true, flags));
   EXPECT_FALSE(install.Install(true, flags));
   EXPECT_FALSE(std::filesystem::exists(machine_.c() / "target" / "laser5.dll"));
+  EXPECT_TRUE(ui::Responder::Instance().Shown().empty());
+  // Prompts allowed: the default callback asks, and nobody here answers.
+  EXPECT_FALSE(install.Install(false, flags));
+  ASSERT_EQ(ui::Responder::Instance().Shown().size(), 1u);
+  EXPECT_EQ(ui::Responder::Instance().Shown()[0].caption, "Files Needed");
 
   install.set_source_root("C:\\setup");
   EXPECT_TRUE(install.Install(true, flags));
