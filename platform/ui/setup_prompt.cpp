@@ -2,7 +2,6 @@
 
 #include <map>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "platform/ui/dialog_builder.h"
@@ -12,7 +11,6 @@
 #include "platform/win/display.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
-#include "platform/win/library.h"
 #include "platform/win/setup_file_queue.h"
 
 namespace ui {
@@ -149,11 +147,11 @@ UINT SetupPromptForDisk(HWND owner,
 
 namespace {
 
-static_assert(std::is_same_v<decltype(&SetupPromptForDisk), PSP_PROMPT_FOR_DISK>);
-
+// Handed to the default queue callback when the layer loads. Not an export of a built-in system
+// library: adding one takes the library table's lock, which LoadLibrary holds while it loads
+// this layer as another library's dependency.
 const bool registered = [] {
-  AddSystemExport("setupapi.dll", "SetupPromptForDiskA",
-                  reinterpret_cast<FARPROC>(&SetupPromptForDisk));
+  SetDiskPrompt(&SetupPromptForDisk);
   return true;
 }();
 

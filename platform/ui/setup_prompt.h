@@ -1,6 +1,5 @@
 // The setup library's "Files Needed" prompt: which file is missing and from what disk, and an
-// edit field for the folder that holds it. Exported as "SetupPromptForDiskA" of "setupapi.dll",
-// where the default file queue callback finds it.
+// edit field for the folder that holds it. The default file queue callback asks through it.
 #ifndef PLATFORM_UI_SETUP_PROMPT_H_
 #define PLATFORM_UI_SETUP_PROMPT_H_
 

@@ -1,5 +1,6 @@
 #include "platform/win/setup_file_queue.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -12,7 +13,6 @@
 #include "platform/win/file_name.h"
 #include "platform/win/files.h"
 #include "platform/win/inf_text.h"
-#include "platform/win/library.h"
 #include "platform/win/path_resolver.h"
 
 namespace win {
@@ -127,15 +127,17 @@ bool MakeFolder(const std::string& folder) {
   return !ec;
 }
 
+std::atomic<PSP_PROMPT_FOR_DISK>& DiskPrompt() {
+  static std::atomic<PSP_PROMPT_FOR_DISK> prompt{nullptr};
+  return prompt;
+}
+
 // Asks for the folder of a missing file through the GUI layer's prompt; a new path goes into the
 // MAX_PATH buffer `new_path`. Cancels when the process has no GUI layer.
 UINT PromptForMedia(const DefaultCallbackContext* context,
                     const SOURCE_MEDIA& media,
                     char* new_path) {
-  HMODULE setup = GetModuleHandle("setupapi.dll");
-  auto prompt =
-      setup ? reinterpret_cast<PSP_PROMPT_FOR_DISK>(GetProcAddress(setup, "SetupPromptForDiskA"))
-            : nullptr;
+  PSP_PROMPT_FOR_DISK prompt = DiskPrompt().load();
   if (!prompt)
     return FILEOP_ABORT;
   DWORD needed = 0;
@@ -281,6 +283,10 @@ BOOL SetupCommitFileQueue(HWND owner, HSPFILEQ queue, PSP_FILE_CALLBACK callback
   }
   file_queue->copies.clear();
   return TRUE;
+}
+
+void SetDiskPrompt(PSP_PROMPT_FOR_DISK prompt) {
+  DiskPrompt().store(prompt);
 }
 
 void* SetupInitDefaultQueueCallback(HWND owner) {

@@ -2,9 +2,9 @@
 // naming file-list sections or "@file", "DestinationDirs" giving their folders), then done at
 // commit, with each step reported to a queue callback that decides what happens next. The
 // default callback copies what it can and asks for the folder of a missing file with the GUI
-// layer's "Files Needed" prompt (SetupPromptForDisk of "setupapi.dll"); in a process without the
-// GUI layer it cancels instead. Cabinets are not expanded, so a file only inside one counts as
-// missing.
+// layer's "Files Needed" prompt (SetupPromptForDisk, platform/ui/setup_prompt.h); in a process
+// without the GUI layer it cancels instead. Cabinets are not expanded, so a file only inside one
+// counts as missing.
 #ifndef PLATFORM_WIN_SETUP_FILE_QUEUE_H_
 #define PLATFORM_WIN_SETUP_FILE_QUEUE_H_
 
@@ -100,6 +100,9 @@ BOOL SetupInstallFilesFromInfSection(HINF inf,
 
 // Performs the queued copies in order. Fails with ERROR_CANCELLED when the callback aborts.
 BOOL SetupCommitFileQueue(HWND owner, HSPFILEQ queue, PSP_FILE_CALLBACK callback, void* context);
+
+// The GUI layer hands its prompt over when it loads.
+void SetDiskPrompt(PSP_PROMPT_FOR_DISK prompt);
 
 void* SetupInitDefaultQueueCallback(HWND owner);
 void SetupTermDefaultQueueCallback(void* context);

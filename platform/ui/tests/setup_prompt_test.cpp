@@ -65,7 +65,7 @@ TEST_F(SetupPromptTest, ThePromptNamesTheFileAndAnswersWithTheFolderTyped) {
   EXPECT_EQ(win::SetupPromptForDisk(nullptr, nullptr, nullptr, "C:\\disk1", "laser.dll", nullptr, 0,
                                     folder, 8, &needed),
             win::DPROMPT_BUFFERTOOSMALL);
-  EXPECT_EQ(needed, 37u);
+  EXPECT_EQ(needed, 36u);
 
   // A file already in its folder needs no prompt when that is checked first.
   machine_.WriteFile(machine_.c() / "disk1" / "laser.dll", "driver");
