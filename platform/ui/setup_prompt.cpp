@@ -126,7 +126,7 @@ UINT SetupPromptForDisk(HWND owner,
                                    (style & IDF_NOSKIP) == 0);
       if (!prompt)
         return;
-      answer = ui::RunDialogModally(prompt, owner, true);
+      answer = ui::RunDialogModally(prompt, owner);
       folder = ui::ChosenFolders()[prompt];
       ui::ChosenFolders().erase(prompt);
     });
