@@ -1,6 +1,6 @@
 // The four kinds of control of the library: what their classes, contained windows and default
-// method names are. Until the XML layers of the tree and tree-list exist, those two hold the
-// checked windows and pass every request on to their translator.
+// method names are. Until the XML layer of the tree-list exists, it holds the checked list and
+// passes every request on to its translator.
 #ifndef CONTROLS_MODULE_TALVORA_CONTROL_KINDS_H_
 #define CONTROLS_MODULE_TALVORA_CONTROL_KINDS_H_
 
@@ -9,8 +9,8 @@
 #include "controls/combo/xml_combo_control.h"
 #include "controls/list/xml_list_control.h"
 #include "controls/module/talvora_controls_interfaces.h"
+#include "controls/tree/xml_tree_control.h"
 #include "controls/window/checked_list_control.h"
-#include "controls/window/checked_tree_control.h"
 
 namespace talvora_controls {
 
@@ -36,8 +36,9 @@ struct CheckedListKind : CheckedWindowKind<CheckedListControl> {
   }
 };
 
-struct TreeKind : CheckedWindowKind<CheckedTreeControl> {
+struct TreeKind {
   using Interface = ITalvoraTreeControl;
+  using Window = XMLTreeControl;
   static constexpr const win::CLSID& kClsid = CLSID_TalvoraTreeControlImpl;
   static constexpr char kClassPrefix[] = "Tree";
   static constexpr char kWindowClass[] = "SysTreeView32";
@@ -47,7 +48,10 @@ struct TreeKind : CheckedWindowKind<CheckedTreeControl> {
   static constexpr char kSetName[] = "SetTree";
   static constexpr win::UINT kAboutDialog = 1200;
   static constexpr bool kSupportsErrorInfo = true;
-  static void InitializeWindow(Window& window) { window.Initialize(nullptr); }
+  static constexpr bool kKeepsHeight = false;
+  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(); }
+  static void InitializeWindow(Window& window) { window.InitializeXML(nullptr); }
+  static XMLControl::XMLControlBase* Binding(Window& window) { return &window.GetXMLControl(); }
 };
 
 struct ListKind {

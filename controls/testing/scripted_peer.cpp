@@ -30,17 +30,21 @@ win::ComPtr<ITalvoraXML> ScriptedPeer::Create(ScriptedPeer** peer) {
 }
 
 void ScriptedPeer::Reply(const std::string& method, const std::string& body) {
-  answers_[method] = Answer{body, {}, {}, {}};
+  answers_[method] = Answer{body, {}, {}, {}, {}};
+}
+
+void ScriptedPeer::ReplyWith(const std::string& method, BodyMaker make) {
+  answers_[method] = Answer{{}, {}, {}, {}, std::move(make)};
 }
 
 void ScriptedPeer::Fault(const std::string& method,
                          const std::string& code,
                          const std::string& text) {
-  answers_[method] = Answer{{}, code, text, {}};
+  answers_[method] = Answer{{}, code, text, {}, {}};
 }
 
 void ScriptedPeer::Handle(const std::string& method, Handler handler) {
-  answers_[method] = Answer{{}, {}, {}, std::move(handler)};
+  answers_[method] = Answer{{}, {}, {}, std::move(handler), {}};
 }
 
 win::HRESULT ScriptedPeer::get_Translator(ITalvoraXML**) {
@@ -75,7 +79,8 @@ win::HRESULT ScriptedPeer::ProcessXML(win::BSTR xml, ITalvoraXML* receiver) {
     fault.GetBody().SetFault(SOAPFault(answer.fault_text, answer.fault_code, "", XMLDOMNode()));
     reply = win::BstrToAnsi(win::UniqueBstr(fault.GetXML()).Get()).value_or(std::string());
   } else {
-    reply = Envelope(method + "Response", name_space, answer.body);
+    reply =
+        Envelope(method + "Response", name_space, answer.make ? answer.make(request) : answer.body);
   }
   return receiver->ProcessXML(win::UniqueBstr(win::AnsiToBstr(reply)).Get(), nullptr);
 }

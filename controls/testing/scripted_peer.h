@@ -20,6 +20,8 @@ class ScriptedPeer : public win::ComObjectRoot, public win::DispatchImpl<ITalvor
  public:
   // Takes the request envelope; its result is ProcessXML's.
   using Handler = std::function<win::HRESULT(SOAPEnvelope& request)>;
+  // Takes the request envelope; answers the reply's body.
+  using BodyMaker = std::function<std::string(SOAPEnvelope& request)>;
 
   static const win::InterfaceEntry* InterfaceMap();
   // The text of an envelope whose method element "m:<method>" in `name_space` holds `body`.
@@ -32,6 +34,8 @@ class ScriptedPeer : public win::ComObjectRoot, public win::DispatchImpl<ITalvor
   // Requests of `method` are answered with "<method>Response" in the request's namespace,
   // holding `body` (XML text).
   void Reply(const std::string& method, const std::string& body);
+  // Requests of `method` are answered with the body that `make` gives for each.
+  void ReplyWith(const std::string& method, BodyMaker make);
   // Requests of `method` are answered with a SOAP fault of that code and text.
   void Fault(const std::string& method, const std::string& code, const std::string& text);
   // Requests of `method` go to `handler`; nothing is sent back.
@@ -53,6 +57,7 @@ class ScriptedPeer : public win::ComObjectRoot, public win::DispatchImpl<ITalvor
     std::string fault_code;
     std::string fault_text;
     Handler handler;
+    BodyMaker make;
   };
 
   std::map<std::string, Answer> answers_;

@@ -171,13 +171,15 @@ bool CheckedTreeControl::DeleteItem(win::HTREEITEM item) {
 void CheckedTreeControl::SelectWithSavedFlags(win::HTREEITEM item) {
   win::DWORD flags = GetSavedSelectFlags();
   TalvoraTreeControl::SelectWithSavedFlags(item);
-  if (flags & talvora_select::kCheck) {
-    SetItemCheck(item, check_state::kChecked, true);
-    RecomputeTopLevel();
-  } else if (flags & talvora_select::kUncheck) {
-    SetItemCheck(item, check_state::kUnchecked, true);
-    RecomputeTopLevel();
-  }
+  if (!(flags & (talvora_select::kCheck | talvora_select::kUncheck)))
+    return;
+  SetItemCheck(item,
+               (flags & talvora_select::kCheck) ? check_state::kChecked : check_state::kUnchecked,
+               true);
+  // The top level alone does not see a change deeper down.
+  if (win::HTREEITEM parent = GetParentItem(item))
+    UpdateStateFromChildren(parent);
+  RecomputeTopLevel();
 }
 
 bool CheckedTreeControl::ToggleAt(win::LPARAM point) {

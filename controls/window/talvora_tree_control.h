@@ -96,7 +96,7 @@ class TalvoraTreeControl : public mfc::CTreeCtrl {
 
   // Input is dropped here while an operation is pending; the rest goes to Dispatch, where
   // derived windows add their own handling (calling this class's Dispatch for the rest).
-  win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) final;
+  win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
   virtual win::LRESULT Dispatch(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
   bool OnChildNotify(win::UINT message,
                      win::WPARAM wparam,

@@ -10,6 +10,7 @@ inline constexpr char kColors[] = "Colors";
 inline constexpr char kColumn[] = "Column";
 inline constexpr char kControl[] = "Control";
 inline constexpr char kCount[] = "Count";
+inline constexpr char kDeleteParent[] = "DeleteParent";
 inline constexpr char kEdit[] = "Edit";
 inline constexpr char kElement[] = "Element";
 inline constexpr char kElementName[] = "ElementName";

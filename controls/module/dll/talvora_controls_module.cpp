@@ -5,6 +5,7 @@
 #include "controls/module/talvora_control_kinds.h"
 #include "controls/request/combo_processes.h"
 #include "controls/request/list_processes.h"
+#include "controls/request/tree_processes.h"
 #include "platform/com/com_module.h"
 #include "platform/res/resource.h"
 
@@ -32,6 +33,7 @@ win::ComModule module(
 const bool requests_registered = [] {
   XMLControl::RegisterComboRequests();
   XMLControl::RegisterListRequests();
+  XMLControl::RegisterTreeRequests();
   return true;
 }();
 
