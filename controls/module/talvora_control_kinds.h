@@ -1,6 +1,5 @@
 // The four kinds of control of the library: what their classes, contained windows and default
-// method names are. Until the XML layer of the tree-list exists, it holds the checked list and
-// passes every request on to its translator.
+// method names are.
 #ifndef CONTROLS_MODULE_TALVORA_CONTROL_KINDS_H_
 #define CONTROLS_MODULE_TALVORA_CONTROL_KINDS_H_
 
@@ -10,31 +9,13 @@
 #include "controls/list/xml_list_control.h"
 #include "controls/module/talvora_controls_interfaces.h"
 #include "controls/tree/xml_tree_control.h"
-#include "controls/window/checked_list_control.h"
+#include "controls/treelist/xml_tree_list_control.h"
 
 namespace talvora_controls {
 
 // The styles of every contained window.
 inline constexpr win::DWORD kCommonStyles = win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPSIBLINGS |
                                             win::WS_BORDER | win::WS_GROUP | win::WS_TABSTOP;
-
-// What the kinds holding a checked window of their own share.
-template <class CheckedWindow>
-struct CheckedWindowKind {
-  using Window = CheckedWindow;
-  static constexpr bool kKeepsHeight = false;
-  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(0, 0); }
-  static XMLControl::XMLControlBase* Binding(Window&) { return nullptr; }
-};
-
-// The tree-list: check boxes with style bit 0x10000, rows owning their data.
-struct CheckedListKind : CheckedWindowKind<CheckedListControl> {
-  static constexpr win::DWORD kInitialFlags = 0x60000;
-  static constexpr bool kSupportsErrorInfo = false;
-  static void InitializeWindow(Window& window) {
-    window.InitializeChecked(nullptr, nullptr, nullptr);
-  }
-};
 
 struct TreeKind {
   using Interface = ITalvoraTreeControl;
@@ -73,16 +54,23 @@ struct ListKind {
   static XMLControl::XMLControlBase* Binding(Window& window) { return &window.GetXMLControl(); }
 };
 
-struct TreeListKind : CheckedListKind {
+struct TreeListKind {
   using Interface = ITalvoraTreeListControl;
+  using Window = XMLTreeListControl;
   static constexpr const win::CLSID& kClsid = CLSID_TalvoraTreeListControlImpl;
   static constexpr char kClassPrefix[] = "TreeList";
   static constexpr char kWindowClass[] = "SysListView32";
   // Report view, one selection, headers that do not sort.
   static constexpr win::DWORD kStyle = kCommonStyles | 0x8005;
+  static constexpr win::DWORD kInitialFlags = 0x60000;
   static constexpr char kGetName[] = "GetTreeList";
   static constexpr char kSetName[] = "SetTreeList";
   static constexpr win::UINT kAboutDialog = 1202;
+  static constexpr bool kSupportsErrorInfo = false;
+  static constexpr bool kKeepsHeight = false;
+  static std::unique_ptr<Window> MakeWindow() { return std::make_unique<Window>(); }
+  static void InitializeWindow(Window& window) { window.InitializeXML(); }
+  static XMLControl::XMLControlBase* Binding(Window& window) { return &window.GetXMLControl(); }
 };
 
 struct ComboKind {

@@ -87,16 +87,9 @@ void ClearTreeProcess::Run(XMLArchive& archive) {
     return;
   }
   tree.Expand(item, win::TVE_COLLAPSE);
-  // Expanding it again must ask for its children, as a first expansion does.
-  tree.SetItemState(item, 0, win::TVIS_EXPANDEDONCE);
   while (const win::HTREEITEM child = tree.GetChildItem(item))
     tree.DeleteItem(child);
-  const bool fills_itself = (tree.GetStyleFlags() & talvora_style::kFillsItself) != 0;
-  if (fills_itself)
-    tree.SetChildrenLoaded(item, false);
-  tree.SetChildrenFlag(item, fills_itself ? 1 : 0);
-  if (XMLTreeItem* data = tree.GetXMLData(item))
-    data->DeclareChildren(fills_itself ? 1 : 0);
+  tree.ResetChildren(item);
 }
 
 }  // namespace XMLControl

@@ -545,6 +545,17 @@ void XMLTreeControl::Restore(win::HTREEITEM parent, std::unique_ptr<XMLTreeItem>
     Restore(handle, std::move(child));
 }
 
+void XMLTreeControl::ResetChildren(win::HTREEITEM item) {
+  // A later expansion must notify as a first one does.
+  SetItemState(item, 0, win::TVIS_EXPANDEDONCE);
+  const bool fills_itself = (GetStyleFlags() & talvora_style::kFillsItself) != 0;
+  if (fills_itself)
+    SetChildrenLoaded(item, false);
+  SetChildrenFlag(item, fills_itself ? 1 : 0);
+  if (XMLTreeItem* data = GetXMLData(item))
+    data->DeclareChildren(fills_itself ? 1 : 0);
+}
+
 void XMLTreeControl::ForgetLoaded(win::HTREEITEM item) {
   for (win::HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
     SetChildrenLoaded(child, false);

@@ -87,6 +87,9 @@ class XMLTreeControl
                  bool branches_only,
                  bool leaves_only,
                  bool recurse);
+  // After an item's children were removed: with style flag 0x10 the item shows a button and its
+  // next expansion asks the peer for its children again; without it, no button.
+  void ResetChildren(win::HTREEITEM item);
   // The next check change is reported as the user's.
   void SetUserToggle() { user_toggle_ = true; }
   XMLTreeItem* GetXMLData(win::HTREEITEM item);

@@ -37,6 +37,7 @@ class XMLListColumn : public Talvora::ListColumn {
   int GetEditType() const { return edit_type_; }
   int GetSortType() const { return sort_type_; }
   int GetWidthPercent() const { return width_percent_; }
+  void SetWidthPercent(int percent) { width_percent_ = percent; }
   int GetEditControl() const { return edit_control_; }
   // The method that fills the drop-down.
   const std::string& GetFillName() const { return fill_name_; }

@@ -6,6 +6,7 @@
 #include "controls/request/combo_processes.h"
 #include "controls/request/list_processes.h"
 #include "controls/request/tree_processes.h"
+#include "controls/request/treelist_processes.h"
 #include "platform/com/com_module.h"
 #include "platform/res/resource.h"
 
@@ -34,6 +35,7 @@ const bool requests_registered = [] {
   XMLControl::RegisterComboRequests();
   XMLControl::RegisterListRequests();
   XMLControl::RegisterTreeRequests();
+  XMLControl::RegisterTreeListRequests();
   return true;
 }();
 

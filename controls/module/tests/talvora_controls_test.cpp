@@ -46,14 +46,15 @@ struct Kind {
   const char* superclass;
 };
 
-// The kind's initial word; the windows' initialisation adds 0x20 (their items own their data).
+// The kind's initial word; the windows' initialisation adds 0x20 (their items own their data),
+// the tree-list's also 0x100000 (its tree's notifications reach its message map).
 const Kind kKinds[] = {
     {"Tree", &CLSID_TalvoraTreeControlImpl, &IID_ITalvoraTreeControl,
      "{6D49116A-A725-463E-B201-D59AE7CD8A75}", 0xE0020, "Tree:SysTreeView32"},
     {"List", &CLSID_TalvoraListControlImpl, &IID_ITalvoraListControl,
      "{F9DF66DC-888F-4D47-8278-D3C03FAD39EA}", 0x60020, "List:SysListView32"},
     {"TreeList", &CLSID_TalvoraTreeListControlImpl, &IID_ITalvoraTreeListControl,
-     "{61D0350F-CE7D-4BE3-9FCE-086B15101D6F}", 0x60020, "TreeList:SysListView32"},
+     "{61D0350F-CE7D-4BE3-9FCE-086B15101D6F}", 0x160020, "TreeList:SysListView32"},
     {"Combo", &CLSID_TalvoraComboControlImpl, &IID_ITalvoraComboControl,
      "{F144ED32-1F93-4015-8B13-234CCEE91826}", 0x20, "Combo:ComboBoxEx32"},
 };
