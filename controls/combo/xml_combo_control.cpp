@@ -322,3 +322,33 @@ void XMLComboControl::OnSelectionChanged() {
     xml_.FireHilitedEvent(selected, true);
   }
 }
+
+bool XMLComboControl::FillAsEditorOf(XMLControl::XMLControlBase& owner,
+                                     const XMLListColumn& column,
+                                     mfc::CImageList* images,
+                                     const std::string& parent_path,
+                                     const std::string& item_name) {
+  AutoCounter raised(&owner.GetNestingCounter());
+  const std::string response =
+      column.GetFillName().empty() ? std::string() : column.GetFillName() + "Response";
+  if (!response.empty())
+    owner.Register(XMLControl::ProcessRole::kGetComboResponse, response);
+  owner.SetEditor(this);
+  if (images) {
+    SetStyleFlags(GetStyleFlags() | talvora_style::kIcons);
+    xml_.SetIconOptions(owner.GetIconFormat(), owner.GetIconColours());
+    InitializeControl(images);
+  }
+  const bool filled = FillFromColumn(column, owner.GetReceiver(), owner.GetTranslator(),
+                                     owner.GetNamespace(), parent_path, item_name);
+  if (!response.empty())
+    owner.UnregisterName(response);
+  owner.SetEditor(nullptr);
+  return filled;
+}
+
+int XMLComboControl::ChosenImage(mfc::CWnd* editor) {
+  auto* combo = dynamic_cast<XMLComboControl*>(editor);
+  XMLComboItem* chosen = combo ? combo->GetItemObject(combo->GetCurSel()) : nullptr;
+  return chosen ? chosen->GetImage(0) : -1;
+}

@@ -76,6 +76,18 @@ class XMLComboControl : public TalvoraComboControl {
                       const std::string& parent_path,
                       const std::string& item_name);
 
+  // Fills the combo as the drop-down cell editor of `column` of an item of the control bound by
+  // `owner`, with the owner's request counter raised: while it fills, the owner's own registry
+  // answers the column's Fill reply into this combo. With `images` the combo shows the owner's
+  // icons in the owner's icon options. Whether the combo has items.
+  bool FillAsEditorOf(XMLControl::XMLControlBase& owner,
+                      const XMLListColumn& column,
+                      mfc::CImageList* images,
+                      const std::string& parent_path,
+                      const std::string& item_name);
+  // The column 0 image of the chosen entry of a drop-down editor; -1 for none.
+  static int ChosenImage(mfc::CWnd* editor);
+
   // The window side of the binding.
   XMLComboItem* GetItemObject(int index);
   std::string GetParentPath(int) const { return std::string(); }

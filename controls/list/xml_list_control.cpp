@@ -405,27 +405,13 @@ bool XMLListControl::FillCombo(int item, int column, mfc::CComboBox& combo) {
   const auto& columns = xml_.GetColumns();
   if (!editor || column < 0 || column >= static_cast<int>(columns.size()))
     return false;
-  const XMLListColumn& definition = columns[static_cast<std::size_t>(column)];
-  AutoCounter raised(&xml_.GetNestingCounter());
-  const std::string response =
-      definition.GetFillName().empty() ? std::string() : definition.GetFillName() + "Response";
-  if (!response.empty())
-    xml_.Register(XMLControl::ProcessRole::kGetComboResponse, response);
-  xml_.SetEditor(editor);
   const win::DWORD flags = GetStyleFlags();
-  if ((flags & talvora_style::kIcons) && (column == 0 || (flags & talvora_style::kColumnIcons))) {
-    editor->SetStyleFlags(editor->GetStyleFlags() | talvora_style::kIcons);
-    editor->GetXMLControl().SetIconOptions(xml_.GetIconFormat(), xml_.GetIconColours());
-    editor->InitializeControl(GetSmallImages());
-  }
+  const bool icons =
+      (flags & talvora_style::kIcons) && (column == 0 || (flags & talvora_style::kColumnIcons));
   XMLListItem* object = GetItemObject(item);
-  const bool filled = editor->FillFromColumn(definition, xml_.GetReceiver(), xml_.GetTranslator(),
-                                             xml_.GetNamespace(), std::string(),
-                                             object ? object->Data().GetName() : std::string());
-  if (!response.empty())
-    xml_.UnregisterName(response);
-  xml_.SetEditor(nullptr);
-  return filled;
+  return editor->FillAsEditorOf(xml_, columns[static_cast<std::size_t>(column)],
+                                icons ? GetSmallImages() : nullptr, std::string(),
+                                object ? object->Data().GetName() : std::string());
 }
 
 void XMLListControl::RaiseEditEvent(int item, int column) {
@@ -433,12 +419,8 @@ void XMLListControl::RaiseEditEvent(int item, int column) {
 }
 
 void XMLListControl::EndEdit(bool commit) {
-  if (commit && control_type_ == EditableItemControl::kDropDownList) {
-    if (auto* combo = dynamic_cast<XMLComboControl*>(GetEditor())) {
-      XMLComboItem* chosen = combo->GetItemObject(combo->GetCurSel());
-      xml_.SetPendingImage(chosen ? chosen->GetImage(0) : -1);
-    }
-  }
+  if (commit && control_type_ == EditableItemControl::kDropDownList)
+    xml_.SetPendingImage(XMLComboControl::ChosenImage(GetEditor()));
   Editing::EndEdit(commit);
 }
 

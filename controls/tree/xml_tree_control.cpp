@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/combo/xml_combo_control.h"
 #include "controls/window/control_messages.h"
 #include "controls/xml/event_handler.h"
 #include "controls/xml/xml_control_names.h"
@@ -631,6 +632,30 @@ bool XMLTreeControl::CommitEdit(win::HTREEITEM item,
     Refresh(parent ? parent : win::TVI_ROOT);
   }
   return committed;
+}
+
+bool XMLTreeControl::FillCombo(win::HTREEITEM item, int column, mfc::CComboBox& combo) {
+  auto* editor = dynamic_cast<XMLComboControl*>(&combo);
+  const auto& columns = xml_.GetColumns();
+  if (!editor || column < 0 || column >= static_cast<int>(columns.size()))
+    return false;
+  const bool icons = (GetStyleFlags() & talvora_style::kIcons) != 0;
+  return editor->FillAsEditorOf(xml_, columns[static_cast<std::size_t>(column)],
+                                icons ? icon_images_ : nullptr, GetParentPath(item),
+                                GetItemText(item));
+}
+
+void XMLTreeControl::EndEdit(bool commit) {
+  if (commit && control_type_ == EditableItemControl::kDropDownList)
+    xml_.SetPendingImage(XMLComboControl::ChosenImage(GetEditor()));
+  Editing::EndEdit(commit);
+}
+
+std::unique_ptr<mfc::CComboBox> XMLTreeControl::CreateComboBox(win::DWORD style,
+                                                               const win::RECT& rect,
+                                                               mfc::CWnd* parent,
+                                                               win::UINT id) {
+  return XMLComboControl::CreateEditor(style, rect, parent, id);
 }
 
 win::LRESULT XMLTreeControl::Dispatch(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {

@@ -102,6 +102,12 @@ class XMLTreeControl
   bool BeginEdit(win::HTREEITEM item, int column) override;
   bool IsEditable(win::HTREEITEM item, int column) override;
   bool CommitEdit(win::HTREEITEM item, int column, const std::optional<std::string>& text) override;
+  bool FillCombo(win::HTREEITEM item, int column, mfc::CComboBox& combo) override;
+  void EndEdit(bool commit) override;
+  std::unique_ptr<mfc::CComboBox> CreateComboBox(win::DWORD style,
+                                                 const win::RECT& rect,
+                                                 mfc::CWnd* parent,
+                                                 win::UINT id) override;
 
   // The cell operations of editing.
   bool EnsureCellVisible(win::HTREEITEM item) { return item && EnsureVisible(item); }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "controls/combo/xml_combo_control.h"
 #include "controls/tree/xml_tree_control.h"
 #include "controls/window/control_messages.h"
 #include "controls/xml/event_handler.h"
@@ -377,6 +378,32 @@ bool XMLTreeListControl::CommitEdit(int row, int column, const std::optional<std
     tree->Refresh(parent ? parent : win::TVI_ROOT);
   }
   return committed;
+}
+
+bool XMLTreeListControl::FillCombo(int row, int column, mfc::CComboBox& combo) {
+  auto* editor = dynamic_cast<XMLComboControl*>(&combo);
+  const auto& columns = xml_.GetColumns();
+  if (!editor || column < 0 || column >= static_cast<int>(columns.size()))
+    return false;
+  const win::DWORD flags = GetStyleFlags();
+  const bool icons =
+      (flags & talvora_style::kIcons) && (column == 0 || (flags & talvora_style::kColumnIcons));
+  return editor->FillAsEditorOf(xml_, columns[static_cast<std::size_t>(column)],
+                                icons ? GetSmallImages() : nullptr, GetParentPath(row),
+                                GetItemText(row));
+}
+
+void XMLTreeListControl::EndEdit(bool commit) {
+  if (commit && control_type_ == EditableItemControl::kDropDownList)
+    xml_.SetPendingImage(XMLComboControl::ChosenImage(GetEditor()));
+  Editing::EndEdit(commit);
+}
+
+std::unique_ptr<mfc::CComboBox> XMLTreeListControl::CreateComboBox(win::DWORD style,
+                                                                   const win::RECT& rect,
+                                                                   mfc::CWnd* parent,
+                                                                   win::UINT id) {
+  return XMLComboControl::CreateEditor(style, rect, parent, id);
 }
 
 win::LRESULT XMLTreeListControl::WindowProc(win::UINT message,

@@ -86,6 +86,12 @@ class XMLTreeListControl : public EditableItemControl::
   bool IsEditable(int row, int column) override;
   bool BeginEdit(int row, int column) override;
   bool CommitEdit(int row, int column, const std::optional<std::string>& text) override;
+  bool FillCombo(int row, int column, mfc::CComboBox& combo) override;
+  void EndEdit(bool commit) override;
+  std::unique_ptr<mfc::CComboBox> CreateComboBox(win::DWORD style,
+                                                 const win::RECT& rect,
+                                                 mfc::CWnd* parent,
+                                                 win::UINT id) override;
 
   // The tree's Serialize within the busy states of list and tree; after reading into the root,
   // or into a visible expanded item, the rows are built again.
