@@ -5,6 +5,7 @@
 
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
+#include "platform/win/locale_id.h"
 
 namespace win {
 
@@ -21,9 +22,6 @@ inline constexpr WORD DISPATCH_METHOD = 0x1;
 inline constexpr WORD DISPATCH_PROPERTYGET = 0x2;
 inline constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
 inline constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
-
-inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
-inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 
 struct DISPPARAMS {
   VARIANTARG* rgvarg;

@@ -3,13 +3,10 @@
 #ifndef PLATFORM_WIN_DATE_FORMAT_H_
 #define PLATFORM_WIN_DATE_FORMAT_H_
 
+#include "platform/win/locale_id.h"
 #include "platform/win/types.h"
 
 namespace win {
-
-inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
-inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
-inline constexpr LCID LOCALE_NEUTRAL = 0x0000;
 
 inline constexpr DWORD DATE_SHORTDATE = 0x1;
 inline constexpr DWORD DATE_LONGDATE = 0x2;
