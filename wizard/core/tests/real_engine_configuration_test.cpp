@@ -3,16 +3,11 @@
 // file under its default name, then on dest-xp, where "/A" applies that file.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
-#include <thread>
 
-#include "engine/testing/sample_machines.h"
-#include "platform/com/runtime.h"
 #include "wizard/core/bag_properties.h"
 #include "wizard/core/grell_app.h"
 #include "wizard/core/grell_options_manager.h"
@@ -20,48 +15,35 @@
 #include "wizard/core/tasks/undo_name.h"
 #include "wizard/driver/driver_status_event_handler.h"
 #include "wizard/driver/requests/migration_requests.h"
+#include "wizard/testing/real_engine_side.h"
 #include "wizard/testing/wizard_screen.h"
 
 namespace {
 
 using engine_testing::kEngineFolder;
+using wizard_testing::FinishSignal;
 
 // The side a run of this program plays; the side tests skip without it.
 constexpr char kSideVariable[] = "VRNL_CONFIGURATION_RUN_SIDE";
 constexpr char kDefaultKYVFile[] = "C:\\Documents and Settings\\Ann\\Desktop\\SOURCE-PC.exe";
 constexpr char kAppliedFile[] = "C:\\SOURCE-PC.exe";
 
-// Signals the end of the status it is advised on.
-class FinishSignal : public GenericStatusHandler {
- public:
-  void OnFinishChange(bool finished) override {
-    if (finished && !signalled_.exchange(true))
-      finished_.set_value();
-  }
-  std::future<void> Finished() { return finished_.get_future(); }
-
- private:
-  std::atomic<bool> signalled_{false};
-  std::promise<void> finished_;
-};
-
-class RealEngineConfigurationSide : public ::testing::Test {
+class RealEngineConfigurationSide : public wizard_testing::RealEngineSideTest {
  protected:
+  RealEngineConfigurationSide()
+      : RealEngineSideTest(kSideVariable, "RealEngineConfigurationTest") {}
+
   void SetUp() override {
-    const char* side = std::getenv(kSideVariable);
-    if (!side ||
-        side != std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-      GTEST_SKIP() << "runs on a sample machine, started by RealEngineConfigurationTest";
-    ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
-    initialized_ = true;
-    screen_.Open();
+    RealEngineSideTest::SetUp();
+    if (initialized())
+      screen_.Open();
   }
   void TearDown() override {
-    if (!initialized_)
-      return;
-    GrellOptionsManager::ReleaseInstance();
-    screen_.Close();
-    win::CoUninitialize();
+    if (initialized()) {
+      GrellOptionsManager::ReleaseInstance();
+      screen_.Close();
+    }
+    RealEngineSideTest::TearDown();
   }
 
   // Runs the configuration of `line` and the tasks it queued, as the wizard's Finish does.
@@ -79,9 +61,6 @@ class RealEngineConfigurationSide : public ::testing::Test {
   }
 
   wizard_testing::WizardScreen screen_;
-
- private:
-  bool initialized_ = false;
 };
 
 TEST_F(RealEngineConfigurationSide, Source) {
@@ -130,32 +109,13 @@ TEST_F(RealEngineConfigurationSide, Destination) {
       << before << " <= " << undo_name << " <= " << after;
 }
 
-class RealEngineConfigurationTest : public engine_testing::SampleMachinesTest {
+class RealEngineConfigurationTest : public wizard_testing::RealEngineTest {
  protected:
-  // This program's side test run on `machine` as the wizard in the engine's folder.
-  static engine_testing::ProgramOutcome RunSide(const std::filesystem::path& machine,
-                                                const std::string& side) {
-    using engine_testing::ShellQuoted;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return engine_testing::RunShell(
-        std::string(kSideVariable) + "=" + side + " VRNL_MACHINE=" + ShellQuoted(machine.string()) +
-        " VRNL_IMAGE=" + ShellQuoted(std::string(kEngineFolder) + "\\VarnellTanPro.exe") + " " +
-        ShellQuoted(self.string()) + " --gtest_filter=RealEngineConfigurationSide." + side);
-  }
+  RealEngineConfigurationTest() : RealEngineTest(kSideVariable, "RealEngineConfigurationSide") {}
 };
 
 TEST_F(RealEngineConfigurationTest, TheDeferredRunsFileAppliesOnTheDestination) {
-  ASSERT_TRUE(MakeMachines("vrnl-configuration-run-"));
-  const engine_testing::ProgramOutcome source = RunSide(Source(), "Source");
-  ASSERT_EQ(source.status, 0) << source.output;
-  ASSERT_EQ(source.output.find("[  SKIPPED ]"), std::string::npos) << source.output;
-  const std::filesystem::path file = engine_testing::DriveCPath(Source(), kDefaultKYVFile);
-  ASSERT_TRUE(std::filesystem::exists(file));
-
-  std::filesystem::copy_file(file, engine_testing::DriveCPath(Destination(), kAppliedFile));
-  const engine_testing::ProgramOutcome destination = RunSide(Destination(), "Destination");
-  ASSERT_EQ(destination.status, 0) << destination.output;
-  EXPECT_EQ(destination.output.find("[  SKIPPED ]"), std::string::npos) << destination.output;
+  RunSourceThenDestination("vrnl-configuration-run-", kDefaultKYVFile, kAppliedFile);
 }
 
 }  // namespace

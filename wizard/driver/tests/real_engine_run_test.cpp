@@ -3,63 +3,32 @@
 // dest-xp to load it and read its summary.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
 
-#include "engine/testing/sample_machines.h"
-#include "platform/com/runtime.h"
 #include "wizard/driver/commands/kyv_file_commands.h"
 #include "wizard/driver/commands/migration_commands.h"
 #include "wizard/driver/driver_status_event_handler.h"
 #include "wizard/driver/kyv_destination_driver.h"
 #include "wizard/driver/kyv_source_driver.h"
 #include "wizard/driver/requests/migration_requests.h"
+#include "wizard/testing/real_engine_side.h"
 
 namespace {
 
 using engine_testing::kEngineFolder;
+using wizard_testing::FinishSignal;
 
 // The side a run of this program plays; the side tests skip without it.
 constexpr char kSideVariable[] = "VRNL_DRIVER_RUN_SIDE";
 constexpr char kSourceFile[] = "C:\\Migration\\ann.kyv";
 constexpr char kDestinationFile[] = "C:\\ann.kyv";
 
-// Signals the end of the status it is advised on.
-class FinishSignal : public GenericStatusHandler {
- public:
-  void OnFinishChange(bool finished) override {
-    if (finished && !signalled_.exchange(true))
-      finished_.set_value();
-  }
-  std::future<void> Finished() { return finished_.get_future(); }
-
- private:
-  std::atomic<bool> signalled_{false};
-  std::promise<void> finished_;
-};
-
-class RealEngineRunSide : public ::testing::Test {
+class RealEngineRunSide : public wizard_testing::RealEngineSideTest {
  protected:
-  void SetUp() override {
-    const char* side = std::getenv(kSideVariable);
-    if (!side ||
-        side != std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-      GTEST_SKIP() << "runs on a sample machine, started by RealEngineRunTest";
-    ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
-    initialized_ = true;
-  }
-  void TearDown() override {
-    if (initialized_)
-      win::CoUninitialize();
-  }
-
- private:
-  bool initialized_ = false;
+  RealEngineRunSide() : RealEngineSideTest(kSideVariable, "RealEngineRunTest") {}
 };
 
 TEST_F(RealEngineRunSide, Source) {
@@ -107,32 +76,13 @@ TEST_F(RealEngineRunSide, Destination) {
   EXPECT_GT(summary.GetNumRegistryValues(), 0);
 }
 
-class RealEngineRunTest : public engine_testing::SampleMachinesTest {
+class RealEngineRunTest : public wizard_testing::RealEngineTest {
  protected:
-  // This program's side test run on `machine` as a program of the engine's folder.
-  static engine_testing::ProgramOutcome RunSide(const std::filesystem::path& machine,
-                                                const std::string& side) {
-    using engine_testing::ShellQuoted;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return engine_testing::RunShell(
-        std::string(kSideVariable) + "=" + side + " VRNL_MACHINE=" + ShellQuoted(machine.string()) +
-        " VRNL_IMAGE=" + ShellQuoted(std::string(kEngineFolder) + "\\VarnellTanPro.exe") + " " +
-        ShellQuoted(self.string()) + " --gtest_filter=RealEngineRunSide." + side);
-  }
+  RealEngineRunTest() : RealEngineTest(kSideVariable, "RealEngineRunSide") {}
 };
 
 TEST_F(RealEngineRunTest, AFileCreatedOnTheSourceAppliesOnTheDestination) {
-  ASSERT_TRUE(MakeMachines("vrnl-driver-run-"));
-  const engine_testing::ProgramOutcome source = RunSide(Source(), "Source");
-  ASSERT_EQ(source.status, 0) << source.output;
-  ASSERT_EQ(source.output.find("[  SKIPPED ]"), std::string::npos) << source.output;
-  const std::filesystem::path file = engine_testing::DriveCPath(Source(), kSourceFile);
-  ASSERT_TRUE(std::filesystem::exists(file));
-
-  std::filesystem::copy_file(file, engine_testing::DriveCPath(Destination(), kDestinationFile));
-  const engine_testing::ProgramOutcome destination = RunSide(Destination(), "Destination");
-  ASSERT_EQ(destination.status, 0) << destination.output;
-  EXPECT_EQ(destination.output.find("[  SKIPPED ]"), std::string::npos) << destination.output;
+  RunSourceThenDestination("vrnl-driver-run-", kSourceFile, kDestinationFile);
 }
 
 }  // namespace
