@@ -440,6 +440,9 @@ TEST_F(DiscoveryTest, AFindWhosePortIsTakenEndsWithTheBindError) {
 TEST_F(DiscoveryTest, CancellingEndsTheBlockedReceiveAndTheCompletionThread) {
   const win::HANDLE handle = network_->WaitForConnectableMachines(caller_);
   SendDatagram(MarkerReply());
+  // The completion thread signals the caller once it relayed the machine: a cancel before that
+  // would end it without the relay (the cancel wins when both are signalled).
+  ASSERT_EQ(win::WaitForSingleObject(caller_, 5000), win::WAIT_OBJECT_0);
   ASSERT_TRUE(NextFound(handle));
   // The receive thread is back in recvfrom.
   network_->CancelOperation(handle);
