@@ -104,18 +104,17 @@ class FolderRecords {
 
   // Stores `metadata` under `name`; an empty short name is made unique in the folder.
   FileMetadata& Put(const std::string& name, FileMetadata metadata) {
-    records_.erase(name);
+    Remove(name);
     auto ansi = Utf8ToAnsi(name);
     if (metadata.short_name.empty() && ansi && !IsShortName(*ansi))
-      metadata.short_name =
-          MakeShortName(*ansi, [&](std::string_view candidate) { return Taken(candidate); });
+      metadata.short_name = NewShortName(*ansi);
     dirty_ = true;
-    return records_[name] = std::move(metadata);
+    return Insert(name, std::move(metadata));
   }
 
   bool ShortNameTaken(std::string_view candidate) { return Taken(candidate); }
 
-  void Erase(const std::string& name) { dirty_ |= records_.erase(name) > 0; }
+  void Erase(const std::string& name) { dirty_ |= Remove(name); }
 
   // Records for every entry now in the folder (made for those without one); stale records of
   // entries that are gone are dropped.
@@ -124,14 +123,13 @@ class FolderRecords {
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
       present.insert(it->path().filename().string());
-    for (auto it = records_.begin(); it != records_.end();) {
-      if (!present.count(it->first)) {
-        it = records_.erase(it);
-        dirty_ = true;
-      } else {
-        ++it;
-      }
+    std::vector<std::string> gone;
+    for (const auto& [name, record] : records_) {
+      if (!present.count(name))
+        gone.push_back(name);
     }
+    for (const std::string& name : gone)
+      Erase(name);
     for (const auto& name : present)
       Get(name);
   }
@@ -139,11 +137,37 @@ class FolderRecords {
   const Records& all() const { return records_; }
 
  private:
-  bool Taken(std::string_view candidate) {
-    for (const auto& [name, record] : records_) {
-      if (NamesEqual(record.short_name, candidate))
-        return true;
+  FileMetadata& Insert(const std::string& name, FileMetadata metadata) {
+    Remove(name);
+    if (!metadata.short_name.empty())
+      short_names_.insert(FoldName(metadata.short_name));
+    return records_[name] = std::move(metadata);
+  }
+
+  // False when `name` has no record.
+  bool Remove(const std::string& name) {
+    auto it = records_.find(name);
+    if (it == records_.end())
+      return false;
+    if (!it->second.short_name.empty()) {
+      short_names_.erase(short_names_.find(FoldName(it->second.short_name)));
+      // The short name is free again, below where a search of its kind would start.
+      next_tails_.clear();
     }
+    records_.erase(it);
+    return true;
+  }
+
+  std::string NewShortName(const std::string& ansi) {
+    // Alike long names try the same candidates; the first of them names that sequence.
+    const std::string sequence = MakeShortName(ansi, [](std::string_view) { return false; });
+    return MakeShortName(
+        ansi, [&](std::string_view candidate) { return Taken(candidate); }, &next_tails_[sequence]);
+  }
+
+  bool Taken(std::string_view candidate) {
+    if (short_names_.count(FoldName(candidate)))
+      return true;
     if (!host_names_) {
       host_names_.emplace();
       std::error_code ec;
@@ -170,7 +194,7 @@ class FolderRecords {
       record.creation = MakeFileTime(std::strtoull(creation.c_str(), nullptr, 10));
       record.short_name = short_name == "-" ? std::string() : short_name;
       record.security = SecurityFromText(security);
-      records_[name] = std::move(record);
+      Insert(name, std::move(record));
     }
   }
 
@@ -194,6 +218,10 @@ class FolderRecords {
   fs::path mirror_;
   int lock_fd_ = -1;
   Records records_;
+  // The records' short names, folded: a candidate is checked in one look-up.
+  std::multiset<std::string> short_names_;
+  // For each sequence of candidates (by its first), the tail below which all are taken.
+  std::map<std::string, unsigned> next_tails_;
   std::optional<std::set<std::string>> host_names_;
   bool dirty_ = false;
 };

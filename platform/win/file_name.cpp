@@ -136,7 +136,8 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 namespace win {
 
 std::string MakeShortName(std::string_view long_name,
-                          const std::function<bool(std::string_view)>& taken) {
+                          const std::function<bool(std::string_view)>& taken,
+                          unsigned* first_tail) {
   auto clean = [](std::string_view part) {
     std::string out;
     for (char c : part) {
@@ -156,7 +157,7 @@ std::string MakeShortName(std::string_view long_name,
     ext.resize(3);
   if (base.empty())
     base.push_back('_');
-  for (unsigned n = 1;; ++n) {
+  for (unsigned n = first_tail ? std::max(*first_tail, 1u) : 1;; ++n) {
     std::string tail = std::to_string(n);
     std::string candidate = base.substr(0, 7 - tail.size());
     candidate += '~';
@@ -165,8 +166,11 @@ std::string MakeShortName(std::string_view long_name,
       candidate += '.';
       candidate += ext;
     }
-    if (!taken(candidate))
+    if (!taken(candidate)) {
+      if (first_tail)
+        *first_tail = n + 1;
       return candidate;
+    }
   }
 }
 

@@ -35,8 +35,11 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 // The 8.3 name Windows derives from a long name, given the names already taken in its folder
 // (compared case-insensitively): "Program Files" gives "PROGRA~1", then "PROGRA~2" ...
+// With `first_tail`, the tails below it are known to be taken and are not tried; it receives the
+// tail after the one given, so that naming many alike entries of a folder stays linear.
 std::string MakeShortName(std::string_view long_name,
-                          const std::function<bool(std::string_view)>& taken);
+                          const std::function<bool(std::string_view)>& taken,
+                          unsigned* first_tail = nullptr);
 
 }  // namespace win
 

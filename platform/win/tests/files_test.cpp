@@ -277,6 +277,40 @@ TEST_F(FilesTest, AttributesTimesAndShortNamesSurviveCopyRenameAndReload) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(FilesTest, AlikeNamesTakeTheNextFreeShortNameAndAFreedOneIsTakenAgain) {
+  const auto short_name = [](const std::string& path) {
+    WIN32_FIND_DATA data{};
+    HANDLE find = FindFirstFile(path.c_str(), &data);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
+    FindClose(find);
+    return std::string(data.cAlternateFileName);
+  };
+  const auto document = [](int n) { return "C:\\Data\\Document " + std::to_string(n) + ".txt"; };
+  // A host file named as the third candidate keeps it from the files named after it.
+  std::ofstream(machine_.c() / "Data" / "DOCUME~3.TXT");
+  for (int n = 1; n <= 11; ++n)
+    Write(document(n).c_str(), "");
+  const struct {
+    int document;
+    const char* short_name;
+  } made[] = {{1, "DOCUME~1.TXT"}, {2, "DOCUME~2.TXT"}, {3, "DOCUME~4.TXT"},
+              {8, "DOCUME~9.TXT"}, {9, "DOCUM~10.TXT"}, {11, "DOCUM~12.TXT"}};
+  for (const auto& m : made)
+    EXPECT_EQ(short_name(document(m.document)), m.short_name) << m.document;
+
+  ASSERT_TRUE(DeleteFile(document(2).c_str()));
+  Write(document(12).c_str(), "");
+  EXPECT_EQ(short_name(document(12)), "DOCUME~2.TXT");
+  Write(document(13).c_str(), "");
+  EXPECT_EQ(short_name(document(13)), "DOCUM~13.TXT");
+
+  // Files the machine has no records of yet get theirs at the first look-up by short name.
+  for (const char* name : {"Picture A.jpeg", "Picture B.jpeg", "Picture C.jpeg"})
+    std::ofstream(machine_.c() / "Data" / name);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\PICTUR~3.JPE"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(short_name("C:\\Data\\Picture C.jpeg"), "PICTUR~3.JPE");
+}
+
 TEST_F(FilesTest, FindPatternsMatchLongAndShortNames) {
   for (const char* name : {"abc", "a.txt", "B.TXT", "axc", "abcd", "Program Files"})
     Write((std::string("C:\\Data\\") + name).c_str(), "");
