@@ -74,10 +74,13 @@ bool MakingFavrikScriptsProcess::MakeScriptsRemote(SettingsTree& tree) {
   GetExecutor().GetSettingsTreeManager().SendStates(tree.GetRoot());
   NetworkCommand completion(status.get());
   FavrikMigrationProtocol protocol(status);
-  protocol.RequestMakeScripts();
+  const bool asked = protocol.RequestMakeScripts();
   status->Reset();
-  if (protocol.RequestStatus(&completion, true))
+  if (asked && protocol.RequestStatus(&completion, true))
     completion.Wait();
+  else
+    // The source cannot be reached (its connection is gone): nothing was made there.
+    status->SetCancelled(true);
   // The wait takes the finished mark back; the making has ended all the same.
   status->SetFinished(true);
   return !status->IsCancelled();

@@ -32,6 +32,13 @@ class ProtocolPair {
   LoopbackConnection& Serving() const { return *pair_.second; }
   void UseAsking() const { Current() = pair_.first.get(); }
   void UseServing() const { Current() = pair_.second.get(); }
+  // The serving end goes without a word, as a killed peer whose loss the asking end has not
+  // noticed yet: the asking end still reads connected, but nothing it sends arrives.
+  void DropServing() {
+    if (Current() == pair_.second.get())
+      Current() = nullptr;
+    pair_.second.reset();
+  }
   // The bytes of a last reply chunk of `block_type` to `protocol` that carries all of `object`.
   static std::vector<std::uint8_t> Reply(std::int32_t block_type,
                                          const QuorProtocol& protocol,

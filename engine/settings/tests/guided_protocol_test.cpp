@@ -109,11 +109,7 @@ class GuidedProtocolTest : public GuidedMachineTest {
     pair_->UseAsking();
   }
   void TearDown() override {
-    pair_->UseServing();
-    server_->Cancel();
-    trees_->Cancel();
-    server_.reset();
-    trees_.reset();
+    StopServing();
     pair_.reset();
     win::CloseHandle(done_);
     destination_.reset();
@@ -121,6 +117,16 @@ class GuidedProtocolTest : public GuidedMachineTest {
     GuidedMachineTest::TearDown();
   }
 
+  void StopServing() {
+    if (!server_)
+      return;
+    pair_->UseServing();
+    server_->Cancel();
+    trees_->Cancel();
+    server_.reset();
+    trees_.reset();
+    pair_->UseAsking();
+  }
   void Select(PeerExecutor& executor, const std::string& path) {
     SettingsTree& tree = *executor.GetSettingsTreeManager().GetCurrentTree(2);
     tree.FindByPath(path)->item.SetState(SettingsObject::Selected);
@@ -213,6 +219,19 @@ TEST_F(GuidedProtocolTest, ALostConnectionEndsTheWaitWithFalse) {
   making_thread.join();
   EXPECT_FALSE(made);
   EXPECT_TRUE(status->IsCancelled());
+}
+
+TEST_F(GuidedProtocolTest, ASourceLostBeforeTheRequestsLeaveEndsTheMakingWithFalse) {
+  Select(*destination_, "Other Applications\\edit\\Application");
+  StopServing();
+  pair_->DropServing();
+  StatusPtr status(new Status(0, 100));
+  MakingFavrikScriptsProcess making(*destination_, status);
+  ASSERT_TRUE(making.Initialize());
+  EXPECT_FALSE(making.Execute());
+  making.Finish();
+  EXPECT_TRUE(status->IsCancelled());
+  EXPECT_FALSE(SourceMade("Edit.script"));
 }
 
 }  // namespace
