@@ -150,6 +150,8 @@ TEST_F(KyvengineServerTest, TheSourceMakesTheScriptsOfTheDestinationsGuidedSelec
 
 TEST_F(KyvengineServerTest, ALostSourceEndsTheGuidedMakingWithFalse) {
   AddGuidedServers(20000);
+  const std::filesystem::path script = Source() / "drive_c" / "Guided Scripts" / "Edit.script";
+  std::filesystem::remove(script);
   Engine source(Source(), "/W");
   ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
       << testing::PrintToString(source.Lines());
@@ -158,6 +160,11 @@ TEST_F(KyvengineServerTest, ALostSourceEndsTheGuidedMakingWithFalse) {
   for (std::string line = destination.ReadLine(); line != "guided-start" && !line.empty();
        line = destination.ReadLine()) {
   }
+  // The source is lost while it makes the editor's script, once the destination's requests left
+  // (the script is written before the making's delay).
+  for (int wait = 0; wait < 600 && !std::filesystem::exists(script); ++wait)
+    ::usleep(100000);
+  ASSERT_TRUE(std::filesystem::exists(script));
   source.Kill();
   EXPECT_EQ(destination.ReadLine(), "guided 0 1");
 }
