@@ -33,15 +33,6 @@ std::string MediaTextOf(std::int32_t type) {
   }
 }
 
-// An optional element: read when it is the one that comes next, always written.
-template <class T>
-void SerializeOptional(XMLArchive& archive, const char* name, T& value) {
-  if (!archive.IsLoading())
-    archive << XMLArchive::Tag(name) << value;
-  else if (archive.CurrentName() == name)
-    archive >> XMLArchive::Tag(name) >> value;
-}
-
 }  // namespace
 
 void CreateKYVFileParameterInfo::Serialize(XMLArchive& archive) {

@@ -70,6 +70,14 @@ class ParameterInfo {
   static bool IsAbsent(XMLArchive& archive, const std::string& name) {
     return archive.IsLoading() && archive.CurrentName() != name;
   }
+  // An element read only when it is the one that comes next, and always written.
+  template <class T>
+  static void SerializeOptional(XMLArchive& archive, const char* name, T& value) {
+    if (!archive.IsLoading())
+      archive << XMLArchive::Tag(name) << value;
+    else if (archive.CurrentName() == name)
+      archive >> XMLArchive::Tag(name) >> value;
+  }
 
  private:
   ParameterErrorInfo error_info_;

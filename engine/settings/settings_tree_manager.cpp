@@ -5,6 +5,7 @@
 
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/image_list_protocol.h"
 #include "engine/files/file_tree_filter.h"
 #include "engine/files/file_tree_filter_list.h"
 #include "engine/files/file_tree_manager.h"
@@ -13,7 +14,9 @@
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/settings/application_option_merger_process.h"
+#include "engine/network/network_command.h"
 #include "engine/settings/detect_favrik_migration.h"
+#include "engine/settings/detection_protocol.h"
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/storage/engine_strings.h"
 #include "platform/mfc/archive.h"
@@ -27,6 +30,7 @@ using Node = SettingsTree::Node;
 
 constexpr win::UINT kTreeTitleStrings[SettingsTreeManager::kKindCount] = {9567, 9568, 9569};
 constexpr win::UINT kApplicationItemString = 9669;
+constexpr win::UINT kReconcilingString = 9570;
 
 std::mutex g_detection_lock;
 SettingsTreeManager::DetectionFactory& DetectionFactoryOf() {
@@ -184,7 +188,11 @@ void SettingsTreeManager::Build(std::int32_t kind, const StatusPtr& status) {
   // A destination takes its trees from the other machine or from the KYV file it reads; only
   // the guided-migration tree of an unconnected one lists this machine's applications.
   if (executor_.GetFlag(ExecutorThread::kDestinationSide)) {
-    if (kind != kFavrik || executor_.IsConnected())
+    if (executor_.IsConnected()) {
+      FetchFromOtherMachine(kind, status);
+      return;
+    }
+    if (kind != kFavrik)
       return;
     DetectFavrikMigration detection(executor_, status);
     if (!detection.Initialize())
@@ -204,6 +212,44 @@ void SettingsTreeManager::Build(std::int32_t kind, const StatusPtr& status) {
   if (detection->StartThread())
     detection->WaitPumpingMessages();
   detection->Finish();
+}
+
+void SettingsTreeManager::FetchFromOtherMachine(std::int32_t kind, const StatusPtr& status) {
+  status->SetStatusText(LoadEngineString(kReconcilingString));
+  const StatusPtr step = status->CreateChildStatus(true);
+  // Sends with a command that finishes a status of its own at the exchange's end and waits for
+  // that, keeping this thread's messages flowing. A failed exchange cancels the status.
+  const auto exchange = [&](QuorProtocol& protocol, const auto& send) {
+    const StatusPtr ended(new Status(0, 1));
+    NetworkCommand done(ended.get());
+    const bool sent = send(&done);
+    if (sent)
+      done.Wait();
+    const StatusPtr& outcome = protocol.GetStatus();
+    if (!sent || outcome->IsCancelled() || outcome->HasError())
+      status->SetCancelled(true);
+    step->Reset();
+    return !status->IsCancelled();
+  };
+  DetectionProtocol detection(step);
+  if (!exchange(detection, [&](const NetworkCommand* done) {
+        return detection.RequestDetection(done, static_cast<std::uint8_t>(kind));
+      }))
+    return;
+  SettingsTree& tree = *trees_[kind];
+  SettingsTreeProtocol items(executor_, step);
+  if (!exchange(items, [&](const NetworkCommand* done) {
+        return items.RequestItems(done, tree.GetRoot(), false);
+      }))
+    return;
+  QuorFileImageList icons(false, false);
+  icons.Create();
+  ImageListProtocol images(step);
+  if (!exchange(images,
+                [&](const NetworkCommand* done) { return images.RequestImageList(done, &icons); }))
+    return;
+  executor_.GetFileImageList().MergeFrom(icons);
+  tree.ResetIcons();
 }
 
 void SettingsTreeManager::ClearTrees() {

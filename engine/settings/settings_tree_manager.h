@@ -97,6 +97,10 @@ class SettingsTreeManager {
   class OptionObserver;
 
   void Build(std::int32_t kind, const StatusPtr& status);
+  // A connected destination's tree of `kind` is the other machine's: that machine detects it,
+  // then sends its items and its file icons, each step waited for. A step that cannot be sent
+  // cancels the status.
+  void FetchFromOtherMachine(std::int32_t kind, const StatusPtr& status);
   void OnDocumentsOptionChanged(bool on);
   void OnOrphanOptionChanged(bool on);
   bool IgnoresDocumentExtensions() const;

@@ -20,11 +20,11 @@
 #include "platform/win/library.h"
 #include "shared/errors/system_error.h"
 #include "tools/kyvengine/command_line_text.h"
+#include "tools/kyvengine/engine_access.h"
 #include "tools/kyvengine/progress_printer.h"
 
 namespace {
 
-constexpr char kProgID[] = "KYVEngineImpl.KYVEngine.1";
 constexpr win::UINT kUsageText = 9200;
 constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
@@ -71,14 +71,8 @@ void CancelOnInterrupt(ITalvoraStatus* status) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-  win::CLSID clsid{};
   win::ComPtr<IKYVEngine> engine;
-  std::u16string progid(kProgID, kProgID + sizeof(kProgID) - 1);
-  win::HRESULT hr = win::CLSIDFromProgID(progid.c_str(), &clsid);
-  if (win::SUCCEEDED(hr)) {
-    hr = win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, IKYVEngine::kIid,
-                               engine.ReleaseAndGetVoidAddressOf());
-  }
+  win::HRESULT hr = CreateEngine(IKYVEngine::kIid, engine.ReleaseAndGetVoidAddressOf());
   if (win::FAILED(hr)) {
     std::printf("kyvengine: the engine cannot be created on this machine (0x%08X)\n",
                 static_cast<unsigned>(hr));

@@ -16,6 +16,7 @@
 #include "engine/kyvfile/load_kyv_process.h"
 #include "engine/kyvfile/local_storage_parameters.h"
 #include "engine/kyvfile/quor_file_storage.h"
+#include "engine/request/handlers/event_log.h"
 #include "engine/request/handlers/handler_bases.h"
 #include "engine/request/kyv_file_parameter_infos.h"
 #include "engine/request/option_names.h"
@@ -23,7 +24,6 @@
 #include "engine/storage/storage.h"
 #include "platform/win/error.h"
 #include "shared/files/default_file_names.h"
-#include "shared/logs/log_manager.h"
 #include "shared/process/auto_run_process.h"
 
 namespace {
@@ -46,12 +46,6 @@ MediaChoice ChoiceOf(std::int32_t media_type) {
     default:
       return {CreateExecutorThreadProcess::kCreateKYVFile, LocalStorageParameters::kSegmented};
   }
-}
-
-// The migration's events are recorded from the opening of a KYV file on.
-void OpenEventLog() {
-  if (LogManager* logs = LogManager::GetInstance())
-    logs->GetEventLog().Open();
 }
 
 // Reads the handler's parameters in Initialize; unreadable or invalid ones fail with 87.
@@ -209,10 +203,7 @@ class CheckStorageSecurityParameterInfo : public ParameterInfo {
 
   // "Path" when it comes (always written), then the password.
   void Serialize(XMLArchive& archive) override {
-    if (!archive.IsLoading())
-      archive << XMLArchive::Tag(kPath) << path_;
-    else if (archive.CurrentName() == kPath)
-      archive >> XMLArchive::Tag(kPath) >> path_;
+    SerializeOptional(archive, kPath, path_);
     password_.Serialize(archive);
   }
   bool IsValid() const { return !path_.empty(); }

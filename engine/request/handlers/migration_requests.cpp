@@ -1,6 +1,6 @@
 // "StartMigrating": the store into the KYV file on a source, the apply on a destination, answered
 // at once or, with "Wait", when the run has ended. Also the command line's runs of a Deferred
-// migration.
+// migration and of a Real-Time migration's destination.
 #include <memory>
 
 #include "engine/dispatch/check_policies.h"
@@ -9,6 +9,7 @@
 #include "engine/dispatch/status_policies.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/request/do_command_process.h"
+#include "engine/request/migration/client_connect_migrate_process.h"
 #include "engine/request/migration/kyv_file_processes.h"
 #include "engine/request/migration/start_migration_process.h"
 #include "engine/request/parameter_info.h"
@@ -106,6 +107,12 @@ class HandleStartMigratingProcess : public ExecutorStateProcess<MigratableNotSer
                                  return std::make_unique<ApplyKYVFileProcess>(
                                      status, line.GetApplyFile(), line.GetTemplate(),
                                      line.GetValidate(), line.GetPassword());
+                               }) &&
+    DoCommandProcess::SetMaker(DoCommandProcess::kClientConnectMigrate,
+                               [](const StatusPtr& status, const QuorCommandLineInfo& line) {
+                                 return std::make_unique<ClientConnectMigrateProcess>(
+                                     status, line.GetConnect(), line.GetTemplate(),
+                                     line.GetPassword());
                                });
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "engine/request/migration/client_connect_migrate_process.h"
+
+#include <utility>
+
+#include "engine/executor/create_executor_thread_process.h"
+#include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
+#include "engine/executor/reconcile_scripts_process.h"
+#include "engine/request/migration/client_connection_process.h"
+#include "engine/request/migration/start_migration_process.h"
+#include "engine/request/option_names.h"
+#include "engine/request/options_manager.h"
+#include "engine/request/parameter_info.h"
+#include "engine/request/templates/load_template_process.h"
+#include "engine/settings/settings_tree_merger_process.h"
+#include "platform/res/afx_resource.h"
+#include "platform/win/error.h"
+#include "platform/win/files.h"
+#include "shared/files/default_file_names.h"
+#include "shared/process/auto_run_process.h"
+#include "shared/ui/quor_message_box.h"
+
+namespace {
+
+constexpr int kWorkerThreadMode = 2;
+// "... Would you like to exit?", asked when the two machines' scripts differ.
+constexpr win::UINT kScriptsDifferString = 9811;
+
+// A stopped run: cancelled, with `error` unless one is recorded.
+bool Stop(const StatusPtr& status, win::DWORD error) {
+  if (!status->HasError())
+    status->SetErrorCode(error);
+  status->SetCancelled(true);
+  return false;
+}
+
+}  // namespace
+
+ClientConnectMigrateProcess::ClientConnectMigrateProcess(const StatusPtr& status,
+                                                         std::string address,
+                                                         const std::string& template_name,
+                                                         std::string password)
+    : ExecStatusProcess(kWorkerThreadMode, status),
+      address_(std::move(address)),
+      template_path_(DefaultFileNames::GetInstance().MakeTemplateFilePath(template_name, true)),
+      password_(std::move(password)) {}
+
+ClientConnectMigrateProcess::~ClientConnectMigrateProcess() {
+  ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor_);
+}
+
+bool ClientConnectMigrateProcess::Initialize() {
+  const StatusPtr status = GetStatus();
+  if (win::GetFileAttributes(template_path_.c_str()) == win::INVALID_FILE_ATTRIBUTES)
+    return Stop(status, win::GetLastError());
+  MachinePtr source;
+  ClientConnectionProcess connect(status->CreateChildStatus(false), source, address_, password_);
+  if (!RunProcessToEnd(connect)) {
+    return Stop(status, static_cast<win::DWORD>(
+                            RefusedConnectionError(source.get(), connect.GetSocketError())
+                                .GetErrorCode()));
+  }
+  CreateExecutorThreadProcess create(status->CreateChildStatus(false), &executor_, source,
+                                     CreateExecutorThreadProcess::kClient, EncryptedString());
+  if (!RunProcessToEnd(create) || !executor_)
+    return Stop(status, win::ERROR_CANCELLED);
+  return ExecStatusProcess::Initialize();
+}
+
+bool ClientConnectMigrateProcess::Execute() {
+  ExecStatusProcess::Execute();
+  const StatusPtr status = GetStatus();
+  status->SetRange(0, 1);
+  bool applied = false;
+  ReconcileScriptsProcess reconcile(executor_, status->CreateChildStatus(false));
+  if (RunProcessToEnd(reconcile) &&
+      (!reconcile.HasDifferences() ||
+       QuorMessageBox(kScriptsDifferString, win::MB_YESNO | win::MB_ICONINFORMATION).GetAnswer() !=
+           win::IDYES)) {
+    LoadTemplateProcess load(executor_, template_path_, status->CreateChildStatus(false));
+    if (RunProcessToEnd(load)) {
+      OptionsManager::GetInstance()->SetStringOption(option_names::kLastTemplate, template_path_,
+                                                     false);
+      SettingsTreeMergerProcess(*executor_, status->CreateChildStatus(false)).Merge();
+      StartApplyingProcess apply(*executor_, status);
+      applied = RunProcessToEnd(apply);
+    }
+  }
+  if (!applied)
+    Stop(status, win::ERROR_CANCELLED);
+  succeeded_ = !status->IsCancelled();
+  status->SetFinished(true);
+  return succeeded_;
+}
+
+void ClientConnectMigrateProcess::Finish() {
+  initialized_ = false;
+  ExecutorThreadManager::GetInstance().DeleteExecutorThread(executor_);
+  ExecStatusProcess::Finish();
+}
