@@ -1,11 +1,14 @@
 // kyvengine: creates the engine on the machine root it runs on (VRNL_MACHINE), hands its
-// arguments to the engine's command line and shows the engine's progress. Exit status: 0
-// success, 1 failure, 2 bad command line. Ctrl+C cancels and waits for the engine to stop.
+// arguments to the engine's command line and shows the engine's progress. With nobody at the
+// screen, the engine's questions take their default answers, which are printed at the end. Exit
+// status: 0 success, 1 failure, 2 bad command line. Ctrl+C cancels and waits for the engine to
+// stop.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/res/resource.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/responder.h"
 #include "platform/win/library.h"
 #include "shared/errors/system_error.h"
 #include "tools/kyvengine/command_line_text.h"
@@ -70,6 +74,22 @@ void CancelOnInterrupt(ITalvoraStatus* status) {
   }
 }
 
+// The questions the engine asked while nobody was at the screen, with the answer they got.
+void PrintUnattendedAnswers() {
+  if (!ui::IsUnattended())
+    return;
+  static const char* const kAnswers[] = {"-",     "OK",     "Cancel", "Abort",
+                                         "Retry", "Ignore", "Yes",    "No"};
+  for (const ui::ShownWindow& shown : ui::Responder::Instance().Shown()) {
+    if (!shown.message_box)
+      continue;
+    const bool known =
+        shown.answer >= 0 && shown.answer < static_cast<win::INT_PTR>(std::size(kAnswers));
+    std::printf("kyvengine: answered %s: %s\n", known ? kAnswers[shown.answer] : "-",
+                shown.text.c_str());
+  }
+}
+
 int Run(const std::vector<std::string>& arguments) {
   win::ComPtr<IKYVEngine> engine;
   win::HRESULT hr = CreateEngine(IKYVEngine::kIid, engine.ReleaseAndGetVoidAddressOf());
@@ -104,6 +124,7 @@ int Run(const std::vector<std::string>& arguments) {
   if (advised)
     win::UnadviseSink(status.Get(), _ITalvoraStatusEvents::kIid, cookie);
   printer.Close();
+  PrintUnattendedAnswers();
 
   if (hr == win::E_INVALIDARG) {
     const std::string error = StatusText(status.Get());

@@ -56,9 +56,9 @@ bool ClientConnectMigrateProcess::Initialize() {
   MachinePtr source;
   ClientConnectionProcess connect(status->CreateChildStatus(false), source, address_, password_);
   if (!RunProcessToEnd(connect)) {
-    return Stop(status, static_cast<win::DWORD>(
-                            RefusedConnectionError(source.get(), connect.GetSocketError())
-                                .GetErrorCode()));
+    return Stop(status,
+                static_cast<win::DWORD>(
+                    RefusedConnectionError(source.get(), connect.GetSocketError()).GetErrorCode()));
   }
   CreateExecutorThreadProcess create(status->CreateChildStatus(false), &executor_, source,
                                      CreateExecutorThreadProcess::kClient, EncryptedString());

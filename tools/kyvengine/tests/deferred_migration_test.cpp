@@ -5,10 +5,8 @@
 // self-extracting file that dest-xp starts, whose shell runs the list it carries.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
 #include "shared/files/running_process.h"
+#include "tools/kyvengine/tests/migrated_state.h"
 
 namespace {
 
@@ -38,38 +37,7 @@ constexpr char kBanner[] = "Talvora Systems Varnell Tan File";
 // The extractor shell in front of a self-extracting file.
 constexpr std::size_t kShellSize = 405604;
 
-// What the apply changes on dest-xp: the data drive D: of source-xp maps to C:, dest-xp's D: being
-// a CD-ROM.
-struct MigratedValue {
-  const char* key;
-  const char* name;
-  const char* data;
-};
-constexpr MigratedValue kMigratedValues[] = {
-    {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "Font", "Courier New"},
-    {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "FontSize", "0xc"},
-    {"HKCU\\Software\\Sample Vendor\\Editor\\Recent", "File2", "C:\\Projects\\plan.txt"},
-    {"HKCU\\Software\\Sample Vendor\\Spreadsheet\\Options", "AutoSave", "0xa"},
-    {"HKCU\\Control Panel\\Colors", "Background", "0 78 152"},
-    {"HKCU\\Control Panel\\Mouse", "DoubleClickSpeed", "500"},
-    {"HKCU\\Environment", "PROJECTS", "C:\\Projects"},
-};
-struct MigratedFile {
-  const char* source;
-  const char* destination;
-};
-constexpr MigratedFile kMigratedFiles[] = {
-    {"C:\\Documents and Settings\\Ann\\My Documents\\report.txt",
-     "C:\\Documents and Settings\\Ann\\My Documents\\report.txt"},
-    {"C:\\Documents and Settings\\Ann\\Desktop\\notes.txt",
-     "C:\\Documents and Settings\\Ann\\Desktop\\notes.txt"},
-    {"D:\\Projects\\plan.txt", "C:\\Projects\\plan.txt"},
-};
-
-std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kyvengine_testing::ReadHostFile;
 
 // Starts the machine's file `path` as Windows starts a program and waits for it (five minutes at
 // most).
@@ -83,15 +51,6 @@ class DeferredMigrationTest : public engine_testing::SampleMachinesTest {
   // Each migration starts from machines of its own.
   void SetUp() override { ASSERT_TRUE(MakeMachines("vrnl-deferred-")); }
 
-  // The host file of a source path on C: or on the data drive D:.
-  static fs::path SourceFile(const std::string& path) {
-    if (!path.starts_with("D:"))
-      return DriveCPath(Source(), path);
-    std::string relative = path.substr(3);
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    return Source() / "drive_d" / relative;
-  }
-
   static ProgramOutcome Soap(const fs::path& root, const std::vector<std::string>& requests) {
     return RunEngineProgram(root, "kyvsoap", requests);
   }
@@ -101,22 +60,8 @@ class DeferredMigrationTest : public engine_testing::SampleMachinesTest {
                   DriveCPath(Destination(), "C:\\ann.kyv"), fs::copy_options::overwrite_existing);
   }
 
-  // Every value and file of the table is on dest-xp as the source had it, or none is.
   static void ExpectMigrated(bool migrated) {
-    for (const MigratedValue& value : kMigratedValues) {
-      EXPECT_EQ(RegistryValue(Destination(), value.key, value.name), migrated ? value.data : "")
-          << value.key << "\\" << value.name;
-    }
-    for (const MigratedFile& file : kMigratedFiles) {
-      const fs::path applied = DriveCPath(Destination(), file.destination);
-      ASSERT_EQ(fs::exists(applied), migrated) << file.destination;
-      if (migrated) {
-        EXPECT_EQ(ReadHostFile(applied), ReadHostFile(SourceFile(file.source)));
-      }
-    }
-    // A document that no selected type names stays behind.
-    EXPECT_FALSE(fs::exists(
-        DriveCPath(Destination(), "C:\\Documents and Settings\\Ann\\My Documents\\budget.csv")));
+    kyvengine_testing::ExpectMigrated(Source(), Destination(), migrated);
   }
 };
 
@@ -320,8 +265,7 @@ TEST_F(DeferredMigrationTest, TheCommandLineCreatesAppliesAndUndoes) {
   ASSERT_EQ(applied.status, 0) << applied.output;
   ExpectMigrated(true);
 
-  const std::string undo_file =
-      "C:\\Documents and Settings\\Ann\\My Documents\\DEST-PC_KYVChanges.undo";
+  const std::string undo_file = kyvengine_testing::kUndoFile;
   ASSERT_TRUE(fs::exists(DriveCPath(Destination(), undo_file)));
   const ProgramOutcome undone = RunEngineProgram(Destination(), "kyvengine", {"/UNDO", undo_file});
   ASSERT_EQ(undone.status, 0) << undone.output;

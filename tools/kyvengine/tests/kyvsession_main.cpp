@@ -128,13 +128,13 @@ int Run() {
     return 1;
   }
   ProgressPrinter printer(status, stdout, false);
-  win::ComPtr<win::EventSink> status_sink = win::EventSink::Create(
-      _ITalvoraStatusEvents::kIid, [&](win::DISPID id, win::DISPPARAMS*) {
+  win::ComPtr<win::EventSink> status_sink =
+      win::EventSink::Create(_ITalvoraStatusEvents::kIid, [&](win::DISPID id, win::DISPPARAMS*) {
         std::lock_guard<std::mutex> guard(print_mutex);
         printer.OnEvent(id);
       });
-  win::ComPtr<win::EventSink> engine_sink = win::EventSink::Create(
-      DIID__IKYVEngineEvents, [](win::DISPID id, win::DISPPARAMS* params) {
+  win::ComPtr<win::EventSink> engine_sink =
+      win::EventSink::Create(DIID__IKYVEngineEvents, [](win::DISPID id, win::DISPPARAMS* params) {
         if (id == kConnectedDispid)
           PrintLine("event Connected " + std::to_string(FirstArgument(params)));
       });
