@@ -101,6 +101,7 @@ constexpr SystemMessage kMessages[] = {
     {1115, "A system shutdown is in progress."},
     {1223, "The operation was canceled by the user."},
     {1225, "The remote system refused the network connection."},
+    {1226, "The network connection was gracefully closed."},
     {1300, "Not all privileges referenced are assigned to the caller."},
     {1313, "A specified privilege does not exist."},
     {1314, "A required privilege is not held by the client."},

@@ -1,5 +1,7 @@
 #include "engine/network/testing/netpeer_executor.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -82,17 +84,17 @@ int PrintItems(const SettingsTree::Node& node) {
   return count;
 }
 
+// The tree as the destination builds it from the source: detected there, then its items fetched.
 void PrintTree(ExecutorThread& executor, std::int32_t kind) {
-  const SettingsTreePtr tree = executor.GetSettingsTreeManager().GetCurrentTree(kind);
+  const StatusPtr status(new Status(0, 100));
+  const SettingsTreePtr tree = executor.GetSettingsTreeManager().GetTree(kind, status);
   if (!tree) {
     Print("items 0 87");
     return;
   }
-  SettingsTreeProtocol protocol(executor);
-  const win::DWORD error = Exchange(protocol, [&](const NetworkCommand* completion) {
-    return protocol.RequestItems(completion, tree->GetRoot(), false);
-  });
   const int count = PrintItems(tree->GetRoot());
+  const win::DWORD error =
+      status->IsCancelled() ? std::max<win::DWORD>(status->GetErrorCode(), 1) : 0;
   Print("items " + std::to_string(count) + " " + std::to_string(error));
 }
 

@@ -7,12 +7,10 @@
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/executor/reconcile_scripts_process.h"
 #include "engine/request/migration/client_connection_process.h"
+#include "engine/request/migration/run_steps.h"
 #include "engine/request/migration/start_migration_process.h"
-#include "engine/request/option_names.h"
-#include "engine/request/options_manager.h"
 #include "engine/request/parameter_info.h"
 #include "engine/request/templates/load_template_process.h"
-#include "engine/settings/settings_tree_merger_process.h"
 #include "platform/res/afx_resource.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
@@ -25,14 +23,6 @@ namespace {
 constexpr int kWorkerThreadMode = 2;
 // "... Would you like to exit?", asked when the two machines' scripts differ.
 constexpr win::UINT kScriptsDifferString = 9811;
-
-// A stopped run: cancelled, with `error` unless one is recorded.
-bool Stop(const StatusPtr& status, win::DWORD error) {
-  if (!status->HasError())
-    status->SetErrorCode(error);
-  status->SetCancelled(true);
-  return false;
-}
 
 }  // namespace
 
@@ -52,18 +42,18 @@ ClientConnectMigrateProcess::~ClientConnectMigrateProcess() {
 bool ClientConnectMigrateProcess::Initialize() {
   const StatusPtr status = GetStatus();
   if (win::GetFileAttributes(template_path_.c_str()) == win::INVALID_FILE_ATTRIBUTES)
-    return Stop(status, win::GetLastError());
+    return StopRun(status, win::GetLastError());
   MachinePtr source;
   ClientConnectionProcess connect(status->CreateChildStatus(false), source, address_, password_);
   if (!RunProcessToEnd(connect)) {
-    return Stop(status,
-                static_cast<win::DWORD>(
+    return StopRun(
+        status, static_cast<win::DWORD>(
                     RefusedConnectionError(source.get(), connect.GetSocketError()).GetErrorCode()));
   }
   CreateExecutorThreadProcess create(status->CreateChildStatus(false), &executor_, source,
                                      CreateExecutorThreadProcess::kClient, EncryptedString());
   if (!RunProcessToEnd(create) || !executor_)
-    return Stop(status, win::ERROR_CANCELLED);
+    return StopRun(status, win::ERROR_CANCELLED);
   return ExecStatusProcess::Initialize();
 }
 
@@ -79,15 +69,13 @@ bool ClientConnectMigrateProcess::Execute() {
            win::IDYES)) {
     LoadTemplateProcess load(executor_, template_path_, status->CreateChildStatus(false));
     if (RunProcessToEnd(load)) {
-      OptionsManager::GetInstance()->SetStringOption(option_names::kLastTemplate, template_path_,
-                                                     false);
-      SettingsTreeMergerProcess(*executor_, status->CreateChildStatus(false)).Merge();
+      MergeTemplate(*executor_, template_path_, status);
       StartApplyingProcess apply(*executor_, status);
       applied = RunProcessToEnd(apply);
     }
   }
   if (!applied)
-    Stop(status, win::ERROR_CANCELLED);
+    StopRun(status, win::ERROR_CANCELLED);
   succeeded_ = !status->IsCancelled();
   status->SetFinished(true);
   return succeeded_;

@@ -10,12 +10,12 @@
 #include "engine/executor/validation_process.h"
 #include "engine/kyvfile/load_kyv_process.h"
 #include "engine/kyvfile/local_storage_parameters.h"
+#include "engine/request/migration/run_steps.h"
 #include "engine/request/migration/start_migration_process.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/request/templates/load_template_process.h"
 #include "engine/settings/select_all_settings_process.h"
-#include "engine/settings/settings_tree_merger_process.h"
 #include "engine/storage/storage.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
@@ -36,14 +36,6 @@ EncryptedString Encrypt(const std::string& text) {
 std::string TemplatePath(const std::string& name) {
   return name.empty() ? std::string()
                       : DefaultFileNames::GetInstance().MakeTemplateFilePath(name, true);
-}
-
-// A stopped run: cancelled, with `error` unless one is recorded.
-bool Stop(const StatusPtr& status, win::DWORD error) {
-  if (error && !status->HasError())
-    status->SetErrorCode(error);
-  status->SetCancelled(true);
-  return false;
 }
 
 }  // namespace
@@ -67,7 +59,7 @@ bool CreateKYVFileProcess::Initialize() {
   const StatusPtr status = GetStatus();
   if (!template_path_.empty() &&
       win::GetFileAttributes(template_path_.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
-    return Stop(status, win::GetLastError());
+    return StopRun(status, win::GetLastError());
   }
   OptionsManager::GetInstance()->SetBoolOption(option_names::kCreateSelfExtractingKYVFile,
                                                self_extracting_, true);
@@ -105,14 +97,12 @@ bool CreateKYVFileProcess::Execute() {
     // A template brings the options it was saved with; /D or /SE still decides the file's kind.
     OptionsManager::GetInstance()->SetBoolOption(option_names::kCreateSelfExtractingKYVFile,
                                                  self_extracting_, true);
-    OptionsManager::GetInstance()->SetStringOption(option_names::kLastTemplate, template_path_,
-                                                   false);
-    SettingsTreeMergerProcess(*executor_, status->CreateChildStatus(false)).Merge();
+    MergeTemplate(*executor_, template_path_, status);
     StartStoringProcess store(*executor_, status);
     stored = RunProcessToEnd(store);
   }
   if (!stored)
-    Stop(status, win::ERROR_CANCELLED);
+    StopRun(status, win::ERROR_CANCELLED);
   succeeded_ = !status->IsCancelled();
   status->SetFinished(true);
   return succeeded_;
@@ -176,7 +166,7 @@ bool ApplyKYVFileProcess::Execute() {
     }
   }
   if (!applied)
-    Stop(status, 0);
+    StopRun(status, 0);
   succeeded_ = !status->IsCancelled();
   status->SetFinished(true);
   return succeeded_;

@@ -28,6 +28,15 @@ using kyvengine_testing::AddressOf;
 using kyvengine_testing::Engine;
 using kyvengine_testing::kProgramFolder;
 
+// The destination's next line; drawing icons starts Qt, whose warnings about the environment
+// are passed over.
+std::string Next(Peer& destination) {
+  std::string line = destination.ReadLine();
+  while (line.rfind("QStandardPaths: ", 0) == 0)
+    line = destination.ReadLine();
+  return line;
+}
+
 class KyvengineServerTest : public network_testing::SampleMachinesTest {
  protected:
   static void SetUpTestSuite() {
@@ -86,39 +95,36 @@ TEST_F(KyvengineServerTest, ADestinationReadsTheSourceThroughTheServedExecutor) 
                    "connect " + AddressOf(Source()) + " --port " + std::to_string(Port()) +
                        " --linger 10000 --executor 'path-map;tree|0;read-value|HKEY_CURRENT_USER\\"
                        "Software\\Sample Vendor\\Editor\\Settings|Font;scripts;detect|1;images'");
-  EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+  EXPECT_EQ(Fields(Next(destination)).at("connected"), "1");
   EXPECT_TRUE(
       source.WaitFor("Connected to destination system: DEST-PC (" + AddressOf(Destination()) + ")"))
       << testing::PrintToString(source.Lines());
 
-  std::string line = destination.ReadLine();
+  std::string line = Next(destination);
   bool windows_mapped = false;
-  for (; line.rfind("mapping ", 0) == 0; line = destination.ReadLine())
+  for (; line.rfind("mapping ", 0) == 0; line = Next(destination))
     windows_mapped |= line.find(" C:\\WINDOWS|C:\\WINDOWS") != std::string::npos;
   EXPECT_TRUE(windows_mapped);
   EXPECT_NE(line, "mappings 0");
   // The System tree, detected on the source by its approved scripts.
   for (const char* item : {"item Desktop", "item Desktop\\Colors", "item Desktop\\Wallpaper",
                            "item Mouse", "items 4 0"})
-    EXPECT_EQ(destination.ReadLine(), item);
-  EXPECT_EQ(destination.ReadLine(), "value 1 436f7572696572204e657700");
+    EXPECT_EQ(Next(destination), item);
+  EXPECT_EQ(Next(destination), "value 1 436f7572696572204e657700");
   // The scripts the source compiled for its detection, which the destination does not have.
   std::set<std::string> differences;
-  for (line = destination.ReadLine(); line.rfind("script ", 0) == 0; line = destination.ReadLine())
+  for (line = Next(destination); line.rfind("script ", 0) == 0; line = Next(destination))
     differences.insert(line);
   EXPECT_EQ(differences,
             (std::set<std::string>{"script server Desktop.kyvsym", "script server Mouse.kyvsym"}));
   EXPECT_EQ(line, "scripts 1");
   // The Application tree's detection streams until it ends: the last snapshot has no more
   // flag and leaves the watched status finished.
-  const std::string detected = destination.ReadLine();
+  const std::string detected = Next(destination);
   EXPECT_EQ(detected.rfind("detected ", 0), 0u) << detected;
   EXPECT_EQ(detected.substr(detected.size() - 6), " 0 1 0") << detected;
   // The source executor's file image list.
-  std::string images = destination.ReadLine();
-  // Drawing the icons starts Qt, which may warn about the environment first.
-  while (images.rfind("QStandardPaths: ", 0) == 0)
-    images = destination.ReadLine();
+  const std::string images = Next(destination);
   EXPECT_EQ(images.rfind("images ", 0), 0u) << images;
   EXPECT_NE(images, "images 0 0");
   EXPECT_EQ(images.substr(images.size() - 2), " 0") << images;
@@ -131,17 +137,17 @@ TEST_F(KyvengineServerTest, TheSourceMakesTheScriptsOfTheDestinationsGuidedSelec
   ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
       << testing::PrintToString(source.Lines());
   Peer destination(Destination(), GuidedActions());
-  EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
-  const std::string detected = destination.ReadLine();
+  EXPECT_EQ(Fields(Next(destination)).at("connected"), "1");
+  const std::string detected = Next(destination);
   EXPECT_EQ(detected.substr(detected.size() - 6), " 0 1 0") << detected;
   for (const char* item : {"item Other Applications", "item Other Applications\\edit",
                            "item Other Applications\\edit\\Application",
                            "item Other Applications\\edit\\Settings", "items 4 0"})
-    EXPECT_EQ(destination.ReadLine(), item);
-  EXPECT_EQ(destination.ReadLine(), "guided-start");
+    EXPECT_EQ(Next(destination), item);
+  EXPECT_EQ(Next(destination), "guided-start");
   // The selection crossed, the source made and compiled the editor's script and the
   // destination's wait ended with the making.
-  EXPECT_EQ(destination.ReadLine(), "guided 1 0");
+  EXPECT_EQ(Next(destination), "guided 1 0");
   const std::filesystem::path made = Source() / "drive_c" / "Guided Scripts";
   EXPECT_TRUE(std::filesystem::exists(made / "Edit.script"));
   EXPECT_TRUE(std::filesystem::exists(made / "Edit.kyvsym"));
@@ -156,9 +162,9 @@ TEST_F(KyvengineServerTest, ALostSourceEndsTheGuidedMakingWithFalse) {
   ASSERT_TRUE(source.WaitFor("Waiting for connection..."))
       << testing::PrintToString(source.Lines());
   Peer destination(Destination(), GuidedActions());
-  EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
-  for (std::string line = destination.ReadLine(); line != "guided-start" && !line.empty();
-       line = destination.ReadLine()) {
+  EXPECT_EQ(Fields(Next(destination)).at("connected"), "1");
+  for (std::string line = Next(destination); line != "guided-start" && !line.empty();
+       line = Next(destination)) {
   }
   // The source is lost while it makes the editor's script, once the destination's requests left
   // (the script is written before the making's delay).
@@ -166,7 +172,7 @@ TEST_F(KyvengineServerTest, ALostSourceEndsTheGuidedMakingWithFalse) {
     ::usleep(100000);
   ASSERT_TRUE(std::filesystem::exists(script));
   source.Kill();
-  EXPECT_EQ(destination.ReadLine(), "guided 0 1");
+  EXPECT_EQ(Next(destination), "guided 0 1");
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/network/tests/netpeer_process.h"
@@ -96,6 +98,16 @@ class RealTimeMigrationTest : public engine_testing::SampleMachinesTest {
     }
     return run.WaitFor(text);
   }
+  // Asks for a connection; while the source has not yet gone back to listening after the last
+  // destination (it prints nothing then), the connection is refused and asked for again.
+  static std::string AskToConnect(ProgramRun& destination, const std::string& request) {
+    std::string reply = Ask(destination, request);
+    for (int attempt = 0; attempt < 40 && IsFault(reply, "10061"); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      reply = Ask(destination, request);
+    }
+    return reply;
+  }
   static bool IsFault(const std::string& reply, const std::string& code) {
     return reply.find("<faultcode>" + code + "</faultcode>") != std::string::npos;
   }
@@ -113,6 +125,48 @@ class RealTimeMigrationTest : public engine_testing::SampleMachinesTest {
     EXPECT_NE(reply.find("CreateServerResponse"), std::string::npos) << reply;
     EXPECT_EQ(reply.find("<faultcode>"), std::string::npos) << reply;
     return source.WaitFor(kWaiting);
+  }
+
+  // What the migration reads on the source: its values and files, which it must leave as they
+  // are.
+  static std::vector<std::string> SourceState() {
+    std::vector<std::string> state;
+    for (const kyvengine_testing::MigratedValue& value : kyvengine_testing::kMigratedValues)
+      state.push_back(RegistryValue(Source(), value.key, value.name));
+    for (const kyvengine_testing::MigratedFile& file : kyvengine_testing::kMigratedFiles)
+      state.push_back(
+          kyvengine_testing::ReadHostFile(kyvengine_testing::SourceFile(Source(), file.source)));
+    return state;
+  }
+
+  // The address of the source as a destination hears it: netpeer waits for broadcasts on the
+  // source and finds machines from the destination, both on the engines' UDP port. netpeer
+  // registers its own options server on the machines it runs on; the engine's is registered
+  // again afterwards.
+  static std::string FindSourceByBroadcast() {
+    const std::string port = " --udp-port " + std::to_string(UdpPort()) + " --count 1";
+    std::string heard;
+    {
+      network_testing::Peer waiter(Source(), "wait --role source" + port);
+      EXPECT_EQ(waiter.ReadLine(), "started");
+      network_testing::Peer finder(Destination(), "find --role destination" + port);
+      for (std::string line = finder.ReadLine(); !line.empty(); line = finder.ReadLine()) {
+        if (line.starts_with("found ") && network_testing::Fields(line).at("name") == "SOURCE-PC")
+          heard = network_testing::Fields(line).at("address");
+      }
+    }
+    for (const fs::path& root : {Source(), Destination()}) {
+      const std::string command = "VRNL_MACHINE='" + root.string() +
+                                  "' '" VRNL_REGSVR32 "' /s 'Z:" VRNL_COMPONENTS_DIR
+                                  "/KYVXMLAccess.so' >/dev/null";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    return heard;
+  }
+
+  std::vector<std::string> ConnectArguments(const std::string& template_name,
+                                            const std::string& password) const {
+    return {"/C", source_address_, "/T", template_name, "/PASSWORD", password};
   }
 
   std::string ConnectRequest(const std::string& password) const {
@@ -147,14 +201,16 @@ TEST_F(RealTimeMigrationTest, SoapSetsUpTheTwoEndsOfTheConnection) {
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
-    const std::string reply = Ask(*destination, refusal.request);
+    const std::string reply = refusal.fault == std::string("10061")
+                                  ? Ask(*destination, refusal.request)
+                                  : AskToConnect(*destination, refusal.request);
     EXPECT_TRUE(IsFault(reply, refusal.fault)) << reply;
     EXPECT_NE(reply.find(refusal.text), std::string::npos) << reply;
     // A refused connection leaves the engine without an executor.
     EXPECT_TRUE(IsFault(Ask(*destination, "CompareScripts"), "5023"));
   }
 
-  const std::string connected = Ask(*destination, ConnectRequest(kPassword));
+  const std::string connected = AskToConnect(*destination, ConnectRequest(kPassword));
   EXPECT_NE(connected.find("CreateClientResponse"), std::string::npos) << connected;
   EXPECT_EQ(connected.find("<faultcode>"), std::string::npos) << connected;
   EXPECT_TRUE(Shows(*destination, "event Connected 1")) << destination->Output();
@@ -175,6 +231,10 @@ TEST_F(RealTimeMigrationTest, SoapSetsUpTheTwoEndsOfTheConnection) {
   EXPECT_NE(Ask(*destination, "CompareScripts").find("<ScriptDifference>true</ScriptDifference>"),
             std::string::npos)
       << destination->Output();
+
+  // The source ends its server: the destination hears the connection go.
+  source->Send("!cancel");
+  EXPECT_TRUE(destination->WaitFor("event Connected 0")) << destination->Output();
 }
 
 TEST_F(RealTimeMigrationTest, CreateServerWithWaitAnswersOnceTheServerIsCancelled) {
@@ -185,6 +245,137 @@ TEST_F(RealTimeMigrationTest, CreateServerWithWaitAnswersOnceTheServerIsCancelle
   source->Send("!cancel");
   EXPECT_TRUE(source->WaitFor("CreateServerResponse")) << source->Output();
   EXPECT_TRUE(source->WaitFor("returned"));
+}
+
+TEST_F(RealTimeMigrationTest, StartMigratingAppliesFromTheSourceOverTheConnection) {
+  const std::vector<std::string> source_before = SourceState();
+  std::unique_ptr<ProgramRun> source = Session(Source());
+  ASSERT_TRUE(Serve(*source)) << source->Output();
+  std::unique_ptr<ProgramRun> destination = Session(Destination());
+  for (const std::string& request :
+       {ConnectRequest(kPassword),
+        "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+        std::string("StartMigrating=<Wait>true</Wait>")}) {
+    const std::string reply = Ask(*destination, request);
+    ASSERT_EQ(reply.find("<faultcode>"), std::string::npos) << request << "\n"
+                                                            << destination->Output();
+  }
+  ExpectMigrated(Source(), Destination(), true);
+  EXPECT_TRUE(fs::exists(DriveCPath(Destination(), kyvengine_testing::kUndoFile)));
+  EXPECT_EQ(SourceState(), source_before);
+
+  // The destination leaves for an address where nothing listens: the source hears it go and
+  // waits again.
+  EXPECT_TRUE(IsFault(Ask(*destination, "CreateClient=<IpAddress>" + destination_address_ +
+                                            "</IpAddress>" + kPassword),
+                      "10061"));
+  EXPECT_TRUE(source->WaitFor("event Connected 0")) << source->Output();
+  EXPECT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+  destination.reset();
+
+  const ProgramOutcome undone =
+      RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
+  ASSERT_EQ(undone.status, 0) << undone.output;
+  ExpectMigrated(Source(), Destination(), false);
+}
+
+TEST_F(RealTimeMigrationTest, TheCommandLineFindsTheSourceMigratesAndUndoes) {
+  const std::string heard = FindSourceByBroadcast();
+  ASSERT_EQ(heard, source_address_);
+  std::unique_ptr<ProgramRun> source = Engine(Source(), {"/W", "/PASSWORD", "secret1"});
+  ASSERT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+
+  std::unique_ptr<ProgramRun> destination =
+      Engine(Destination(), {"/C", heard, "/T", "ann.qmt", "/PASSWORD", "secret1"});
+  ASSERT_EQ(destination->Wait(), 0) << destination->Output();
+  EXPECT_NE(destination->Output().find("kyvengine: finished successfully"), std::string::npos);
+  ExpectMigrated(Source(), Destination(), true);
+  EXPECT_TRUE(
+      source->WaitFor("Connected to destination system: DEST-PC (" + destination_address_ + ")"))
+      << source->Output();
+  EXPECT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+
+  const ProgramOutcome undone =
+      RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
+  ASSERT_EQ(undone.status, 0) << undone.output;
+  ExpectMigrated(Source(), Destination(), false);
+}
+
+TEST_F(RealTimeMigrationTest, TheCommandLineRunStopsBeforeApplying) {
+  std::unique_ptr<ProgramRun> source = Engine(Source(), {"/W", "/PASSWORD", "secret1"});
+  ASSERT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool scripts_differ;
+    std::vector<std::string> printed;
+    bool connects;
+  };
+  const Case cases[] = {
+      {"missing template",
+       ConnectArguments("none.qmt", "secret1"),
+       false,
+       {"failed: error 2: The system cannot find the file specified."},
+       false},
+      {"wrong password",
+       ConnectArguments("ann.qmt", "secret2"),
+       false,
+       {"failed: error 1323: Unable to update the password."},
+       false},
+      {"differing scripts",
+       ConnectArguments("ann.qmt", "secret1"),
+       true,
+       {"answered Yes: The migration scripts on the source computer differ",
+        "failed: error 1223: The operation was canceled by the user."},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.scripts_differ)
+      ChangeCompiledScriptOnSource();
+    std::unique_ptr<ProgramRun> destination = Engine(Destination(), c.arguments);
+    EXPECT_EQ(destination->Wait(), 1);
+    const std::string output = destination->Output();
+    for (const std::string& text : c.printed)
+      EXPECT_NE(output.find(text), std::string::npos) << output;
+    ExpectMigrated(Source(), Destination(), false);
+    if (c.connects)
+      EXPECT_TRUE(Shows(*source, "Connected to destination system")) << source->Output();
+    else
+      EXPECT_EQ(source->Output().find("Connected to destination system"), std::string::npos);
+  }
+}
+
+// A large document keeps the apply busy long enough to be cut short while it copies.
+TEST_F(RealTimeMigrationTest, ACancelledOrLostRunEndsAndTheSourceListensAgain) {
+  {
+    std::ofstream big(
+        DriveCPath(Source(), "C:\\Documents and Settings\\Ann\\My Documents\\big.txt"),
+        std::ios::binary);
+    for (int block = 0; block < 4096; ++block)
+      big << std::string(16 * 1024, static_cast<char>('a' + block % 26));
+  }
+  std::unique_ptr<ProgramRun> source = Engine(Source(), {"/W", "/PASSWORD", "secret1"});
+  ASSERT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+
+  // Ctrl+C on the destination: its run stops, and the source waits for the next destination.
+  std::unique_ptr<ProgramRun> cancelled =
+      Engine(Destination(), ConnectArguments("ann.qmt", "secret1"));
+  ASSERT_TRUE(cancelled->WaitFor("big.txt")) << cancelled->Output();
+  cancelled->Signal(SIGINT);
+  EXPECT_EQ(cancelled->Wait(), 1) << cancelled->Output();
+  EXPECT_NE(cancelled->Output().find("kyvengine: failed: error 1223"), std::string::npos)
+      << cancelled->Output();
+  EXPECT_TRUE(source->WaitFor("Connected to destination system")) << source->Output();
+  EXPECT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+
+  // The source ends while the destination applies: the destination's run fails, it does not wait
+  // for the source forever.
+  std::unique_ptr<ProgramRun> lost = Engine(Destination(), ConnectArguments("ann.qmt", "secret1"));
+  ASSERT_TRUE(lost->WaitFor("big.txt")) << lost->Output();
+  source->Signal(SIGKILL);
+  EXPECT_EQ(lost->Wait(), 1) << lost->Output();
+  EXPECT_NE(lost->Output().find("1226"), std::string::npos) << lost->Output();
 }
 
 }  // namespace
