@@ -42,11 +42,12 @@ TEST_F(DoCommandTest, AValidLineRunsWhatItChoosesOrFailsWhereNothingRunsIt) {
   EXPECT_EQ(nothing.result, win::S_FALSE);
   EXPECT_EQ(nothing.flag, 0);
   EXPECT_EQ(nothing.error, 0);
-  // The client connection is not part of this engine yet.
+  // A client connection whose template is missing stops before connecting, with the file's
+  // error.
   Ran connect = RunCommand(engine.Get(), "/C SOURCE-PC /T t.xml");
   EXPECT_EQ(connect.result, win::S_FALSE);
   EXPECT_EQ(connect.flag, 0);
-  EXPECT_EQ(connect.error, 50);
+  EXPECT_EQ(connect.error, 2);
 }
 
 }  // namespace

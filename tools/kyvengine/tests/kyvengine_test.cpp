@@ -97,7 +97,8 @@ TEST_F(KyvengineTest, AFolderThatIsNoMachineRootExitsTwoWithOneLine) {
 TEST_F(KyvengineTest, AFailedRunExitsOneWithTheErrorAndNeverShowsThePassword) {
   const Outcome outcome = Run("/C SOURCE-PC /T t.xml /PASSWORD secret12", machine_dir_);
   EXPECT_EQ(outcome.status, 1) << outcome.output;
-  EXPECT_NE(outcome.output.find("error 50: The request is not supported."), std::string::npos)
+  EXPECT_NE(outcome.output.find("error 2: The system cannot find the file specified."),
+            std::string::npos)
       << outcome.output;
   EXPECT_EQ(outcome.output.find("secret12"), std::string::npos) << outcome.output;
 }
