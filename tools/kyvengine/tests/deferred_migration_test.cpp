@@ -37,6 +37,7 @@ constexpr char kBanner[] = "Talvora Systems Varnell Tan File";
 // The extractor shell in front of a self-extracting file.
 constexpr std::size_t kShellSize = 405604;
 
+using kyvengine_testing::kMigratedFiles;
 using kyvengine_testing::ReadHostFile;
 
 // Starts the machine's file `path` as Windows starts a program and waits for it (five minutes at
