@@ -80,14 +80,16 @@ class Process {
   FILE* pipe_ = nullptr;
 };
 
-// A test program (netpeer unless named) run on a machine root.
+// A test program (netpeer unless named) run on a machine root. Its lines are what it prints on
+// its output; what it reports on its error output (such as the GUI layer's start-up notes) goes
+// to the test's.
 class Peer : public Process {
  public:
   Peer(const std::filesystem::path& root,
        const std::string& arguments,
        const std::string& program = "netpeer")
       : Process("VRNL_MACHINE='" + root.string() + "' " VRNL_BINARY_DIR "/tests/" + program + " " +
-                arguments + " 2>&1") {}
+                arguments) {}
 };
 
 using engine_testing::SampleMachinesTest;

@@ -26,6 +26,9 @@ class ScriptedDetectionProcess : public ExecStatusProcess {
     run_();
     state.SetTreeKind(ExecutorScriptState::kNoTreeKind);
     state.SetCurrentScript(std::string());
+    // As a detection of the scripts does, the end of the run ends the status: whoever serves
+    // the detection to another machine waits for that.
+    GetStatus()->SetFinished(true);
     succeeded_ = true;
     return true;
   }
