@@ -304,9 +304,21 @@ void XMLTreeControl::DropNotCurrent(win::HTREEITEM item) {
 void XMLTreeControl::ReadChildren(win::HTREEITEM parent) {
   const bool parent_checked =
       parent != win::TVI_ROOT && GetItemCheck(parent) == check_state::kChecked;
+  std::unordered_map<std::string, win::HTREEITEM> index;
+  if (merge_mode_) {
+    for (win::HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child))
+      index.emplace(StringUtility::ToLower(GetItemText(child)), child);
+  }
+  auto* const outer_index = std::exchange(merge_index_, merge_mode_ ? &index : nullptr);
   const std::string element = xml_.GetItemElementName();
-  while (!element.empty() && pass_.archive->CurrentName() == element)
-    ReadItem(parent, nullptr, parent_checked);
+  try {
+    while (!element.empty() && pass_.archive->CurrentName() == element)
+      ReadItem(parent, nullptr, parent_checked);
+  } catch (...) {
+    merge_index_ = outer_index;
+    throw;
+  }
+  merge_index_ = outer_index;
   if (GetStyleFlags() & talvora_style::kSortAfterFill)
     SortChildren(parent, false);
 }
@@ -338,7 +350,12 @@ void XMLTreeControl::ReadItem(win::HTREEITEM parent, XMLTreeItem* holder, bool p
       }
     }
     if (!existing && !holder) {
-      existing_handle = FindChild(parent, item->Data().GetName());
+      if (merge_index_) {
+        const auto found = merge_index_->find(name);
+        existing_handle = found == merge_index_->end() ? nullptr : found->second;
+      } else {
+        existing_handle = FindChild(parent, item->Data().GetName());
+      }
       existing = GetXMLData(existing_handle);
     }
     if (existing && existing->IsLeaf() != item->IsLeaf()) {
@@ -370,6 +387,8 @@ void XMLTreeControl::ReadItem(win::HTREEITEM parent, XMLTreeItem* holder, bool p
       kept_handle = InsertItem(item.get(), win::TVI_LAST, parent);
       if (!kept_handle)
         throw XMLArchiveException(1, &archive, win::ERROR_NOT_ENOUGH_MEMORY);
+      if (merge_index_)
+        merge_index_->emplace(StringUtility::ToLower(item->Data().GetName()), kept_handle);
       // The tree owns the item now, through its data.
       item.release();
     }

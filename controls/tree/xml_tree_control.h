@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "controls/edit/t_editable_item_control.h"
 #include "controls/tree/xml_tree_item.h"
@@ -185,6 +186,8 @@ class XMLTreeControl
 
   Binding xml_;
   Pass pass_;
+  // While a merging read fills an item: its children by lower-cased name (the first of a name).
+  std::unordered_map<std::string, win::HTREEITEM>* merge_index_ = nullptr;
   XMLImageList* icon_images_ = nullptr;
   bool user_toggle_ = false;
   bool merge_mode_ = false;

@@ -33,6 +33,8 @@ struct TreeNode {
   win::UINT state = 0;
   int kids = kKidsCompute;
   win::LPARAM param = 0;
+  // Where the node was last found among its siblings.
+  mutable std::size_t index_hint = 0;
 };
 
 struct ItemLayout {
@@ -79,9 +81,13 @@ class TreeView : public NativeControl {
   }
   static TreeNode* Sibling(const TreeNode& node, int step) {
     auto& siblings = node.parent->children;
-    auto at = std::find_if(siblings.begin(), siblings.end(),
-                           [&](const auto& child) { return child.get() == &node; });
-    auto index = (at - siblings.begin()) + step;
+    // Walking the siblings in order finds each one where the last was found.
+    if (node.index_hint >= siblings.size() || siblings[node.index_hint].get() != &node) {
+      auto at = std::find_if(siblings.begin(), siblings.end(),
+                             [&](const auto& child) { return child.get() == &node; });
+      node.index_hint = static_cast<std::size_t>(at - siblings.begin());
+    }
+    auto index = static_cast<std::ptrdiff_t>(node.index_hint) + step;
     return index < 0 || index >= static_cast<std::ptrdiff_t>(siblings.size())
                ? nullptr
                : siblings[static_cast<std::size_t>(index)].get();
@@ -428,12 +434,19 @@ void TreeView::ScrollTo(TreeNode& node) {
 
 win::HTREEITEM TreeView::NextItem(win::WPARAM code, TreeNode* node) {
   auto handle = [](TreeNode* found) { return found ? found->handle : nullptr; };
-  auto rows = Rows();
   switch (code) {
     case win::TVGN_ROOT:
       return root_.children.empty() ? nullptr : root_.children.front()->handle;
     case win::TVGN_CARET:
       return handle(selected_);
+    default:
+      break;
+  }
+  // Only the codes of visible items need the rows.
+  const bool visible = code == win::TVGN_FIRSTVISIBLE || code == win::TVGN_LASTVISIBLE ||
+                       code == win::TVGN_NEXTVISIBLE || code == win::TVGN_PREVIOUSVISIBLE;
+  const std::vector<TreeNode*> rows = visible ? Rows() : std::vector<TreeNode*>();
+  switch (code) {
     case win::TVGN_FIRSTVISIBLE:
       return top_ < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(top_)]->handle
                                                   : nullptr;
