@@ -218,6 +218,9 @@ void TreeListControl::OnTreeNotify(const win::NMHDR& header) {
       SynchronizeScroll();
       return;
     }
+    case win::TVN_KEYDOWN:
+      OnTreeKey(reinterpret_cast<const win::NMTVKEYDOWN&>(header).wVKey);
+      return;
     case win::NM_DBLCLK:
       OnTreeDoubleClick();
       return;
@@ -232,7 +235,7 @@ bool TreeListControl::OnNotify(win::WPARAM wparam, win::LPARAM lparam, win::LRES
     return PaneListControl::OnNotify(wparam, lparam, result);
   // The tree handles its own notification first, as a reflected one.
   *result = tree_->SendMessage(mfc::WM_REFLECT_BASE + win::WM_NOTIFY, wparam, lparam);
-  if (header->code == win::NM_DBLCLK)
+  if (header->code == win::NM_DBLCLK || header->code == win::TVN_KEYDOWN)
     *result = 0;
   OnTreeNotify(*header);
   return true;

@@ -8,6 +8,7 @@
 #include "controls/xml/event_handler.h"
 #include "controls/xml/xml_image_list.h"
 #include "controls/xml/xml_list_column.h"
+#include "platform/ui/input.h"
 #include "platform/win/window.h"
 #include "shared/xml/xml_archive.h"
 
@@ -275,6 +276,11 @@ void XMLTreeListControl::Serialize(XMLArchive& archive,
   const win::HTREEITEM item = tree->FindItem(path);
   if (path.empty() || (item && RowOfItem(item) >= 0 && IsItemExpanded(item)))
     RebuildRows();
+}
+
+void XMLTreeListControl::OnTreeKey(int key) {
+  if ((key == win::VK_RETURN || key == win::VK_F2) && !IsEditing())
+    BeginEditSelected();
 }
 
 bool XMLTreeListControl::IsRowChecked(int row) {

@@ -82,6 +82,8 @@ class XMLTreeListControl : public EditableItemControl::
   int GetRowHeight() override;
   std::unique_ptr<mfc::CTreeCtrl> CreateTreeWindow() override;
   void InsertChildRows(win::HTREEITEM item, int row) override;
+  // Enter and F2 edit the last editable column of the selected row.
+  void OnTreeKey(int key) override;
 
   bool IsEditable(int row, int column) override;
   bool BeginEdit(int row, int column) override;

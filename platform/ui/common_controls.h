@@ -113,6 +113,12 @@ struct NMTVDISPINFO {
   TVITEM item;
 };
 
+struct NMTVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+};
+
 inline constexpr UINT TV_FIRST = 0x1100;
 inline constexpr UINT TVM_INSERTITEM = TV_FIRST + 0;
 inline constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
@@ -179,6 +185,7 @@ inline constexpr UINT TVN_GETDISPINFOA = TVN_FIRST - 3;
 inline constexpr UINT TVN_ITEMEXPANDINGA = TVN_FIRST - 5;
 inline constexpr UINT TVN_ITEMEXPANDEDA = TVN_FIRST - 6;
 inline constexpr UINT TVN_DELETEITEMA = TVN_FIRST - 9;
+inline constexpr UINT TVN_KEYDOWN = TVN_FIRST - 12;
 inline constexpr UINT TVN_SELCHANGING = TVN_SELCHANGINGA;
 inline constexpr UINT TVN_SELCHANGED = TVN_SELCHANGEDA;
 inline constexpr UINT TVN_ITEMEXPANDING = TVN_ITEMEXPANDINGA;

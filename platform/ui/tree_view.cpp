@@ -843,9 +843,14 @@ win::LRESULT TreeView::Handle(win::UINT message, win::WPARAM wparam, win::LPARAM
     }
     case win::TVM_GETITEMHEIGHT:
       return item_height_;
-    case win::WM_KEYDOWN:
+    case win::WM_KEYDOWN: {
+      // The parent hears of every key first, as Win32's tree tells it.
+      win::NMTVKEYDOWN key{};
+      key.wVKey = static_cast<win::WORD>(wparam);
+      SendNotify(hwnd(), &key.hdr, win::TVN_KEYDOWN);
       OnKey(static_cast<int>(wparam));
       return 0;
+    }
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
     case win::WM_RBUTTONDOWN:

@@ -145,8 +145,14 @@ TEST_F(TreeListRequestsTest, AnEditOfTheSecondColumnGoesToThePeerAndAFaultRestor
   EXPECT_NE(Ask("GetNodes", "<ParentPath>A</ParentPath>", kPeer).body.find("<Size>42</Size>"),
             std::string::npos);
 
+  // Enter pressed in the tree edits the selected row's editable column.
   peer_->Fault("SetNodes", "5", "Access is denied.");
-  ASSERT_TRUE(List().BeginEdit(2, 1));
+  Tree().CTreeCtrl::SelectItem(Tree().FindItem("B"));
+  Settle();
+  ui::PressKey(Tree().m_hWnd, win::VK_RETURN);
+  ASSERT_TRUE(List().IsEditing());
+  EXPECT_EQ(List().GetEditedItem(), 2);
+  EXPECT_EQ(List().GetEditedColumn(), 1);
   ui::TypeText(List().GetEditor()->m_hWnd, "7");
   ui::PressKey(List().GetEditor()->m_hWnd, win::VK_RETURN);
   Settle();
