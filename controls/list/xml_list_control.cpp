@@ -39,28 +39,16 @@ int Compare(const T& first, const T& second) {
 
 }  // namespace
 
-int XMLListBinding::SetColumn(int index, const XMLListColumn& column) {
-  if (index > 0 && column.GetEditType() != XMLListColumn::kNoEdit) {
-    XMLListControl* list = GetWindow();
-    list->SetExtendedStyle(list->GetExtendedStyle() | win::LVS_EX_FULLROWSELECT);
-  }
-  return TXMLControl::SetColumn(index, column);
-}
-
 int XMLListBinding::GetColumnCount() const {
   return GetWindow()->TalvoraListControl::GetColumnCount();
 }
 
 void XMLListBinding::ChangeColumn(int index, const XMLListColumn& column) {
-  XMLListColumn copy = column;
-  copy.Column().mask |= win::LVCF_WIDTH | win::LVCF_TEXT;
-  GetWindow()->SetColumn(index, &copy.Column());
+  column.ApplyTo(*GetWindow(), index, false);
 }
 
 void XMLListBinding::AppendColumn(int index, const XMLListColumn& column) {
-  XMLListColumn copy = column;
-  copy.Column().mask |= win::LVCF_WIDTH | win::LVCF_TEXT | win::LVCF_SUBITEM;
-  GetWindow()->InsertColumn(index, &copy.Column());
+  column.ApplyTo(*GetWindow(), index, true);
 }
 
 XMLListControl::XMLListControl() : Editing(0, 0), xml_(this) {}

@@ -22,13 +22,10 @@ class XMLArchive;
 class XMLImageList;
 class XMLListControl;
 
-// The list's XML binding: its columns are list-view columns, and a column other than the first
-// that can be edited makes the rows select whole.
+// The list's XML binding: its columns are list-view columns.
 class XMLListBinding : public XMLControl::TXMLControl<XMLListControl, XMLListItem, int, -1> {
  public:
   explicit XMLListBinding(XMLListControl* window) : TXMLControl(window) {}
-
-  int SetColumn(int index, const XMLListColumn& column) override;
 
  protected:
   // The list view's columns.

@@ -48,18 +48,7 @@ void InitializeListProcess::Run(XMLArchive& archive) {
   list.ModifyStyle(kLowStyleBits, windows_style_flags & kRequestedStyleBits);
   list.SetStyleFlags(talvora_style_flags);
   xml.SetIconOptions(format, colours);
-  XMLImageList* images = list.GetSmallImages();
-  if (images)
-    images->BeginSerialize(true);
-  int index = 0;
-  for (; parameters.IsAt(names::kColumn); ++index) {
-    XMLListColumn column;
-    {
-      XMLArchive::ElementScope scope(archive, names::kColumn);
-      column.Serialize(archive, images);
-    }
-    xml.SetColumn(index, column);
-  }
+  const int index = ReadColumns(parameters, xml, list.GetSmallImages());
   if (index > 0) {
     while (list.DeleteColumn(index)) {
     }

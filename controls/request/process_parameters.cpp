@@ -2,8 +2,11 @@
 
 #include "controls/xml/request_parameters.h"
 #include "controls/xml/soap_request_process.h"
+#include "controls/xml/xml_control.h"
 #include "controls/xml/xml_control_enumerations.h"
 #include "controls/xml/xml_control_names.h"
+#include "controls/xml/xml_image_list.h"
+#include "controls/xml/xml_list_column.h"
 #include "shared/xml/xml_archive.h"
 
 namespace XMLControl {
@@ -79,6 +82,24 @@ void InitializeProcessParameters::Read(RequestParameters& parameters) {
   parameters.ReadHex(kWindowsStyleFlags, windows_style_flags);
   parameters.Read(kEmptyText, empty_text);
   ReadIcon(parameters);
+}
+
+int InitializeProcessParameters::ReadColumns(RequestParameters& parameters,
+                                             XMLControlBase& xml,
+                                             XMLImageList* images) {
+  if (images)
+    images->BeginSerialize(true);
+  XMLArchive& archive = parameters.GetArchive();
+  int index = 0;
+  for (; parameters.IsAt(names::kColumn); ++index) {
+    XMLListColumn column;
+    {
+      XMLArchive::ElementScope scope(archive, names::kColumn);
+      column.Serialize(archive, images);
+    }
+    xml.SetColumn(index, column);
+  }
+  return index;
 }
 
 }  // namespace XMLControl

@@ -8,9 +8,12 @@
 
 #include "platform/win/types.h"
 
+class XMLImageList;
+
 namespace XMLControl {
 
 class RequestParameters;
+class XMLControlBase;
 
 // ParentPath or ItemName (the later wins), ParentDataOnly, HilitedOnly, SelectedOnly,
 // BranchesOnly, LeavesOnly, Recurse.
@@ -70,6 +73,9 @@ class GetProcessParameters : public IconFormatParameters {
 class InitializeProcessParameters : public IconFormatParameters {
  public:
   void Read(RequestParameters& parameters);
+  // Reads the Column elements that come next into the binding's columns, index 0 upwards, their
+  // drop-down icons into `images` (prepared for reading first); answers how many were read.
+  static int ReadColumns(RequestParameters& parameters, XMLControlBase& xml, XMLImageList* images);
 
   std::string get_method;
   std::string set_method;

@@ -46,19 +46,7 @@ void InitializeTreeProcess::Run(XMLArchive& archive) {
   tree.ModifyStyle(kLowStyleBits, windows_style_flags & kRequestedStyleBits);
   tree.SetStyleFlags(talvora_style_flags);
   xml.SetIconOptions(format, colours);
-  XMLImageList* images = tree.GetIconImages();
-  if (images)
-    images->BeginSerialize(true);
-  int index = 0;
-  for (; parameters.IsAt(names::kColumn); ++index) {
-    XMLListColumn column;
-    {
-      XMLArchive::ElementScope scope(archive, names::kColumn);
-      column.Serialize(archive, images);
-    }
-    xml.SetColumn(index, column);
-  }
-  if (index == 0)
+  if (ReadColumns(parameters, xml, tree.GetIconImages()) == 0)
     xml.SetColumn(0, XMLListColumn());
   tree.InitializeXML(nullptr);
 }

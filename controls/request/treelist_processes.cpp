@@ -44,18 +44,7 @@ void InitializeTreeListProcess::Run(XMLArchive& archive) {
   list.SetEmptyText(empty_text);
   list.SetStyleFlags(talvora_style_flags);
   xml.SetIconOptions(format, colours);
-  XMLImageList* images = dynamic_cast<XMLImageList*>(list.GetHeldImageList(win::LVSIL_SMALL));
-  if (images)
-    images->BeginSerialize(true);
-  int index = 0;
-  for (; parameters.IsAt(names::kColumn); ++index) {
-    XMLListColumn column;
-    {
-      XMLArchive::ElementScope scope(archive, names::kColumn);
-      column.Serialize(archive, images);
-    }
-    xml.SetColumn(index, column);
-  }
+  int index = ReadColumns(parameters, xml, list.GetSmallImages());
   for (; index < kLeastColumns; ++index)
     xml.SetColumn(index, XMLListColumn());
   while (list.DeleteColumn(index)) {

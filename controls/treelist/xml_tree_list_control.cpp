@@ -51,10 +51,7 @@ void XMLTreeListBinding::SetItemElementName(const std::string& name) {
 }
 
 int XMLTreeListBinding::SetColumn(int index, const XMLListColumn& column) {
-  XMLTreeListControl* list = GetWindow();
-  if (index > 0 && column.GetEditType() != XMLListColumn::kNoEdit)
-    list->SetExtendedStyle(list->GetExtendedStyle() | win::LVS_EX_FULLROWSELECT);
-  if (XMLTreeControl* tree = list->GetTree())
+  if (XMLTreeControl* tree = GetWindow()->GetTree())
     tree->GetXMLControl().SetColumn(index, column);
   return TXMLControl::SetColumn(index, column);
 }
@@ -92,15 +89,11 @@ int XMLTreeListBinding::GetColumnCount() const {
 }
 
 void XMLTreeListBinding::ChangeColumn(int index, const XMLListColumn& column) {
-  XMLListColumn copy = column;
-  copy.Column().mask |= win::LVCF_WIDTH | win::LVCF_TEXT;
-  GetWindow()->SetColumn(index, &copy.Column());
+  column.ApplyTo(*GetWindow(), index, false);
 }
 
 void XMLTreeListBinding::AppendColumn(int index, const XMLListColumn& column) {
-  XMLListColumn copy = column;
-  copy.Column().mask |= win::LVCF_WIDTH | win::LVCF_TEXT | win::LVCF_SUBITEM;
-  GetWindow()->InsertColumn(index, &copy.Column());
+  column.ApplyTo(*GetWindow(), index, true);
 }
 
 XMLTreeListControl::XMLTreeListControl(win::DWORD style_flags)

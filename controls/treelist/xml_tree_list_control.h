@@ -33,7 +33,6 @@ class XMLTreeListBinding
   // The tree's.
   std::string GetItemElementName() const override;
   void SetItemElementName(const std::string& name) override;
-  // A column other than the first that can be edited makes the rows select whole.
   int SetColumn(int index, const XMLListColumn& column) override;
   void SetTranslator(ITalvoraXML* translator) override;
   void SetMethodNames(const std::string& name_space,
@@ -132,13 +131,13 @@ class XMLTreeListControl : public EditableItemControl::
   bool HasSubTree(int row);
   MouseHeld HoldMouse() { return MouseHeld(this); }
   bool IsWindowAlive() const;
+  // The small image list when it is an XMLImageList.
+  XMLImageList* GetSmallImages() const;
 
  protected:
   win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 
  private:
-  XMLImageList* GetSmallImages() const;
-
   Binding xml_;
 };
 

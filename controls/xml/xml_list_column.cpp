@@ -2,6 +2,7 @@
 
 #include "controls/xml/xml_control_enumerations.h"
 #include "controls/xml/xml_control_names.h"
+#include "platform/ui/list_ctrl.h"
 #include "platform/win/error.h"
 #include "shared/xml/xml_archive.h"
 
@@ -128,4 +129,15 @@ void XMLListColumn::ReadEdit(XMLArchive& archive, XMLImageList* small_images) {
 
 void XMLListColumn::PointAtTitle() {
   SetText(title_.data(), static_cast<int>(title_.size()) + 1);
+}
+
+void XMLListColumn::ApplyTo(mfc::CListCtrl& list, int index, bool append) const {
+  if (index > 0 && edit_type_ != kNoEdit)
+    list.SetExtendedStyle(list.GetExtendedStyle() | win::LVS_EX_FULLROWSELECT);
+  win::LVCOLUMN native = Column();
+  native.mask |= win::LVCF_WIDTH | win::LVCF_TEXT | (append ? win::LVCF_SUBITEM : 0);
+  if (append)
+    list.InsertColumn(index, &native);
+  else
+    list.SetColumn(index, &native);
 }

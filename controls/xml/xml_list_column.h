@@ -12,6 +12,9 @@
 
 class XMLArchive;
 class XMLImageList;
+namespace mfc {
+class CListCtrl;
+}
 
 class XMLListColumn : public Talvora::ListColumn {
  public:
@@ -29,6 +32,10 @@ class XMLListColumn : public Talvora::ListColumn {
   // type or edit control, an empty Fill and a Control under an Edit of type Event raise
   // XMLArchiveException code 9 with Win32 87.
   void Serialize(XMLArchive& archive, XMLImageList* small_images);
+
+  // Makes column `index` of the list view this definition, changing it or appending it; a column
+  // other than the first that can be edited makes the rows select whole.
+  void ApplyTo(mfc::CListCtrl& list, int index, bool append) const;
 
   // The element when one was given with a title, else the title.
   std::string GetElement() const { return element_.empty() ? title_ : element_; }
