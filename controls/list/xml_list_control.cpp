@@ -364,23 +364,6 @@ void XMLListControl::OnItemChanged(const win::NMLISTVIEW& change) {
     xml_.FireSelectedEvent(change.iItem, checked);
 }
 
-bool XMLListControl::BeginEdit(int item, int column) {
-  const auto& columns = xml_.GetColumns();
-  if (column >= 0 && column < static_cast<int>(columns.size())) {
-    const XMLListColumn& definition = columns[static_cast<std::size_t>(column)];
-    edit_type_ = definition.GetEditType();
-    control_type_ = definition.GetEditControl();
-    fill_method_ = definition.GetFillName();
-  }
-  return Editing::BeginEdit(item, column);
-}
-
-bool XMLListControl::IsEditable(int, int column) {
-  const auto& columns = xml_.GetColumns();
-  return column >= 0 && column < static_cast<int>(columns.size()) &&
-         columns[static_cast<std::size_t>(column)].GetEditType() != XMLListColumn::kNoEdit;
-}
-
 bool XMLListControl::CommitEdit(int item, int column, const std::optional<std::string>& text) {
   const bool committed = xml_.CommitEdit(item, column, text);
   if (committed && (GetStyleFlags() & talvora_style::kFillsItself))
@@ -404,19 +387,6 @@ bool XMLListControl::FillCombo(int item, int column, mfc::CComboBox& combo) {
 
 void XMLListControl::RaiseEditEvent(int item, int column) {
   CommitEdit(item, column, std::nullopt);
-}
-
-void XMLListControl::EndEdit(bool commit) {
-  if (commit && control_type_ == EditableItemControl::kDropDownList)
-    xml_.SetPendingImage(XMLComboControl::ChosenImage(GetEditor()));
-  Editing::EndEdit(commit);
-}
-
-std::unique_ptr<mfc::CComboBox> XMLListControl::CreateComboBox(win::DWORD style,
-                                                               const win::RECT& rect,
-                                                               mfc::CWnd* parent,
-                                                               win::UINT id) {
-  return XMLComboControl::CreateEditor(style, rect, parent, id);
 }
 
 bool XMLListControl::GetCellRect(int index, win::RECT* rect, bool label) const {

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "controls/edit/t_editable_item_control.h"
+#include "controls/combo/t_column_editing.h"
 #include "controls/list/xml_list_item.h"
 #include "controls/window/checked_list_control.h"
 #include "controls/window/mouse_held.h"
@@ -34,11 +34,11 @@ class XMLListBinding : public XMLControl::TXMLControl<XMLListControl, XMLListIte
   void AppendColumn(int index, const XMLListColumn& column) override;
 };
 
-class XMLListControl : public EditableItemControl::
-                           TEditableItemControl<CheckedListControl, XMLListControl, int, -1> {
+class XMLListControl
+    : public EditableItemControl::TColumnEditing<CheckedListControl, XMLListControl, int, -1> {
  public:
   using Binding = XMLListBinding;
-  using Editing = TEditableItemControl;
+  using Editing = TColumnEditing;
 
   XMLListControl();
   ~XMLListControl() override;
@@ -66,20 +66,12 @@ class XMLListControl : public EditableItemControl::
   virtual void SerializeItemAt(int index);
   using CheckedListControl::InsertItem;
 
-  // Editing: the edited column's settings are copied first; a cell is editable when its column
-  // has an Edit element; a commit goes through the binding (the Set request to the peer) and,
-  // with style flag 0x10, reloads the list when it stands; a drop-down fills from the column's
-  // fixed items and its Fill method, and its chosen entry's image goes with the commit.
-  bool BeginEdit(int item, int column) override;
-  bool IsEditable(int item, int column) override;
+  // Editing: a commit goes through the binding (the Set request to the peer) and, with style
+  // flag 0x10, reloads the list when it stands; a drop-down fills from the column's fixed items
+  // and its Fill method.
   bool CommitEdit(int item, int column, const std::optional<std::string>& text) override;
   bool FillCombo(int item, int column, mfc::CComboBox& combo) override;
   void RaiseEditEvent(int item, int column) override;
-  void EndEdit(bool commit) override;
-  std::unique_ptr<mfc::CComboBox> CreateComboBox(win::DWORD style,
-                                                 const win::RECT& rect,
-                                                 mfc::CWnd* parent,
-                                                 win::UINT id) override;
 
   // The cell operations of editing.
   bool EnsureCellVisible(int index) { return EnsureVisible(index, false); }

@@ -624,23 +624,6 @@ int XMLTreeControl::GetEditColumnWidth(int) const {
   return client.right - client.left;
 }
 
-bool XMLTreeControl::BeginEdit(win::HTREEITEM item, int column) {
-  const auto& columns = xml_.GetColumns();
-  if (column >= 0 && column < static_cast<int>(columns.size())) {
-    const XMLListColumn& definition = columns[static_cast<std::size_t>(column)];
-    edit_type_ = definition.GetEditType();
-    control_type_ = definition.GetEditControl();
-    fill_method_ = definition.GetFillName();
-  }
-  return Editing::BeginEdit(item, column);
-}
-
-bool XMLTreeControl::IsEditable(win::HTREEITEM, int column) {
-  const auto& columns = xml_.GetColumns();
-  return column >= 0 && column < static_cast<int>(columns.size()) &&
-         columns[static_cast<std::size_t>(column)].GetEditType() != XMLListColumn::kNoEdit;
-}
-
 bool XMLTreeControl::CommitEdit(win::HTREEITEM item,
                                 int column,
                                 const std::optional<std::string>& text) {
@@ -662,19 +645,6 @@ bool XMLTreeControl::FillCombo(win::HTREEITEM item, int column, mfc::CComboBox& 
   return editor->FillAsEditorOf(xml_, columns[static_cast<std::size_t>(column)],
                                 icons ? icon_images_ : nullptr, GetParentPath(item),
                                 GetItemText(item));
-}
-
-void XMLTreeControl::EndEdit(bool commit) {
-  if (commit && control_type_ == EditableItemControl::kDropDownList)
-    xml_.SetPendingImage(XMLComboControl::ChosenImage(GetEditor()));
-  Editing::EndEdit(commit);
-}
-
-std::unique_ptr<mfc::CComboBox> XMLTreeControl::CreateComboBox(win::DWORD style,
-                                                               const win::RECT& rect,
-                                                               mfc::CWnd* parent,
-                                                               win::UINT id) {
-  return XMLComboControl::CreateEditor(style, rect, parent, id);
 }
 
 win::LRESULT XMLTreeControl::Dispatch(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "controls/edit/t_editable_item_control.h"
+#include "controls/combo/t_column_editing.h"
 #include "controls/tree/xml_tree_item.h"
 #include "controls/window/checked_tree_control.h"
 #include "controls/window/mouse_held.h"
@@ -35,10 +35,10 @@ class XMLTreeBinding
 
 class XMLTreeControl
     : public EditableItemControl::
-          TEditableItemControl<CheckedTreeControl, XMLTreeControl, win::HTREEITEM, nullptr> {
+          TColumnEditing<CheckedTreeControl, XMLTreeControl, win::HTREEITEM, nullptr> {
  public:
   using Binding = XMLTreeBinding;
-  using Editing = TEditableItemControl;
+  using Editing = TColumnEditing;
 
   explicit XMLTreeControl(win::DWORD style_flags = 0);
   ~XMLTreeControl() override;
@@ -97,18 +97,10 @@ class XMLTreeControl
   // The image list of the icons, when it is an XMLImageList.
   XMLImageList* GetIconImages() const { return icon_images_; }
 
-  // Editing: a cell is editable when its column has an Edit element; a commit goes through the
-  // binding (the Set request to the peer) and, with style flag 0x10, refetches the item's
-  // descendants and refreshes its parent when it stands.
-  bool BeginEdit(win::HTREEITEM item, int column) override;
-  bool IsEditable(win::HTREEITEM item, int column) override;
+  // Editing: a commit goes through the binding (the Set request to the peer) and, with style
+  // flag 0x10, refetches the item's descendants and refreshes its parent when it stands.
   bool CommitEdit(win::HTREEITEM item, int column, const std::optional<std::string>& text) override;
   bool FillCombo(win::HTREEITEM item, int column, mfc::CComboBox& combo) override;
-  void EndEdit(bool commit) override;
-  std::unique_ptr<mfc::CComboBox> CreateComboBox(win::DWORD style,
-                                                 const win::RECT& rect,
-                                                 mfc::CWnd* parent,
-                                                 win::UINT id) override;
 
   // The cell operations of editing.
   bool EnsureCellVisible(win::HTREEITEM item) { return item && EnsureVisible(item); }

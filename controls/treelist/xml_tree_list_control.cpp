@@ -347,23 +347,6 @@ void XMLTreeListControl::SetCellText(int row, int column, const std::string& tex
   SetItemText(row, column, text.c_str());
 }
 
-bool XMLTreeListControl::IsEditable(int, int column) {
-  const auto& columns = xml_.GetColumns();
-  return column >= 0 && column < static_cast<int>(columns.size()) &&
-         columns[static_cast<std::size_t>(column)].GetEditType() != XMLListColumn::kNoEdit;
-}
-
-bool XMLTreeListControl::BeginEdit(int row, int column) {
-  const auto& columns = xml_.GetColumns();
-  if (column >= 0 && column < static_cast<int>(columns.size())) {
-    const XMLListColumn& definition = columns[static_cast<std::size_t>(column)];
-    edit_type_ = definition.GetEditType();
-    control_type_ = definition.GetEditControl();
-    fill_method_ = definition.GetFillName();
-  }
-  return Editing::BeginEdit(row, column);
-}
-
 bool XMLTreeListControl::CommitEdit(int row, int column, const std::optional<std::string>& text) {
   const win::HTREEITEM item = ItemAtRow(row);
   const bool committed = xml_.CommitEdit(row, column, text);
@@ -390,19 +373,6 @@ bool XMLTreeListControl::FillCombo(int row, int column, mfc::CComboBox& combo) {
   return editor->FillAsEditorOf(xml_, columns[static_cast<std::size_t>(column)],
                                 icons ? GetSmallImages() : nullptr, GetParentPath(row),
                                 GetItemText(row));
-}
-
-void XMLTreeListControl::EndEdit(bool commit) {
-  if (commit && control_type_ == EditableItemControl::kDropDownList)
-    xml_.SetPendingImage(XMLComboControl::ChosenImage(GetEditor()));
-  Editing::EndEdit(commit);
-}
-
-std::unique_ptr<mfc::CComboBox> XMLTreeListControl::CreateComboBox(win::DWORD style,
-                                                                   const win::RECT& rect,
-                                                                   mfc::CWnd* parent,
-                                                                   win::UINT id) {
-  return XMLComboControl::CreateEditor(style, rect, parent, id);
 }
 
 win::LRESULT XMLTreeListControl::WindowProc(win::UINT message,

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "controls/edit/t_editable_item_control.h"
+#include "controls/combo/t_column_editing.h"
 #include "controls/treelist/tree_list_control.h"
 #include "controls/treelist/xml_tree_list_item.h"
 #include "controls/window/mouse_held.h"
@@ -49,11 +49,11 @@ class XMLTreeListBinding
   void AppendColumn(int index, const XMLListColumn& column) override;
 };
 
-class XMLTreeListControl : public EditableItemControl::
-                               TEditableItemControl<TreeListControl, XMLTreeListControl, int, -1> {
+class XMLTreeListControl
+    : public EditableItemControl::TColumnEditing<TreeListControl, XMLTreeListControl, int, -1> {
  public:
   using Binding = XMLTreeListBinding;
-  using Editing = TEditableItemControl;
+  using Editing = TColumnEditing;
 
   explicit XMLTreeListControl(win::DWORD style_flags = 0);
   ~XMLTreeListControl() override;
@@ -84,15 +84,10 @@ class XMLTreeListControl : public EditableItemControl::
   // Enter and F2 edit the last editable column of the selected row.
   void OnTreeKey(int key) override;
 
-  bool IsEditable(int row, int column) override;
-  bool BeginEdit(int row, int column) override;
+  // Editing: a commit goes through the binding on the row's tree item and, with style flag
+  // 0x10, refetches the item and its children and refreshes its parent when it stands.
   bool CommitEdit(int row, int column, const std::optional<std::string>& text) override;
   bool FillCombo(int row, int column, mfc::CComboBox& combo) override;
-  void EndEdit(bool commit) override;
-  std::unique_ptr<mfc::CComboBox> CreateComboBox(win::DWORD style,
-                                                 const win::RECT& rect,
-                                                 mfc::CWnd* parent,
-                                                 win::UINT id) override;
 
   // The tree's Serialize within the busy states of list and tree; after reading into the root,
   // or into a visible expanded item, the rows are built again.
