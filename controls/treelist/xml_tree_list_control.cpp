@@ -99,7 +99,12 @@ void XMLTreeListBinding::AppendColumn(int index, const XMLListColumn& column) {
 XMLTreeListControl::XMLTreeListControl(win::DWORD style_flags)
     : Editing(style_flags, 0), xml_(this) {}
 
-XMLTreeListControl::~XMLTreeListControl() = default;
+XMLTreeListControl::~XMLTreeListControl() {
+  // The tree's items and the rows go while the binding their notifications reach still exists.
+  if (XMLTreeControl* tree = GetTree())
+    tree->DestroyWindow();
+  DestroyWindow();
+}
 
 bool XMLTreeListControl::IsWindowAlive() const {
   return win::IsWindow(m_hWnd);
