@@ -113,6 +113,20 @@ TEST_F(TreeListRequestsTest, RowsFollowTheTreeAsItemsExpandAndCollapse) {
   EXPECT_EQ(Rows(), (Lines{"A|1", "B|2"}));
 }
 
+TEST_F(TreeListRequestsTest, TheListScrollsWithTheTree) {
+  Initialize("00000000");
+  std::string items;
+  for (int item = 0; item < 40; ++item)
+    items += Sized("N" + std::to_string(item), std::to_string(item));
+  Set("<ParentPath/>" + items);
+  ASSERT_EQ(List().GetItemCount(), 40);
+  Tree().CTreeCtrl::SelectItem(Tree().FindItem("N39"));
+  Settle();
+  ASSERT_GT(List().RowOfItem(Tree().GetFirstVisibleItem()), 0);
+  EXPECT_EQ(List().GetTopIndex(), List().RowOfItem(Tree().GetFirstVisibleItem()));
+  EXPECT_EQ(List().GetFirstSelectedRow(), 39);
+}
+
 TEST_F(TreeListRequestsTest, RowsAreTallerWithIcons) {
   Initialize("00000002");
   EXPECT_EQ(Tree().GetItemHeight(), 18);
