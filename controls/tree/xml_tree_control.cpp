@@ -330,6 +330,8 @@ void XMLTreeControl::ReadItem(win::HTREEITEM parent, XMLTreeItem* holder, bool p
   item->Data().SerializeItem(archive, pass_.format, pass_.colours, pass_.filter, icon_images_,
                              &xml_.GetColumnElementNames());
   const bool has_sub_tree = archive.CurrentName() == XMLControl::names::kSubTree;
+  // The check box follows the item's Enabled.
+  item->SetEnabled(item->Data().IsEnabled());
   if (parent_checked)
     item->SetSelected(true);
   const bool hidden = holder != nullptr || xml_.IsHidden(item->Data());

@@ -228,6 +228,11 @@ TEST_F(TreeRequestsTest, AGetResponseNamesTheItemElement) {
             win::S_OK);
   EXPECT_EQ(Binding().GetItemElementName(), "Application");
   EXPECT_EQ(Outline(), (Lines{"-A", "-W"}));
+  // A disabled item's check box does not toggle.
+  Fill(Node("V", "<Enabled>false</Enabled>"));
+  Tree().ToggleCheck(Tree().GetData(At("V")));
+  EXPECT_EQ(Tree().GetItemCheck(At("V")), check_state::kUnchecked);
+  EXPECT_FALSE(Tree().GetData(At("V"))->IsEnabled());
   // A Set into an item that is not there fails and reads nothing.
   EXPECT_EQ(Result("SetTree", "<ParentPath>Q</ParentPath>" + Node("Z")), "fault 87");
 }
