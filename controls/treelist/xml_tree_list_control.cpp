@@ -309,8 +309,11 @@ bool XMLTreeListControl::HasSubTree(int row) {
 void XMLTreeListControl::ShowItems(const std::string& element_name,
                                    const std::string& value,
                                    bool hide) {
-  if (XMLTreeControl* tree = GetTree())
+  if (XMLTreeControl* tree = GetTree()) {
+    // The tree holds the items, so it holds back those that arrive later too.
+    tree->GetXMLControl().GetHiddenItemFilters() = xml_.GetHiddenItemFilters();
     tree->ShowItems(element_name, value, hide);
+  }
   RebuildRows();
 }
 

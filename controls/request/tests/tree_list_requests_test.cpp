@@ -127,6 +127,18 @@ TEST_F(TreeListRequestsTest, TheListScrollsWithTheTree) {
   EXPECT_EQ(List().GetFirstSelectedRow(), 39);
 }
 
+TEST_F(TreeListRequestsTest, HiddenItemsLeaveTheirRowsAndLaterOnesStayOut) {
+  Initialize("00000000");
+  Set("<ParentPath/>" + Sized("A", "1") + Sized("B", "2"));
+  const std::string filter = "<ElementName>Size</ElementName><ElementValue>2</ElementValue>";
+  EXPECT_EQ(Result("ShowTreeListItems", filter + "<Hide>1</Hide>"), "");
+  EXPECT_EQ(Rows(), Lines{"A|1"});
+  Set("<ParentPath/>" + Sized("C", "2") + Sized("D", "4"));
+  EXPECT_EQ(Rows(), (Lines{"A|1", "D|4"}));
+  EXPECT_EQ(Result("ShowTreeListItems", filter + "<Hide>0</Hide>"), "");
+  EXPECT_EQ(Rows(), (Lines{"A|1", "D|4", "B|2", "C|2"}));
+}
+
 TEST_F(TreeListRequestsTest, RowsAreTallerWithIcons) {
   Initialize("00000002");
   EXPECT_EQ(Tree().GetItemHeight(), 18);
