@@ -300,7 +300,9 @@ win::DWORD RunningProcess::GetExitCode() {
 bool RunningProcess::Close(int flags, const Observer& observer) {
   if (!CloseWindows(flags, observer))
     return false;
-  return win::TerminateProcess(process_, 1) != 0;
+  // A program that ended by itself on the end of the session is closed too: ending it fails
+  // only because it is already gone.
+  return win::TerminateProcess(process_, 1) != 0 || (process_ && !IsRunning());
 }
 
 bool RunningProcess::CloseWindows(int flags, const Observer& observer) {

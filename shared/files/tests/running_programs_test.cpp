@@ -117,6 +117,18 @@ TEST_F(RunningProgramsTest, ARefusedSessionEndIsBusyUnlessToldToGoOn) {
   WaitUntilEnded(process);
 }
 
+TEST_F(RunningProgramsTest, AProgramThatEndedOnTheSessionEndIsClosed) {
+  StartWindow("Agrees", 1);
+  RunningProcess process("VrnlHelper.exe");
+  ASSERT_TRUE(process.IsFound());
+  // The program ends on the end of the session before it could be ended.
+  EXPECT_TRUE(process.CloseWindows(RunningProcess::kCloseAfterEnd));
+  WaitUntilEnded(process);
+  EXPECT_TRUE(process.Close(RunningProcess::kContinueOnRefusal));
+  RunningProcess nothing("nothing.exe");
+  EXPECT_FALSE(nothing.Close(RunningProcess::kContinueOnRefusal));
+}
+
 // NT finds programs through the performance data, whose "Process" object also lists the idle
 // process (id 0, found but not opened); 9x walks the tool-help snapshot, which does not list it.
 // NT 4 and Windows 2000 keep 15 characters of a long name, so it is searched by those.
