@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/soap_run.h"
 
 namespace {
 
@@ -17,31 +17,11 @@ namespace fs = std::filesystem;
 using engine_testing::DriveCPath;
 using engine_testing::kEngineFolder;
 using engine_testing::ProgramOutcome;
-using engine_testing::RunEngineProgram;
+using kyvengine_testing::Soap;
+using kyvengine_testing::SoapBodies;
 
 constexpr char kLoad[] = "LoadKYVFile=<Path>C:\\ann.kyv</Path>";
 constexpr char kAnn[] = "C:\\Documents and Settings\\Ann";
-
-// The body of each reply kyvsoap printed, in order; a fault as "fault N".
-std::vector<std::string> Bodies(const std::string& output) {
-  std::vector<std::string> bodies;
-  const std::regex fault("<faultcode>([^<]*)</faultcode>");
-  const std::regex body("<SOAP-ENV:Body><([^ >]+)[^>]*?(/>|>(.*)</\\1>)</SOAP-ENV:Body>");
-  std::size_t begin = 0;
-  while (begin < output.size()) {
-    std::size_t end = output.find('\n', begin);
-    if (end == std::string::npos)
-      end = output.size();
-    const std::string line = output.substr(begin, end - begin);
-    begin = end + 1;
-    std::smatch match;
-    if (std::regex_search(line, match, fault))
-      bodies.push_back("fault " + match[1].str());
-    else if (std::regex_search(line, match, body))
-      bodies.push_back(match[3].str());
-  }
-  return bodies;
-}
 
 std::string Option(const std::string& name, const std::string& destination) {
   return "<ApplicationOption><Name>" + name + "</Name><DestinationPath>" + destination +
@@ -66,14 +46,14 @@ class DestinationRequestsTest : public engine_testing::SampleMachinesTest {
   // Ann's settings, documents and desktop stored on source-xp, the file copied to dest-xp.
   static void SetUpTestSuite() {
     ASSERT_TRUE(MakeMachines("vrnl-destinations-"));
-    const ProgramOutcome stored = RunEngineProgram(
-        Source(), "kyvsoap",
-        {"CreateKYVFile=<Path>C:\\Migration\\ann.kyv</Path>",
-         "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
-         "SetFileTree=<ParentPath>" + std::string(kAnn) +
-             "</ParentPath><FileTree><Name>Desktop</Name><Selected>true</Selected><SubTree/>"
-             "</FileTree>",
-         "StartMigrating=<Wait>true</Wait>"});
+    const ProgramOutcome stored =
+        Soap(Source(),
+             {"CreateKYVFile=<Path>C:\\Migration\\ann.kyv</Path>",
+              "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+              "SetFileTree=<ParentPath>" + std::string(kAnn) +
+                  "</ParentPath><FileTree><Name>Desktop</Name><Selected>true</Selected><SubTree/>"
+                  "</FileTree>",
+              "StartMigrating=<Wait>true</Wait>"});
     ASSERT_EQ(stored.status, 0) << stored.output;
     fs::copy_file(DriveCPath(Source(), "C:\\Migration\\ann.kyv"),
                   DriveCPath(Destination(), "C:\\ann.kyv"), fs::copy_options::overwrite_existing);
@@ -83,8 +63,8 @@ class DestinationRequestsTest : public engine_testing::SampleMachinesTest {
   static std::vector<std::string> Ask(const std::vector<std::string>& requests) {
     std::vector<std::string> all{kLoad};
     all.insert(all.end(), requests.begin(), requests.end());
-    const ProgramOutcome outcome = RunEngineProgram(Destination(), "kyvsoap", all);
-    std::vector<std::string> bodies = Bodies(outcome.output);
+    const ProgramOutcome outcome = Soap(Destination(), all);
+    std::vector<std::string> bodies = SoapBodies(outcome.output);
     EXPECT_EQ(bodies.size(), all.size()) << outcome.output;
     if (bodies.empty() || bodies.size() != all.size())
       return std::vector<std::string>(requests.size());

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/soap_run.h"
 
 namespace {
 
@@ -19,9 +19,10 @@ using engine_testing::DriveCPath;
 using engine_testing::kEngineFolder;
 using engine_testing::ProgramOutcome;
 using engine_testing::RegistryValue;
-using engine_testing::RunEngineProgram;
 using engine_testing::RunShell;
 using engine_testing::ShellQuoted;
+using kyvengine_testing::Soap;
+using kyvengine_testing::SoapBodies;
 
 // "secret1" as a client sends it, enciphered with the engine's key.
 constexpr char kLoad[] = "LoadKYVFile=<Path>C:\\ann.kyv</Path><Password>vkWS2ZOU5cg=</Password>";
@@ -44,30 +45,6 @@ constexpr char kReport[] = "C:\\Documents and Settings\\Ann\\My Documents\\repor
 std::string ReadHostFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The XML inside each response element kyvsoap printed, in order; a fault as "fault N".
-std::vector<std::string> Bodies(const ProgramOutcome& outcome) {
-  std::vector<std::string> bodies;
-  std::istringstream lines(outcome.output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t fault = line.find("<faultcode>");
-    if (fault != std::string::npos) {
-      bodies.push_back("fault " + line.substr(fault + 11, line.find('<', fault + 11) - fault - 11));
-      continue;
-    }
-    const std::size_t open = line.find("Response xmlns:m=");
-    if (open == std::string::npos)
-      continue;
-    const std::size_t start = line.find('>', open);
-    if (line[start - 1] == '/') {
-      bodies.emplace_back();
-      continue;
-    }
-    const std::size_t end = line.rfind("</m:");
-    bodies.push_back(line.substr(start + 1, end - start - 1));
-  }
-  return bodies;
 }
 
 std::string Message(const std::string& name, bool selected, const char* sub_tree = nullptr) {
@@ -111,10 +88,6 @@ class ValidationUndoTest : public engine_testing::SampleMachinesTest {
     ASSERT_EQ(RegistryValue(Destination(), kMouseKey, "DoubleClickSpeed"), "500");
   }
 
-  static ProgramOutcome Soap(const fs::path& root, const std::vector<std::string>& requests) {
-    return RunEngineProgram(root, "kyvsoap", requests);
-  }
-
   // The values of kValues on dest-xp, as they are now.
   static std::vector<std::string> Values() {
     std::vector<std::string> values;
@@ -154,7 +127,7 @@ TEST_F(ValidationUndoTest, AValueDeletedAfterTheApplyIsReportedListedAndSelected
             "GetSystemSettings=<SelectedOnly>true</SelectedOnly>",
             "FixValidated=" + Message("Mouse", true),
             "GetSystemSettings=<SelectedOnly>true</SelectedOnly>"});
-  const std::vector<std::string> bodies = Bodies(validated);
+  const std::vector<std::string> bodies = SoapBodies(validated.output);
   ASSERT_EQ(bodies.size(), 14u) << validated.output;
 
   // The file holds the messages alone between the log's time stamps, one tab per level.
@@ -198,7 +171,7 @@ TEST_F(ValidationUndoTest, TheEventsAreListedAndUndoRestoresOneOptionThenEveryth
 
   const ProgramOutcome listed = Soap(Destination(), {"GetEvents", "GetUndoTree"});
   ASSERT_EQ(listed.status, 0) << listed.output;
-  const std::vector<std::string> bodies = Bodies(listed);
+  const std::vector<std::string> bodies = SoapBodies(listed.output);
   ASSERT_EQ(bodies.size(), 2u) << listed.output;
   // Numbered from 1 without gaps; the log's time stamps are left out.
   const std::string& events = bodies[0];
