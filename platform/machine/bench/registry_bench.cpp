@@ -1,33 +1,21 @@
 // What a capture or an apply costs in the registry: values written one by one through the Win32
 // calls (each one journaled for the other processes), read back, and folded into the hive file.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/machine/machine_registry.h"
-#include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
+#include "platform/win/tests/test_machine.h"
 
 namespace {
 
-class BenchMachine {
+// A whole machine of its own, named BENCH-PC with the user Ann.
+class BenchMachine : public win::testing::TestMachine {
  public:
-  BenchMachine() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("registry_bench_" + std::to_string(::getpid()) + "_" + std::to_string(++count_));
-    std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, {machine::OsVersion::kWinXp, "BENCH-PC", "Ann", ""});
-    machine::SetCurrentRoot(dir_);
-  }
-  ~BenchMachine() { std::filesystem::remove_all(dir_); }
-
- private:
-  static inline int count_ = 0;
-  std::filesystem::path dir_;
+  BenchMachine() : TestMachine({machine::OsVersion::kWinXp, "BENCH-PC", "Ann", ""}) {}
 };
 
 win::HKEY OpenKey(const char* path) {

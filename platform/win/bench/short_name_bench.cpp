@@ -2,32 +2,23 @@
 // ("Document 1.txt" ...) that the machine has no records of yet, as after files were copied in
 // from the host: the first look-up gives every file its record and short name.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/machine/machine_root.h"
-#include "platform/machine/machine_setup.h"
 #include "platform/win/file_metadata.h"
+#include "platform/win/tests/test_machine.h"
 
 namespace {
 
-class BenchMachine {
+// A whole machine of its own, with a new folder of `files` files without records for each call.
+class BenchMachine : public win::testing::TestMachine {
  public:
-  BenchMachine() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("short_name_bench_" + std::to_string(::getpid()) + "_" + std::to_string(++count_));
-    std::filesystem::remove_all(dir_);
-    machine::CreateMachine(dir_, {machine::OsVersion::kWinXp, "BENCH-PC", "Ann", ""});
-    machine::SetCurrentRoot(dir_);
-  }
-  ~BenchMachine() { std::filesystem::remove_all(dir_); }
+  BenchMachine() : TestMachine({machine::OsVersion::kWinXp, "BENCH-PC", "Ann", ""}) {}
 
-  // A new folder of `files` files without records.
   std::filesystem::path MakeFolder(int files) {
-    const std::filesystem::path folder = dir_ / "drive_c" / ("Data" + std::to_string(++folders_));
+    const std::filesystem::path folder = c() / ("Data" + std::to_string(++folders_));
     std::filesystem::create_directories(folder);
     for (int i = 1; i <= files; ++i)
       std::ofstream(folder / ("Document " + std::to_string(i) + ".txt"));
@@ -35,9 +26,7 @@ class BenchMachine {
   }
 
  private:
-  static inline int count_ = 0;
   int folders_ = 0;
-  std::filesystem::path dir_;
 };
 
 // The short name the last file gets: "DOCUM~10.TXT" from ten files on.
