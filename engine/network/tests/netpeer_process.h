@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/testing/program_run.h"
 #include "engine/testing/sample_machines.h"
 #include "platform/machine/machine_setup.h"
 
@@ -51,34 +51,9 @@ class TwoMachines {
   std::filesystem::path dir_;
 };
 
-// A program run through the shell; its lines are read as it prints them.
-class Process {
- public:
-  explicit Process(const std::string& command) { pipe_ = ::popen(command.c_str(), "r"); }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  ~Process() {
-    if (pipe_)
-      ::pclose(pipe_);
-  }
-
-  // The next line, without its end; empty when the program has ended.
-  std::string ReadLine() {
-    std::string text;
-    char part[1024];
-    while (pipe_ && std::fgets(part, sizeof part, pipe_)) {
-      text += part;
-      if (text.back() == '\n') {
-        text.pop_back();
-        break;
-      }
-    }
-    return text;
-  }
-
- private:
-  FILE* pipe_ = nullptr;
-};
+// A program run through the shell; its lines are read as it prints them, each within a bounded
+// wait.
+using Process = engine_testing::ProgramRun;
 
 // A test program (netpeer unless named) run on a machine root. Its lines are what it prints on
 // its output; what it reports on its error output (such as the GUI layer's start-up notes) goes
@@ -88,8 +63,9 @@ class Peer : public Process {
   Peer(const std::filesystem::path& root,
        const std::string& arguments,
        const std::string& program = "netpeer")
-      : Process("VRNL_MACHINE='" + root.string() + "' " VRNL_BINARY_DIR "/tests/" + program + " " +
-                arguments) {}
+      : Process("VRNL_MACHINE='" + root.string() + "' exec " VRNL_BINARY_DIR "/tests/" + program +
+                    " " + arguments,
+                Errors::kLeft) {}
 };
 
 using engine_testing::SampleMachinesTest;

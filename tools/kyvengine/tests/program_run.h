@@ -1,33 +1,29 @@
 // A program of this build run on a machine root as a program of the engine's folder (VRNL_IMAGE),
-// as engine_testing::RunEngineProgram runs it, but left running: the test writes lines to its
-// input and reads the lines it prints. Every wait is bounded, so a fault fails the test instead
-// of hanging it.
+// as engine_testing::RunEngineProgram runs it, but left running (see engine_testing::ProgramRun).
 #ifndef TOOLS_KYVENGINE_TESTS_PROGRAM_RUN_H_
 #define TOOLS_KYVENGINE_TESTS_PROGRAM_RUN_H_
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/testing/program_run.h"
 #include "engine/testing/sample_machines.h"
 
 namespace kyvengine_testing {
 
-class ProgramRun {
+class ProgramRun : public engine_testing::ProgramRun {
  public:
-  static constexpr std::chrono::seconds kWait{60};
-
   // `program` is the path of the program in the build, `arguments` each quoted.
   ProgramRun(const std::filesystem::path& root,
              const std::string& program,
-             const std::vector<std::string>& arguments) {
+             const std::vector<std::string>& arguments)
+      : engine_testing::ProgramRun(Command(root, program, arguments)) {}
+
+ private:
+  static std::string Command(const std::filesystem::path& root,
+                             const std::string& program,
+                             const std::vector<std::string>& arguments) {
     const std::string name = std::filesystem::path(program).filename().string();
     std::string command = "VRNL_MACHINE=" + engine_testing::ShellQuoted(root.string()) +
                           " VRNL_IMAGE=" +
@@ -36,121 +32,8 @@ class ProgramRun {
                           " exec " + engine_testing::ShellQuoted(program);
     for (const std::string& argument : arguments)
       command += " " + engine_testing::ShellQuoted(argument);
-    int input[2];
-    int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-      return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(input[0], STDIN_FILENO);
-      ::dup2(output[1], STDOUT_FILENO);
-      ::dup2(output[1], STDERR_FILENO);
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
-    input_ = input[1];
-    output_ = output[0];
+    return command;
   }
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
-  // Ends the input; a program still running after the wait is killed.
-  ~ProgramRun() {
-    CloseInput();
-    if (Wait() == -1) {
-      Signal(SIGKILL);
-      Wait();
-    }
-    if (output_ >= 0)
-      ::close(output_);
-  }
-
-  void Send(const std::string& line) {
-    const std::string text = line + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(input_, text.data(), text.size());
-  }
-  void CloseInput() {
-    if (input_ >= 0)
-      ::close(input_);
-    input_ = -1;
-  }
-  void Signal(int signal) {
-    if (pid_ > 0 && status_ == -1)
-      ::kill(pid_, signal);
-  }
-
-  // Reads lines until one holds `text`; false when the program's output ended or the wait ran
-  // out first.
-  bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (ReadLine(deadline)) {
-      if (lines_.back().find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  }
-  // Waits for the program's end: its exit status, -1 when it did not end within the wait.
-  int Wait() {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (pid_ > 0 && status_ == -1 && std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-      if (ended == pid_)
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      else if (!ReadLine(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)) &&
-               output_ < 0)
-        ::usleep(20000);
-    }
-    return status_;
-  }
-
-  // Every line read so far, and the output read until now (more of it read first, without
-  // waiting for more than a moment).
-  const std::vector<std::string>& Lines() const { return lines_; }
-  std::string Output() {
-    while (ReadLine(std::chrono::steady_clock::now() + std::chrono::milliseconds(100))) {
-    }
-    std::string text;
-    for (const std::string& read : lines_)
-      text += read + "\n";
-    return text;
-  }
-
- private:
-  // Reads one more line into Lines(); false when none came before the deadline.
-  bool ReadLine(std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-      const std::size_t end = pending_.find('\n');
-      if (end != std::string::npos) {
-        lines_.push_back(pending_.substr(0, end));
-        pending_.erase(0, end + 1);
-        return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (output_ < 0 || left.count() <= 0)
-        return false;
-      pollfd ready{output_, POLLIN, 0};
-      if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
-        return false;
-      char buffer[4096];
-      const ssize_t read = ::read(output_, buffer, sizeof buffer);
-      if (read <= 0) {
-        ::close(output_);
-        output_ = -1;
-        return false;
-      }
-      pending_.append(buffer, static_cast<std::size_t>(read));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  int status_ = -1;
-  std::string pending_;
-  std::vector<std::string> lines_;
 };
 
 }  // namespace kyvengine_testing
