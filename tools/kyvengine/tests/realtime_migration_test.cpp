@@ -271,7 +271,16 @@ TEST_F(RealTimeMigrationTest, StartMigratingAppliesFromTheSourceOverTheConnectio
                       "10061"));
   EXPECT_TRUE(source->WaitFor("event Connected 0")) << source->Output();
   EXPECT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+  // The next destination connects. The template loaded above brought its own TCP port (the
+  // options it was saved with), so the test's port is set again first.
+  Ask(*destination, "SetOption=<Name>TCP Port</Name><Type>INTEGER</Type><Value>" +
+                        std::to_string(TcpPort()) + "</Value>");
+  const std::string again = AskToConnect(*destination, ConnectRequest(kPassword));
+  EXPECT_EQ(again.find("<faultcode>"), std::string::npos) << again;
+  EXPECT_TRUE(source->WaitFor("event Connected 1")) << source->Output();
   destination.reset();
+  EXPECT_TRUE(source->WaitFor("event Connected 0")) << source->Output();
+  EXPECT_TRUE(source->WaitFor(kWaiting)) << source->Output();
 
   const ProgramOutcome undone =
       RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
