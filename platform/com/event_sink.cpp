@@ -1,5 +1,7 @@
 #include "platform/com/event_sink.h"
 
+#include "platform/com/variant.h"
+
 namespace win {
 
 namespace {
@@ -34,6 +36,15 @@ HRESULT UnadviseSink(IUnknown* container, REFIID events, DWORD cookie) {
   if (FAILED(hr))
     return hr;
   return point->Unadvise(cookie);
+}
+
+LONG LongArgument(const DISPPARAMS* params) {
+  if (!params || params->cArgs < 1 || !params->rgvarg)
+    return 0;
+  ScopedVariant value;
+  if (FAILED(VariantChangeType(value.Get(), &params->rgvarg[0], 0, VT_I4)))
+    return 0;
+  return value->lVal;
 }
 
 ComPtr<EventSink> EventSink::Create(REFIID events, Handler handler) {

@@ -15,6 +15,10 @@ namespace win {
 HRESULT AdviseSink(IUnknown* container, IUnknown* sink, REFIID events, DWORD* cookie);
 HRESULT UnadviseSink(IUnknown* container, REFIID events, DWORD cookie);
 
+// The first argument of an event as a 4-byte integer, whatever type it came as; 0 when there is
+// none or it does not convert.
+LONG LongArgument(const DISPPARAMS* params);
+
 // Answers IUnknown, IDispatch and the event interface `events`; Invoke calls the handler with
 // the dispatch id and the arguments (last first) and answers S_OK.
 class EventSink final : public IDispatch {

@@ -13,11 +13,11 @@ TransferStatusEventHandler::TransferStatusEventHandler(win::HWND window)
             switch (id) {
               case kCancelChangeEvent:
                 win::PostMessage(window_, kCancelChangeMessage,
-                                 static_cast<win::WPARAM>(LongArgument(params)), 0);
+                                 static_cast<win::WPARAM>(win::LongArgument(params)), 0);
                 break;
               case kFinishChangeEvent:
                 win::PostMessage(window_, kFinishChangeMessage,
-                                 static_cast<win::WPARAM>(LongArgument(params)), 0);
+                                 static_cast<win::WPARAM>(win::LongArgument(params)), 0);
                 break;
               case kStatusResetEvent:
                 win::PostMessage(window_, kStatusResetMessage, 0, 0);

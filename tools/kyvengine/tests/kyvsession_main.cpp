@@ -22,7 +22,6 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/event_sink.h"
 #include "platform/com/runtime.h"
-#include "platform/com/variant.h"
 #include "platform/machine/machine_root.h"
 #include "platform/ui/gui.h"
 #include "platform/win/message.h"
@@ -41,15 +40,6 @@ void PrintLine(const std::string& line) {
   std::lock_guard<std::mutex> guard(print_mutex);
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-}
-
-win::LONG FirstArgument(const win::DISPPARAMS* params) {
-  if (!params || params->cArgs < 1 || !params->rgvarg)
-    return 0;
-  win::ScopedVariant value;
-  if (win::FAILED(win::VariantChangeType(value.Get(), &params->rgvarg[0], 0, win::VT_I4)))
-    return 0;
-  return value->lVal;
 }
 
 class Session {
@@ -136,7 +126,7 @@ int Run() {
   win::ComPtr<win::EventSink> engine_sink =
       win::EventSink::Create(DIID__IKYVEngineEvents, [](win::DISPID id, win::DISPPARAMS* params) {
         if (id == kConnectedDispid)
-          PrintLine("event Connected " + std::to_string(FirstArgument(params)));
+          PrintLine("event Connected " + std::to_string(win::LongArgument(params)));
       });
   win::DWORD status_cookie = 0;
   win::DWORD engine_cookie = 0;
