@@ -11,6 +11,7 @@ MachinePtr IpMachine::FromBlock(const MachineInfoCommandBlock& block, const std:
   info.SetVersionInfo(block.GetVersionInfo());
   const std::string version_text(1, static_cast<char>(block.GetNetworkVersion() & 0xFF));
   MachinePtr machine(new IpMachine(block.GetComputerName(), version_text, info));
+  machine->SetUserName(block.GetUserName());
   if (!address.empty())
     machine->AddAddress(address);
   return machine;

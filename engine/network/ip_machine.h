@@ -14,8 +14,8 @@ class IpMachine : public Machine {
             const std::string& version_text,
             const OperatingSystemInfo& info)
       : Machine(name, version_text, info, 0) {}
-  // The machine a machine-information block describes: its computer name, the low byte of its
-  // network version as the version text, its version record, and `address` when not empty.
+  // The machine a machine-information block describes: its computer and user names, the low byte of
+  // its network version as the version text, its version record, and `address` when not empty.
   static MachinePtr FromBlock(const MachineInfoCommandBlock& block, const std::string& address);
 
   // The first address that is a dotted IPv4 text, else the first address.

@@ -49,7 +49,10 @@ Machine::Machine(const std::string& name,
       connection_result_(connection_result) {}
 
 Machine::Machine(const Machine& other)
-    : ReferenceCounter(other), name_(other.name_), version_text_(other.version_text_) {
+    : ReferenceCounter(other),
+      name_(other.name_),
+      version_text_(other.version_text_),
+      user_name_(other.user_name_) {
   if (other.addresses_)
     addresses_ = std::make_unique<std::list<std::string>>(*other.addresses_);
 }

@@ -28,14 +28,17 @@ class Machine : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
           const std::string& version_text,
           const OperatingSystemInfo& info,
           std::int32_t connection_result);
-  // Copies the name, version text and addresses; the copy has no connection, this machine's own
-  // version record and no connection result.
+  // Copies the name, version text, user name and addresses; the copy has no connection, this
+  // machine's own version record and no connection result.
   Machine(const Machine& other);
   Machine& operator=(const Machine&) = delete;
   ~Machine() override;
 
   virtual std::string GetName() const { return name_; }
   virtual std::string GetVersionText() const { return version_text_; }
+  // The user logged on there, as its handshake gave it; empty when unknown.
+  std::string GetUserName() const { return user_name_; }
+  void SetUserName(const std::string& user_name) { user_name_ = user_name; }
   // The first address; empty when there is none.
   virtual std::string GetAddress();
   virtual OperatingSystemInfo GetOperatingSystemInfo() const { return info_; }
@@ -64,6 +67,7 @@ class Machine : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
  private:
   std::string name_;
   std::string version_text_;
+  std::string user_name_;
   OperatingSystemInfo info_;
   std::unique_ptr<std::list<std::string>> addresses_;
   std::unique_ptr<Connection> connection_;

@@ -31,4 +31,12 @@ void InstallRemoteSetupNetwork();
 // What an operation sets process-wide: both ports, and the version's low 16 bits.
 void ConfigureRemoteSetupNetwork(std::uint16_t port, std::int32_t network_version);
 
+// Which handshakes this process's installer takes: a waiting side only a connecting machine's
+// request, a connecting side only a waiting machine's.
+enum class RemoteSetupRole {
+  kWaiting,
+  kConnecting,
+};
+void SetRemoteSetupRole(RemoteSetupRole role);
+
 #endif  // DEPLOY_REMOTESETUP_PROTOCOL_REMOTE_SETUP_NETWORK_H_

@@ -40,7 +40,7 @@ bool ServerInstallationProcess::Execute() {
   if (status_->IsCancelled())
     return false;
   ReceiveFilesAndLaunch();
-  return !status_->IsCancelled() && GetErrorCode() == 0;
+  return !IsStopped() && GetErrorCode() == 0;
 }
 
 bool ServerInstallationProcess::RequestInformation() {
@@ -52,9 +52,13 @@ bool ServerInstallationProcess::RequestInformation() {
   return protocol.GetStatus()->GetErrorCode() == 0;
 }
 
+bool ServerInstallationProcess::IsStopped() const {
+  return status_->IsCancelled() || !connection_->IsConnected();
+}
+
 void ServerInstallationProcess::ReceiveFilesAndLaunch() {
   for (const std::string& listed : information_.GetFiles()) {
-    if (status_->IsCancelled())
+    if (IsStopped())
       return;
     const std::optional<std::string> local =
         GetReceivePath(information_.GetRoot(), listed, receive_folder_);
@@ -62,7 +66,7 @@ void ServerInstallationProcess::ReceiveFilesAndLaunch() {
       continue;
     ReceiveFile(listed, *local);
   }
-  if (!status_->IsCancelled())
+  if (!IsStopped())
     Launch();
 }
 

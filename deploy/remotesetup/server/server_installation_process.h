@@ -33,12 +33,14 @@ class ServerInstallationProcess : public TalvoraProcess {
 
   // The listed files in order, each checked against the root (a path that does not continue it
   // or leaves the receive folder is skipped), then the setup program started with its command
-  // line unless cancelled.
+  // line. A cancel or the loss of the connection stops it: a setup program whose files did not
+  // all arrive is never started.
   void ReceiveFilesAndLaunch();
 
   const DynamicInstallInformation& GetInformation() const { return information_; }
 
  private:
+  bool IsStopped() const;
   bool RequestInformation();
   void ReceiveFile(const std::string& remote_path, const std::string& local_path);
   void Launch();

@@ -5,18 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "deploy/remotesetup/protocol/file_transfer_protocol.h"
 #include "deploy/remotesetup/protocol/install_object_protocol.h"
 #include "deploy/remotesetup/protocol/remote_setup_network.h"
-#include "deploy/shell/testing/record_file.h"
+#include "deploy/remotesetup/tests/setup_record.h"
 #include "engine/network/network_settings.h"
 #include "engine/network/testing/protocol_pair.h"
 #include "platform/machine/machine_setup.h"
@@ -40,6 +36,23 @@ class CancellingTransfer : public FileTransferProtocol {
       installation->SetCancelled(true);
     FileTransferProtocol::OnRequest(block);
   }
+};
+
+// Serves the first file request, then closes the connection (from the client's end) as it gets
+// the second one, unanswered.
+class ClosingTransfer : public FileTransferProtocol {
+ public:
+  explicit ClosingTransfer(Connection& connection) : connection_(connection) {}
+  void OnRequest(CommandBlock* block) override {
+    if (served_++ == 0)
+      FileTransferProtocol::OnRequest(block);
+    else
+      connection_.Close();
+  }
+
+ private:
+  Connection& connection_;
+  int served_ = 0;
 };
 
 class ServerInstallationProcessTest : public ::testing::Test {
@@ -81,16 +94,8 @@ class ServerInstallationProcessTest : public ::testing::Test {
   }
   fs::path Received() const { return machine_.c() / "Tethra"; }
   fs::path Record() const { return machine_.c() / "recorder.txt"; }
-  // The recorder's lines, once it has written a whole one (ten seconds at most).
   std::vector<std::vector<std::string>> WaitForRecords() const {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      std::ifstream in(Record(), std::ios::binary);
-      const std::string text{std::istreambuf_iterator<char>(in), {}};
-      if (text.ends_with('\n') || std::chrono::steady_clock::now() > limit)
-        return extractorshell_testing::ReadRecords(Record());
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return remotesetup_testing::WaitForRecords(Record());
   }
 
   win::testing::TestMachine machine_;
@@ -167,6 +172,20 @@ TEST_F(ServerInstallationProcessTest, CancellingDuringTheTransferRequestsNoFurth
   // deleted one).
   EXPECT_LE(received, 1u);
   EXPECT_FALSE(fs::exists(Received() / "readme.txt") && fs::exists(Received() / "Setup.exe"));
+}
+
+TEST_F(ServerInstallationProcessTest, ALostConnectionRequestsNoFurtherFileAndStartsNothing) {
+  // The setup program arrives first; the connection goes before the rest of its files.
+  std::vector<std::string> listed = information_.GetFiles();
+  std::erase(listed, std::string(kDisk) + "\\Setup.exe");
+  listed.insert(listed.begin(), std::string(kDisk) + "\\Setup.exe");
+  information_.SetFiles(listed);
+  ClosingTransfer files(pair_.Serving());
+  Serve(files);
+  EXPECT_FALSE(Install());
+  EXPECT_TRUE(fs::exists(Received() / "Setup.exe"));
+  EXPECT_FALSE(fs::exists(Received() / "readme.txt"));
+  EXPECT_FALSE(fs::exists(Record()));
 }
 
 TEST_F(ServerInstallationProcessTest, TheUserIsAskedAboutThePeerAndNoRequestsNothing) {
