@@ -6,17 +6,14 @@
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/executor/server_executor_thread.h"
 #include "engine/executor/update_executor_thread_process.h"
-#include "engine/network/connection.h"
+#include "engine/network/listening_window.h"
 #include "engine/network/network_command.h"
 #include "engine/network/network_globals.h"
-#include "engine/network/network_log.h"
-#include "engine/network/network_manager.h"
 #include "engine/network/network_processes.h"
 #include "engine/network/network_strings.h"
 #include "engine/request/options_manager.h"
 #include "engine/settings/settings_tree_manager.h"
 #include "engine/storage/storage.h"
-#include "platform/win/window.h"
 #include "shared/crypto/encrypted_data.h"
 #include "shared/logs/log_manager.h"
 #include "shared/process/auto_run_process.h"
@@ -136,42 +133,18 @@ std::int32_t ServerConnectionProcess::IdleState::OnMessage(win::UINT message,
 // here as posted messages and go to the current state.
 class ServerConnectionProcess::ServerWindow {
  public:
-  explicit ServerWindow(StateManager& states) : states_(states) {}
-  ~ServerWindow() {
-    StopListening();
-    if (window_)
-      win::DestroyWindow(window_);
-  }
+  explicit ServerWindow(StateManager& states)
+      : states_(states),
+        listener_(kWindowClass,
+                  kConnectionResultMessage,
+                  [this](win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+                    return OnMessage(message, wparam, lparam);
+                  }) {}
 
-  bool CreateHidden() {
-    static const bool registered = [] {
-      win::WNDCLASS window_class{};
-      window_class.lpfnWndProc = &ServerWindow::WindowProc;
-      window_class.lpszClassName = kWindowClass;
-      return win::RegisterClass(&window_class) != 0;
-    }();
-    if (!registered)
-      return false;
-    window_ = win::CreateWindowEx(0, kWindowClass, "", 0, 0, 0, 0, 0, win::HWND_MESSAGE, nullptr,
-                                  nullptr, nullptr);
-    if (!window_)
-      return false;
-    win::SetWindowLongPtr(window_, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-    return true;
-  }
-
-  bool Listen() {
-    listening_ = std::make_unique<WaitForConnectionProcess>(
-        NetworkCommand(window_, kConnectionResultMessage));
-    return listening_->Initialize() && listening_->Execute();
-  }
-
+  bool CreateHidden() { return listener_.Create(); }
+  bool Listen() { return listener_.Listen(); }
   bool StopListening() {
-    if (listening_) {
-      listening_->Finish();
-      listening_.reset();
-    }
-    retired_.clear();
+    listener_.StopListening();
     return true;
   }
 
@@ -182,50 +155,36 @@ class ServerConnectionProcess::ServerWindow {
   }
 
  private:
-  static win::LRESULT WindowProc(win::HWND window,
-                                 win::UINT message,
-                                 win::WPARAM wparam,
-                                 win::LPARAM lparam) {
-    auto* self = reinterpret_cast<ServerWindow*>(win::GetWindowLongPtr(window, win::GWLP_USERDATA));
-    if (self && message == kConnectionResultMessage)
-      return self->OnConnectionResult(wparam, lparam);
-    if (self && message == kDisconnectedMessage) {
-      if (IState* state = self->states_.GetState())
+  win::LRESULT OnMessage(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+    if (message == kConnectionResultMessage)
+      return OnConnectionResult(wparam, lparam);
+    if (message == kDisconnectedMessage) {
+      if (IState* state = states_.GetState())
         return state->OnMessage(message, wparam, lparam);
-      return 0;
     }
-    return win::DefWindowProc(window, message, wparam, lparam);
+    return 0;
   }
 
   win::LRESULT OnConnectionResult(win::WPARAM wparam, win::LPARAM lparam) {
-    MachinePtr machine = TakeNotifiedMachine(lparam);
+    MachinePtr machine = listener_.TakeConnection(lparam);
     if (!machine)
       return 0;
-    if (machine->HasConnection()) {
-      IState* state = states_.GetState();
-      if (!state || state->OnMessage(kConnectionResultMessage, wparam,
-                                     reinterpret_cast<win::LPARAM>(machine.get())) == 0) {
-        // Nobody takes a second destination: its connection closes, and the machine goes once
-        // the connection's notifications are over.
-        machine->GetConnection()->Close();
-        retired_.push_back(machine);
-        return 0;
-      }
-      NotifyOnDisconnectProcess notify(machine, NetworkCommand(window_, kDisconnectedMessage));
-      AutoRunProcess run(notify);
-      StopListening();
+    IState* state = states_.GetState();
+    if (!state || state->OnMessage(kConnectionResultMessage, wparam,
+                                   reinterpret_cast<win::LPARAM>(machine.get())) == 0) {
+      // Nobody takes a second destination.
+      listener_.TurnAway(machine);
       return 0;
     }
-    NetworkLog(3, "%s", LoadNetworkString(machine->GetConnectionResultMessageId()).c_str());
+    NotifyOnDisconnectProcess notify(machine,
+                                     NetworkCommand(listener_.GetHandle(), kDisconnectedMessage));
+    AutoRunProcess run(notify);
     StopListening();
-    Listen();
     return 0;
   }
 
   StateManager& states_;
-  win::HWND window_ = nullptr;
-  std::unique_ptr<WaitForConnectionProcess> listening_;
-  std::vector<MachinePtr> retired_;
+  ListeningWindow listener_;
 };
 
 std::string ServerConnectionProcess::ConnectedText(const std::string& name,

@@ -1,7 +1,6 @@
 #include "deploy/remotesetup/server/server_connection_process.h"
 
 #include <utility>
-#include <vector>
 
 #include "deploy/remotesetup/connection/information_callback.h"
 #include "deploy/remotesetup/protocol/install_object_protocol.h"
@@ -11,14 +10,10 @@
 #include "deploy/remotesetup/server/installing_peer.h"
 #include "deploy/remotesetup/server/server_installation_process.h"
 #include "engine/network/connection.h"
+#include "engine/network/listening_window.h"
 #include "engine/network/machine.h"
 #include "engine/network/network_command.h"
 #include "engine/network/network_globals.h"
-#include "engine/network/network_log.h"
-#include "engine/network/network_manager.h"
-#include "engine/network/network_processes.h"
-#include "engine/network/network_strings.h"
-#include "platform/win/window.h"
 #include "shared/process/status_signal.h"
 
 namespace remotesetup {
@@ -71,45 +66,18 @@ class ServerConnectionProcess::ConnectedState : public ConnectionState {
 // ServerReady and runs the installation when the client has read it.
 class ServerConnectionProcess::ServerWindow {
  public:
-  explicit ServerWindow(ServerConnectionProcess& process) : process_(process) {}
-  ~ServerWindow() {
-    WithdrawServerReady();
-    StopListening();
-    if (window_)
-      win::DestroyWindow(window_);
-  }
+  explicit ServerWindow(ServerConnectionProcess& process)
+      : process_(process),
+        listener_(kWindowClass,
+                  kConnectionResultMessage,
+                  [this](win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+                    return OnMessage(message, wparam, lparam);
+                  }) {}
+  ~ServerWindow() { WithdrawServerReady(); }
 
-  bool CreateHidden() {
-    static const bool registered = [] {
-      win::WNDCLASS window_class{};
-      window_class.lpfnWndProc = &ServerWindow::WindowProc;
-      window_class.lpszClassName = kWindowClass;
-      return win::RegisterClass(&window_class) != 0;
-    }();
-    if (!registered)
-      return false;
-    window_ = win::CreateWindowEx(0, kWindowClass, "", 0, 0, 0, 0, 0, win::HWND_MESSAGE, nullptr,
-                                  nullptr, nullptr);
-    if (!window_)
-      return false;
-    win::SetWindowLongPtr(window_, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-    return true;
-  }
-
-  bool Listen() {
-    StopListening();
-    listening_ = std::make_unique<WaitForConnectionProcess>(
-        NetworkCommand(window_, kConnectionResultMessage));
-    return listening_->Initialize() && listening_->Execute();
-  }
-
-  void StopListening() {
-    if (listening_) {
-      listening_->Finish();
-      listening_.reset();
-    }
-    retired_.clear();
-  }
+  bool CreateHidden() { return listener_.Create(); }
+  bool Listen() { return listener_.Listen(); }
+  void StopListening() { listener_.StopListening(); }
 
   // Ends the process's wait: the connection closes and nothing listens any more.
   void End() {
@@ -121,47 +89,35 @@ class ServerConnectionProcess::ServerWindow {
   }
 
  private:
-  static win::LRESULT WindowProc(win::HWND window,
-                                 win::UINT message,
-                                 win::WPARAM wparam,
-                                 win::LPARAM lparam) {
-    auto* self = reinterpret_cast<ServerWindow*>(win::GetWindowLongPtr(window, win::GWLP_USERDATA));
-    if (self && message == kConnectionResultMessage)
-      return self->OnConnectionResult(wparam, lparam);
-    if (self && message == kDisconnectedMessage) {
-      if (IState* state = self->process_.state_manager_.GetState())
+  win::LRESULT OnMessage(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+    if (message == kConnectionResultMessage)
+      return OnConnectionResult(wparam, lparam);
+    if (message == kServerReadyMessage)
+      return OnServerReady();
+    if (message == kDisconnectedMessage) {
+      if (IState* state = process_.state_manager_.GetState())
         return state->OnMessage(message, wparam, lparam);
-      return 0;
     }
-    if (self && message == kServerReadyMessage)
-      return self->OnServerReady();
-    return win::DefWindowProc(window, message, wparam, lparam);
+    return 0;
   }
 
   win::LRESULT OnConnectionResult(win::WPARAM wparam, win::LPARAM lparam) {
-    MachinePtr machine = TakeNotifiedMachine(lparam);
+    MachinePtr machine = listener_.TakeConnection(lparam);
     if (!machine)
       return 0;
-    if (!machine->HasConnection()) {
-      NetworkLog(3, "%s", LoadNetworkString(machine->GetConnectionResultMessageId()).c_str());
-      Listen();
-      return 0;
-    }
     IState* state = process_.state_manager_.GetState();
     if (!state || state->OnMessage(kConnectionResultMessage, wparam,
                                    reinterpret_cast<win::LPARAM>(machine.get())) == 0) {
-      // One client per operation: another one's connection closes, and its machine goes once
-      // the connection's notifications are over.
-      machine->GetConnection()->Close();
-      retired_.push_back(machine);
+      // One client per operation.
+      listener_.TurnAway(machine);
       return 0;
     }
     peer_ = machine;
     Connection* connection = machine->GetConnection();
-    connection->AddDisconnectedCommand(NetworkCommand(window_, kDisconnectedMessage));
+    connection->AddDisconnectedCommand(NetworkCommand(listener_.GetHandle(), kDisconnectedMessage));
     StopListening();
-    server_ready_ =
-        std::make_unique<ServerReady>(true, NetworkCommand(window_, kServerReadyMessage));
+    server_ready_ = std::make_unique<ServerReady>(
+        true, NetworkCommand(listener_.GetHandle(), kServerReadyMessage));
     server_ready_protocol_ =
         std::make_unique<InstallObjectProtocol>(kServerReadyBlock, server_ready_.get());
     server_ready_protocol_->UseConnection(connection);
@@ -193,14 +149,10 @@ class ServerConnectionProcess::ServerWindow {
   }
 
   ServerConnectionProcess& process_;
-  win::HWND window_ = nullptr;
-  std::unique_ptr<WaitForConnectionProcess> listening_;
-  std::vector<MachinePtr> retired_;
+  ListeningWindow listener_;
   MachinePtr peer_;
   std::unique_ptr<ServerReady> server_ready_;
   std::unique_ptr<InstallObjectProtocol> server_ready_protocol_;
-
-  friend class ServerConnectionProcess;
 };
 
 std::int32_t ServerConnectionProcess::InitialState::OnMessage(win::UINT message,
