@@ -18,6 +18,7 @@ inline constexpr DWORD CBS_SIMPLE = 0x0001;
 inline constexpr DWORD CBS_DROPDOWN = 0x0002;
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 inline constexpr DWORD CBS_TYPEMASK = 0x000F;
+inline constexpr DWORD CBS_SORT = 0x0100;
 
 inline constexpr int CB_ERR = -1;
 inline constexpr UINT CB_ADDSTRING = 0x0143;

@@ -110,8 +110,17 @@ win::LRESULT ComboBox::Handle(win::UINT message, win::WPARAM wparam, win::LPARAM
   switch (message) {
     case win::CB_ADDSTRING:
     case win::CB_INSERTSTRING: {
-      const int at = message == win::CB_ADDSTRING || index < 0 || index > Count() ? Count() : index;
       const char* text = reinterpret_cast<const char*>(lparam);
+      int at = message == win::CB_ADDSTRING || index < 0 || index > Count() ? Count() : index;
+      // A sorted list places an added string before the first that sorts after it, as the
+      // system's case-insensitive comparison orders them.
+      if (message == win::CB_ADDSTRING && (Style() & win::CBS_SORT))
+        at = static_cast<int>(
+            std::upper_bound(entries_.begin(), entries_.end(), std::string(text ? text : ""),
+                             [](const std::string& added, const Entry& entry) {
+                               return win::FoldName(added) < win::FoldName(entry.text);
+                             }) -
+            entries_.begin());
       entries_.insert(entries_.begin() + at, Entry{text ? text : "", 0});
       if (selected_ >= at)
         ++selected_;

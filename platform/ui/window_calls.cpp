@@ -466,3 +466,33 @@ SHORT GetKeyState(int virtual_key) {
 }
 
 }  // namespace win
+
+namespace ui {
+
+std::vector<win::HWND> RadioButtonsOfGroup(win::HWND member) {
+  std::vector<win::HWND> siblings;
+  OnWindowThread(member, [&]() -> win::LRESULT {
+    if (std::vector<win::HWND>* all = SiblingsOf(member))
+      siblings = *all;
+    return 0;
+  });
+  auto at = std::find(siblings.begin(), siblings.end(), member);
+  if (at == siblings.end())
+    return {};
+  while (at != siblings.begin() && !(win::StyleOf(*at) & win::WS_GROUP))
+    --at;
+  std::vector<win::HWND> group;
+  for (auto it = at; it != siblings.end(); ++it) {
+    if (it != at && (win::StyleOf(*it) & win::WS_GROUP))
+      break;
+    char class_name[16] = {};
+    win::GetClassName(*it, class_name, sizeof class_name);
+    const win::DWORD type = win::StyleOf(*it) & win::BS_TYPEMASK;
+    if (std::string_view(class_name) == "Button" &&
+        (type == win::BS_RADIOBUTTON || type == win::BS_AUTORADIOBUTTON))
+      group.push_back(*it);
+  }
+  return group;
+}
+
+}  // namespace ui

@@ -194,6 +194,14 @@ QWidget* MakeButton(win::HWND hwnd, win::DWORD style, const QString& text, QWidg
     case win::BS_AUTORADIOBUTTON:
       button = new QRadioButton(text, parent);
       button->setAutoExclusive(false);
+      if (type == win::BS_AUTORADIOBUTTON) {
+        // A click checks the button and clears the others of its group before the parent hears.
+        QObject::connect(button, &QAbstractButton::clicked, button, [hwnd] {
+          for (win::HWND member : RadioButtonsOfGroup(hwnd))
+            win::SendMessage(member, win::BM_SETCHECK,
+                             member == hwnd ? win::BST_CHECKED : win::BST_UNCHECKED, 0);
+        });
+      }
       break;
     default: {
       auto* push = new QPushButton(text, parent);

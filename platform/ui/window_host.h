@@ -70,6 +70,10 @@ void SetCreationHook(std::function<void(win::HWND)> hook);
 // Runs `work` on the window's thread (a visible window: the GUI thread) and returns its result.
 win::LRESULT OnWindowThread(win::HWND hwnd, const std::function<win::LRESULT()>& work);
 
+// The radio buttons of the group `member` is in: the siblings from the one that starts the group
+// (WS_GROUP) up to the next that starts one, in z-order. Other controls in between are left out.
+std::vector<win::HWND> RadioButtonsOfGroup(win::HWND member);
+
 // Sends a control's notification to its parent as WM_COMMAND (the control's id and `code`, the
 // control's handle).
 win::LRESULT Notify(win::HWND control, win::WORD code);

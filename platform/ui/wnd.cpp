@@ -10,6 +10,7 @@
 #include "platform/ui/control_site.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/input.h"
+#include "platform/ui/radio_button.h"
 #include "platform/ui/window_host.h"
 #include "platform/win/display.h"
 #include "platform/win/error.h"
@@ -501,7 +502,10 @@ void CWnd::EndWaitCursor() {
 
 void CWnd::OnWindowPosChanging(win::WINDOWPOS*) {}
 
-void CWnd::OnTimer(win::UINT_PTR) {}
+// As the system's default: a subclassed control's own procedure still runs its timers.
+void CWnd::OnTimer(win::UINT_PTR id) {
+  DefWindowProc(win::WM_TIMER, id, 0);
+}
 
 void CWnd::PreSubclassWindow() {}
 
@@ -583,6 +587,19 @@ void DDX_Check(CDataExchange* exchange, int id, int& value) {
     value = static_cast<int>(win::SendMessage(control, win::BM_GETCHECK, 0, 0));
   else
     win::SendMessage(control, win::BM_SETCHECK, static_cast<win::WPARAM>(value), 0);
+}
+
+void DDX_Radio(CDataExchange* exchange, int id, int& value) {
+  const std::vector<win::HWND> group = ui::RadioButtonsOfGroup(exchange->PrepareCtrl(id));
+  if (exchange->m_bSaveAndValidate)
+    value = -1;
+  for (std::size_t index = 0; index < group.size(); ++index) {
+    if (!exchange->m_bSaveAndValidate)
+      win::SendMessage(group[index], win::BM_SETCHECK,
+                       static_cast<int>(index) == value ? win::BST_CHECKED : win::BST_UNCHECKED, 0);
+    else if (win::SendMessage(group[index], win::BM_GETCHECK, 0, 0) == win::BST_CHECKED)
+      value = static_cast<int>(index);
+  }
 }
 
 }  // namespace mfc

@@ -1,5 +1,7 @@
 #include "platform/win/files.h"
 
+#include "platform/win/file_security.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include "platform/win/error.h"
 #include "platform/win/file_metadata.h"
 #include "platform/win/file_object.h"
+#include "platform/win/file_security.h"
 #include "platform/win/file_time.h"
 #include "platform/win/host_error.h"
 #include "platform/win/object_security.h"
@@ -214,6 +217,12 @@ HANDLE CreateFile(const char* file_name,
   }
   if (resolved->windows.components.empty())
     return FailHandle(ERROR_PATH_NOT_FOUND);
+  // A new file needs the right to add files to its folder.
+  if (!resolved->exists && creation_disposition != OPEN_EXISTING &&
+      creation_disposition != TRUNCATE_EXISTING &&
+      !AccessAllowed(GetFileMetadata(resolved->host.parent_path()).security, FILE_ADD_FILE,
+                     SecuredKind::kFile))
+    return FailHandle(ERROR_ACCESS_DENIED);
   return OpenEntry({&*resolved, resolved->host, resolved->windows.Text(), resolved->exists, false},
                    desired_access, share_mode, creation_disposition, flags_and_attributes);
 }

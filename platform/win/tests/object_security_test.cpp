@@ -8,6 +8,7 @@
 #include "platform/win/file_security.h"
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
+#include "platform/win/paths.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
 #include "platform/win/security_descriptor.h"
@@ -182,6 +183,28 @@ TEST(FileSecurityTest, OwnerOfAnotherAccountNeedsTheRestorePrivilege) {
   GetSecurityDescriptorDacl(read.data(), &present, &dacl, &defaulted);
   ASSERT_TRUE(present && dacl);
   EXPECT_EQ(dacl->AceCount, 3);
+}
+
+TEST(FileSecurityTest, AFolderThatRefusesNewFilesStillOpensItsOwn) {
+  testing::TestMachine machine(Xp());
+  machine.WriteFile(machine.c() / "Locked" / "old.txt", "a");
+  auto descriptor =
+      Descriptor(Sid("S-1-5-32-544"), {{ACCESS_DENIED_ACE_TYPE, FILE_ADD_FILE, UserSid("Ann")},
+                                       {ACCESS_ALLOWED_ACE_TYPE, kFileAll, Sid("S-1-1-0")}});
+  ASSERT_TRUE(SetFileSecurity("C:\\Locked", DACL_SECURITY_INFORMATION, descriptor.data()));
+
+  for (DWORD disposition : {CREATE_NEW, CREATE_ALWAYS, OPEN_ALWAYS}) {
+    EXPECT_EQ(CreateFile("C:\\Locked\\new.txt", GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr),
+              INVALID_HANDLE_VALUE)
+        << disposition;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  char name[MAX_PATH] = {};
+  EXPECT_EQ(GetTempFileName("C:\\Locked", "kyv", 0, name), 0u);
+  HANDLE old =
+      CreateFile("C:\\Locked\\old.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(old, INVALID_HANDLE_VALUE);
+  CloseHandle(old);
 }
 
 TEST(FileSecurityTest, DescriptorStaysWithTheFileAcrossRenames) {
