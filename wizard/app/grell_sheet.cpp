@@ -12,6 +12,13 @@
 #include "wizard/core/grell_ui_command.h"
 #include "wizard/core/grell_ui_command_manager.h"
 #include "wizard/ui/migration_status_info.h"
+#include "wizard/ui/pages/file_name_page.h"
+#include "wizard/ui/pages/migration_method_page.h"
+#include "wizard/ui/pages/migration_type_page.h"
+#include "wizard/ui/pages/progress_page.h"
+#include "wizard/ui/pages/protect_source_page.h"
+#include "wizard/ui/pages/source_progress_page.h"
+#include "wizard/ui/pages/welcome_page.h"
 
 namespace {
 
@@ -72,24 +79,19 @@ GrellSheet::GrellSheet(ValuePropertyManager* bag, mfc::CWnd* parent)
     : CPropertySheet("", parent, 0), bag_(bag) {
   SetWizardMode();
   using P = GrellPage;
-  pages_.push_back(std::make_unique<GrellPage>(3108, P::kWelcomeBitmap, "WelcomePage"));
-  pages_.push_back(std::make_unique<GrellPage>(3119, P::kPageBitmap, "MigrationMethodPage"));
-  pages_.push_back(
-      std::make_unique<ReadyCheckPage<DeferredIsReady>>(3113, P::kPageBitmap, "FileNamePage"));
-  pages_.push_back(
-      std::make_unique<ReadyCheckPage<ServerIsReady>>(3123, P::kPageBitmap, "ProtectSourcePage"));
+  pages_.push_back(std::make_unique<WelcomePage>());
+  pages_.push_back(std::make_unique<MigrationMethodPage>());
+  pages_.push_back(std::make_unique<FileNamePage>());
+  pages_.push_back(std::make_unique<ProtectSourcePage>());
   pages_.push_back(
       std::make_unique<ReadyCheckPage<ClientIsReady>>(3124, P::kPageBitmap, "SelectSourcePage"));
-  pages_.push_back(std::make_unique<ReadyCheckPage<ClientDeferredIsReady>>(3120, P::kPageBitmap,
-                                                                           "MigrationTypePage"));
+  pages_.push_back(std::make_unique<MigrationTypePage>());
   pages_.push_back(std::make_unique<ReadyCheckPage<CustomMigrationIsReady>>(3112, P::kPageBitmap,
                                                                             "CustomMigrationPage"));
-  pages_.push_back(
-      std::make_unique<ReadyCheckPage<MigratableIsReady>>(3122, P::kPageBitmap, "ProgressPage"));
+  pages_.push_back(std::make_unique<ProgressPage>());
   pages_.push_back(std::make_unique<ReadyCheckPage<MigratableIsReady>>(3118, P::kPageBitmap,
                                                                        "MigrationEventsPage"));
-  pages_.push_back(
-      std::make_unique<ReadyCheckPage<ServerIsReady>>(3126, P::kPageBitmap, "SourceProgressPage"));
+  pages_.push_back(std::make_unique<SourceProgressPage>());
   for (const std::unique_ptr<GrellPage>& page : pages_)
     AddPage(page.get());
   if (GrellUICommandManager* commands = Commands())

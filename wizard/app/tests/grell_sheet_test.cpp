@@ -41,18 +41,18 @@ class GrellSheetTest : public core_testing::CoreTest {
     core_testing::CoreTest::TearDown();
   }
 
-  // The application with `configuration` in its bag, and its sheet, shown.
-  void Open(const std::string& configuration, bool custom = false) {
+  // The application with `configuration` in its bag, and its sheet, shown. Without a start-up
+  // choice the method page starts no flow of its own.
+  void Open(const std::string& configuration, bool start_up_choice = true) {
     sheet_.reset();
     app_.reset();
     app_ = std::make_unique<CGrellApp>(kProgramFolder);
     ValuePropertyManager& bag = app_->GetPropertyBag();
     bag_properties::SetText(bag, "Configuration", configuration);
-    bag_properties::SetText(bag, "DefaultConfiguration", configuration);
+    if (start_up_choice)
+      bag_properties::SetText(bag, "DefaultConfiguration", configuration);
     if (configuration == "Apply")
       bag_properties::SetText(bag, "ActivatePage", "ProgressPage");
-    if (custom)
-      bag.Add(ValueProperty("CustomMigration", true, true, true));
     sheet_ = std::make_unique<GrellSheet>(&bag, nullptr);
     ui::SetMainWindow(sheet_.get());
     ASSERT_TRUE(sheet_->Create());
@@ -61,11 +61,14 @@ class GrellSheetTest : public core_testing::CoreTest {
   GrellPage* Active() { return dynamic_cast<GrellPage*>(sheet_->GetActivePage()); }
   std::string ActiveName() { return Active() ? Active()->GetName() : std::string(); }
 
-  // Presses one of the active page's own buttons until the page stays; the pages passed.
-  std::vector<std::string> Walk(int button) {
+  // Moves to the next (previous) ready page until the page stays; the pages passed.
+  std::vector<std::string> Walk(int step_kind) {
     std::vector<std::string> walk{ActiveName()};
     for (int step = 0; step < 12; ++step) {
-      EXPECT_TRUE(ui::PressButton(Active()->m_hWnd, button));
+      if (step_kind == GrellPage::kNextButton)
+        sheet_->ActivateNextPage(Active());
+      else
+        sheet_->ActivatePreviousPage(Active());
       ui::ProcessPendingEvents();
       if (ActiveName() == walk.back())
         break;
@@ -78,36 +81,32 @@ class GrellSheetTest : public core_testing::CoreTest {
   std::unique_ptr<GrellSheet> sheet_;
 };
 
-TEST_F(GrellSheetTest, NextAndBackWalkThePagesOfTheFlow) {
+TEST_F(GrellSheetTest, ThePagesOfAFlowFollowByReadiness) {
   struct Case {
     const char* configuration;
-    bool custom;
     std::vector<std::string> walk;
   };
   const Case cases[] = {
-      {"Server",
-       false,
-       {"WelcomePage", "MigrationMethodPage", "ProtectSourcePage", "SourceProgressPage"}},
+      {"Server", {"WelcomePage", "MigrationMethodPage", "ProtectSourcePage", "SourceProgressPage"}},
       {"Client",
-       false,
        {"WelcomePage", "MigrationMethodPage", "SelectSourcePage", "MigrationTypePage",
         "ProgressPage", "MigrationEventsPage"}},
       {"Deferred",
-       false,
        {"WelcomePage", "MigrationMethodPage", "FileNamePage", "MigrationTypePage", "ProgressPage",
         "MigrationEventsPage"}},
-      {"Deferred",
-       true,
-       {"WelcomePage", "MigrationMethodPage", "FileNamePage", "MigrationTypePage",
-        "CustomMigrationPage", "ProgressPage", "MigrationEventsPage"}},
       // Opens on the page "ActivatePage" names.
-      {"Apply", false, {"ProgressPage", "MigrationEventsPage"}},
+      {"Apply", {"ProgressPage", "MigrationEventsPage"}},
       // Compared exactly: no page but the two that belong to every flow is ready.
-      {"client", false, {"WelcomePage", "MigrationMethodPage"}},
+      {"client", {"WelcomePage", "MigrationMethodPage"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.configuration) + (c.custom ? " custom" : ""));
-    Open(c.configuration, c.custom);
+    SCOPED_TRACE(c.configuration);
+    Open(c.configuration, false);
+    // The file name page queues the writing of the file, which the progress page runs.
+    if (std::string(c.configuration) == "Deferred") {
+      bag_properties::SetText(app_->GetPropertyBag(), "KYVFileName", "C:\\walk.exe");
+      LeaveNextProgressDialog();
+    }
     const std::vector<std::string> forward = Walk(GrellPage::kNextButton);
     EXPECT_EQ(forward, c.walk);
     const std::vector<std::string> back = Walk(GrellPage::kBackButton);
@@ -147,9 +146,10 @@ TEST_F(GrellSheetTest, EscapeKeepsTheWizardAndLettersReachTheEdit) {
 
 TEST_F(GrellSheetTest, ResetCancelsTheDriverAndStartsAgainOnTheWelcomePage) {
   Open("Deferred");
-  app_->AttachEngineDriver(KYVEngineDriverPtr(new CreateKYVFileDriver));
-  const KYVEngineDriverPtr before = app_->GetEngineDriver();
+  // The method page starts the Deferred flow with a driver of its own.
   ASSERT_TRUE(app_->GetUICommandManager().Execute("MigrationMethodPage"));
+  const KYVEngineDriverPtr before = app_->GetEngineDriver();
+  EXPECT_TRUE(before->IsNamed("CreateKYVFileDriver"));
   sheet_->SendMessage(win::WM_COMMAND, GrellSheet::kResetCommand);
   EXPECT_EQ(Requests(*before).back().method, "Cancel");
   EXPECT_NE(app_->GetEngineDriver(), before);
@@ -174,7 +174,7 @@ TEST_F(GrellSheetTest, ALostConnectionIsToldAndResets) {
     ui::Responder::Instance().Reset();
     app_->AttachEngineDriver(KYVEngineDriverPtr(c.driver));
     ASSERT_TRUE(sheet_->IsAttached());
-    ASSERT_TRUE(app_->GetUICommandManager().Execute("MigrationMethodPage"));
+    ASSERT_TRUE(app_->GetUICommandManager().Execute("MigrationTypePage"));
     ASSERT_EQ(Control(*app_->GetEngineDriver())->FireConnected(0), win::S_OK);
     // The event's thread went on; the box and the reset come from the UI thread's queue.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,0 +1,39 @@
+// What the wizard's pages share: texts of the resource library (lower-cased where a page names
+// a choice inside a sentence), the page's title and description, and the status display beside
+// the pages.
+#ifndef WIZARD_UI_PAGES_PAGE_TEXTS_H_
+#define WIZARD_UI_PAGES_PAGE_TEXTS_H_
+
+#include <string>
+
+#include "platform/win/types.h"
+
+class CGrellApp;
+class GrellPage;
+
+namespace page_texts {
+
+// The product name, string 8000.
+inline constexpr win::UINT kAppName = 8000;
+inline constexpr win::UINT kRealTime = 8001;
+inline constexpr win::UINT kDeferred = 8002;
+inline constexpr win::UINT kTypical = 8003;
+inline constexpr win::UINT kCustom = 8004;
+inline constexpr win::UINT kNotApplicable = 1105;
+// Page texts are drawn at this weight and size.
+inline constexpr int kTextWeight = 400;
+inline constexpr int kTextPoints = 10;
+
+// String `id` in lower case.
+std::string Lower(win::UINT id);
+void SetTitle(GrellPage& page, win::UINT id);
+void SetDescription(GrellPage& page, const std::string& text);
+// Sets a value row of the status display; marks a label row.
+void SetStatusText(int row, win::UINT id);
+void MarkStatusRow(int row);
+// Enables or disables one of the page's own buttons.
+void EnableButton(GrellPage& page, int id, bool enable);
+
+}  // namespace page_texts
+
+#endif  // WIZARD_UI_PAGES_PAGE_TEXTS_H_

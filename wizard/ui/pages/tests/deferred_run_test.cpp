@@ -1,0 +1,252 @@
+// A Deferred migration through the wizard's pages against the real engine, one process per
+// machine: this program runs itself on source-xp, where the pages write the KYV file, then on
+// dest-xp, where "/A" applies it and closing asks for the restart, then there again with "/UNDO".
+// Every page shown is saved as a screenshot.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/testing/sample_machines.h"
+#include "platform/com/runtime.h"
+#include "platform/ui/app.h"
+#include "platform/ui/input.h"
+#include "platform/win/shutdown.h"
+#include "wizard/app/grell_page.h"
+#include "wizard/app/grell_sheet.h"
+#include "wizard/core/bag_properties.h"
+#include "wizard/core/grell_app.h"
+#include "wizard/core/grell_options_manager.h"
+#include "wizard/core/grell_pre_processing.h"
+#include "wizard/testing/wizard_screen.h"
+#include "wizard/ui/migration_status_info.h"
+#include "wizard/ui/pages/file_name_page.h"
+#include "wizard/ui/talvora_static_control.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_testing::DriveCPath;
+using engine_testing::kEngineFolder;
+using engine_testing::RegistryValue;
+
+// The side a run of this program plays; the side tests skip without it.
+constexpr char kSideVariable[] = "VRNL_DEFERRED_RUN_SIDE";
+constexpr char kTyped[] = "C:\\Data\\x";
+constexpr char kCreated[] = "C:\\Data\\x.exe";
+constexpr char kApplied[] = "C:\\x.exe";
+
+// Values and a file of Ann's that the migration brings to dest-xp.
+struct Value {
+  const char* key;
+  const char* name;
+};
+constexpr Value kValues[] = {
+    {"HKCU\\Control Panel\\Mouse", "DoubleClickSpeed"},
+    {"HKCU\\Control Panel\\Colors", "Background"},
+    {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "Font"},
+};
+constexpr char kReport[] = "C:\\Documents and Settings\\Ann\\My Documents\\report.txt";
+
+std::string ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class DeferredRunSide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* side = std::getenv(kSideVariable);
+    if (!side ||
+        side != std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+      GTEST_SKIP() << "runs on a sample machine, started by DeferredRunTest";
+    ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
+    screen_.Open();
+    app_ = std::make_unique<CGrellApp>(kEngineFolder);
+  }
+  void TearDown() override {
+    if (!app_)
+      return;
+    if (sheet_) {
+      ui::SetMainWindow(nullptr);
+      sheet_.reset();
+    }
+    app_.reset();
+    GrellOptionsManager::ReleaseInstance();
+    screen_.Close();
+    win::CoUninitialize();
+  }
+
+  // The start-up configuration of `line`, then the sheet on its first page.
+  void Start(const std::string& line) {
+    GrellPreProcessing configuration(line, &app_->GetPropertyBag(), &app_->GetTaskRunner());
+    ASSERT_TRUE(configuration.Run());
+    ASSERT_TRUE(configuration.ShouldShowWizard());
+    sheet_ = std::make_unique<GrellSheet>(&app_->GetPropertyBag(), nullptr);
+    ui::SetMainWindow(sheet_.get());
+    ASSERT_TRUE(sheet_->Create());
+  }
+  GrellPage* Active() { return dynamic_cast<GrellPage*>(sheet_->GetActivePage()); }
+  std::string ActiveName() { return Active() ? Active()->GetName() : std::string(); }
+  // The active page saved as the next screenshot.
+  void Shoot() { screen_.Shot(sheet_->m_hWnd, std::to_string(++shots_) + "-" + ActiveName()); }
+  void Press(int button) {
+    ASSERT_TRUE(ui::PressButton(Active()->m_hWnd, button)) << ActiveName() << " " << button;
+    ui::ProcessPendingEvents();
+  }
+  std::string ProgressRow() {
+    return sheet_->GetStatusInfo()->GetRowControl(MigrationStatusInfo::kProgressValue)->GetText();
+  }
+  // The UI thread runs until the migration ended on the summary page (at most five minutes).
+  void WaitForTheEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (ActiveName() == "ProgressPage" && std::chrono::steady_clock::now() < deadline) {
+      ui::ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ActiveName(), "MigrationEventsPage");
+    EXPECT_EQ(ProgressRow(), "- Complete");
+  }
+
+  wizard_testing::WizardScreen screen_;
+  std::unique_ptr<CGrellApp> app_;
+  std::unique_ptr<GrellSheet> sheet_;
+  int shots_ = 0;
+};
+
+TEST_F(DeferredRunSide, Source) {
+  Start("/DEFERRED");
+  ASSERT_EQ(ActiveName(), "WelcomePage");
+  Shoot();
+  Press(GrellPage::kNextButton);
+  ASSERT_EQ(ActiveName(), "MigrationMethodPage");
+  Shoot();
+  Press(GrellPage::kNextButton);
+  ASSERT_EQ(ActiveName(), "FileNamePage");
+  Active()->GetDlgItem(FileNamePage::kNameEdit)->SetWindowText(kTyped);
+  Shoot();
+  // The folder is made on Yes; the flow's tasks run behind the progress dialog.
+  ui::Responder::Instance().AnswerNextBox("does not exist", win::IDYES);
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  Press(GrellPage::kNextButton);
+  ASSERT_EQ(ActiveName(), "MigrationTypePage") << app_->GetTaskRunner().GetMessage();
+  EXPECT_EQ(bag_properties::GetText(&app_->GetPropertyBag(), "KYVFileName"), kCreated);
+  Shoot();
+  Press(GrellPage::kFinishButton);
+  ASSERT_EQ(ActiveName(), "ProgressPage");
+  Shoot();
+  WaitForTheEnd();
+  Shoot();
+  EXPECT_EQ(wizard_testing::WizardScreen::Shown(),
+            std::vector<std::string>{
+                "box:The directory \"C:\\Data\" does not exist.\r\nDo you want to create it?"});
+}
+
+TEST_F(DeferredRunSide, Destination) {
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  Start(std::string("/A ") + kApplied);
+  ASSERT_EQ(ActiveName(), "ProgressPage");
+  Shoot();
+  EXPECT_TRUE(app_->restart_requested);
+  WaitForTheEnd();
+  Shoot();
+  // Closing asks for the restart; Yes keeps it, and the shut-down records it in the machine.
+  ui::Responder::Instance().AnswerNextBox("restart", win::IDYES);
+  sheet_->SendMessage(win::WM_COMMAND, win::IDCANCEL);
+  ui::ProcessPendingEvents();
+  EXPECT_EQ(wizard_testing::WizardScreen::Shown(),
+            std::vector<std::string>{"box:Do you want to restart?"});
+  EXPECT_TRUE(app_->restart_requested);
+  ui::SetMainWindow(nullptr);
+  sheet_.reset();
+  app_->ExitInstance();
+  // The shut-down ended COM as the program's does; the fixture's own end still follows.
+  win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
+  const std::optional<win::UINT> request = win::PendingShutdownRequest();
+  ASSERT_TRUE(request.has_value());
+  EXPECT_TRUE(*request & win::EWX_REBOOT);
+}
+
+TEST_F(DeferredRunSide, Undo) {
+  const char* undo_file = std::getenv("VRNL_DEFERRED_RUN_UNDO");
+  ASSERT_TRUE(undo_file);
+  ui::Responder::Instance().AnswerNextBox("undo?", win::IDYES);
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  ui::Responder::Instance().AnswerNextBox("restart", win::IDNO);
+  GrellPreProcessing configuration(std::string("/UNDO \"") + undo_file + "\"",
+                                   &app_->GetPropertyBag(), &app_->GetTaskRunner());
+  EXPECT_TRUE(configuration.Run()) << app_->GetTaskRunner().GetMessage();
+  EXPECT_FALSE(configuration.ShouldShowWizard());
+  EXPECT_FALSE(app_->restart_requested);
+}
+
+class DeferredRunTest : public engine_testing::SampleMachinesTest {
+ protected:
+  // This program's side test run on `machine` as the wizard in the engine's folder.
+  static engine_testing::ProgramOutcome RunSide(const fs::path& machine,
+                                                const std::string& side,
+                                                const std::string& environment = std::string()) {
+    using engine_testing::ShellQuoted;
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return engine_testing::RunShell(
+        std::string(kSideVariable) + "=" + side + " " + environment +
+        " VRNL_MACHINE=" + ShellQuoted(machine.string()) +
+        " VRNL_IMAGE=" + ShellQuoted(std::string(kEngineFolder) + "\\VarnellTanPro.exe") + " " +
+        ShellQuoted(self.string()) + " --gtest_filter=DeferredRunSide." + side);
+  }
+  static void ExpectRan(const engine_testing::ProgramOutcome& outcome) {
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.find("[  SKIPPED ]"), std::string::npos) << outcome.output;
+  }
+  static std::vector<std::string> Values(const fs::path& machine) {
+    std::vector<std::string> values;
+    for (const Value& value : kValues)
+      values.push_back(RegistryValue(machine, value.key, value.name));
+    return values;
+  }
+};
+
+TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
+  ASSERT_TRUE(MakeMachines("vrnl-deferred-run-"));
+  const std::vector<std::string> wanted = Values(Source());
+  const std::vector<std::string> before = Values(Destination());
+  ASSERT_NE(wanted, before);
+  // The program's clips lie beside it, as an installation ships them.
+  for (const fs::path& machine : {Source(), Destination()})
+    fs::copy(VRNL_BIN_DIR "/Graphics", DriveCPath(machine, kEngineFolder) / "Graphics",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+  ExpectRan(RunSide(Source(), "Source"));
+  const fs::path file = DriveCPath(Source(), kCreated);
+  ASSERT_TRUE(fs::exists(file));
+
+  fs::copy_file(file, DriveCPath(Destination(), kApplied));
+  ExpectRan(RunSide(Destination(), "Destination"));
+  EXPECT_EQ(Values(Destination()), wanted);
+  EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kReport)),
+            ReadHostFile(DriveCPath(Source(), kReport)));
+
+  // The undo file the apply wrote somewhere on the destination's drive.
+  std::string undo;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(Destination() / "drive_c"))
+    if (entry.path().filename().string().rfind("Undo ", 0) == 0 &&
+        entry.path().extension() == ".exe")
+      undo = "C:\\" + fs::relative(entry.path(), Destination() / "drive_c").string();
+  ASSERT_FALSE(undo.empty());
+  for (char& c : undo)
+    if (c == '/')
+      c = '\\';
+  ExpectRan(RunSide(Destination(), "Undo",
+                    "VRNL_DEFERRED_RUN_UNDO=" + engine_testing::ShellQuoted(undo)));
+  EXPECT_EQ(Values(Destination()), before);
+}
+
+}  // namespace
