@@ -225,6 +225,9 @@ inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 
 inline constexpr int LVSIL_NORMAL = 0;
 inline constexpr int LVSIL_SMALL = 1;
+// LVM_SETCOLUMNWIDTH: the width of the column's contents (and of its title too).
+inline constexpr int LVSCW_AUTOSIZE = -1;
+inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 inline constexpr int LVSIL_STATE = 2;
 
 inline constexpr UINT LVNI_ALL = 0x0000;

@@ -34,6 +34,8 @@ class ControlSite : public win::ComObjectRoot,
     parent_ = parent;
     rect_ = rect;
   }
+  const win::RECT& GetRect() const { return rect_; }
+  void SetRect(const win::RECT& rect) { rect_ = rect; }
 
   // IOleClientSite.
   win::HRESULT SaveObject() override { return win::E_NOTIMPL; }
@@ -102,8 +104,15 @@ class ControlSite : public win::ComObjectRoot,
 struct PlacedControl {
   PlacedControl(const PlacedControl&) = delete;
   PlacedControl& operator=(const PlacedControl&) = delete;
-  PlacedControl(win::UINT control_id, win::HWND control_window, win::ComPtr<win::IUnknown> object)
-      : id(control_id), window(control_window), control(std::move(object)) {}
+  PlacedControl(win::UINT control_id,
+                win::HWND control_window,
+                win::ComPtr<win::IUnknown> object,
+                win::ComObject<ControlSite>* control_site)
+      : id(control_id),
+        window(control_window),
+        control(std::move(object)),
+        site(control_site),
+        held_site(control_site) {}
   ~PlacedControl() {
     win::ComPtr<win::IOleObject> object;
     if (control && win::SUCCEEDED(control->QueryInterface(win::IOleObject::kIid,
@@ -114,6 +123,8 @@ struct PlacedControl {
   win::UINT id;
   win::HWND window;
   win::ComPtr<win::IUnknown> control;
+  win::ComObject<ControlSite>* site;
+  win::ComPtr<win::IOleClientSite> held_site;
 };
 
 win::HWND CreateControlInWindow(win::HWND parent,
@@ -157,7 +168,8 @@ win::HWND CreateControlInWindow(win::HWND parent,
                         static_cast<win::LONG_PTR>((current & ~kept) | (style & kept)));
   win::ComPtr<win::IUnknown> unknown;
   object->QueryInterface(win::IID_IUnknown, unknown.ReleaseAndGetVoidAddressOf());
-  state->placed_controls.push_back(std::make_shared<PlacedControl>(id, hwnd, std::move(unknown)));
+  state->placed_controls.push_back(
+      std::make_shared<PlacedControl>(id, hwnd, std::move(unknown), site));
   return hwnd;
 }
 
@@ -171,14 +183,44 @@ win::ComPtr<win::IUnknown> GetPlacedControl(win::HWND parent, win::UINT id) {
   return {};
 }
 
-win::IUnknown* PlacedControlOfWindow(win::HWND control) {
+namespace {
+
+PlacedControl* FindPlaced(win::HWND control) {
   if (WindowState* state = FindWindowState(win::GetParent(control))) {
     for (const auto& placed : state->placed_controls) {
       if (placed->window == control)
-        return placed->control.Get();
+        return placed.get();
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+win::IUnknown* PlacedControlOfWindow(win::HWND control) {
+  PlacedControl* placed = FindPlaced(control);
+  return placed ? placed->control.Get() : nullptr;
+}
+
+win::UINT PlacedControlId(win::HWND control) {
+  PlacedControl* placed = FindPlaced(control);
+  return placed ? placed->id : 0;
+}
+
+bool GetPlacedControlRect(win::HWND control, win::RECT* rect) {
+  PlacedControl* placed = FindPlaced(control);
+  if (!placed || !rect)
+    return false;
+  *rect = placed->site->GetRect();
+  return true;
+}
+
+bool SetPlacedControlRect(win::HWND control, const win::RECT& rect) {
+  PlacedControl* placed = FindPlaced(control);
+  if (!placed)
+    return false;
+  placed->site->SetRect(rect);
+  return true;
 }
 
 bool ClosePlacedControl(win::HWND control) {

@@ -25,6 +25,13 @@ win::HWND CreateControlInWindow(win::HWND parent,
 win::ComPtr<win::IUnknown> GetPlacedControl(win::HWND parent, win::UINT id);
 // The control whose window `control` is (not counted), or null when it is not placed.
 win::IUnknown* PlacedControlOfWindow(win::HWND control);
+// The control id the site of the control whose window `control` is was placed with; 0 when it
+// is not placed.
+win::UINT PlacedControlId(win::HWND control);
+// The rectangle the control's site holds (in its parent's client pixels); false when it is not
+// placed. Setting it changes what the site tells the control, not the window.
+bool GetPlacedControlRect(win::HWND control, win::RECT* rect);
+bool SetPlacedControlRect(win::HWND control, const win::RECT& rect);
 // Closes the control whose window `control` is and lets its site go; false when it is not
 // placed. GUI thread.
 bool ClosePlacedControl(win::HWND control);

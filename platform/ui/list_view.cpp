@@ -108,6 +108,8 @@ class ListView : public NativeControl {
   win::RECT ColumnRect(int column) const;
   int TotalWidth() const;
   CellLayout Layout(int index, int column);
+  // The width that shows every cell of the column (and, with `header`, its title) in full.
+  int ContentWidth(int column, bool header);
   void Changed();
   void PlaceHeader();
 
@@ -173,6 +175,35 @@ CellLayout ListView::Layout(int index, int column) {
   }
   layout.label = win::RECT{x, top, std::max(x, static_cast<int>(span.right)), top + RowHeight()};
   return layout;
+}
+
+int ListView::ContentWidth(int column, bool header) {
+  win::HDC dc = win::GetDC(hwnd());
+  const win::HGDIOBJ old_font = win::SelectObject(dc, win::GetStockObject(win::DEFAULT_GUI_FONT));
+  const auto text_width = [dc](const std::string& text) {
+    win::SIZE size{};
+    win::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  int width = 0;
+  for (int index = 0; index < Count(); ++index) {
+    const CellLayout layout = Layout(index, column);
+    width = std::max(width, static_cast<int>(layout.label.left - layout.cell.left) +
+                                text_width(Cell(Row(index), column).text) + 2 * kCellMargin);
+  }
+  if (header) {
+    char title[256] = {};
+    win::HDITEM item{};
+    item.mask = win::HDI_TEXT;
+    item.pszText = title;
+    item.cchTextMax = sizeof title;
+    win::SendMessage(header_, win::HDM_GETITEM, static_cast<win::WPARAM>(column),
+                     reinterpret_cast<win::LPARAM>(&item));
+    width = std::max(width, text_width(title) + 4 * kCellMargin);
+  }
+  win::SelectObject(dc, old_font);
+  win::ReleaseDC(hwnd(), dc);
+  return width;
 }
 
 void ListView::Changed() {
@@ -701,6 +732,8 @@ win::LRESULT ListView::Handle(win::UINT message, win::WPARAM wparam, win::LPARAM
       win::HDITEM item{};
       item.mask = win::HDI_WIDTH;
       item.cxy = static_cast<int>(static_cast<short>(win::LOWORD(static_cast<win::DWORD>(lparam))));
+      if (item.cxy == win::LVSCW_AUTOSIZE || item.cxy == win::LVSCW_AUTOSIZE_USEHEADER)
+        item.cxy = ContentWidth(index, item.cxy == win::LVSCW_AUTOSIZE_USEHEADER);
       return win::SendMessage(header_, win::HDM_SETITEM, wparam,
                               reinterpret_cast<win::LPARAM>(&item));
     }

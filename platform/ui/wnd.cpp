@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/exception.h"
@@ -60,7 +61,7 @@ CWnd::~CWnd() {
   if (m_hWnd && win::IsWindow(m_hWnd) && FromHandlePermanent(m_hWnd) == this)
     DestroyWindow();
   if (m_hWnd)
-    Unmap(m_hWnd, this);
+    Detach();
 }
 
 CWnd* CWnd::FromHandle(win::HWND hwnd) {
@@ -114,16 +115,30 @@ bool CWnd::Attach(win::HWND hwnd) {
 
 win::HWND CWnd::Detach() {
   win::HWND hwnd = m_hWnd;
-  if (hwnd)
+  if (hwnd) {
     Unmap(hwnd, this);
+    if (super_object_) {
+      HandleMaps& maps = Maps();
+      std::lock_guard guard(maps.lock);
+      maps.permanent[hwnd] = super_object_;
+    }
+  }
+  super_object_ = nullptr;
   m_hWnd = nullptr;
   return hwnd;
 }
 
 bool CWnd::SubclassWindow(win::HWND hwnd) {
-  if (!Attach(hwnd))
+  // A window that already has an object (an ActiveX control's own window) keeps it: the new
+  // object's default processing is the old object's.
+  CWnd* previous = hwnd ? FromHandlePermanent(hwnd) : nullptr;
+  if (previous == this || !Attach(hwnd))
     return false;
   PreSubclassWindow();
+  if (previous) {
+    super_object_ = previous;
+    return true;
+  }
   m_pfnSuper = reinterpret_cast<win::WNDPROC>(
       win::SetWindowLongPtr(hwnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(AfxWndProc)));
   return true;
@@ -202,7 +217,7 @@ bool CWnd::CreateControl(const win::GUID& clsid,
 }
 
 win::IUnknown* CWnd::GetControlUnknown() const {
-  return control_ ? ui::PlacedControlOfWindow(m_hWnd) : nullptr;
+  return m_hWnd ? ui::PlacedControlOfWindow(m_hWnd) : nullptr;
 }
 
 win::LRESULT CWnd::SendMessage(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
@@ -440,6 +455,8 @@ win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM
 }
 
 win::LRESULT CWnd::DefWindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  if (super_object_)
+    return super_object_->WindowProc(message, wparam, lparam);
   if (m_pfnSuper)
     return win::CallWindowProc(m_pfnSuper, m_hWnd, message, wparam, lparam);
   return win::DefWindowProc(m_hWnd, message, wparam, lparam);
@@ -536,9 +553,14 @@ win::LRESULT AfxWndProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, w
     return win::DefWindowProc(hwnd, message, wparam, lparam);
   win::LRESULT result = window->WindowProc(message, wparam, lparam);
   if (message == win::WM_NCDESTROY) {
-    window->Detach();
-    window->m_pfnSuper = nullptr;
-    window->PostNcDestroy();
+    // Every object of the window lets go of it, the last attached first.
+    while (window) {
+      CWnd* below = std::exchange(window->super_object_, nullptr);
+      window->Detach();
+      window->m_pfnSuper = nullptr;
+      window->PostNcDestroy();
+      window = below;
+    }
   }
   return result;
 }

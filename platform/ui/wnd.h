@@ -66,7 +66,8 @@ class CWnd : public CObject {
                      const win::RECT& rect,
                      CWnd* parent,
                      win::UINT id);
-  // The control CreateControl placed (not counted: valid while the control is placed), or null.
+  // The control CreateControl placed, or the one whose window this object subclassed (not
+  // counted: valid while the control is placed); null for any other window.
   win::IUnknown* GetControlUnknown() const;
 
   win::LRESULT SendMessage(win::UINT message, win::WPARAM wparam = 0, win::LPARAM lparam = 0);
@@ -174,6 +175,8 @@ class CWnd : public CObject {
  private:
   // The window is an ActiveX control's, placed by CreateControl.
   bool control_ = false;
+  // The object the window had when this one subclassed it; it gets what this one leaves.
+  CWnd* super_object_ = nullptr;
 };
 
 // Every window of an attached object is subclassed to this procedure.
