@@ -3,6 +3,7 @@
 #include "shared/xml/soap_text.h"
 #include "shared/xml/xml_dom_element.h"
 #include "shared/xml/xml_dom_objects.h"
+#include "shared/xml/xml_escape.h"
 #include "shared/xml/xml_node_helper.h"
 
 namespace {
@@ -10,27 +11,6 @@ namespace {
 constexpr char kEnvelopeName[] = "SOAP-ENV:Envelope";
 constexpr char kHeaderName[] = "SOAP-ENV:Header";
 constexpr char kBodyName[] = "SOAP-ENV:Body";
-
-// An attribute value as it may stand between double quotation marks.
-std::string EscapeAttribute(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 // The template with each "%s" replaced by the next argument.
 std::string Format(const std::string& pattern, const std::string (&arguments)[3]) {
@@ -100,7 +80,7 @@ bool SOAPEnvelope::Create(const std::string& method_name, const std::string& nam
   // The namespace comes from a received request: escaped, it can only ever be an attribute
   // value.
   const std::string text =
-      Format(GetTemplate(), {method_name, EscapeAttribute(namespace_uri), method_name});
+      Format(GetTemplate(), {method_name, EscapeXmlText(namespace_uri), method_name});
   if (!document_.LoadXML(win::AnsiToBstr(text))) {
     return false;
   }

@@ -1,6 +1,6 @@
-// Text that goes between the tags of a hand-built XML message: the characters that would end or
-// open markup become entity references, so user text can neither break the message nor add
-// elements to it.
+// Text that goes between the tags, or inside a quoted attribute, of a hand-built XML message:
+// the characters that would end or open markup become entity references, so user text can
+// neither break the message nor add elements to it.
 #ifndef SHARED_XML_XML_ESCAPE_H_
 #define SHARED_XML_XML_ESCAPE_H_
 

@@ -18,10 +18,21 @@ bool GetBoolean(const ValuePropertyManager* bag, const std::string& name) {
   return property && property->GetBoolean();
 }
 
-void SetText(ValuePropertyManager& bag, const std::string& name, const std::string& value) {
-  const ValueProperty property(name, value, true, true);
+namespace {
+
+void Put(ValuePropertyManager& bag, const ValueProperty& property) {
   if (!bag.Replace(property))
     bag.Add(property);
+}
+
+}  // namespace
+
+void SetText(ValuePropertyManager& bag, const std::string& name, const std::string& value) {
+  Put(bag, ValueProperty(name, value, true, true));
+}
+
+void SetBoolean(ValuePropertyManager& bag, const std::string& name, bool value) {
+  Put(bag, ValueProperty(name, value, true, true));
 }
 
 }  // namespace bag_properties

@@ -25,6 +25,7 @@ bool Has(const ValuePropertyManager* bag, const std::string& name);
 bool GetBoolean(const ValuePropertyManager* bag, const std::string& name);
 // Replaces the property of the name, or adds it (removable and unique) when there is none.
 void SetText(ValuePropertyManager& bag, const std::string& name, const std::string& value);
+void SetBoolean(ValuePropertyManager& bag, const std::string& name, bool value);
 
 }  // namespace bag_properties
 

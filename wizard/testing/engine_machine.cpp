@@ -18,8 +18,9 @@ EngineMachine::EngineMachine(const std::string& name, Engine engine)
   traits.computer = "SOURCE-PC";
   machine::CreateMachine(folder_, traits);
   ready_ = true;
-  for (const char* server : {"VrnlXmlParser", "KYVScript", "TalvoraStatusImpl", "KYVShortcutMap",
-                             "KYVSecurity", "KYVXMLAccess", "TalvoraXMLBufferImpl", "TalvoraControls"})
+  for (const char* server :
+       {"VrnlXmlParser", "KYVScript", "TalvoraStatusImpl", "KYVShortcutMap", "KYVSecurity",
+        "KYVXMLAccess", "TalvoraXMLBufferImpl", "TalvoraControls"})
     ready_ = ready_ && Register(std::string(VRNL_COMPONENTS_DIR "/") + server + ".so");
   ready_ = ready_ && Register(engine == Engine::kReal ? VRNL_COMPONENTS_DIR "/KYVEngineImpl.so"
                                                       : VRNL_ENGINE_DOUBLE);
@@ -32,6 +33,14 @@ EngineMachine::~EngineMachine() {
 
 void EngineMachine::MakeCurrent() const {
   machine::SetCurrentRoot(folder_);
+}
+
+bool EngineMachine::RegisterInstallDouble() const {
+  return Register(VRNL_INSTALL_DOUBLE);
+}
+
+bool EngineMachine::RegisterComponent(const std::string& name) const {
+  return Register(std::string(VRNL_COMPONENTS_DIR "/") + name + ".so");
 }
 
 bool EngineMachine::Register(const std::string& host_library) const {

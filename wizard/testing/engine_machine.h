@@ -24,6 +24,10 @@ class EngineMachine {
   const std::filesystem::path& GetFolder() const { return folder_; }
   // Makes this machine the process's machine.
   void MakeCurrent() const;
+  // Registers the remote installer's double (see install_double/) in place of the installer.
+  bool RegisterInstallDouble() const;
+  // Registers the build's server `name` ("KYVMachineLocator").
+  bool RegisterComponent(const std::string& name) const;
 
  private:
   bool Register(const std::string& host_library) const;

@@ -9,7 +9,6 @@ namespace mfc {
 class CWnd;
 }  // namespace mfc
 
-// Not offered yet: answers false, so a source that needs the program installed is not connected.
 bool RunRemoteInstallation(const std::string& address, mfc::CWnd* parent);
 
 #endif  // WIZARD_CORE_TASKS_REMOTE_INSTALLATION_H_

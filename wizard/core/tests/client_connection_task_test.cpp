@@ -126,6 +126,7 @@ TEST_F(ClientConnectionTaskTest, RefusalsAndMissingAddresses) {
        1,
        "",
        {"dialog:Enter Password"}},
+      // No remote installer is registered on this machine.
       {"a source that needs the program installed first",
        [](Connection& c) {
          bag_properties::SetText(c.bag_, "IpAddress", "127.0.0.2");
@@ -133,7 +134,8 @@ TEST_F(ClientConnectionTaskTest, RefusalsAndMissingAddresses) {
        },
        0,
        "",
-       {}},
+       {"box:This version of software does not support Tethra.",
+        "dialog:Dynamically Installing Source"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
