@@ -12,11 +12,14 @@
 #include "wizard/core/grell_ui_command.h"
 #include "wizard/core/grell_ui_command_manager.h"
 #include "wizard/ui/migration_status_info.h"
+#include "wizard/ui/pages/custom_migration_page.h"
 #include "wizard/ui/pages/file_name_page.h"
+#include "wizard/ui/pages/migration_events_page.h"
 #include "wizard/ui/pages/migration_method_page.h"
 #include "wizard/ui/pages/migration_type_page.h"
 #include "wizard/ui/pages/progress_page.h"
 #include "wizard/ui/pages/protect_source_page.h"
+#include "wizard/ui/pages/select_source_page.h"
 #include "wizard/ui/pages/source_progress_page.h"
 #include "wizard/ui/pages/welcome_page.h"
 
@@ -34,15 +37,6 @@ constexpr int kMethodRow = 2;
 constexpr int kTypeRow = 4;
 constexpr int kProgressRow = 6;
 constexpr char kNotifyDisconnect[] = "NotifyDisconnect";
-
-// "CustomMigration" holds true and the flow is one that chooses its settings.
-struct CustomMigrationIsReady {
-  static bool Test() {
-    CGrellApp* app = CGrellApp::GetApp();
-    return ClientDeferredIsReady::Test() && app &&
-           bag_properties::GetBoolean(&app->GetPropertyBag(), "CustomMigration");
-  }
-};
 
 class DisconnectNotifyUICommand : public GrellUICommand {
  public:
@@ -78,19 +72,15 @@ bool ConfigurationIsOneOf(std::initializer_list<const char*> values) {
 GrellSheet::GrellSheet(ValuePropertyManager* bag, mfc::CWnd* parent)
     : CPropertySheet("", parent, 0), bag_(bag) {
   SetWizardMode();
-  using P = GrellPage;
   pages_.push_back(std::make_unique<WelcomePage>());
   pages_.push_back(std::make_unique<MigrationMethodPage>());
   pages_.push_back(std::make_unique<FileNamePage>());
   pages_.push_back(std::make_unique<ProtectSourcePage>());
-  pages_.push_back(
-      std::make_unique<ReadyCheckPage<ClientIsReady>>(3124, P::kPageBitmap, "SelectSourcePage"));
+  pages_.push_back(std::make_unique<SelectSourcePage>());
   pages_.push_back(std::make_unique<MigrationTypePage>());
-  pages_.push_back(std::make_unique<ReadyCheckPage<CustomMigrationIsReady>>(3112, P::kPageBitmap,
-                                                                            "CustomMigrationPage"));
+  pages_.push_back(std::make_unique<CustomMigrationPage>());
   pages_.push_back(std::make_unique<ProgressPage>());
-  pages_.push_back(std::make_unique<ReadyCheckPage<MigratableIsReady>>(3118, P::kPageBitmap,
-                                                                       "MigrationEventsPage"));
+  pages_.push_back(std::make_unique<MigrationEventsPage>());
   pages_.push_back(std::make_unique<SourceProgressPage>());
   for (const std::unique_ptr<GrellPage>& page : pages_)
     AddPage(page.get());

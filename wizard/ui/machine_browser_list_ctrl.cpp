@@ -40,9 +40,13 @@ int MachineBrowserListCtrl::AddMachine(const std::string& name,
   if (GetItemCount() == 0)
     select = true;
   const Texts texts{name, address, operating_system};
-  const int index = InsertRow(texts, select);
-  if (index >= 0)
-    SetItemData(index, reinterpret_cast<win::DWORD_PTR>(new Machine{texts, install_needed}));
+  const int index = InsertRow(texts, false);
+  if (index < 0)
+    return -1;
+  SetItemData(index, reinterpret_cast<win::DWORD_PTR>(new Machine{texts, install_needed}));
+  // Selected once its record is there, so that those told of the selection can read it.
+  if (select)
+    SetItemState(index, win::LVIS_SELECTED, win::LVIS_SELECTED);
   return index;
 }
 
