@@ -3,17 +3,24 @@
 // address.
 #include "wizard/core/tasks/tethra_client_dlg.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/network/tests/netpeer_process.h"
 #include "platform/machine/drive_table.h"
+#include "platform/machine/machine_root.h"
+#include "platform/net/machine_network.h"
 #include "platform/ui/input.h"
 #include "platform/ui/responder.h"
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
 #include "platform/win/window.h"
+#include "wizard/core/grell_options_manager.h"
 #include "wizard/core/tests/core_fixture.h"
 #include "wizard/driver/finder/machine_finder_clients.h"
 #include "wizard/testing/install_double/dynamic_install_double.h"
@@ -156,6 +163,53 @@ TEST_F(TethraClientDlgTest, WithoutASetupProgramNothingStartsUntilCancel) {
     ui::PressButton(dialog, win::IDCANCEL);
   }));
   EXPECT_EQ(InstallerCalls(), "Cancel\n");
+}
+
+// Installed and started: the dialog waits for the source's exact address to answer discovery,
+// here from a process on another sample machine, and closes connected.
+TEST_F(TethraClientDlgTest, TheStartedSourceAnsweringDiscoveryClosesTheDialogConnected) {
+  network_testing::TwoMachines machines("vrnl-tethra");
+  const std::string command = "VRNL_MACHINE='" + machines.Source().string() +
+                              "' '" VRNL_BIN_DIR "/regsvr32' /s 'Z:" VRNL_BIN_DIR
+                              "/Components/KYVMachineLocator.so'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  machine::SetCurrentRoot(machines.Source());
+  const std::string source = win::net::DottedText(win::net::MachineAddress());
+  machine_->MakeCurrent();
+  const int port = 26000 + static_cast<int>(::getpid() % 400) * 5;
+  KYVEngineDriverPtr driver(new KYVEngineDriver("Test"));
+  GrellOptionsManager::GetInstance().SetEngineDriver(driver);
+  Script(*driver, "GetOption", IKYVEngineDoubleControl::kResponse,
+         "<Option><Name>UDP Port</Name><Type>INTEGER</Type><Value>" + std::to_string(port) +
+             "</Value></Option><Option><Name>NetworkVersion</Name><Type>INTEGER</Type>"
+             "<Value>1</Value></Option>");
+  network_testing::Peer peer(
+      machines.Source(),
+      "wait --port " + std::to_string(port) + " --version 1 --count 1 --linger 500", "locatorpeer");
+  ASSERT_EQ(peer.ReadLine(), "started");
+  AddCdDrive('e', true);
+  ScriptInstaller(0, "1,0;2,0;3,0;4,0");
+  // What the status says once the installer reported the end, read while the dialog runs.
+  std::string waiting;
+  ui::Responder::Instance().OnNextDialog(kCaption, [&waiting](win::HWND dialog) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waiting.find("Waiting") == std::string::npos && win::IsWindow(dialog) &&
+           std::chrono::steady_clock::now() < end) {
+      ui::ProcessPendingEvents();
+      char text[512] = {};
+      win::GetDlgItemText(dialog, 3805, text, sizeof text);
+      waiting = text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  TethraClientDlg dialog(source, nullptr);
+  dialog.DoModal();
+  EXPECT_TRUE(dialog.IsConnected());
+  EXPECT_EQ(waiting, "Waiting for the " + source + " to start as a server.");
+  // The installer is still cancelled once as the dialog closes.
+  EXPECT_EQ(InstallerCalls(),
+            "Connect 2763 16384 " + source +
+                "|E:\\VRNLInst\\disk1\\Setup.exe|SERVER mingui cleanup\nCancel\n");
 }
 
 // The finder's reports, given straight to a dialog that waits for its source.
