@@ -132,7 +132,7 @@ TEST_F(CustomMigrationPageTest, TheApplicationBoxSetsIgnoreDocumentExtensionsAtO
   EXPECT_EQ(WaitForIgnoreExtensions(2), (std::vector<std::string>{"true", "false"}));
   // Coming back checks every box again without touching the option.
   Click(CustomMigrationPage::kIncludeSystem);
-  ASSERT_TRUE(Show("MigrationTypePage"));
+  ASSERT_TRUE(Show("FileNamePage"));
   ASSERT_TRUE(Show("CustomMigrationPage"));
   EXPECT_TRUE(Checked(CustomMigrationPage::kIncludeSystem));
   EXPECT_EQ(IgnoreExtensionsSent().size(), 2u);
