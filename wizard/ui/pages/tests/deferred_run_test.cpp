@@ -19,15 +19,18 @@
 #include "platform/ui/app.h"
 #include "platform/ui/input.h"
 #include "platform/win/shutdown.h"
+#include "shared/request/talvora_xml_interface.h"
 #include "wizard/app/grell_page.h"
 #include "wizard/app/grell_sheet.h"
 #include "wizard/core/bag_properties.h"
 #include "wizard/core/grell_app.h"
 #include "wizard/core/grell_options_manager.h"
 #include "wizard/core/grell_pre_processing.h"
+#include "wizard/driver/kyv_engine_wrapper.h"
 #include "wizard/testing/wizard_screen.h"
 #include "wizard/ui/migration_status_info.h"
 #include "wizard/ui/pages/file_name_page.h"
+#include "wizard/ui/pages/migration_events_page.h"
 #include "wizard/ui/talvora_static_control.h"
 
 namespace {
@@ -115,6 +118,25 @@ class DeferredRunSide : public ::testing::Test {
     EXPECT_EQ(ProgressRow(), "- Complete");
   }
 
+  // The summary lists the events the engine recorded, one row each, from the engine itself.
+  void ExpectTheEnginesEvents() {
+    auto* summary = dynamic_cast<MigrationEventsPage*>(Active());
+    ASSERT_TRUE(summary);
+    const KYVEngineDriverPtr driver = app_->GetEngineDriver();
+    EXPECT_EQ(summary->GetEventsList().GetTranslator().Get(), driver->GetXMLInterface().Get());
+    std::string reply;
+    ASSERT_TRUE(driver->GetEngine()->ProcessXML(
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<SOAP-ENV:Body><m:GetEvents xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\"/>"
+        "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
+        &reply));
+    int events = 0;
+    for (std::size_t at = reply.find("<Event>"); at != std::string::npos;
+         at = reply.find("<Event>", at + 1))
+      ++events;
+    EXPECT_EQ(summary->GetEventsList().CountList(0, ""), events) << reply;
+  }
+
   wizard_testing::WizardScreen screen_;
   std::unique_ptr<CGrellApp> app_;
   std::unique_ptr<GrellSheet> sheet_;
@@ -156,6 +178,7 @@ TEST_F(DeferredRunSide, Destination) {
   Shoot();
   EXPECT_TRUE(app_->restart_requested);
   WaitForTheEnd();
+  ExpectTheEnginesEvents();
   Shoot();
   // Closing asks for the restart; Yes keeps it, and the shut-down records it in the machine.
   ui::Responder::Instance().AnswerNextBox("restart", win::IDYES);
