@@ -14,6 +14,7 @@
 #include "platform/net/machine_network.h"
 #include "wizard/core/grell_migration_setup.h"
 #include "wizard/driver/finder/machine_finder_clients.h"
+#include "wizard/driver/kyv_destination_driver.h"
 #include "wizard/ui/pages/tests/pages_fixture.h"
 
 namespace {
@@ -127,6 +128,29 @@ TEST_F(SelectSourcePageTest, BackStopsTheSearchAndEmptiesTheList) {
   Press(GrellPage::kBackButton);
   EXPECT_NE(ActiveName(), "SelectSourcePage");
   EXPECT_EQ(page->GetMachineList().GetItemCount(), 0);
+}
+
+// Nothing queued yet: the page starts from a default driver and Next prepares the Real-Time
+// destination before it connects.
+TEST_F(SelectSourcePageTest, NextWithNothingQueuedPreparesTheDestination) {
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "Configuration", "Client");
+    bag_properties::SetText(bag, "DefaultConfiguration", "Client");
+  });
+  ASSERT_TRUE(Show("SelectSourcePage"));
+  EXPECT_EQ(DriverName(), KYVEngineDriver::kDefaultName);
+  KYVMachineWrapper machine;
+  machine.Initialize("OLD-98", "Bob", "", "127.0.0.9", KYVOSInfoWrapper());
+  Page().OnInstallNeeded(machine);
+  ASSERT_TRUE(WaitForRows(1));
+  // The connection fails on the double: the page stays, the destination is prepared.
+  ui::Responder::Instance().OnNextDialog("Dynamically Installing Source", nullptr);
+  Press(GrellPage::kNextButton);
+  EXPECT_EQ(DriverName(), ClientEngineDriver::kName);
+  EXPECT_EQ(Property("OnFinish"), "ProgressPage");
+  EXPECT_EQ(Property("IpAddress"), "127.0.0.9");
+  EXPECT_TRUE(bag_properties::GetBoolean(&app_->GetPropertyBag(), "DynamicInstall"));
+  EXPECT_EQ(ActiveName(), "SelectSourcePage");
 }
 
 }  // namespace
