@@ -127,6 +127,7 @@ inline constexpr std::uint32_t ERROR_INVALID_INDEX = 1413;
 inline constexpr std::uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
 inline constexpr std::uint32_t ERROR_CLASS_DOES_NOT_EXIST = 1411;
 inline constexpr std::uint32_t ERROR_INVALID_THREAD_ID = 1444;
+inline constexpr std::uint32_t ERROR_MENU_ITEM_NOT_FOUND = 1456;
 inline constexpr std::uint32_t ERROR_TIMEOUT = 1460;
 inline constexpr std::uint32_t ERROR_UNKNOWN_COMPONENT = 1607;
 inline constexpr std::uint32_t ERROR_RESOURCE_DATA_NOT_FOUND = 1812;

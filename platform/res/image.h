@@ -23,6 +23,7 @@ inline constexpr UINT LR_SHARED = 0x8000;
 inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
 inline const char* const IDC_WAIT = MAKEINTRESOURCE(32514);
 inline const char* const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
+inline const char* const IDC_HELP = MAKEINTRESOURCE(32651);
 
 // Null with the last error of FindResource when the module has no such image.
 HBITMAP LoadBitmap(HINSTANCE instance, const char* name);

@@ -12,6 +12,7 @@ namespace {
 struct Application {
   std::mutex lock;
   std::string name;
+  std::string help_file;
   mfc::CWnd* main_window = nullptr;
 };
 
@@ -27,6 +28,11 @@ thread_local mfc::CWnd* thread_main_window = nullptr;
 void SetAppName(std::string name) {
   std::lock_guard guard(App().lock);
   App().name = std::move(name);
+}
+
+void SetHelpFilePath(std::string path) {
+  std::lock_guard guard(App().lock);
+  App().help_file = std::move(path);
 }
 
 void SetMainWindow(mfc::CWnd* window) {
@@ -52,6 +58,11 @@ CWnd* AfxGetMainWnd() {
 const char* AfxGetAppName() {
   std::lock_guard guard(ui::App().lock);
   return ui::App().name.c_str();
+}
+
+std::string AfxGetHelpFilePath() {
+  std::lock_guard guard(ui::App().lock);
+  return ui::App().help_file;
 }
 
 int AfxMessageBox(const char* text, win::UINT type, win::UINT) {

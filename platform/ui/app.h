@@ -17,6 +17,8 @@ class CWnd;
 CWnd* AfxGetMainWnd();
 // The application's name ("" until the application sets it).
 const char* AfxGetAppName();
+// The application's help file, as its WinHelp calls name it ("" until the application sets it).
+std::string AfxGetHelpFilePath();
 
 // A message box titled with the application's name over the application's innermost open
 // dialog, else its main window; answers the pressed button's id.
@@ -35,6 +37,7 @@ namespace ui {
 
 // How the application object tells the layer about itself.
 void SetAppName(std::string name);
+void SetHelpFilePath(std::string path);
 void SetMainWindow(mfc::CWnd* window);
 void SetThreadMainWindow(mfc::CWnd* window);
 

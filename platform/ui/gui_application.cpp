@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -25,6 +26,19 @@ namespace {
 constexpr auto kDrainEvent = static_cast<QEvent::Type>(QEvent::User + 86);
 constexpr win::UINT kRunWork = win::WM_USER + 1;
 constexpr char kInvokeClass[] = "VrnlGuiInvoke";
+
+// Offers keys pressed with Alt to MFC's pre-translation before Qt looks for a shortcut.
+class GuiApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        PreTranslateAltKey(receiver, *static_cast<QKeyEvent*>(event)))
+      return true;
+    return QApplication::notify(receiver, event);
+  }
+};
 
 // Drains the GUI thread's platform queue from Qt's event loop: woken by the queue's arrival hook
 // and by a timer for the queue's next timer. WM_QUIT stays in the queue for the program's loop.
@@ -109,6 +123,8 @@ void AdoptCurrentThread(GuiState& state) {
   win::RegisterClassEx(&window_class);
   state.invoke = win::CreateWindowEx(0, kInvokeClass, "", 0, 0, 0, 0, 0, win::HWND_MESSAGE, nullptr,
                                      nullptr, nullptr);
+  // The filter installed last sees a key first: the keyboard hooks before the pre-translation.
+  InstallInputFilter();
   InstallKeyboardHookFilter();
   MessagePump* pump = state.pump;
   win::SetMessageArrivalHook(state.thread, [pump] { pump->Announce(); });
@@ -121,7 +137,7 @@ QApplication* MakeApplication() {
   static int argc = 1;
   static char name[] = "vrnl";
   static char* argv[] = {name, nullptr};
-  return new QApplication(argc, argv);
+  return new GuiApplication(argc, argv);
 }
 
 win::DWORD GuiThreadMain(void*) {

@@ -22,6 +22,8 @@ std::atomic<PreTranslateHook> pre_translate{nullptr};
 win::HWND capture = nullptr;
 win::HCURSOR cursor = nullptr;
 int wait_cursor_count = 0;
+Qt::KeyboardModifiers held_modifiers;
+win::POINT cursor_position{};
 
 QWidget* WidgetOf(win::HWND hwnd) {
   WindowState* state = FindWindowState(hwnd);
@@ -77,7 +79,129 @@ std::pair<int, Qt::KeyboardModifiers> QtKeyOf(int virtual_key) {
   }
 }
 
+win::UINT MouseMessageOf(const QMouseEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+      return MouseButtonMessage(event.button(), 0);
+    case QEvent::MouseButtonRelease:
+      return MouseButtonMessage(event.button(), 1);
+    case QEvent::MouseButtonDblClick:
+      return MouseButtonMessage(event.button(), 2);
+    default:
+      return win::WM_MOUSEMOVE;
+  }
+}
+
+// Whether a window's widget leaves a key without Alt to this filter: statics and controls offer
+// their keys themselves, dialogs and plain windows Escape and Enter.
+bool LeavesKeyToFilter(WindowKind kind, int virtual_key) {
+  switch (kind) {
+    case WindowKind::kButton:
+    case WindowKind::kEdit:
+      return true;
+    case WindowKind::kDialog:
+    case WindowKind::kWindow:
+      return virtual_key != win::VK_ESCAPE && virtual_key != win::VK_RETURN;
+    default:
+      return false;
+  }
+}
+
+// Offers each key a person presses without Alt to MFC's pre-translation before the widget with
+// the focus gets it, where the widget does not offer it itself: the keys of buttons, edits,
+// dialogs and plain windows. Keeps the modifiers of the key last
+// pressed, until its release, for GetKeyState. The mouse: keeps where it was, and while a window
+// has the capture, the mouse over a button, an edit or a dialog goes to that window (the other
+// windows send it there themselves).
+class InputFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        return Mouse(qobject_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        break;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (event->type() != QEvent::KeyPress) {
+      held_modifiers = Qt::NoModifier;
+      return false;
+    }
+    held_modifiers = key->modifiers();
+    const win::HWND hwnd = WindowOfWidget(qobject_cast<QWidget*>(watched));
+    const WindowState* state = FindWindowState(hwnd);
+    const int virtual_key = VirtualKeyOfEvent(*key);
+    if (!state || !virtual_key)
+      return false;
+    // Keys with Alt were offered before Qt looked for a shortcut (PreTranslateAltKey).
+    if ((key->modifiers() & Qt::AltModifier) || !LeavesKeyToFilter(state->kind, virtual_key))
+      return false;
+    win::MSG pending{hwnd, win::WM_KEYDOWN, static_cast<win::WPARAM>(virtual_key), 1, 0, {}};
+    return PreTranslateInput(&pending);
+  }
+
+ private:
+
+  bool Mouse(QWidget* widget, const QMouseEvent& event) {
+    const QPoint global = event.globalPosition().toPoint();
+    cursor_position = win::POINT{global.x(), global.y()};
+    const win::HWND hwnd = WindowOfWidget(widget);
+    const WindowState* state = FindWindowState(hwnd);
+    if (!state || !capture || capture == hwnd || !win::IsWindow(capture) ||
+        state->kind == WindowKind::kControl || state->kind == WindowKind::kStatic)
+      return false;
+    SendMouseMessage(hwnd, MouseMessageOf(event), event);
+    return true;
+  }
+};
+
 }  // namespace
+
+bool PreTranslateAltKey(QObject* receiver, const QKeyEvent& key) {
+  constexpr win::LPARAM kAltContext = 1 << 29;
+  if (!(key.modifiers() & Qt::AltModifier) || !receiver->isWidgetType())
+    return false;
+  const win::HWND hwnd = WindowOfWidget(static_cast<QWidget*>(receiver));
+  const int virtual_key = VirtualKeyOfEvent(key);
+  if (!FindWindowState(hwnd) || !virtual_key)
+    return false;
+  held_modifiers = key.modifiers();
+  win::MSG pending{
+      hwnd, win::WM_SYSKEYDOWN, static_cast<win::WPARAM>(virtual_key), kAltContext | 1, 0, {}};
+  return PreTranslateInput(&pending);
+}
+
+win::POINT LastCursorPosition() {
+  return cursor_position;
+}
+
+void InstallInputFilter() {
+  static InputFilter* filter = [] {
+    auto* made = new InputFilter;
+    QCoreApplication::instance()->installEventFilter(made);
+    return made;
+  }();
+  (void)filter;
+}
+
+bool ModifierHeld(int virtual_key) {
+  switch (virtual_key) {
+    case win::VK_SHIFT:
+      return held_modifiers & Qt::ShiftModifier;
+    case win::VK_CONTROL:
+      return held_modifiers & Qt::ControlModifier;
+    case win::VK_MENU:
+      return held_modifiers & Qt::AltModifier;
+    default:
+      return false;
+  }
+}
 
 void SetPreTranslateHook(PreTranslateHook hook) {
   pre_translate = hook;
@@ -129,13 +253,19 @@ void DragMouse(win::HWND hwnd, int from_x, int from_y, int to_x, int to_y) {
   });
 }
 
-void PressKey(win::HWND hwnd, int virtual_key) {
+void PressKey(win::HWND hwnd, int virtual_key, int held) {
   RunOnGuiThread([=] {
     QWidget* widget = WidgetOf(hwnd);
     auto [key, modifiers] = QtKeyOf(virtual_key);
     if (!widget || !key)
       return;
-    QString text = virtual_key == win::VK_SPACE ? QStringLiteral(" ") : QString();
+    if (held & kShift)
+      modifiers |= Qt::ShiftModifier;
+    if (held & kControl)
+      modifiers |= Qt::ControlModifier;
+    if (held & kAlt)
+      modifiers |= Qt::AltModifier;
+    QString text = virtual_key == win::VK_SPACE && !held ? QStringLiteral(" ") : QString();
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);

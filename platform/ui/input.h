@@ -20,6 +20,8 @@ inline constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
 inline constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_SYSCHAR = 0x0106;
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_VSCROLL = 0x0115;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -50,6 +52,7 @@ inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_RETURN = 0x0D;
 inline constexpr int VK_SHIFT = 0x10;
 inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
 inline constexpr int VK_ESCAPE = 0x1B;
 inline constexpr int VK_SPACE = 0x20;
 inline constexpr int VK_PRIOR = 0x21;
@@ -64,6 +67,7 @@ inline constexpr int VK_DELETE = 0x2E;
 inline constexpr int VK_MULTIPLY = 0x6A;
 inline constexpr int VK_ADD = 0x6B;
 inline constexpr int VK_SUBTRACT = 0x6D;
+inline constexpr int VK_F1 = 0x70;
 inline constexpr int VK_F2 = 0x71;
 inline constexpr int VK_F5 = 0x74;
 
@@ -130,8 +134,12 @@ void ClickAt(win::HWND hwnd, int x, int y);
 void MoveMouse(win::HWND hwnd, int x, int y);
 void DoubleClickAt(win::HWND hwnd, int x, int y);
 void DragMouse(win::HWND hwnd, int from_x, int from_y, int to_x, int to_y);
-// A key down (with its character, for keys that have one) and up.
-void PressKey(win::HWND hwnd, int virtual_key);
+// A key down (with its character, for keys that have one) and up, while the modifier keys
+// (kShift | kControl | kAlt) are held. Every key is offered to MFC's pre-translation first
+// (WM_SYSKEYDOWN with Alt, else WM_KEYDOWN), as a message loop offers it before the window gets
+// it.
+enum KeyModifiers { kNoModifiers = 0, kShift = 1, kControl = 2, kAlt = 4 };
+void PressKey(win::HWND hwnd, int virtual_key, int modifiers = kNoModifiers);
 // Types the text into the window (an edit) one character at a time, each as its key's press
 // and release, as a person would; the window has the focus first. Stops when the window goes.
 void TypeText(win::HWND hwnd, const std::string& text);

@@ -95,11 +95,18 @@ void Responder::ReadEnvironment() {
   std::ifstream in(script);
   std::string line;
   while (std::getline(in, line)) {
-    // "box ANSWER TEXT" or "dialog BUTTON CAPTION": the rest of the line is the text part.
+    // "box ANSWER TEXT", "dialog BUTTON CAPTION" or "leave CAPTION": the rest of the line is
+    // the text part.
     std::istringstream words(line);
     std::string kind;
     int answer = 0;
-    if (!(words >> kind >> answer))
+    if (words >> kind && kind == "leave") {
+      std::string part;
+      std::getline(words >> std::ws, part);
+      OnNextDialog(part, {});
+      continue;
+    }
+    if (!(words >> answer))
       continue;
     std::string part;
     std::getline(words >> std::ws, part);
@@ -220,6 +227,21 @@ void Responder::NoteAnswer(win::HWND window, win::INT_PTR answer) {
     return;
   state_->shown[found->second].answer = answer;
   state_->open.erase(found);
+}
+
+void Responder::NoteShown(win::HWND window, const std::string& name) {
+  ShownWindow shown;
+  shown.caption = TextOf(window);
+  std::filesystem::path folder;
+  {
+    std::lock_guard guard(state_->lock);
+    folder = state_->screenshots;
+    if (!folder.empty())
+      shown.screenshot = folder / FileNameFor(state_->shown.size() + 1, name);
+    state_->shown.push_back(shown);
+  }
+  if (!folder.empty())
+    SaveScreenshot(window, shown.screenshot);
 }
 
 void Responder::NoteBeep(win::UINT type) {

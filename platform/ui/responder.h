@@ -3,8 +3,9 @@
 // beep. Without a rule, an unattended process answers a message box with its default button
 // and a dialog with IDCANCEL; with a person at the screen, only rules answer.
 // A program started by a test takes its rules from the file VRNL_RESPONDER_SCRIPT names, one a
-// line in order ("box ANSWER TEXT-PART" or "dialog BUTTON-ID CAPTION-PART"), and saves its
-// screenshots into the folder VRNL_SCREENSHOTS names.
+// line in order ("box ANSWER TEXT-PART", "dialog BUTTON-ID CAPTION-PART", or "leave CAPTION-PART"
+// for a dialog left to what drives the program from outside), and saves its screenshots into the
+// folder VRNL_SCREENSHOTS names.
 #ifndef PLATFORM_UI_RESPONDER_H_
 #define PLATFORM_UI_RESPONDER_H_
 
@@ -52,6 +53,9 @@ class Responder {
   // or the unattended defaults say so.
   void Consider(win::HWND window);
   void NoteAnswer(win::HWND window, win::INT_PTR answer);
+  // A window that shows without waiting for an answer (a splash window): recorded, and its
+  // screenshot saved under `name`.
+  void NoteShown(win::HWND window, const std::string& name);
   void NoteBeep(win::UINT type);
 
  private:

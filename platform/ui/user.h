@@ -23,6 +23,7 @@ inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+inline constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
@@ -176,6 +177,7 @@ constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
   return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
 
+// Also on a top-level window of another process of the machine.
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
 // Returns whether the window was disabled before.
@@ -202,6 +204,18 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
+// The deepest visible, enabled window at a point of the screen whose WM_NCHITTEST is not
+// HTTRANSPARENT; null when no window of the GUI layer is there.
+HWND WindowFromPoint(POINT point);
+inline constexpr UINT CWP_ALL = 0x0000;
+inline constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
+inline constexpr UINT CWP_SKIPDISABLED = 0x0002;
+inline constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
+// The child of `parent` at a point of its client area (the topmost, skipping what `flags` says),
+// `parent` itself when no child is there, null when the point lies outside it.
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
+// Where the mouse was last, on the screen.
+BOOL GetCursorPos(POINT* point);
 // Maps from the client coordinates of `from` to those of `to` (null: the screen).
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 
@@ -211,6 +225,13 @@ BOOL UpdateWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
+// Also on a top-level window of another process of the machine, as a running copy of a program
+// is brought forward by the next copy.
+BOOL BringWindowToTop(HWND hwnd);
+// The window's top-level window becomes the machine's foreground window; it is told
+// (WM_ACTIVATEAPP) when the foreground was another process's.
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
 // The next (or previous) child of `dialog` after `control` that is visible, enabled and has
 // WS_TABSTOP, in z-order, wrapping around; null when none.
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);

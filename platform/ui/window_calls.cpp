@@ -11,9 +11,13 @@
 
 #include "platform/ui/foreground.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/gui_internal.h"
+#include "platform/ui/input.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window_host.h"
 #include "platform/win/error.h"
+#include "platform/win/message_internal.h"
+#include "platform/win/process.h"
 #include "platform/win/thread.h"
 
 namespace win {
@@ -117,12 +121,81 @@ bool IsTabStop(HWND hwnd) {
   return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
+// What another process asks of a window of this one.
+enum RemoteCall : WPARAM { kRemoteShow = 1, kRemoteBringToTop, kRemoteSetForeground };
+
+LRESULT CarryOutRemoteCall(HWND hwnd, WPARAM call, LPARAM argument) {
+  switch (call) {
+    case kRemoteShow:
+      return ShowWindow(hwnd, static_cast<int>(argument));
+    case kRemoteBringToTop:
+      return BringWindowToTop(hwnd);
+    case kRemoteSetForeground:
+      return SetForegroundWindow(hwnd);
+    default:
+      return 0;
+  }
+}
+
+const bool remote_calls = (SetRemoteWindowCallHandler(&CarryOutRemoteCall), true);
+
+HWND TopLevelOf(HWND hwnd) {
+  while (HWND parent = GetParent(hwnd))
+    hwnd = parent;
+  return hwnd;
+}
+
 }  // namespace
 
 BOOL ShowWindow(HWND hwnd, int command) {
+  if (auto remote = CallRemoteWindow(hwnd, kRemoteShow, command))
+    return static_cast<BOOL>(*remote);
   BOOL was_visible = (StyleOf(hwnd) & WS_VISIBLE) ? TRUE : FALSE;
   SetStyleBits(hwnd, WS_VISIBLE, command != SW_HIDE);
   return was_visible;
+}
+
+BOOL BringWindowToTop(HWND hwnd) {
+  if (auto remote = CallRemoteWindow(hwnd, kRemoteBringToTop, 0))
+    return static_cast<BOOL>(*remote);
+  if (!SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE))
+    return FALSE;
+  ui::OnWindowThread(hwnd, [=]() -> LRESULT {
+    if (QWidget* widget = WidgetOf(hwnd))
+      widget->raise();
+    return 0;
+  });
+  return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  if (auto remote = CallRemoteWindow(hwnd, kRemoteSetForeground, 0))
+    return static_cast<BOOL>(*remote);
+  if (!ui::FindWindowState(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  const HWND top = TopLevelOf(hwnd);
+  const HWND previous = SharedForegroundWindow();
+  DWORD previous_process = 0;
+  if (previous)
+    GetWindowThreadProcessId(previous, &previous_process);
+  SetSharedForegroundWindow(top);
+  ui::OnWindowThread(top, [=]() -> LRESULT {
+    if (QWidget* widget = WidgetOf(top)) {
+      widget->raise();
+      widget->activateWindow();
+    }
+    return 0;
+  });
+  if (previous_process != GetCurrentProcessId())
+    SendMessage(top, WM_ACTIVATEAPP, TRUE, 0);
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  const HWND foreground = SharedForegroundWindow();
+  return foreground && IsWindow(foreground) ? foreground : nullptr;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -226,6 +299,79 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
     points[i].y += delta.y();
   }
   return static_cast<int>((delta.x() & 0xFFFF) | ((delta.y() & 0xFFFF) << 16));
+}
+
+namespace {
+
+bool Contains(HWND hwnd, POINT screen) {
+  RECT rect{};
+  return GetWindowRect(hwnd, &rect) && screen.x >= rect.left && screen.x < rect.right &&
+         screen.y >= rect.top && screen.y < rect.bottom;
+}
+
+bool IsTransparentAt(HWND hwnd, POINT screen) {
+  return SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT;
+}
+
+std::vector<HWND> ChildrenInZOrder(HWND parent) {
+  std::vector<HWND> children;
+  ui::RunOnGuiThread([&] {
+    if (!parent)
+      children = ui::TopLevelWindows();
+    else if (ui::WindowState* state = ui::FindWindowState(parent))
+      children = state->children;
+  });
+  return children;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT point) {
+  HWND found = nullptr;
+  for (HWND candidate : ChildrenInZOrder(nullptr)) {
+    if (IsWindowVisible(candidate) && Contains(candidate, point)) {
+      found = candidate;
+      break;
+    }
+  }
+  for (bool deeper = found != nullptr; deeper;) {
+    deeper = false;
+    for (HWND child : ChildrenInZOrder(found)) {
+      if (IsWindowVisible(child) && IsWindowEnabled(child) && Contains(child, point) &&
+          !IsTransparentAt(child, point)) {
+        found = child;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
+  RECT client{};
+  if (!GetClientRect(parent, &client) || point.x < client.left || point.x >= client.right ||
+      point.y < client.top || point.y >= client.bottom)
+    return nullptr;
+  POINT screen = point;
+  ClientToScreen(parent, &screen);
+  for (HWND child : ChildrenInZOrder(parent)) {
+    if (((flags & CWP_SKIPINVISIBLE) && !(StyleOf(child) & WS_VISIBLE)) ||
+        ((flags & CWP_SKIPDISABLED) && (StyleOf(child) & WS_DISABLED)) ||
+        ((flags & CWP_SKIPTRANSPARENT) &&
+         (GetWindowLongPtr(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT)))
+      continue;
+    if (Contains(child, screen))
+      return child;
+  }
+  return parent;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point)
+    return FALSE;
+  ui::RunOnGuiThread([&] { *point = ui::LastCursorPosition(); });
+  return TRUE;
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
@@ -484,6 +630,11 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
 }
 
 SHORT GetKeyState(int virtual_key) {
+  if (virtual_key == VK_SHIFT || virtual_key == VK_CONTROL || virtual_key == VK_MENU) {
+    bool held = false;
+    ui::RunOnGuiThread([&] { held = ui::ModifierHeld(virtual_key); });
+    return held ? static_cast<SHORT>(0x8000) : 0;
+  }
   Qt::MouseButton button = virtual_key == VK_LBUTTON   ? Qt::LeftButton
                            : virtual_key == VK_RBUTTON ? Qt::RightButton
                            : virtual_key == VK_MBUTTON ? Qt::MiddleButton

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/mfc/exception.h"
+#include "platform/ui/app.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/control_site.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/help.h"
 #include "platform/ui/input.h"
 #include "platform/ui/radio_button.h"
 #include "platform/ui/window_host.h"
@@ -525,6 +527,10 @@ void CWnd::OnTimer(win::UINT_PTR id) {
 }
 
 void CWnd::PreSubclassWindow() {}
+
+void CWnd::WinHelp(win::ULONG_PTR data, win::UINT command) {
+  win::WinHelp(m_hWnd, AfxGetHelpFilePath().c_str(), command, data);
+}
 
 bool CWnd::PreTranslateMessage(win::MSG*) {
   return false;

@@ -27,6 +27,8 @@ class CWnd : public CObject {
   DECLARE_DYNAMIC(CWnd)
 
  public:
+  static constexpr win::UINT kHelpContext = 1;  // HELP_CONTEXT
+
   CWnd();
   ~CWnd() override;
   CWnd(const CWnd&) = delete;
@@ -122,6 +124,9 @@ class CWnd : public CObject {
   // MFC's wait cursor (counted, for the whole GUI thread).
   void BeginWaitCursor();
   void EndWaitCursor();
+
+  // Asks for help on `data` (HELP_CONTEXT: a context id) in the application's help file.
+  virtual void WinHelp(win::ULONG_PTR data, win::UINT command = kHelpContext);
 
   // MFC's pre-translation: each input message of this window (or of a child) is offered here
   // before the window gets it; true when it was handled there.

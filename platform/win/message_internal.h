@@ -47,6 +47,21 @@ LRESULT SendRemote(std::unique_lock<std::mutex>& lock,
                    WPARAM wparam,
                    LPARAM lparam);
 
+// Calls on a window of another process (reading its styles, showing, raising and activating it)
+// travel as this message, in the system's range, with the call in wParam and its argument in
+// lParam; the process that owns the window carries them out instead of sending it on.
+inline constexpr UINT WM_REMOTE_WINDOW_CALL = 0x03FD;
+inline constexpr WPARAM kRemoteGetLong = 0;  // lParam: the GWL_* index
+// The window layer carries out the other calls on its windows.
+using RemoteWindowCallHandler = LRESULT (*)(HWND hwnd, WPARAM call, LPARAM argument);
+void SetRemoteWindowCallHandler(RemoteWindowCallHandler handler);
+// Carries out the call in the process that owns `hwnd`; nothing when no other process does.
+// Called without the sync lock.
+std::optional<LRESULT> CallRemoteWindow(HWND hwnd, WPARAM call, LPARAM argument);
+// The machine's foreground window: read, and set (call without the sync lock).
+HWND SharedForegroundWindow();
+void SetSharedForegroundWindow(HWND hwnd);
+
 // Posts to the queue of a thread of this process; false when it has none.
 bool PostToThread(std::unique_lock<std::mutex>& lock, DWORD thread_id, const MSG& msg);
 // Sends to a window of this process from any thread and waits for the result.

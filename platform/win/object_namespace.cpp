@@ -37,7 +37,7 @@ namespace {
 using Namespace = MachineNamespace;
 
 constexpr std::uint32_t kMagic = 0x4B4C5256;  // "VRLK"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr long kWatchTimeoutNs = 500'000'000;
 
 NamespaceListener namespace_listener = nullptr;

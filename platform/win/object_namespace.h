@@ -98,6 +98,7 @@ struct SharedSegment {
   SharedProcess processes[kMaxProcesses];
   SharedWindow windows[kMaxWindows];
   SharedSend sends[kMaxSends];
+  std::uint64_t foreground;  // the top-level window the user works with; 0 for none
 };
 
 // One machine root's namespace as this process maps it (kept for the process's life).

@@ -5,9 +5,18 @@
 
 #include "platform/win/message_internal.h"
 #include "platform/win/sync_lock.h"
+#include "platform/win/window.h"
 
 namespace win {
 namespace {
+
+RemoteWindowCallHandler remote_call_handler = nullptr;
+
+LRESULT CarryOutRemoteCall(HWND hwnd, WPARAM call, LPARAM argument) {
+  if (call == kRemoteGetLong)
+    return GetWindowLongPtr(hwnd, static_cast<int>(argument));
+  return remote_call_handler ? remote_call_handler(hwnd, call, argument) : 0;
+}
 
 SharedSend* FillSlot(SharedSegment& segment,
                      const SharedWindow& window,
@@ -36,10 +45,17 @@ SharedSend* FillSlot(SharedSegment& segment,
 
 // Runs a message sent by another process on its window's thread, then answers the slot.
 void Answer(MachineNamespace* ns, std::size_t index, SharedSend request) {
-  std::unique_lock lock(SyncMutex());
   LRESULT result = 0;
-  if (auto window = LocalWindow(reinterpret_cast<HWND>(request.hwnd)))
+  std::unique_lock lock(SyncMutex());
+  if (request.message == WM_REMOTE_WINDOW_CALL) {
+    lock.unlock();
+    result = CarryOutRemoteCall(reinterpret_cast<HWND>(request.hwnd),
+                                static_cast<WPARAM>(request.wparam),
+                                static_cast<LPARAM>(request.lparam));
+    lock.lock();
+  } else if (auto window = LocalWindow(reinterpret_cast<HWND>(request.hwnd))) {
     result = SendLocal(lock, window, request.message, request.wparam, request.lparam);
+  }
   ObjectNamespaceLock namespace_lock(ns);
   SharedSend& slot = namespace_lock.segment().sends[index];
   if (slot.state == SendState::kTaken && slot.sender == request.sender &&
@@ -122,6 +138,32 @@ LRESULT SendRemote(std::unique_lock<std::mutex>& lock,
       },
       kSharedPollMs);
   return result;
+}
+
+void SetRemoteWindowCallHandler(RemoteWindowCallHandler handler) {
+  remote_call_handler = handler;
+}
+
+std::optional<LRESULT> CallRemoteWindow(HWND hwnd, WPARAM call, LPARAM argument) {
+  std::unique_lock lock(SyncMutex());
+  if (LocalWindow(hwnd))
+    return std::nullopt;
+  auto remote = RemoteWindow(hwnd);
+  if (!remote)
+    return std::nullopt;
+  return SendRemote(lock, *remote, WM_REMOTE_WINDOW_CALL, call, argument);
+}
+
+HWND SharedForegroundWindow() {
+  std::lock_guard lock(SyncMutex());
+  ObjectNamespaceLock namespace_lock;
+  return reinterpret_cast<HWND>(namespace_lock.segment().foreground);
+}
+
+void SetSharedForegroundWindow(HWND hwnd) {
+  std::lock_guard lock(SyncMutex());
+  ObjectNamespaceLock namespace_lock;
+  namespace_lock.segment().foreground = reinterpret_cast<std::uint64_t>(hwnd);
 }
 
 }  // namespace win

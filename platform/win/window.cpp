@@ -533,8 +533,14 @@ int GetWindowTextLength(HWND hwnd) {
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   LONG_PTR old = 0;
-  AccessLong(hwnd, index, sizeof(LONG_PTR), nullptr, &old);
-  return old;
+  if (AccessLong(hwnd, index, sizeof(LONG_PTR), nullptr, &old))
+    return old;
+  // Another process's window is read by the process that owns it.
+  const DWORD error = GetLastError();
+  if (auto remote = CallRemoteWindow(hwnd, kRemoteGetLong, index))
+    return *remote;
+  SetLastError(error);
+  return 0;
 }
 
 namespace {
@@ -558,6 +564,8 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LONG GetWindowLong(HWND hwnd, int index) {
+  if (index < 0)
+    return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
   LONG_PTR old = 0;
   AccessLong(hwnd, index, index >= 0 ? sizeof(LONG) : sizeof(LONG_PTR), nullptr, &old);
   return static_cast<LONG>(old);

@@ -17,6 +17,7 @@
 #include "wizard/app/eula_dlg.h"
 #include "wizard/app/grell_clsid_validator.h"
 #include "wizard/app/grell_sheet.h"
+#include "wizard/app/grell_splash.h"
 #include "wizard/core/grell_app.h"
 #include "wizard/core/grell_options_manager.h"
 #include "wizard/core/grell_pre_processing.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr char kInstanceMutex[] = "{96A8D8C6-BA23-4b51-9E66-A489DF9BB90B}";
 constexpr char kResourceLibrary[] = "VRNLProResource.dll";
 constexpr char kComponentFolder[] = "Components";
+constexpr char kHelpFile[] = "VarnellTanPro.hlp";
 constexpr win::UINT kAppName = 8000;
 constexpr win::UINT kComponentsMissing = 1013;
 constexpr win::WORD kWinsockVersion = 0x0101;
@@ -65,8 +67,11 @@ bool CGrellApp::IsOnlyInstance() {
 
 void CGrellApp::ActivateRunningInstance() {
   const win::HWND running = win::FindWindow(nullptr, LoadResourceString(kAppName).c_str());
-  if (running && win::IsWindowVisible(running))
+  if (running && win::IsWindowVisible(running)) {
     win::ShowWindow(running, win::SW_SHOW);
+    win::BringWindowToTop(running);
+    win::SetForegroundWindow(running);
+  }
 }
 
 bool CGrellApp::CheckRequiredComponents() {
@@ -80,6 +85,8 @@ bool CGrellApp::InitInstance(const std::string& command_line) {
   win::CoInitialize(nullptr);
   if (const win::HINSTANCE resources = LoadResourceLibrary())
     mfc::AfxSetResourceHandle(resources);
+  GrellSplash::Enable(true);
+  GrellSplash::Show(nullptr);
   FindProgramFolder();
   RegisterComponents();
   if (!IsOnlyInstance()) {
@@ -89,9 +96,11 @@ bool CGrellApp::InitInstance(const std::string& command_line) {
   if (!CheckRequiredComponents())
     return false;
   ui::SetAppName(LoadResourceString(kAppName));
+  ui::SetHelpFilePath(FilePath(FilePath(program_folder_), kHelpFile).GetString());
   win::WSADATA winsock{};
   win::WSAStartup(kWinsockVersion, &winsock);
   command_line_ = command_line;
+  GrellSplash::Close();
 
   GrellPreProcessing configuration(command_line_, bag_.get(), &task_runner_);
   if (!configuration.Run() || !configuration.ShouldShowWizard())

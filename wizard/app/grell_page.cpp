@@ -2,10 +2,12 @@
 
 #include "platform/ui/app.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/help.h"
 #include "platform/ui/input.h"
 #include "shared/ui/bitmap.h"
 #include "shared/ui/quor_message_box.h"
 #include "shared/ui/resource_helpers.h"
+#include "wizard/app/context_help_mode.h"
 #include "wizard/app/grell_sheet.h"
 #include "wizard/core/bag_properties.h"
 #include "wizard/core/grell_app.h"
@@ -48,11 +50,6 @@ class PageCommand : public GrellUICommand {
   GrellPage* page_;
 };
 
-GrellUICommandManager* Commands() {
-  CGrellApp* app = CGrellApp::GetApp();
-  return app ? &app->GetUICommandManager() : nullptr;
-}
-
 bool IsButton(win::HWND window) {
   char class_name[32] = {};
   win::GetClassName(window, class_name, sizeof class_name);
@@ -62,16 +59,32 @@ bool IsButton(win::HWND window) {
 // A process-wide guard: a repaint caused while painting returns at once.
 bool painting = false;
 
+// The help context of each page of the wizard.
+struct PageHelp {
+  const char* page;
+  win::DWORD context;
+};
+constexpr PageHelp kPageHelp[] = {{"WelcomePage", 5410},         {"MigrationMethodPage", 5404},
+                                  {"FileNamePage", 5402},        {"ProtectSourcePage", 5407},
+                                  {"SelectSourcePage", 5408},    {"MigrationTypePage", 5405},
+                                  {"CustomMigrationPage", 5401}, {"ProgressPage", 5406},
+                                  {"MigrationEventsPage", 5403}, {"SourceProgressPage", 5409}};
+
 }  // namespace
+
+GrellUICommandManager* AppUICommands() {
+  CGrellApp* app = CGrellApp::GetApp();
+  return app ? &app->GetUICommandManager() : nullptr;
+}
 
 GrellPage::GrellPage(win::UINT template_id, win::UINT bitmap_id, std::string name)
     : CPropertyPage(template_id), background_bitmap_id_(bitmap_id), name_(std::move(name)) {
-  if (GrellUICommandManager* commands = Commands())
+  if (GrellUICommandManager* commands = AppUICommands())
     commands->Register(GrellUICommandManager::CommandPtr(new PageCommand(this)));
 }
 
 GrellPage::~GrellPage() {
-  if (GrellUICommandManager* commands = Commands())
+  if (GrellUICommandManager* commands = AppUICommands())
     commands->Unregister(name_);
 }
 
@@ -182,6 +195,9 @@ bool GrellPage::OnInitDialog() {
   make(next_button_, kNextText, win::WS_TABSTOP, page.right - 2 * w - 30, kNextButton);
   make(finish_button_, kFinishText, win::WS_TABSTOP, page.right - w - 20, kFinishButton);
   SetFinishButtonMode(finish_button_mode_);
+  for (const PageHelp& help : kPageHelp)
+    if (name_ == help.page)
+      win::SetWindowContextHelpId(m_hWnd, help.context);
 
   if (title_text_.m_hWnd) {
     title_text_.SetDrawTextFlags(win::DT_RIGHT);
@@ -303,6 +319,8 @@ win::LRESULT GrellPage::WindowProc(win::UINT message, win::WPARAM wparam, win::L
     case win::WM_ERASEBKGND:
       return EraseBackground(reinterpret_cast<win::HDC>(wparam)) ? 1 : 0;
     case win::WM_SETCURSOR:
+      if (ContextHelpMode::Instance().OnSetCursor())
+        return win::TRUE;
       if (GrellSheet* sheet = GetSheet(); sheet && !sheet->IsWindowEnabled()) {
         win::SetCursor(win::LoadCursor(nullptr, win::IDC_WAIT));
         return win::TRUE;

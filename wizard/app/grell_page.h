@@ -13,6 +13,10 @@
 #include "wizard/ui/talvora_static_control.h"
 
 class GrellSheet;
+class GrellUICommandManager;
+
+// The application's UI-command manager, or null when there is no application object.
+GrellUICommandManager* AppUICommands();
 
 class GrellPage : public mfc::CPropertyPage {
  public:

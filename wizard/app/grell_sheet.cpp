@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr win::UINT kAppName = 8000;
 constexpr win::UINT kDisconnectedFromDestination = 1090;
 constexpr win::UINT kDisconnectedFromSource = 1091;
 constexpr win::UINT kTypical = 8003;
@@ -51,11 +50,6 @@ class DisconnectNotifyUICommand : public GrellUICommand {
  private:
   GrellSheet* sheet_;
 };
-
-GrellUICommandManager* Commands() {
-  CGrellApp* app = CGrellApp::GetApp();
-  return app ? &app->GetUICommandManager() : nullptr;
-}
 
 }  // namespace
 
@@ -84,34 +78,18 @@ GrellSheet::GrellSheet(ValuePropertyManager* bag, mfc::CWnd* parent)
   pages_.push_back(std::make_unique<SourceProgressPage>());
   for (const std::unique_ptr<GrellPage>& page : pages_)
     AddPage(page.get());
-  if (GrellUICommandManager* commands = Commands())
+  if (GrellUICommandManager* commands = AppUICommands())
     commands->Register(GrellUICommandManager::CommandPtr(new DisconnectNotifyUICommand(this)));
 }
 
 GrellSheet::~GrellSheet() {
-  if (GrellUICommandManager* commands = Commands())
+  if (GrellUICommandManager* commands = AppUICommands())
     commands->Unregister(kNotifyDisconnect);
   KYVConnectionNotifier::Detach();
   if (m_hWnd)
     DestroyWindow();
   status_info_.reset();
   pages_.clear();
-}
-
-bool GrellSheet::OnInitDialog() {
-  const bool result = CPropertySheet::OnInitDialog();
-  SetWindowText(LoadResourceString(kAppName).c_str());
-  // The sheet is as large as its pages: the page's own buttons stand in for the sheet's.
-  if (mfc::CPropertyPage* first = GetPage(0); first && first->m_hWnd) {
-    win::RECT page{};
-    first->GetWindowRect(&page);
-    SetWindowPos(nullptr, 0, 0, page.right - page.left, page.bottom - page.top,
-                 win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-  }
-  if (bag_properties::Has(bag_, bag_properties::kActivatePage))
-    if (GrellUICommandManager* commands = Commands())
-      commands->Execute(bag_properties::GetText(bag_, bag_properties::kActivatePage));
-  return result;
 }
 
 MigrationStatusInfo* GrellSheet::GetStatusInfo() {
@@ -177,7 +155,7 @@ void GrellSheet::OnReset() {
   if (CGrellApp* app = CGrellApp::GetApp())
     app->ResetMigration();
   CreateStatusInfo();
-  if (GrellUICommandManager* commands = Commands())
+  if (GrellUICommandManager* commands = AppUICommands())
     commands->Execute("WelcomePage");
   SetBusy(false);
 }
@@ -196,36 +174,4 @@ void GrellSheet::OnDisconnected() {
   mfc::AfxMessageBox(destination ? kDisconnectedFromSource : kDisconnectedFromDestination,
                      win::MB_ICONINFORMATION);
   PostMessage(win::WM_COMMAND, kResetCommand);
-}
-
-bool GrellSheet::PreTranslateMessage(win::MSG* message) {
-  // Escape does not cancel the wizard.
-  if (message->message == win::WM_KEYDOWN && message->wParam == win::VK_ESCAPE)
-    return true;
-  return CPropertySheet::PreTranslateMessage(message);
-}
-
-bool GrellSheet::OnCommand(win::WPARAM wparam, win::LPARAM lparam) {
-  if (win::LOWORD(wparam) == kResetCommand) {
-    OnReset();
-    return true;
-  }
-  return CPropertySheet::OnCommand(wparam, lparam);
-}
-
-win::LRESULT GrellSheet::WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
-  switch (message) {
-    case kDisconnectedMessage:
-      OnDisconnected();
-      return 0;
-    case win::WM_ERASEBKGND:
-      return 1;
-    case win::WM_DESTROY: {
-      const win::LRESULT result = CPropertySheet::WindowProc(message, wparam, lparam);
-      status_info_.reset();
-      return result;
-    }
-    default:
-      return CPropertySheet::WindowProc(message, wparam, lparam);
-  }
 }

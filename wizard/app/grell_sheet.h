@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/accelerator.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/property_sheet.h"
 #include "wizard/driver/kyv_connection_notifier.h"
 
@@ -37,8 +39,14 @@ class GrellSheet : public mfc::CPropertySheet, public KYVConnectionNotifier {
   // On the engine's event thread: the loss of the connection is handled on the UI thread.
   void OnConnected(bool connected) override;
 
+  // With a display of 256 colours or fewer, the active page paints itself again.
+  void RepaintForPalette();
+
   bool OnInitDialog() override;
   bool PreTranslateMessage(win::MSG* message) override;
+  bool OnCmdMsg(win::UINT id, int code, void* extra) override;
+  // Help calls of a control clicked in the context-help mode become popups.
+  void WinHelp(win::ULONG_PTR data, win::UINT command = kHelpContext) override;
 
  protected:
   win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
@@ -48,10 +56,18 @@ class GrellSheet : public mfc::CPropertySheet, public KYVConnectionNotifier {
   void CreateStatusInfo();
   void OnDisconnected();
   bool Activate(GrellPage* page, int step);
+  // The sheet's window (grell_sheet_window.cpp): its menu, keys, help and the session's end.
+  bool TranslateAccelerators(win::MSG* message);
+  void OnWebUpdate();
+  void OnHelpTopic();
+  bool OnQueryEndSession();
+  void OnEndSession();
 
   ValuePropertyManager* bag_;
   std::vector<std::unique_ptr<GrellPage>> pages_;
   std::unique_ptr<MigrationStatusInfo> status_info_;
+  win::HACCEL accelerators_ = nullptr;
+  mfc::CMenu menu_;
 };
 
 #endif  // WIZARD_APP_GRELL_SHEET_H_

@@ -1,7 +1,6 @@
 #include "wizard/ui/grell_about_dialog.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/ui/input.h"
 #include "platform/ui/window_dc.h"
@@ -21,10 +20,9 @@ constexpr win::UINT kStyleHeights = 8009;
 constexpr win::UINT kStyleAlignments = 8014;
 constexpr win::UINT kStyleWeights = 8018;
 constexpr win::UINT kPicture = 8104;
-constexpr win::UINT kVersionFace = 8006;
-constexpr win::UINT kVersionColour = 8201;
-constexpr int kVersionPoints = 110;  // tenths
-constexpr int kVersionWeight = 600;
+// Where the version line stands.
+constexpr int kVersionRightGap = 2;
+constexpr int kVersionTopGap = 10;
 
 bool ClosesTheBox(win::UINT message) {
   switch (message) {
@@ -90,33 +88,9 @@ void GrellAboutDialog::OnPaint() {
   mfc::CPaintDC dc(this);
   if (initialised_)
     picture_.Draw(&dc, 0, 0, nullptr);
-  ProductText product = MakeProductText();
   win::RECT client{};
   GetClientRect(&client);
-  win::RECT inset{client.left + margin_x_, client.top + margin_y_, client.right - margin_x_,
-                  client.bottom - margin_y_};
-  dc.SetBkMode(win::TRANSPARENT);
-  win::HGDIOBJ previous_font = dc.SelectStockObject(win::DEFAULT_GUI_FONT);
-  dc.SetTextColor(text_colour_);
-  win::RECT measured = inset;
-  dc.DrawText(product.text, &measured, win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_NOPREFIX);
-  win::RECT text{inset.left, inset.bottom - (measured.bottom - measured.top), inset.right,
-                 inset.bottom};
-  dc.DrawText(product.text, &text, win::DT_WORDBREAK | win::DT_NOPREFIX);
-  mfc::CFont font;
-  if (!product.version_line.empty()) {
-    win::LOGFONT face{};
-    face.lfHeight = kVersionPoints;
-    face.lfWeight = kVersionWeight;
-    std::strncpy(face.lfFaceName, LoadResourceString(kVersionFace).c_str(),
-                 sizeof face.lfFaceName - 1);
-    font.CreatePointFontIndirect(&face, &dc);
-    dc.SelectObject(&font);
-    dc.SetTextColor(LoadColorResource(kVersionColour));
-    win::LONG height = dc.GetTextExtent(product.version_line).cy;
-    win::LONG top = inset.top + (inset.bottom - inset.top) / 2 + height + 10;
-    win::RECT line{inset.left, top, inset.right - 2, top + height};
-    dc.DrawText(product.version_line, &line, win::DT_RIGHT | win::DT_SINGLELINE | win::DT_NOPREFIX);
-  }
-  dc.SelectObject(previous_font);
+  const win::RECT inset{client.left + margin_x_, client.top + margin_y_, client.right - margin_x_,
+                        client.bottom - margin_y_};
+  DrawProductText(&dc, inset, text_colour_, kVersionRightGap, kVersionTopGap);
 }

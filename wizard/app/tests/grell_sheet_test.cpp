@@ -7,8 +7,13 @@
 #include <fstream>
 #include <thread>
 
+#include <QTimer>
+
 #include "platform/ui/app.h"
+#include "platform/ui/help.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu.h"
+#include "platform/win/shutdown.h"
 #include "shared/values/value_property_manager.h"
 #include "wizard/app/grell_page.h"
 #include "wizard/core/bag_properties.h"
@@ -21,6 +26,15 @@
 namespace {
 
 constexpr char kProgramFolder[] = "C:\\Program Files\\Varnell Tan";
+constexpr win::UINT kWebUpdate = 3207;
+constexpr win::UINT kAbout = 3215;
+constexpr win::UINT kHelpTopic = 3217;
+
+std::string Text(win::HMENU menu, win::UINT item) {
+  char text[64] = {};
+  win::GetMenuString(menu, item, text, sizeof text, win::MF_BYCOMMAND);
+  return text;
+}
 
 class GrellSheetTest : public core_testing::CoreTest {
  protected:
@@ -56,6 +70,26 @@ class GrellSheetTest : public core_testing::CoreTest {
     sheet_ = std::make_unique<GrellSheet>(&bag, nullptr);
     ui::SetMainWindow(sheet_.get());
     ASSERT_TRUE(sheet_->Create());
+  }
+
+  // The wizard closed through its close box while a restart is requested and a driver busy,
+  // the box asking for the restart answered, then the application's shut-down.
+  void CloseAnsweringTheRestart(int answer) {
+    Open("Deferred");
+    app_->AttachEngineDriver(KYVEngineDriverPtr(new CreateKYVFileDriver));
+    const KYVEngineDriverPtr driver = app_->GetEngineDriver();
+    app_->restart_requested = true;
+    ui::Responder::Instance().AnswerNextBox("Do you want to restart?", answer);
+    sheet_->PressButton(win::PSBTN_CANCEL);
+    ui::ProcessPendingEvents();
+    EXPECT_TRUE(sheet_->IsEnded());
+    EXPECT_EQ(Shown(), std::vector<std::string>{"box:Do you want to restart?"});
+    EXPECT_EQ(app_->restart_requested, answer == win::IDYES);
+    ui::SetMainWindow(nullptr);
+    sheet_.reset();
+    EXPECT_FALSE(win::PendingShutdownRequest());
+    app_->ExitInstance();
+    EXPECT_EQ(Requests(*driver).back().method, "Cancel");
   }
 
   GrellPage* Active() { return dynamic_cast<GrellPage*>(sheet_->GetActivePage()); }
@@ -144,19 +178,110 @@ TEST_F(GrellSheetTest, EscapeKeepsTheWizardAndLettersReachTheEdit) {
   EXPECT_EQ(ActiveName(), "FileNamePage");
 }
 
-TEST_F(GrellSheetTest, ResetCancelsTheDriverAndStartsAgainOnTheWelcomePage) {
+TEST_F(GrellSheetTest, ResetIsGreyedWhileMigratingAndStartsAgainOnTheWelcomePage) {
   Open("Deferred");
   // The method page starts the Deferred flow with a driver of its own.
   ASSERT_TRUE(app_->GetUICommandManager().Execute("MigrationMethodPage"));
   const KYVEngineDriverPtr before = app_->GetEngineDriver();
   EXPECT_TRUE(before->IsNamed("CreateKYVFileDriver"));
-  sheet_->SendMessage(win::WM_COMMAND, GrellSheet::kResetCommand);
+  EXPECT_EQ(Text(win::GetMenu(sheet_->m_hWnd), kHelpTopic), "&Varnell Tan Pro Help");
+  // Web Update is never offered.
+  EXPECT_FALSE(ui::ChooseMenuItem(sheet_->m_hWnd, kWebUpdate));
+
+  before->GetProperties().Add(ValueProperty("IsMigrating", true, true, true));
+  EXPECT_TRUE(ui::OpenedMenuItemState(sheet_->m_hWnd, GrellSheet::kResetCommand) & win::MF_GRAYED);
+  EXPECT_FALSE(ui::ChooseMenuItem(sheet_->m_hWnd, GrellSheet::kResetCommand));
+  EXPECT_EQ(ActiveName(), "MigrationMethodPage");
+
+  before->GetProperties().Replace(ValueProperty("IsMigrating", false, true, true));
+  ASSERT_TRUE(ui::ChooseMenuItem(sheet_->m_hWnd, GrellSheet::kResetCommand));
   EXPECT_EQ(Requests(*before).back().method, "Cancel");
   EXPECT_NE(app_->GetEngineDriver(), before);
   EXPECT_EQ(ActiveName(), "WelcomePage");
   EXPECT_EQ(bag_properties::GetText(&app_->GetPropertyBag(), "DefaultConfiguration"), "Deferred");
   // The sheet listens to the fresh driver's engine.
   EXPECT_TRUE(sheet_->IsAttached());
+
+  ASSERT_TRUE(ui::ChooseMenuItem(sheet_->m_hWnd, kAbout));
+  // The About box, which bears no caption.
+  EXPECT_EQ(Shown(), std::vector<std::string>{"dialog:"});
+}
+
+TEST_F(GrellSheetTest, AltNAndEnterPressTheEnabledButtonsOfThePage) {
+  Open("Deferred");
+  ui::ProcessPendingEvents();
+  mfc::CWnd* next = Active()->GetDlgItem(GrellPage::kNextButton);
+  ASSERT_TRUE(next);
+  next->EnableWindow(false);
+  ui::PressKey(Active()->m_hWnd, 'N', ui::kAlt);
+  ui::ProcessPendingEvents();
+  EXPECT_EQ(ActiveName(), "WelcomePage");
+  next->EnableWindow(true);
+  ui::PressKey(Active()->m_hWnd, 'N', ui::kAlt);
+  ui::ProcessPendingEvents();
+  EXPECT_EQ(ActiveName(), "MigrationMethodPage");
+  ui::PressKey(Active()->m_hWnd, 'B', ui::kAlt);
+  ui::ProcessPendingEvents();
+  EXPECT_EQ(ActiveName(), "WelcomePage");
+  // Enter clicks the focused button.
+  next = Active()->GetDlgItem(GrellPage::kNextButton);
+  next->SetFocus();
+  ui::PressKey(next->m_hWnd, win::VK_RETURN);
+  ui::ProcessPendingEvents();
+  EXPECT_EQ(ActiveName(), "MigrationMethodPage");
+}
+
+TEST_F(GrellSheetTest, ShiftF1ThenAClickOnAControlPopsUpItsHelp) {
+  Open("Deferred");
+  ASSERT_TRUE(app_->GetUICommandManager().Execute("FileNamePage"));
+  ui::ProcessPendingEvents();
+  mfc::CWnd* edit = Active()->GetDlgItem(3753);
+  ASSERT_TRUE(edit);
+  ui::ForgetWinHelpCalls();
+  // The mouse rests on the page; the click comes while the help mode waits for it.
+  ui::MoveMouse(Active()->m_hWnd, 5, 5);
+  QTimer::singleShot(0, [edit] { ui::ClickAt(edit->m_hWnd, 3, 3); });
+  ui::PressKey(Active()->m_hWnd, win::VK_F1, ui::kShift);
+  ui::ProcessPendingEvents();
+  std::vector<ui::WinHelpCall> calls = ui::WinHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command, win::HELP_CONTEXTPOPUP);
+  EXPECT_EQ(calls[0].data, 3753u);
+  EXPECT_EQ(win::GetCapture(), nullptr);
+
+  // Escape leaves the mode without help; the Help item asks for the page's topic.
+  ui::ForgetWinHelpCalls();
+  QTimer::singleShot(0, [this] { ui::PressKey(Active()->m_hWnd, win::VK_ESCAPE); });
+  ui::PressKey(Active()->m_hWnd, win::VK_F1, ui::kShift);
+  ASSERT_TRUE(ui::ChooseMenuItem(sheet_->m_hWnd, kHelpTopic));
+  calls = ui::WinHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command, win::HELP_CONTEXT);
+  EXPECT_EQ(calls[0].data, 5402u);
+  EXPECT_EQ(ActiveName(), "FileNamePage");
+}
+
+TEST_F(GrellSheetTest, TheEndOfTheWindowsSessionWithdrawsTheRestartAndCloses) {
+  Open("Client");
+  app_->AttachEngineDriver(KYVEngineDriverPtr(new ClientEngineDriver));
+  ASSERT_TRUE(sheet_->IsAttached());
+  app_->restart_requested = true;
+  EXPECT_TRUE(sheet_->SendMessage(win::WM_QUERYENDSESSION));
+  EXPECT_FALSE(app_->restart_requested);
+  EXPECT_FALSE(sheet_->IsAttached());
+  // The migration still runs: its status shows until it finishes, then the wizard closes.
+  const StatusPtr status = app_->GetEngineDriver()->GetStatus();
+  ASSERT_TRUE(status);
+  status->SetFinished(false);
+  LeaveNextProgressDialog();
+  QTimer::singleShot(300, [status] { status->SetFinished(true); });
+  sheet_->SendMessage(win::WM_ENDSESSION, win::TRUE);
+  ui::ProcessPendingEvents();
+  EXPECT_TRUE(status->IsFinished());
+  const std::vector<ui::ShownWindow> shown = ui::Responder::Instance().Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Varnell Tan Pro");
+  EXPECT_TRUE(sheet_->IsEnded());
 }
 
 TEST_F(GrellSheetTest, ALostConnectionIsToldAndResets) {
@@ -185,6 +310,18 @@ TEST_F(GrellSheetTest, ALostConnectionIsToldAndResets) {
     EXPECT_EQ(Shown(), std::vector<std::string>{c.told});
     EXPECT_EQ(ActiveName(), "WelcomePage");
   }
+}
+
+TEST_F(GrellSheetTest, ARestartDeclinedAtTheCloseIsWithdrawn) {
+  CloseAnsweringTheRestart(win::IDNO);
+  EXPECT_FALSE(win::PendingShutdownRequest());
+}
+
+TEST_F(GrellSheetTest, ARestartConfirmedAtTheCloseRebootsTheMachineAfterTheShutDown) {
+  // The machine's user holds the shut-down privilege without having it enabled.
+  // (Last of the suite: the machine keeps the reboot it records.)
+  CloseAnsweringTheRestart(win::IDYES);
+  EXPECT_EQ(win::PendingShutdownRequest(), win::EWX_REBOOT);
 }
 
 }  // namespace
