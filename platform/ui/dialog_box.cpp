@@ -1,8 +1,10 @@
 #include "platform/ui/dialog_box.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/res/resource.h"
+#include "platform/ui/combo_box.h"
 #include "platform/ui/control_site.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_template.h"
@@ -16,9 +18,13 @@
 #include "platform/ui/window_host.h"
 #include "platform/win/display.h"
 #include "platform/win/error.h"
+#include "platform/win/file_name.h"
 
 namespace ui {
 namespace {
+
+// Pixels around the line of a combo box's selection field.
+constexpr int kComboFieldBorder = 8;
 
 // An icon control names its icon by resource id ("#n") in its text.
 void SetTemplateIcon(win::HINSTANCE instance, win::HWND control, const DialogItem& item) {
@@ -87,11 +93,17 @@ win::HWND BuildDialog(win::HINSTANCE instance,
           hwnd, *clsid, item.style,
           win::RECT{left, top, left + px(item.cx, unit_x), top + px(item.cy, unit_y)}, item.id);
     } else {
+      int height = px(item.cy, unit_y);
+      // A drop-down combo box's template height is its dropped list's; the window is as high as
+      // its selection field, a line of the dialog's font inside a border.
+      if (win::NamesEqual(item.class_name, win::WC_COMBOBOX) &&
+          (item.style & win::CBS_TYPEMASK) != win::CBS_SIMPLE)
+        height = std::min(height, static_cast<int>(std::lround(13 * scale)) + kComboFieldBorder);
       control = win::CreateWindowEx(
           item.ex_style, item.class_name.c_str(), ordinal_text ? "" : item.text.c_str(),
           item.style | win::WS_CHILD, px(item.x, unit_x), px(item.y, unit_y), px(item.cx, unit_x),
-          px(item.cy, unit_y), hwnd,
-          reinterpret_cast<win::HMENU>(static_cast<win::UINT_PTR>(item.id)), instance, nullptr);
+          height, hwnd, reinterpret_cast<win::HMENU>(static_cast<win::UINT_PTR>(item.id)), instance,
+          nullptr);
     }
     if (!control) {
       win::DWORD error = win::GetLastError();

@@ -37,7 +37,9 @@ bool MigrationMethodPage::OnInitDialog() {
   GrellPage::OnInitDialog();
   using namespace page_texts;
   SetTitle(*this, 1043);
-  SetDescription(*this, FormatString(1039u, Lower(kRealTime).c_str(), Lower(kDeferred).c_str()));
+  // The page's own kRealTime and kDeferred are the method's values, not its texts.
+  SetDescription(*this, FormatString(1039u, Lower(page_texts::kRealTime).c_str(),
+                                     Lower(page_texts::kDeferred).c_str()));
   prompt_text_.SetWindowText(LoadResourceString(1042).c_str());
   prompt_text_.SetWeight(kTextWeight);
   prompt_text_.SetPointSize(kTextPoints);

@@ -89,6 +89,12 @@ TEST_F(MethodAndTypePagesTest, ClicksStartTheChosenFlow) {
   });
   ASSERT_TRUE(Show("MigrationMethodPage"));
   ExpectFlow(kDeferred);
+  EXPECT_EQ(Text(3757), "Transfer your KYV using a real-time or deferred migration.");
+  // The template's height is the dropped list's: the closed box leaves the radio below free.
+  win::RECT combo{}, deferred{};
+  Item(Method::kRoleCombo)->GetWindowRect(&combo);
+  Item(Method::kDeferredRadio)->GetWindowRect(&deferred);
+  EXPECT_LE(combo.bottom, deferred.top);
 
   Press(Method::kRealTimeRadio);
   EXPECT_TRUE(Checked(Method::kRealTimeRadio));
