@@ -1,11 +1,10 @@
 #include "platform/ui/file_dialog.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/ui/combo_box.h"
-#include "platform/ui/dialog_builder.h"
+#include "platform/ui/edit_dialog.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window_host.h"
@@ -19,32 +18,6 @@ constexpr int kWidth = 460, kHeight = 170, kMargin = 12, kLabelWidth = 90, kButt
               kRowHeight = 23;
 
 thread_local win::DWORD last_error = 0;
-
-// The name typed into each open dialog when Save was pressed.
-std::map<win::HWND, std::string>& ChosenNames() {
-  static auto* names = new std::map<win::HWND, std::string>;
-  return *names;
-}
-
-win::INT_PTR SaveProc(win::HWND dialog, win::UINT message, win::WPARAM wparam, win::LPARAM) {
-  if (message == win::WM_INITDIALOG)
-    return win::TRUE;
-  if (message != win::WM_COMMAND)
-    return win::FALSE;
-  const int id = win::LOWORD(wparam);
-  if (id == win::IDOK) {
-    char name[win::MAX_PATH] = {};
-    win::GetDlgItemText(dialog, win::kFileDialogNameEdit, name, sizeof name);
-    // Without a name the dialog stays.
-    if (!*name)
-      return win::TRUE;
-    ChosenNames()[dialog] = name;
-  } else if (id != win::IDCANCEL) {
-    return win::FALSE;
-  }
-  win::EndDialog(dialog, id);
-  return win::TRUE;
-}
 
 // The descriptions of the filter's pairs.
 std::vector<std::string> FilterDescriptions(const char* filter) {
@@ -99,11 +72,8 @@ win::HWND MakeDialog(const win::OPENFILENAME& ofn, const std::string& folder) {
   win::SendMessage(types, win::CB_SETCURSEL, ofn.nFilterIndex ? ofn.nFilterIndex - 1 : 0, 0);
   child("Button", "Cancel", win::WS_TABSTOP | win::BS_PUSHBUTTON, button_left, type_top,
         kButtonWidth, kRowHeight, win::IDCANCEL);
-  WindowState* state = FindWindowState(dialog);
-  state->owner = ofn.hwndOwner;
-  state->default_id = win::IDOK;
-  state->dialog_proc = SaveProc;
-  win::SetFocus(win::GetDlgItem(dialog, win::kFileDialogNameEdit));
+  // Without a name the dialog stays.
+  MakeEditDialog(dialog, ofn.hwndOwner, {win::kFileDialogNameEdit, {}, true});
   return dialog;
 }
 
@@ -150,9 +120,7 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
     HWND dialog = ui::MakeDialog(*ofn, folder);
     if (!dialog)
       return;
-    answer = ui::RunDialogModally(dialog, ofn->hwndOwner);
-    name = ui::ChosenNames()[dialog];
-    ui::ChosenNames().erase(dialog);
+    answer = ui::RunEditDialog(dialog, ofn->hwndOwner, &name);
   });
   if (answer != IDOK)
     return FALSE;

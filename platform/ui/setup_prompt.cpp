@@ -1,10 +1,9 @@
 #include "platform/ui/setup_prompt.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialog_builder.h"
+#include "platform/ui/edit_dialog.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window_host.h"
@@ -19,29 +18,6 @@ namespace {
 constexpr int kTextControl = 1001;
 constexpr int kLabelControl = 1002;
 constexpr int kWidth = 420, kHeight = 190, kMargin = 12, kButtonWidth = 75, kButtonHeight = 23;
-
-// The folder typed into each open prompt when OK was pressed.
-std::map<win::HWND, std::string>& ChosenFolders() {
-  static auto* folders = new std::map<win::HWND, std::string>;
-  return *folders;
-}
-
-win::INT_PTR PromptProc(win::HWND prompt, win::UINT message, win::WPARAM wparam, win::LPARAM) {
-  if (message == win::WM_INITDIALOG)
-    return win::TRUE;
-  if (message != win::WM_COMMAND)
-    return win::FALSE;
-  const int id = win::LOWORD(wparam);
-  if (id == win::IDOK) {
-    char folder[win::MAX_PATH] = {};
-    win::GetDlgItemText(prompt, win::kFilesNeededPathControl, folder, sizeof folder);
-    ChosenFolders()[prompt] = folder;
-  } else if (id != win::IDCANCEL && id != win::kFilesNeededSkipButton) {
-    return win::FALSE;
-  }
-  win::EndDialog(prompt, id);
-  return win::TRUE;
-}
 
 win::HWND MakePrompt(win::HWND owner,
                      const std::string& caption,
@@ -81,11 +57,8 @@ win::HWND MakePrompt(win::HWND owner,
           kWidth - kMargin - kButtonWidth, top, kButtonWidth, kButtonHeight, button.id);
     top += kButtonHeight + 6;
   }
-  WindowState* state = FindWindowState(prompt);
-  state->owner = owner;
-  state->default_id = win::IDOK;
-  state->dialog_proc = PromptProc;
-  win::SetFocus(win::GetDlgItem(prompt, win::kFilesNeededPathControl));
+  MakeEditDialog(prompt, owner,
+                 {win::kFilesNeededPathControl, {win::kFilesNeededSkipButton}, false});
   return prompt;
 }
 
@@ -126,9 +99,7 @@ UINT SetupPromptForDisk(HWND owner,
                                    (style & IDF_NOSKIP) == 0);
       if (!prompt)
         return;
-      answer = ui::RunDialogModally(prompt, owner);
-      folder = ui::ChosenFolders()[prompt];
-      ui::ChosenFolders().erase(prompt);
+      answer = ui::RunEditDialog(prompt, owner, &folder);
     });
     if (answer == kFilesNeededSkipButton)
       return DPROMPT_SKIPFILE;

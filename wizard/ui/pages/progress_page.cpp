@@ -3,7 +3,6 @@
 #include "engine/network/network_command.h"
 #include "engine/network/periodic_notifier.h"
 #include "platform/com/unknown.h"
-#include "shared/errors/system_error.h"
 #include "shared/ui/quor_message_box.h"
 #include "shared/ui/resource_helpers.h"
 #include "wizard/app/grell_sheet.h"
@@ -15,9 +14,11 @@
 #include "wizard/driver/transfer_status_event_handler.h"
 #include "wizard/ui/grell_erase.h"
 #include "wizard/ui/migration_status_info.h"
-#include "wizard/ui/pages/page_texts.h"
+#include "wizard/ui/pages/page_support.h"
 
 namespace {
+
+using page_support::CurrentDriver;
 
 constexpr win::UINT kStepNames[4] = {1044, 1045, 1046, 1047};
 constexpr double kStepPercent[4] = {25, 50, 75, 100};
@@ -34,11 +35,6 @@ constexpr int kCancelDialogInterval = 250;
 constexpr win::UINT kLastFrame = 0xFFFF;
 constexpr win::UINT kForever = static_cast<win::UINT>(-1);
 constexpr char kSummaryPage[] = "MigrationEventsPage";
-
-KYVEngineDriverPtr CurrentDriver() {
-  CGrellApp* app = CGrellApp::GetApp();
-  return app ? app->GetEngineDriver() : KYVEngineDriverPtr();
-}
 
 void ShowSummary() {
   if (CGrellApp* app = CGrellApp::GetApp())
@@ -70,7 +66,7 @@ void ProgressPage::DoDataExchange(mfc::CDataExchange* exchange) {
 bool ProgressPage::OnInitDialog() {
   GrellPage::OnInitDialog();
   transfer_events_ = std::make_unique<TransferStatusEventHandler>(m_hWnd);
-  using namespace page_texts;
+  using namespace page_support;
   SetTitle(*this, 1064);
   SetDescription(*this, FormatString(1059u, LoadResourceString(kAppName).c_str()));
   status_text_.SetPathEllipsis(true);
@@ -106,9 +102,9 @@ std::string ProgressPage::GetAnimationPath() const {
 bool ProgressPage::OnSetActive() {
   if (!GrellPage::OnSetActive())
     return false;
-  page_texts::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
-  page_texts::EnableButton(*this, kNextButton, false);
-  page_texts::EnableButton(*this, kBackButton, false);
+  page_support::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
+  page_support::EnableButton(*this, kNextButton, false);
+  page_support::EnableButton(*this, kBackButton, false);
   SetFinishButtonMode(kCancel);
   animation_.Play(0, kLastFrame, kForever);
   CGrellApp* app = CGrellApp::GetApp();
@@ -123,7 +119,7 @@ bool ProgressPage::OnSetActive() {
       sheet->PostMessage(win::WM_CLOSE);
     return true;
   }
-  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kMigrating);
+  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kMigrating);
   const KYVEngineDriverPtr driver = app->GetEngineDriver();
   if (!driver)
     return true;
@@ -147,17 +143,8 @@ bool ProgressPage::StartMigrating() {
   const KYVEngineDriverPtr driver = CurrentDriver();
   driver->WaitUntilIdle();
   const KYVEngineRequestPackagePtr request(new StartMigratingRequest(false));
-  const bool sent = driver->Send(request);
-  if (sent && request->IsReplyComplete() && !driver->HasError())
-    return true;
   // A refused start would leave the page polling a status that never finishes.
-  win::DWORD code = status_ ? status_->GetErrorCode() : 0;
-  if (!code)
-    if (const ValueProperty* error = driver->GetProperties().Find("Error"))
-      code = static_cast<win::DWORD>(error->GetInteger());
-  QuorMessageBox(FormatString(kStartFailed, SystemError(code).Message().c_str()),
-                 win::MB_ICONWARNING);
-  return false;
+  return page_support::CheckAnswer(driver, request, driver->Send(request), kStartFailed);
 }
 
 bool ProgressPage::OnKillActive() {
@@ -211,7 +198,7 @@ void ProgressPage::Finish(bool aborted) {
   StopPolling();
   UnadviseEvents();
   animation_.Stop();
-  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, aborted ? kAborted : kComplete);
+  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, aborted ? kAborted : kComplete);
   ShowSummary();
 }
 
@@ -254,14 +241,14 @@ bool ProgressPage::CanCancel() {
       QuorMessageBox(kAskStop, win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2)
               .GetAnswer() != win::IDYES)
     return false;
-  page_texts::EnableButton(*this, kFinishButton, false);
+  page_support::EnableButton(*this, kFinishButton, false);
   if (status_)
     status_->SetCancelled(true);
   StopPolling();
   UnadviseEvents();
   animation_.Stop();
   status_text_.SetText(std::string());
-  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kCancelling);
+  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kCancelling);
   return true;
 }
 
@@ -271,7 +258,7 @@ void ProgressPage::OnCancel() {
   BusyScope busy(this);
   if (!status_->IsFinished())
     ProgressBarTaskDlg(status_, kCancelDialogInterval, false, false, false).DoModal();
-  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kAborted);
+  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kAborted);
 }
 
 void ProgressPage::OnCancelButton() {

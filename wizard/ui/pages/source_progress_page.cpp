@@ -2,7 +2,6 @@
 
 #include "platform/ui/app.h"
 #include "shared/crypto/encrypted_data.h"
-#include "shared/errors/system_error.h"
 #include "shared/ui/quor_message_box.h"
 #include "shared/ui/resource_helpers.h"
 #include "wizard/app/grell_sheet.h"
@@ -13,9 +12,11 @@
 #include "wizard/driver/kyv_engine_wrapper.h"
 #include "wizard/driver/requests/connection_requests.h"
 #include "wizard/ui/migration_status_info.h"
-#include "wizard/ui/pages/page_texts.h"
+#include "wizard/ui/pages/page_support.h"
 
 namespace {
+
+using page_support::CurrentDriver;
 
 constexpr win::UINT kWaitingDescription = 1077;
 constexpr win::UINT kWaitingText = 1078;
@@ -30,13 +31,8 @@ constexpr win::UINT kConnectedRow = 1108;
 constexpr win::UINT kAbortedRow = 1110;
 constexpr win::UINT kServerFailed = 1139;
 
-KYVEngineDriverPtr CurrentDriver() {
-  CGrellApp* app = CGrellApp::GetApp();
-  return app ? app->GetEngineDriver() : KYVEngineDriverPtr();
-}
-
 std::string AppDescription(win::UINT id) {
-  return FormatString(id, LoadResourceString(page_texts::kAppName).c_str());
+  return FormatString(id, LoadResourceString(page_support::kAppName).c_str());
 }
 
 }  // namespace
@@ -59,7 +55,7 @@ void SourceProgressPage::DoDataExchange(mfc::CDataExchange* exchange) {
 
 bool SourceProgressPage::OnInitDialog() {
   GrellPage::OnInitDialog();
-  using namespace page_texts;
+  using namespace page_support;
   SetTitle(*this, kTitle);
   SetDescription(*this, AppDescription(kWaitingDescription));
   hint_text_.SetWindowText(LoadResourceString(kStopWaitingHint).c_str());
@@ -78,17 +74,17 @@ bool SourceProgressPage::OnSetActive() {
   // This page listens to the engine's connection itself.
   if (GrellSheet* sheet = GetSheet())
     sheet->KYVConnectionNotifier::Detach();
-  page_texts::SetStatusText(MigrationStatusInfo::kTypeValue, page_texts::kNotApplicable);
-  page_texts::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
-  page_texts::EnableButton(*this, kNextButton, false);
-  page_texts::EnableButton(*this, kBackButton, false);
+  page_support::SetStatusText(MigrationStatusInfo::kTypeValue, page_support::kNotApplicable);
+  page_support::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
+  page_support::EnableButton(*this, kNextButton, false);
+  page_support::EnableButton(*this, kBackButton, false);
   SetFinishButtonMode(kCancel);
   const KYVEngineDriverPtr driver = CurrentDriver();
   if (!driver)
     return true;
   if (!StartServer()) {
     // Nothing will connect: the page stays with Cancel.
-    page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kAbortedRow);
+    page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kAbortedRow);
     return true;
   }
   AnswerSearches();
@@ -105,16 +101,8 @@ bool SourceProgressPage::StartServer() {
   const EncryptedString& password = GrellOptionsManager::GetInstance().GetPassword();
   if (password.IsValid())
     start->SetPassword(password);
-  if (driver->Send(request) && request->IsReplyComplete() && !driver->HasError())
-    return true;
   // A server that did not start (its port in use, say) would leave the page waiting for ever.
-  win::DWORD code = driver->GetStatus() ? driver->GetStatus()->GetErrorCode() : 0;
-  if (!code)
-    if (const ValueProperty* error = driver->GetProperties().Find("Error"))
-      code = static_cast<win::DWORD>(error->GetInteger());
-  QuorMessageBox(FormatString(kServerFailed, SystemError(code).Message().c_str()),
-                 win::MB_ICONWARNING);
-  return false;
+  return page_support::CheckAnswer(driver, request, driver->Send(request), kServerFailed);
 }
 
 void SourceProgressPage::AnswerSearches() {
@@ -133,9 +121,9 @@ void SourceProgressPage::OnConnected(bool connected) {
 
 void SourceProgressPage::ShowConnection(bool connected) {
   connected_ = connected;
-  using page_texts::SetStatusText;
+  using page_support::SetStatusText;
   if (!connected) {
-    page_texts::SetDescription(*this, AppDescription(kWaitingDescription));
+    page_support::SetDescription(*this, AppDescription(kWaitingDescription));
     hint_text_.SetText(LoadResourceString(kStopWaitingHint));
     connection_text_.SetText(LoadResourceString(kWaitingText));
     SetStatusText(MigrationStatusInfo::kProgressValue, kWaitingRow);
@@ -152,7 +140,7 @@ void SourceProgressPage::ShowConnection(bool connected) {
     }
   }
   connection_text_.SetText(FormatString(kConnectedTo, name.c_str(), address.c_str()));
-  page_texts::SetDescription(*this, AppDescription(kConnectedDescription));
+  page_support::SetDescription(*this, AppDescription(kConnectedDescription));
   hint_text_.SetText(LoadResourceString(kDisconnectHint));
   SetStatusText(MigrationStatusInfo::kProgressValue, kConnectedRow);
   CancelSearch();

@@ -3,11 +3,13 @@
 #ifndef WIZARD_UI_PAGES_TESTS_PAGES_FIXTURE_H_
 #define WIZARD_UI_PAGES_TESTS_PAGES_FIXTURE_H_
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/app.h"
@@ -84,6 +86,15 @@ class PagesTest : public core_testing::CoreTest {
   std::string Row(int row) {
     GrellStatic* control = sheet_->GetStatusInfo()->GetRowControl(row);
     return control ? control->GetText() : std::string("(no row)");
+  }
+  // Runs the UI thread's queue until `done` holds or ten seconds passed.
+  static bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      ui::ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
   }
   std::string Property(const std::string& name) {
     return bag_properties::GetText(&app_->GetPropertyBag(), name);

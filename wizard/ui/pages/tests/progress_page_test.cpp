@@ -3,10 +3,8 @@
 // and a refused start is told instead of polling for ever.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "platform/ui/animate_ctrl.h"
 #include "wizard/driver/kyv_engine_driver.h"
@@ -46,15 +44,6 @@ class ProgressPageTest : public pages_testing::PagesTest {
     return reached;
   }
   void Poll() { page_->SendMessage(ProgressPage::kPollMessage); }
-  // Runs the UI thread's queue until `done` holds or ten seconds passed.
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      ui::ProcessPendingEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-  }
 
   ProgressPage* page_ = nullptr;
 };

@@ -3,7 +3,6 @@
 // server that did not start told instead of waiting.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -42,14 +41,6 @@ class SourceProgressPageTest : public pages_testing::PagesTest {
       if (request.method == method)
         found.push_back(request);
     return found;
-  }
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      ui::ProcessPendingEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
   }
 
   SourceProgressPage* page_ = nullptr;

@@ -1,13 +1,16 @@
-#include "wizard/ui/pages/page_texts.h"
+#include "wizard/ui/pages/page_support.h"
 
 #include <algorithm>
 
+#include "shared/errors/system_error.h"
+#include "shared/ui/quor_message_box.h"
 #include "shared/ui/resource_helpers.h"
 #include "wizard/app/grell_page.h"
 #include "wizard/app/grell_sheet.h"
+#include "wizard/core/grell_app.h"
 #include "wizard/ui/migration_status_info.h"
 
-namespace page_texts {
+namespace page_support {
 namespace {
 
 constexpr int kTitleText = 3789;
@@ -46,4 +49,23 @@ void EnableButton(GrellPage& page, int id, bool enable) {
     button->EnableWindow(enable);
 }
 
-}  // namespace page_texts
+KYVEngineDriverPtr CurrentDriver() {
+  CGrellApp* app = CGrellApp::GetApp();
+  return app ? app->GetEngineDriver() : KYVEngineDriverPtr();
+}
+
+bool CheckAnswer(const KYVEngineDriverPtr& driver,
+                 const KYVEngineRequestPackagePtr& request,
+                 bool sent,
+                 win::UINT failure) {
+  if (sent && request->IsReplyComplete() && !driver->HasError())
+    return true;
+  win::DWORD code = driver->GetStatus() ? driver->GetStatus()->GetErrorCode() : 0;
+  if (!code)
+    if (const ValueProperty* error = driver->GetProperties().Find("Error"))
+      code = static_cast<win::DWORD>(error->GetInteger());
+  QuorMessageBox(FormatString(failure, SystemError(code).Message().c_str()), win::MB_ICONWARNING);
+  return false;
+}
+
+}  // namespace page_support

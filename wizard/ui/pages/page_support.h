@@ -1,17 +1,17 @@
 // What the wizard's pages share: texts of the resource library (lower-cased where a page names
-// a choice inside a sentence), the page's title and description, and the status display beside
-// the pages.
-#ifndef WIZARD_UI_PAGES_PAGE_TEXTS_H_
-#define WIZARD_UI_PAGES_PAGE_TEXTS_H_
+// a choice inside a sentence), the page's title and description, the status display beside the
+// pages, and the application's current driver.
+#ifndef WIZARD_UI_PAGES_PAGE_SUPPORT_H_
+#define WIZARD_UI_PAGES_PAGE_SUPPORT_H_
 
 #include <string>
 
 #include "platform/win/types.h"
+#include "wizard/driver/kyv_engine_driver.h"
 
-class CGrellApp;
 class GrellPage;
 
-namespace page_texts {
+namespace page_support {
 
 // The product name, string 8000.
 inline constexpr win::UINT kAppName = 8000;
@@ -34,6 +34,15 @@ void MarkStatusRow(int row);
 // Enables or disables one of the page's own buttons.
 void EnableButton(GrellPage& page, int id, bool enable);
 
-}  // namespace page_texts
+// The application's current driver; none without an application.
+KYVEngineDriverPtr CurrentDriver();
+// Whether the request the driver just sent was answered without an error; otherwise shows
+// string `failure` (a warning) with the system's text of the engine's error for its %s.
+bool CheckAnswer(const KYVEngineDriverPtr& driver,
+                 const KYVEngineRequestPackagePtr& request,
+                 bool sent,
+                 win::UINT failure);
 
-#endif  // WIZARD_UI_PAGES_PAGE_TEXTS_H_
+}  // namespace page_support
+
+#endif  // WIZARD_UI_PAGES_PAGE_SUPPORT_H_
