@@ -134,6 +134,20 @@ TEST_F(ProgressPageTest, ARefusedStartIsToldAndEndsOnAborted) {
   EXPECT_EQ(Row(Row::kProgressValue), "- Aborted");
 }
 
+TEST_F(ProgressPageTest, TasksThatFailCloseTheWizardWithoutStarting) {
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  ASSERT_TRUE(Show("MigrationMethodPage"));
+  // Without a file name the flow's first task fails (the runner tells nothing of it).
+  app_->GetPropertyBag().RemoveByName("KYVFileName");
+  LeaveNextProgressDialog();
+  ShowProgress();
+  EXPECT_TRUE(PumpUntil([&] { return sheet_->IsEnded(); }));
+  for (const Received& request : Requests(*app_->GetEngineDriver()))
+    EXPECT_NE(request.method, "StartMigrating");
+}
+
 TEST_F(ProgressPageTest, WithoutItsClipThePageStillRuns) {
   std::filesystem::remove_all(Host(pages_testing::kProgramFolder) / "Graphics");
   Open([](ValuePropertyManager& bag) {
