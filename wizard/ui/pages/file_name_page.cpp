@@ -15,7 +15,7 @@
 #include "wizard/core/bag_properties.h"
 #include "wizard/core/grell_app.h"
 #include "wizard/core/tasks/kyv_file_tasks.h"
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ void FileNamePage::DoDataExchange(mfc::CDataExchange* exchange) {
 
 bool FileNamePage::OnInitDialog() {
   GrellPage::OnInitDialog();
-  using namespace page_support;
+  using namespace page_texts;
   SetTitle(*this, 1031);
   const std::string app = LoadResourceString(kAppName);
   SetDescription(*this, FormatString(1028u, Lower(kDeferred).c_str(), app.c_str()));

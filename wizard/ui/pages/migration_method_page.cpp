@@ -8,7 +8,7 @@
 #include "wizard/core/grell_migration_setup.h"
 #include "wizard/ui/grell_erase.h"
 #include "wizard/ui/migration_status_info.h"
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 namespace {
 
@@ -35,16 +35,16 @@ void MigrationMethodPage::DoDataExchange(mfc::CDataExchange* exchange) {
 
 bool MigrationMethodPage::OnInitDialog() {
   GrellPage::OnInitDialog();
-  using namespace page_support;
+  using namespace page_texts;
   SetTitle(*this, 1043);
   // The page's own kRealTime and kDeferred are the method's values, not its texts.
-  SetDescription(*this, FormatString(1039u, Lower(page_support::kRealTime).c_str(),
-                                     Lower(page_support::kDeferred).c_str()));
+  SetDescription(*this, FormatString(1039u, Lower(page_texts::kRealTime).c_str(),
+                                     Lower(page_texts::kDeferred).c_str()));
   prompt_text_.SetWindowText(LoadResourceString(1042).c_str());
   prompt_text_.SetWeight(kTextWeight);
   prompt_text_.SetPointSize(kTextPoints);
-  real_time_radio_.SetWindowText(LoadResourceString(page_support::kRealTime).c_str());
-  deferred_radio_.SetWindowText(LoadResourceString(page_support::kDeferred).c_str());
+  real_time_radio_.SetWindowText(LoadResourceString(page_texts::kRealTime).c_str());
+  deferred_radio_.SetWindowText(LoadResourceString(page_texts::kDeferred).c_str());
   real_time_radio_.SetCheck(win::BST_CHECKED);
   role_combo_.AddString(LoadResourceString(kSourceSystem).c_str());
   role_combo_.AddString(LoadResourceString(kDestinationSystem).c_str());
@@ -74,7 +74,7 @@ bool MigrationMethodPage::OnSetActive() {
     }
   }
   UpdateData(false);
-  page_support::MarkStatusRow(MigrationStatusInfo::kMethodLabel);
+  page_texts::MarkStatusRow(MigrationStatusInfo::kMethodLabel);
   return true;
 }
 
@@ -98,11 +98,11 @@ void MigrationMethodPage::Start(Flow flow) {
       setup.SetUpDeferred();
       break;
   }
-  using page_support::SetStatusText;
+  using page_texts::SetStatusText;
   SetStatusText(MigrationStatusInfo::kMethodValue,
-                flow == Flow::kDeferred ? page_support::kDeferred : page_support::kRealTime);
+                flow == Flow::kDeferred ? page_texts::kDeferred : page_texts::kRealTime);
   SetStatusText(MigrationStatusInfo::kTypeValue,
-                flow == Flow::kSource ? page_support::kNotApplicable : page_support::kTypical);
+                flow == Flow::kSource ? page_texts::kNotApplicable : page_texts::kTypical);
 }
 
 bool MigrationMethodPage::OnCommand(win::WPARAM wparam, win::LPARAM lparam) {

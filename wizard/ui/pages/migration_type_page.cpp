@@ -6,7 +6,7 @@
 #include "wizard/core/grell_app.h"
 #include "wizard/ui/grell_erase.h"
 #include "wizard/ui/migration_status_info.h"
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 namespace {
 
@@ -29,13 +29,13 @@ void MigrationTypePage::DoDataExchange(mfc::CDataExchange* exchange) {
 
 bool MigrationTypePage::OnInitDialog() {
   GrellPage::OnInitDialog();
-  using namespace page_support;
-  const std::string typical = Lower(page_support::kTypical), custom = Lower(page_support::kCustom);
+  using namespace page_texts;
+  const std::string typical = Lower(page_texts::kTypical), custom = Lower(page_texts::kCustom);
   SetTitle(*this, 1052);
   SetDescription(*this, FormatString(1048u, typical.c_str(), custom.c_str()));
   prompt_text_.SetWindowText(FormatString(1051u, typical.c_str(), custom.c_str()).c_str());
-  win::SetDlgItemText(m_hWnd, kTypicalRadio, LoadResourceString(page_support::kTypical).c_str());
-  win::SetDlgItemText(m_hWnd, kCustomRadio, LoadResourceString(page_support::kCustom).c_str());
+  win::SetDlgItemText(m_hWnd, kTypicalRadio, LoadResourceString(page_texts::kTypical).c_str());
+  win::SetDlgItemText(m_hWnd, kCustomRadio, LoadResourceString(page_texts::kCustom).c_str());
   picture_.SetBitmap(kPictureBitmap, GrellErase::Instance().GetPalette());
   OnTypeClicked();
   return true;
@@ -44,15 +44,15 @@ bool MigrationTypePage::OnInitDialog() {
 bool MigrationTypePage::OnSetActive() {
   if (CGrellApp* app = CGrellApp::GetApp())
     app->GetPropertyBag().RemoveByName(kCustomMigration);
-  page_support::MarkStatusRow(MigrationStatusInfo::kTypeLabel);
+  page_texts::MarkStatusRow(MigrationStatusInfo::kTypeLabel);
   return GrellPage::OnSetActive();
 }
 
 void MigrationTypePage::OnTypeClicked() {
   UpdateData(true);
-  page_support::EnableButton(*this, kNextButton, type_ == kCustom);
-  page_support::SetStatusText(MigrationStatusInfo::kTypeValue,
-                              type_ == kCustom ? page_support::kCustom : page_support::kTypical);
+  page_texts::EnableButton(*this, kNextButton, type_ == kCustom);
+  page_texts::SetStatusText(MigrationStatusInfo::kTypeValue,
+                            type_ == kCustom ? page_texts::kCustom : page_texts::kTypical);
 }
 
 void MigrationTypePage::GoNext() {

@@ -14,11 +14,11 @@
 #include "wizard/driver/transfer_status_event_handler.h"
 #include "wizard/ui/grell_erase.h"
 #include "wizard/ui/migration_status_info.h"
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 namespace {
 
-using page_support::CurrentDriver;
+using page_texts::CurrentDriver;
 
 constexpr win::UINT kStepNames[4] = {1044, 1045, 1046, 1047};
 constexpr double kStepPercent[4] = {25, 50, 75, 100};
@@ -66,7 +66,7 @@ void ProgressPage::DoDataExchange(mfc::CDataExchange* exchange) {
 bool ProgressPage::OnInitDialog() {
   GrellPage::OnInitDialog();
   transfer_events_ = std::make_unique<TransferStatusEventHandler>(m_hWnd);
-  using namespace page_support;
+  using namespace page_texts;
   SetTitle(*this, 1064);
   SetDescription(*this, FormatString(1059u, LoadResourceString(kAppName).c_str()));
   status_text_.SetPathEllipsis(true);
@@ -102,9 +102,9 @@ std::string ProgressPage::GetAnimationPath() const {
 bool ProgressPage::OnSetActive() {
   if (!GrellPage::OnSetActive())
     return false;
-  page_support::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
-  page_support::EnableButton(*this, kNextButton, false);
-  page_support::EnableButton(*this, kBackButton, false);
+  page_texts::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
+  page_texts::EnableButton(*this, kNextButton, false);
+  page_texts::EnableButton(*this, kBackButton, false);
   SetFinishButtonMode(kCancel);
   animation_.Play(0, kLastFrame, kForever);
   CGrellApp* app = CGrellApp::GetApp();
@@ -119,7 +119,7 @@ bool ProgressPage::OnSetActive() {
       sheet->PostMessage(win::WM_CLOSE);
     return true;
   }
-  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kMigrating);
+  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kMigrating);
   const KYVEngineDriverPtr driver = app->GetEngineDriver();
   if (!driver)
     return true;
@@ -144,7 +144,7 @@ bool ProgressPage::StartMigrating() {
   driver->WaitUntilIdle();
   const KYVEngineRequestPackagePtr request(new StartMigratingRequest(false));
   // A refused start would leave the page polling a status that never finishes.
-  return page_support::CheckAnswer(driver, request, driver->Send(request), kStartFailed);
+  return page_texts::CheckAnswer(driver, request, driver->Send(request), kStartFailed);
 }
 
 bool ProgressPage::OnKillActive() {
@@ -198,7 +198,7 @@ void ProgressPage::Finish(bool aborted) {
   StopPolling();
   UnadviseEvents();
   animation_.Stop();
-  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, aborted ? kAborted : kComplete);
+  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, aborted ? kAborted : kComplete);
   ShowSummary();
 }
 
@@ -241,14 +241,14 @@ bool ProgressPage::CanCancel() {
       QuorMessageBox(kAskStop, win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2)
               .GetAnswer() != win::IDYES)
     return false;
-  page_support::EnableButton(*this, kFinishButton, false);
+  page_texts::EnableButton(*this, kFinishButton, false);
   if (status_)
     status_->SetCancelled(true);
   StopPolling();
   UnadviseEvents();
   animation_.Stop();
   status_text_.SetText(std::string());
-  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kCancelling);
+  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kCancelling);
   return true;
 }
 
@@ -258,7 +258,7 @@ void ProgressPage::OnCancel() {
   BusyScope busy(this);
   if (!status_->IsFinished())
     ProgressBarTaskDlg(status_, kCancelDialogInterval, false, false, false).DoModal();
-  page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kAborted);
+  page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kAborted);
 }
 
 void ProgressPage::OnCancelButton() {

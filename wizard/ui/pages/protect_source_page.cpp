@@ -7,7 +7,7 @@
 #include "shared/ui/resource_helpers.h"
 #include "wizard/core/grell_options_manager.h"
 #include "wizard/ui/migration_status_info.h"
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void ProtectSourcePage::DoDataExchange(mfc::CDataExchange* exchange) {
 
 bool ProtectSourcePage::OnInitDialog() {
   GrellPage::OnInitDialog();
-  using namespace page_support;
+  using namespace page_texts;
   SetTitle(*this, 1069);
   SetDescription(*this, LoadResourceString(1065));
   instruction_text_.SetWindowText(LoadResourceString(1068).c_str());
@@ -54,9 +54,9 @@ bool ProtectSourcePage::OnInitDialog() {
 }
 
 bool ProtectSourcePage::OnSetActive() {
-  page_support::SetStatusText(MigrationStatusInfo::kTypeValue, page_support::kNotApplicable);
+  page_texts::SetStatusText(MigrationStatusInfo::kTypeValue, page_texts::kNotApplicable);
   // The page is left through Finish or Set only.
-  page_support::EnableButton(*this, kNextButton, false);
+  page_texts::EnableButton(*this, kNextButton, false);
   password_.clear();
   confirmation_.clear();
   UpdateData(false);

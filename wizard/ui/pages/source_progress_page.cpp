@@ -12,11 +12,11 @@
 #include "wizard/driver/kyv_engine_wrapper.h"
 #include "wizard/driver/requests/connection_requests.h"
 #include "wizard/ui/migration_status_info.h"
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 namespace {
 
-using page_support::CurrentDriver;
+using page_texts::CurrentDriver;
 
 constexpr win::UINT kWaitingDescription = 1077;
 constexpr win::UINT kWaitingText = 1078;
@@ -32,7 +32,7 @@ constexpr win::UINT kAbortedRow = 1110;
 constexpr win::UINT kServerFailed = 1139;
 
 std::string AppDescription(win::UINT id) {
-  return FormatString(id, LoadResourceString(page_support::kAppName).c_str());
+  return FormatString(id, LoadResourceString(page_texts::kAppName).c_str());
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void SourceProgressPage::DoDataExchange(mfc::CDataExchange* exchange) {
 
 bool SourceProgressPage::OnInitDialog() {
   GrellPage::OnInitDialog();
-  using namespace page_support;
+  using namespace page_texts;
   SetTitle(*this, kTitle);
   SetDescription(*this, AppDescription(kWaitingDescription));
   hint_text_.SetWindowText(LoadResourceString(kStopWaitingHint).c_str());
@@ -74,17 +74,17 @@ bool SourceProgressPage::OnSetActive() {
   // This page listens to the engine's connection itself.
   if (GrellSheet* sheet = GetSheet())
     sheet->KYVConnectionNotifier::Detach();
-  page_support::SetStatusText(MigrationStatusInfo::kTypeValue, page_support::kNotApplicable);
-  page_support::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
-  page_support::EnableButton(*this, kNextButton, false);
-  page_support::EnableButton(*this, kBackButton, false);
+  page_texts::SetStatusText(MigrationStatusInfo::kTypeValue, page_texts::kNotApplicable);
+  page_texts::MarkStatusRow(MigrationStatusInfo::kProgressLabel);
+  page_texts::EnableButton(*this, kNextButton, false);
+  page_texts::EnableButton(*this, kBackButton, false);
   SetFinishButtonMode(kCancel);
   const KYVEngineDriverPtr driver = CurrentDriver();
   if (!driver)
     return true;
   if (!StartServer()) {
     // Nothing will connect: the page stays with Cancel.
-    page_support::SetStatusText(MigrationStatusInfo::kProgressValue, kAbortedRow);
+    page_texts::SetStatusText(MigrationStatusInfo::kProgressValue, kAbortedRow);
     return true;
   }
   AnswerSearches();
@@ -102,7 +102,7 @@ bool SourceProgressPage::StartServer() {
   if (password.IsValid())
     start->SetPassword(password);
   // A server that did not start (its port in use, say) would leave the page waiting for ever.
-  return page_support::CheckAnswer(driver, request, driver->Send(request), kServerFailed);
+  return page_texts::CheckAnswer(driver, request, driver->Send(request), kServerFailed);
 }
 
 void SourceProgressPage::AnswerSearches() {
@@ -121,9 +121,9 @@ void SourceProgressPage::OnConnected(bool connected) {
 
 void SourceProgressPage::ShowConnection(bool connected) {
   connected_ = connected;
-  using page_support::SetStatusText;
+  using page_texts::SetStatusText;
   if (!connected) {
-    page_support::SetDescription(*this, AppDescription(kWaitingDescription));
+    page_texts::SetDescription(*this, AppDescription(kWaitingDescription));
     hint_text_.SetText(LoadResourceString(kStopWaitingHint));
     connection_text_.SetText(LoadResourceString(kWaitingText));
     SetStatusText(MigrationStatusInfo::kProgressValue, kWaitingRow);
@@ -140,7 +140,7 @@ void SourceProgressPage::ShowConnection(bool connected) {
     }
   }
   connection_text_.SetText(FormatString(kConnectedTo, name.c_str(), address.c_str()));
-  page_support::SetDescription(*this, AppDescription(kConnectedDescription));
+  page_texts::SetDescription(*this, AppDescription(kConnectedDescription));
   hint_text_.SetText(LoadResourceString(kDisconnectHint));
   SetStatusText(MigrationStatusInfo::kProgressValue, kConnectedRow);
   CancelSearch();

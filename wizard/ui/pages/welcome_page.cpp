@@ -3,7 +3,7 @@
 #include "platform/ui/dc.h"
 #include "shared/ui/resource_helpers.h"
 #include "wizard/ui/grell_erase.h"
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void WelcomePage::DoDataExchange(mfc::CDataExchange* exchange) {
 
 bool WelcomePage::OnInitDialog() {
   GrellPage::OnInitDialog();
-  using namespace page_support;
+  using namespace page_texts;
   const std::string app = LoadResourceString(kAppName);
   SetTitle(*this, kAppName);
   SetDescription(*this, FormatString(1082u, app.c_str()));
@@ -52,7 +52,7 @@ bool WelcomePage::OnInitDialog() {
 bool WelcomePage::OnSetActive() {
   if (!GrellPage::OnSetActive())
     return false;
-  page_support::EnableButton(*this, kBackButton, false);
+  page_texts::EnableButton(*this, kBackButton, false);
   return true;
 }
 

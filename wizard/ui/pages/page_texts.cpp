@@ -1,4 +1,4 @@
-#include "wizard/ui/pages/page_support.h"
+#include "wizard/ui/pages/page_texts.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include "wizard/core/grell_app.h"
 #include "wizard/ui/migration_status_info.h"
 
-namespace page_support {
+namespace page_texts {
 namespace {
 
 constexpr int kTitleText = 3789;
@@ -68,4 +68,4 @@ bool CheckAnswer(const KYVEngineDriverPtr& driver,
   return false;
 }
 
-}  // namespace page_support
+}  // namespace page_texts

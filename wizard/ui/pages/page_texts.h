@@ -1,8 +1,8 @@
 // What the wizard's pages share: texts of the resource library (lower-cased where a page names
 // a choice inside a sentence), the page's title and description, the status display beside the
 // pages, and the application's current driver.
-#ifndef WIZARD_UI_PAGES_PAGE_SUPPORT_H_
-#define WIZARD_UI_PAGES_PAGE_SUPPORT_H_
+#ifndef WIZARD_UI_PAGES_PAGE_TEXTS_H_
+#define WIZARD_UI_PAGES_PAGE_TEXTS_H_
 
 #include <string>
 
@@ -11,7 +11,7 @@
 
 class GrellPage;
 
-namespace page_support {
+namespace page_texts {
 
 // The product name, string 8000.
 inline constexpr win::UINT kAppName = 8000;
@@ -43,6 +43,6 @@ bool CheckAnswer(const KYVEngineDriverPtr& driver,
                  bool sent,
                  win::UINT failure);
 
-}  // namespace page_support
+}  // namespace page_texts
 
-#endif  // WIZARD_UI_PAGES_PAGE_SUPPORT_H_
+#endif  // WIZARD_UI_PAGES_PAGE_TEXTS_H_
