@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/foreground.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/input.h"
@@ -40,7 +39,6 @@ QWidget* WidgetOf(HWND hwnd) {
 }
 
 HWND focus_window = nullptr;
-HWND foreground_window = nullptr;
 
 // Child widgets follow the z-order of their windows (top-level ones keep the platform's order).
 void Restack(HWND hwnd) {
@@ -453,34 +451,6 @@ HWND GetActiveWindow() {
   while (focus && GetParent(focus))
     focus = GetParent(focus);
   return focus;
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  while (hwnd && GetParent(hwnd))
-    hwnd = GetParent(hwnd);
-  if (!hwnd || !IsWindow(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  ui::OnWindowThread(hwnd, [=] {
-    if (QWidget* widget = WidgetOf(hwnd)) {
-      widget->raise();
-      widget->activateWindow();
-    }
-    foreground_window = hwnd;
-    return 0;
-  });
-  return TRUE;
-}
-
-HWND GetForegroundWindow() {
-  HWND foreground = nullptr;
-  ui::RunOnGuiThread([&] {
-    if (foreground_window && !ui::FindWindowState(foreground_window))
-      foreground_window = nullptr;
-    foreground = foreground_window;
-  });
-  return foreground;
 }
 
 HWND GetWindow(HWND hwnd, UINT command) {

@@ -1,7 +1,7 @@
 #include "wizard/core/tasks/tethra_client_dlg.h"
 
 #include "platform/com/com_error.h"
-#include "platform/ui/foreground.h"
+#include "platform/ui/user.h"
 #include "platform/win/files.h"
 #include "platform/win/volumes.h"
 #include "shared/ui/quor_message_box.h"

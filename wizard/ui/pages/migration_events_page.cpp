@@ -1,7 +1,7 @@
 #include "wizard/ui/pages/migration_events_page.h"
 
 #include "platform/ui/app.h"
-#include "platform/ui/foreground.h"
+#include "platform/ui/user.h"
 #include "shared/request/talvora_xml_interface.h"
 #include "shared/ui/resource_helpers.h"
 #include "wizard/core/grell_app.h"

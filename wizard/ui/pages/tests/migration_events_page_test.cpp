@@ -2,7 +2,7 @@
 // page shows, Done, and the list let go of the engine when the page is left.
 #include "wizard/ui/pages/migration_events_page.h"
 
-#include "platform/ui/foreground.h"
+#include "platform/ui/user.h"
 #include "shared/request/talvora_xml_interface.h"
 #include "wizard/ui/pages/tests/pages_fixture.h"
 
