@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/ui/input.h"
 #include "wizard/driver/tests/driver_fixture.h"
 #include "wizard/testing/wizard_screen.h"
 #include "wizard/ui/pages/custom_migration_requests.h"
@@ -183,6 +184,46 @@ TEST_F(FileRulesDlgTest, AddGivesTheEngineARuleForThePatternAndEmptiesTheEdit) {
   EXPECT_EQ(dialog.DoModal(), win::IDOK);
   const std::string after = EngineFilters(*driver);
   EXPECT_NE(after.find("<Match>*.doc</Match>"), std::string::npos) << after;
+}
+
+// A rule highlighted in the list can be removed; Cancel hands nothing to the engine.
+TEST_F(FileRulesDlgTest, AHighlightedRuleCanBeRemovedAndCancelSendsNothing) {
+  KYVEngineDriverPtr driver(new KYVEngineDriver("Test"));
+  ASSERT_TRUE(driver->GetEngine()->ProcessXML(
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<SOAP-ENV:Body><m:CreateKYVFile xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\">"
+      "<Path>C:\\out.kyv</Path></m:CreateKYVFile></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+      nullptr));
+  ASSERT_TRUE(driver->GetEngine()->ProcessXML(
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<SOAP-ENV:Body><m:SetFilters xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\">"
+      "<Filter><Name>texts</Name><Selected>true</Selected><Match>*.txt</Match>"
+      "<LookIn>C:\\Data</LookIn></Filter><Filter><Name>data</Name><Selected>false</Selected>"
+      "<Match>*.dat</Match><LookIn>C:\\Data</LookIn></Filter></m:SetFilters></SOAP-ENV:Body>"
+      "</SOAP-ENV:Envelope>",
+      nullptr));
+  const std::string before = EngineFilters(*driver);
+  FileRulesDlg dialog(driver, nullptr);
+  ui::Responder::Instance().OnNextDialog("File Rules", [&dialog](win::HWND window) {
+    TalvoraAXListControl& list = dialog.GetRulesList();
+    const int rules = list.CountList(0, "");
+    ASSERT_GT(rules, 0);
+    // A click on a row highlights it.
+    win::HWND rows = win::GetWindow(list.m_hWnd, win::GW_CHILD);
+    ui::ClickAt(rows ? rows : list.m_hWnd, 40, 30);
+    ui::ProcessPendingEvents();
+    // The engine names its rules by what they match.
+    EXPECT_NE(dialog.GetSelectedName().find("files in \"C:\\Data\""), std::string::npos)
+        << dialog.GetSelectedName();
+    EXPECT_TRUE(win::IsWindowEnabled(win::GetDlgItem(window, FileRulesDlg::kRemoveButton)));
+    ui::PressButton(window, FileRulesDlg::kRemoveButton);
+    EXPECT_EQ(list.CountList(0, ""), rules - 1);
+    EXPECT_TRUE(dialog.GetSelectedName().empty());
+    EXPECT_FALSE(win::IsWindowEnabled(win::GetDlgItem(window, FileRulesDlg::kRemoveButton)));
+    ui::PressButton(window, win::IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
+  EXPECT_EQ(EngineFilters(*driver), before);
 }
 
 }  // namespace
