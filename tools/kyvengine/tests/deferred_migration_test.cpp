@@ -18,6 +18,7 @@
 #include "platform/win/sync.h"
 #include "shared/files/running_process.h"
 #include "tools/kyvengine/tests/migrated_state.h"
+#include "tools/kyvengine/tests/soap_run.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr std::size_t kShellSize = 405604;
 
 using kyvengine_testing::kMigratedFiles;
 using kyvengine_testing::ReadHostFile;
+using kyvengine_testing::Soap;
 
 // Starts the machine's file `path` as Windows starts a program and waits for it (five minutes at
 // most).
@@ -51,10 +53,6 @@ class DeferredMigrationTest : public engine_testing::SampleMachinesTest {
  protected:
   // Each migration starts from machines of its own.
   void SetUp() override { ASSERT_TRUE(MakeMachines("vrnl-deferred-")); }
-
-  static ProgramOutcome Soap(const fs::path& root, const std::vector<std::string>& requests) {
-    return RunEngineProgram(root, "kyvsoap", requests);
-  }
 
   static void CopyKYVFile() {
     fs::copy_file(DriveCPath(Source(), "C:\\Migration\\ann.kyv"),

@@ -21,6 +21,7 @@
 #include "tools/kyvengine/tests/engine_process.h"
 #include "tools/kyvengine/tests/migrated_state.h"
 #include "tools/kyvengine/tests/program_run.h"
+#include "tools/kyvengine/tests/soap_run.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ using engine_testing::RunEngineProgram;
 using kyvengine_testing::AddressOf;
 using kyvengine_testing::ExpectMigrated;
 using kyvengine_testing::ProgramRun;
+using kyvengine_testing::Soap;
 
 // "secret1" as a client sends it, enciphered with the engine's key; and another password.
 constexpr char kPassword[] = "<Password>vkWS2ZOU5cg=</Password>";
@@ -47,11 +49,10 @@ class RealTimeMigrationTest : public engine_testing::SampleMachinesTest {
     ASSERT_TRUE(MakeMachines("vrnl-realtime-"));
     for (const fs::path& root : {Source(), Destination()}) {
       const ProgramOutcome set =
-          RunEngineProgram(root, "kyvsoap",
-                           {"SetOption=<Name>TCP Port</Name><Type>INTEGER</Type><Value>" +
-                                std::to_string(TcpPort()) + "</Value>",
-                            "SetOption=<Name>UDP Port</Name><Type>INTEGER</Type><Value>" +
-                                std::to_string(UdpPort()) + "</Value>"});
+          Soap(root, {"SetOption=<Name>TCP Port</Name><Type>INTEGER</Type><Value>" +
+                          std::to_string(TcpPort()) + "</Value>",
+                      "SetOption=<Name>UDP Port</Name><Type>INTEGER</Type><Value>" +
+                          std::to_string(UdpPort()) + "</Value>"});
       ASSERT_EQ(set.status, 0) << set.output;
     }
     for (const char* folder : {"System Scripts", "Application Scripts"}) {

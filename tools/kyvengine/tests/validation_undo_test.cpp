@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/migrated_state.h"
 #include "tools/kyvengine/tests/soap_run.h"
 
 namespace {
@@ -21,6 +21,7 @@ using engine_testing::ProgramOutcome;
 using engine_testing::RegistryValue;
 using engine_testing::RunShell;
 using engine_testing::ShellQuoted;
+using kyvengine_testing::ReadHostFile;
 using kyvengine_testing::Soap;
 using kyvengine_testing::SoapBodies;
 
@@ -41,11 +42,6 @@ constexpr Value kValues[] = {
     {"HKCU\\Environment", "PROJECTS"},
 };
 constexpr char kReport[] = "C:\\Documents and Settings\\Ann\\My Documents\\report.txt";
-
-std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Message(const std::string& name, bool selected, const char* sub_tree = nullptr) {
   std::string text = "<Message><Name>" + name + "</Name><Selected>" +
