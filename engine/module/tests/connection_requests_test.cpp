@@ -8,7 +8,7 @@
 #include "engine/module/tests/engine_client.h"
 #include "engine/module/tests/handlers/test_requests.h"
 #include "engine/network/machine.h"
-#include "engine/request/migration/client_connection_process.h"
+#include "engine/request/migration/refused_connection_error.h"
 #include "engine/request/parameter_info.h"
 #include "platform/net/machine_network.h"
 

@@ -1,4 +1,4 @@
-#include "engine/request/migration/client_connection_process.h"
+#include "engine/network/client_connection_process.h"
 
 #include <utility>
 
@@ -7,16 +7,8 @@
 #include "engine/network/network_manager.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
-#include "engine/request/parameter_info.h"
 #include "platform/net/winsock.h"
-#include "platform/win/error.h"
 #include "shared/time/operating_system_info.h"
-
-namespace {
-
-constexpr char kSocketError[] = "SocketError";
-
-}  // namespace
 
 ClientConnectionProcess::ClientConnectionProcess(const StatusPtr& status,
                                                  MachinePtr& machine,
@@ -58,16 +50,4 @@ bool ClientConnectionProcess::Execute() {
 void ClientConnectionProcess::Finish() {
   initialized_ = false;
   ExecStatusProcess::Finish();
-}
-
-ParameterErrorInfo RefusedConnectionError(const Machine* machine, int socket_error) {
-  const std::int32_t result = machine ? machine->GetConnectionResult() : 0;
-  if (result == Machine::kIncorrectPassword)
-    return ParameterErrorInfo(SystemError(win::ERROR_WRONG_PASSWORD));
-  if (result == Machine::kPasswordRequired)
-    return ParameterErrorInfo(SystemError(win::ERROR_INVALID_PASSWORD));
-  const std::int32_t code = result != 0         ? result
-                            : socket_error != 0 ? socket_error
-                                                : Machine::kConnectionLost;
-  return ParameterErrorInfo(kSocketError, code, std::string(), nullptr);
 }
