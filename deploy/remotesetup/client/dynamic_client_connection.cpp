@@ -6,29 +6,8 @@
 #include "deploy/remotesetup/protocol/remote_setup_network.h"
 #include "deploy/remotesetup/protocol/server_ready.h"
 #include "deploy/remotesetup/remote_setup_interfaces.h"
+#include "engine/network/client_connection_process.h"
 #include "engine/network/connection.h"
-#include "engine/network/ip_machine.h"
-#include "engine/network/network_globals.h"
-#include "engine/network/network_manager.h"
-#include "shared/time/operating_system_info.h"
-
-namespace {
-
-// The TCP connection to the waiting machine and the handshake, without a password: the machine
-// the network manager answers with, holding the connection when the handshake was accepted.
-MachinePtr ConnectToWaitingMachine(const std::string& address) {
-  InitializeSockets();
-  NetworkManager* manager = GetNetworkManager();
-  if (!manager)
-    return MachinePtr();
-  const std::string version(1, static_cast<char>(GetNetworkVersion() & 0xFF));
-  MachinePtr target(new IpMachine(GetLocalComputerName(), version, OperatingSystemInfo()));
-  target->AddAddress(address);
-  const StatusPtr status(new Status(0, 100));
-  return manager->Connect(target.get(), std::nullopt, status.get());
-}
-
-}  // namespace
 
 DynamicClientConnection::DynamicClientConnection(InformationCallback* callback,
                                                  const StatusPtr& status,
@@ -54,7 +33,13 @@ bool DynamicClientConnection::Execute() {
   ExecStatusProcess::Execute();
   ReportState(kInstallConnecting, 0);
   SetRemoteSetupRole(RemoteSetupRole::kConnecting);
-  peer_ = ConnectToWaitingMachine(address_);
+  {
+    // The TCP connection and the handshake, without a password.
+    ClientConnectionProcess connect(StatusPtr(), peer_, address_, std::string());
+    if (connect.Initialize())
+      connect.Execute();
+    connect.Finish();
+  }
   Connection* connection = peer_ ? peer_->GetConnection() : nullptr;
   if (!connection || !connection->IsConnected() || GetStatus()->IsCancelled()) {
     if (connection)
