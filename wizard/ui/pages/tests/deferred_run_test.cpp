@@ -4,12 +4,11 @@
 // Every page shown is saved as a screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/ui/input.h"
 #include "platform/win/shutdown.h"
 #include "shared/request/talvora_xml_interface.h"
+#include "tools/kyvengine/tests/migrated_state.h"
 #include "wizard/app/grell_page.h"
 #include "wizard/app/grell_sheet.h"
 #include "wizard/core/bag_properties.h"
@@ -27,6 +27,7 @@
 #include "wizard/core/grell_options_manager.h"
 #include "wizard/core/grell_pre_processing.h"
 #include "wizard/driver/kyv_engine_wrapper.h"
+#include "wizard/testing/real_engine_side.h"
 #include "wizard/testing/wizard_screen.h"
 #include "wizard/ui/migration_status_info.h"
 #include "wizard/ui/pages/file_name_page.h"
@@ -38,7 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine_testing::DriveCPath;
 using engine_testing::kEngineFolder;
-using engine_testing::RegistryValue;
 
 // The side a run of this program plays; the side tests skip without it.
 constexpr char kSideVariable[] = "VRNL_DEFERRED_RUN_SIDE";
@@ -46,45 +46,28 @@ constexpr char kTyped[] = "C:\\Data\\x";
 constexpr char kCreated[] = "C:\\Data\\x.exe";
 constexpr char kApplied[] = "C:\\x.exe";
 
-// Values and a file of Ann's that the migration brings to dest-xp.
-struct Value {
-  const char* key;
-  const char* name;
-};
-constexpr Value kValues[] = {
-    {"HKCU\\Control Panel\\Mouse", "DoubleClickSpeed"},
-    {"HKCU\\Control Panel\\Colors", "Background"},
-    {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "Font"},
-};
-constexpr char kReport[] = "C:\\Documents and Settings\\Ann\\My Documents\\report.txt";
-
-std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class DeferredRunSide : public ::testing::Test {
+class DeferredRunSide : public wizard_testing::RealEngineSideTest {
  protected:
+  DeferredRunSide() : RealEngineSideTest(kSideVariable, "DeferredRunTest") {}
+
   void SetUp() override {
-    const char* side = std::getenv(kSideVariable);
-    if (!side ||
-        side != std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-      GTEST_SKIP() << "runs on a sample machine, started by DeferredRunTest";
-    ASSERT_EQ(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED), win::S_OK);
+    RealEngineSideTest::SetUp();
+    if (!initialized())
+      return;
     screen_.Open();
     app_ = std::make_unique<CGrellApp>(kEngineFolder);
   }
   void TearDown() override {
-    if (!app_)
-      return;
-    if (sheet_) {
-      ui::SetMainWindow(nullptr);
-      sheet_.reset();
+    if (app_) {
+      if (sheet_) {
+        ui::SetMainWindow(nullptr);
+        sheet_.reset();
+      }
+      app_.reset();
+      GrellOptionsManager::ReleaseInstance();
+      screen_.Close();
     }
-    app_.reset();
-    GrellOptionsManager::ReleaseInstance();
-    screen_.Close();
-    win::CoUninitialize();
+    RealEngineSideTest::TearDown();
   }
 
   // The start-up configuration of `line`, then the sheet on its first page.
@@ -228,19 +211,10 @@ class DeferredRunTest : public engine_testing::SampleMachinesTest {
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_EQ(outcome.output.find("[  SKIPPED ]"), std::string::npos) << outcome.output;
   }
-  static std::vector<std::string> Values(const fs::path& machine) {
-    std::vector<std::string> values;
-    for (const Value& value : kValues)
-      values.push_back(RegistryValue(machine, value.key, value.name));
-    return values;
-  }
 };
 
 TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
   ASSERT_TRUE(MakeMachines("vrnl-deferred-run-"));
-  const std::vector<std::string> wanted = Values(Source());
-  const std::vector<std::string> before = Values(Destination());
-  ASSERT_NE(wanted, before);
   // The program's clips lie beside it, as an installation ships them.
   for (const fs::path& machine : {Source(), Destination()})
     fs::copy(VRNL_BIN_DIR "/Graphics", DriveCPath(machine, kEngineFolder) / "Graphics",
@@ -252,11 +226,9 @@ TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
 
   fs::copy_file(file, DriveCPath(Destination(), kApplied));
   ExpectRan(RunSide(Destination(), "Destination"));
-  EXPECT_EQ(Values(Destination()), wanted);
-  EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kReport)),
-            ReadHostFile(DriveCPath(Source(), kReport)));
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
 
-  // The undo file the apply wrote somewhere on the destination's drive.
+  // The undo file the wizard named for the apply, somewhere on the destination's drive.
   std::string undo;
   for (const fs::directory_entry& entry :
        fs::recursive_directory_iterator(Destination() / "drive_c"))
@@ -264,12 +236,10 @@ TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
         entry.path().extension() == ".exe")
       undo = "C:\\" + fs::relative(entry.path(), Destination() / "drive_c").string();
   ASSERT_FALSE(undo.empty());
-  for (char& c : undo)
-    if (c == '/')
-      c = '\\';
+  std::replace(undo.begin(), undo.end(), '/', '\\');
   ExpectRan(RunSide(Destination(), "Undo",
                     "VRNL_DEFERRED_RUN_UNDO=" + engine_testing::ShellQuoted(undo)));
-  EXPECT_EQ(Values(Destination()), before);
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
 }
 
 }  // namespace
