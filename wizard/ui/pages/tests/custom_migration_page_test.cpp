@@ -10,6 +10,7 @@
 #include "wizard/testing/wizard_screen.h"
 #include "wizard/ui/pages/custom_migration_requests.h"
 #include "wizard/ui/pages/file_rules_dlg.h"
+#include "wizard/ui/pages/settings_tree_dlg.h"
 #include "wizard/ui/pages/tests/pages_fixture.h"
 
 namespace {
@@ -224,6 +225,37 @@ TEST_F(FileRulesDlgTest, AHighlightedRuleCanBeRemovedAndCancelSendsNothing) {
   });
   EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
   EXPECT_EQ(EngineFilters(*driver), before);
+}
+
+// The file tree dialog on the real engine: the drives show, OK hands the user's choice to the
+// engine, Cancel hands nothing.
+TEST_F(FileRulesDlgTest, TheSettingsTreeHandsItsSelectionToTheEngineOnOkOnly) {
+  KYVEngineDriverPtr driver(new KYVEngineDriver("Test"));
+  ASSERT_TRUE(driver->GetEngine()->ProcessXML(
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<SOAP-ENV:Body><m:CreateKYVFile xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\">"
+      "<Path>C:\\out.kyv</Path></m:CreateKYVFile></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+      nullptr));
+  const auto selected = [&driver] {
+    std::string reply;
+    driver->GetEngine()->ProcessXML(
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<SOAP-ENV:Body><m:GetFileTree xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\">"
+        "<SelectedOnly>true</SelectedOnly></m:GetFileTree></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+        &reply);
+    return reply.find("<Name>C:</Name>") != std::string::npos;
+  };
+  ASSERT_FALSE(selected());
+  for (const int button : {win::IDCANCEL, win::IDOK}) {
+    SettingsTreeDlg dialog(1027, "GetFileTree", 3534, driver, nullptr);
+    ui::Responder::Instance().OnNextDialog("File and Folder Settings", [&](win::HWND window) {
+      EXPECT_GE(dialog.GetTree().CountTree(0, ""), 1);
+      dialog.GetTree().SelectTree("C:", true, false);
+      ui::PressButton(window, button);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(selected(), button == win::IDOK) << button;
+  }
 }
 
 }  // namespace
