@@ -18,34 +18,13 @@ namespace {
 using ConnectionRequestsTest = EngineClientTest;
 
 TEST_F(ConnectionRequestsTest, RefusalsAreFaults) {
-  struct Case {
-    const char* name;
-    const char* method;
-    const char* children;
-    bool migrating;
-    const char* fault;
-  };
-  const Case cases[] = {
+  ExpectRefusals({
       {"no address", "CreateClient", "<Password>vkWS2ZOU5cg=</Password>", false, "87"},
       {"unreadable password", "CreateServer", "<Password>not base64!</Password>", false, "87"},
       {"connect while migrating", "CreateClient", "<IpAddress>127.0.0.1</IpAddress>", true, "170"},
       {"serve while migrating", "CreateServer", "", true, "170"},
       {"compare without an executor", "CompareScripts", "", false, "5023"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + ": " + c.name);
-    win::ComPtr<IKYVEngine> engine = CreateEngine();
-    if (c.migrating) {
-      ASSERT_FALSE(Ask(engine.Get(), Request(test_requests::kSetExecutor,
-                                             "<Exists>true</Exists><Migratable>true</Migratable>"
-                                             "<Client>true</Client><MultiUser>false</MultiUser>"
-                                             "<Migrating>true</Migrating>"))
-                       .IsFault());
-    }
-    Reply reply = Ask(engine.Get(), Request(c.method, c.children));
-    ASSERT_TRUE(reply.IsFault());
-    EXPECT_EQ(reply.FaultCode(), c.fault);
-  }
+  });
 }
 
 TEST_F(ConnectionRequestsTest, AConnectionWhereNoEngineListensIsASocketErrorAndLeavesNoExecutor) {

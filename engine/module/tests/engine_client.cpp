@@ -1,4 +1,5 @@
 #include "engine/module/tests/engine_client.h"
+#include "engine/module/tests/handlers/test_requests.h"
 
 #include "servers/options/tests/options_machine.h"
 #include "shared/xml/xml_dom_node.h"
@@ -115,6 +116,23 @@ Reply EngineClientTest::Ask(IKYVEngine* engine, const std::string& request) {
   EXPECT_EQ(sent.result, win::S_OK);
   EXPECT_EQ(sent.replies.size(), 1u) << request;
   return Reply(sent.replies.empty() ? std::string() : sent.replies.front());
+}
+
+void EngineClientTest::ExpectRefusals(const std::vector<Refusal>& refusals) {
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(std::string(refusal.method) + ": " + refusal.name);
+    win::ComPtr<IKYVEngine> engine = CreateEngine();
+    if (refusal.migrating) {
+      ASSERT_FALSE(Ask(engine.Get(), Request(test_requests::kSetExecutor,
+                                             "<Exists>true</Exists><Migratable>true</Migratable>"
+                                             "<Client>false</Client><MultiUser>false</MultiUser>"
+                                             "<Migrating>true</Migrating>"))
+                       .IsFault());
+    }
+    Reply reply = Ask(engine.Get(), Request(refusal.method, refusal.children));
+    ASSERT_TRUE(reply.IsFault());
+    EXPECT_EQ(reply.FaultCode(), refusal.fault);
+  }
 }
 
 win::ComPtr<ITalvoraStatus> EngineClientTest::StatusObjectOf(IKYVEngine* engine) {

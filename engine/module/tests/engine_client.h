@@ -114,6 +114,17 @@ class EngineClientTest : public ::testing::Test {
   // Sends and expects exactly one reply.
   static Reply Ask(IKYVEngine* engine, const std::string& request);
 
+  // A request the engine refuses with the fault `fault`, sent to a fresh engine that is migrating
+  // when `migrating`.
+  struct Refusal {
+    const char* name;
+    const char* method;
+    const char* children;
+    bool migrating;
+    const char* fault;
+  };
+  static void ExpectRefusals(const std::vector<Refusal>& refusals);
+
   // The engine's status object, and one value of it.
   static win::ComPtr<ITalvoraStatus> StatusObjectOf(IKYVEngine* engine);
   static win::LONG Read(ITalvoraStatus* status, win::HRESULT (ITalvoraStatus::*get)(win::LONG*));

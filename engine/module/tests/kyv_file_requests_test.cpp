@@ -10,26 +10,10 @@
 namespace engine_client {
 namespace {
 
-class KYVFileRequestsTest : public EngineClientTest {
- protected:
-  static void SetMigrating(IKYVEngine* engine) {
-    ASSERT_FALSE(Ask(engine, Request(test_requests::kSetExecutor,
-                                     "<Exists>true</Exists><Migratable>true</Migratable>"
-                                     "<Client>false</Client><MultiUser>false</MultiUser>"
-                                     "<Migrating>true</Migrating>"))
-                     .IsFault());
-  }
-};
+using KYVFileRequestsTest = EngineClientTest;
 
 TEST_F(KYVFileRequestsTest, RefusalsAreFaults) {
-  struct Case {
-    const char* name;
-    const char* method;
-    const char* children;
-    bool migrating;
-    const char* fault;
-  };
-  const Case cases[] = {
+  ExpectRefusals({
       {"no path", "CreateKYVFile", "<MediaType>FlatFile</MediaType>", false, "87"},
       {"empty path", "CreateKYVFile", "<Path></Path>", false, "87"},
       {"unknown media", "CreateKYVFile", "<Path>C:\\a.kyv</Path><MediaType>Tape</MediaType>", false,
@@ -43,16 +27,7 @@ TEST_F(KYVFileRequestsTest, RefusalsAreFaults) {
       {"missing file", "CheckStorageSecurity", "<Path>C:\\None\\missing.kyv</Path>", false, "3"},
       {"create while migrating", "CreateKYVFile", "<Path>C:\\a.kyv</Path>", true, "170"},
       {"load while migrating", "LoadKYVFile", "<Path>C:\\a.kyv</Path>", true, "170"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + ": " + c.name);
-    win::ComPtr<IKYVEngine> engine = CreateEngine();
-    if (c.migrating)
-      SetMigrating(engine.Get());
-    Reply reply = Ask(engine.Get(), Request(c.method, c.children));
-    ASSERT_TRUE(reply.IsFault());
-    EXPECT_EQ(reply.FaultCode(), c.fault);
-  }
+  });
 }
 
 TEST_F(KYVFileRequestsTest, CreateKYVFileMakesASourceExecutorForEachMedia) {
