@@ -35,7 +35,7 @@ std::string List(const std::string& kind, const std::string& body) {
   return Chunk("LIST", kind + body);
 }
 
-struct ClipSpec {
+struct ClipShape {
   int width = 3;
   int height = 2;  // negative: top line first
   int bit_count = 8;
@@ -46,28 +46,28 @@ struct ClipSpec {
 };
 
 // A clip whose frame f has every pixel at colour index (or blue value) f + 1.
-std::string MakeClip(const ClipSpec& spec) {
+std::string MakeClip(const ClipShape& shape) {
   std::string main_header;
   Put32(main_header, 100000);
   main_header.resize(40, '\0');
-  std::string stream_header = "vids" + spec.handler;
+  std::string stream_header = "vids" + shape.handler;
   stream_header.resize(56, '\0');
   std::string format;
   Put32(format, 40);
-  Put32(format, static_cast<std::uint32_t>(spec.width));
-  Put32(format, static_cast<std::uint32_t>(spec.height));
+  Put32(format, static_cast<std::uint32_t>(shape.width));
+  Put32(format, static_cast<std::uint32_t>(shape.height));
   format += std::string("\x01\x00", 2);
-  format += static_cast<char>(spec.bit_count);
+  format += static_cast<char>(shape.bit_count);
   format += '\0';
-  Put32(format, spec.compression);
+  Put32(format, shape.compression);
   format.resize(40, '\0');
-  if (spec.bit_count == 8)
+  if (shape.bit_count == 8)
     for (std::uint32_t i = 0; i < 256; ++i)
       Put32(format, i * 0x010101);
-  const int stride = (spec.width * spec.bit_count + 31) / 32 * 4;
-  const int size = spec.frame_bytes >= 0 ? spec.frame_bytes : stride * std::abs(spec.height);
+  const int stride = (shape.width * shape.bit_count + 31) / 32 * 4;
+  const int size = shape.frame_bytes >= 0 ? shape.frame_bytes : stride * std::abs(shape.height);
   std::string movie;
-  for (int f = 0; f < spec.frames; ++f)
+  for (int f = 0; f < shape.frames; ++f)
     movie += Chunk("00db", std::string(static_cast<std::size_t>(size), static_cast<char>(f + 1)));
   const std::string body =
       "AVI " +
@@ -82,25 +82,25 @@ std::string MakeClip(const ClipSpec& spec) {
 TEST(AviClipTest, UncompressedFramesAreReadAndEverythingElseRefused) {
   struct Case {
     const char* what;
-    ClipSpec spec;
+    ClipShape shape;
     bool reads;
   };
   const auto with = [](auto change) {
-    ClipSpec spec;
-    change(spec);
-    return spec;
+    ClipShape shape;
+    change(shape);
+    return shape;
   };
   const Case cases[] = {
-      {"8 bits with colours", ClipSpec{}, true},
-      {"top line first", with([](ClipSpec& s) { s.height = -2; }), true},
-      {"24 bits", with([](ClipSpec& s) { s.bit_count = 24; }), true},
-      {"32 bits", with([](ClipSpec& s) { s.bit_count = 32; }), true},
-      {"4 bits", with([](ClipSpec& s) { s.bit_count = 4; }), false},
-      {"compressed", with([](ClipSpec& s) { s.compression = 1; }), false},
-      {"another codec", with([](ClipSpec& s) { s.handler = "cvid"; }), false},
-      {"a short frame", with([](ClipSpec& s) { s.frame_bytes = 7; }), false},
-      {"no frame", with([](ClipSpec& s) { s.frames = 0; }), false},
-      {"too wide", with([](ClipSpec& s) {
+      {"8 bits with colours", ClipShape{}, true},
+      {"top line first", with([](ClipShape& s) { s.height = -2; }), true},
+      {"24 bits", with([](ClipShape& s) { s.bit_count = 24; }), true},
+      {"32 bits", with([](ClipShape& s) { s.bit_count = 32; }), true},
+      {"4 bits", with([](ClipShape& s) { s.bit_count = 4; }), false},
+      {"compressed", with([](ClipShape& s) { s.compression = 1; }), false},
+      {"another codec", with([](ClipShape& s) { s.handler = "cvid"; }), false},
+      {"a short frame", with([](ClipShape& s) { s.frame_bytes = 7; }), false},
+      {"no frame", with([](ClipShape& s) { s.frames = 0; }), false},
+      {"too wide", with([](ClipShape& s) {
          s.width = 5000;
          s.frame_bytes = 0;
        }),
@@ -108,7 +108,7 @@ TEST(AviClipTest, UncompressedFramesAreReadAndEverythingElseRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::optional<AviClip> clip = ParseAviClip(MakeClip(c.spec));
+    const std::optional<AviClip> clip = ParseAviClip(MakeClip(c.shape));
     ASSERT_EQ(clip.has_value(), c.reads);
     if (!c.reads)
       continue;
@@ -122,7 +122,7 @@ TEST(AviClipTest, UncompressedFramesAreReadAndEverythingElseRefused) {
     EXPECT_EQ(clip->frames[1][0], 0x020202u);
   }
   // A chunk that claims more than the file holds, or another container.
-  std::string cut = MakeClip(ClipSpec{});
+  std::string cut = MakeClip(ClipShape{});
   cut.resize(cut.size() - 5);
   EXPECT_FALSE(ParseAviClip(cut));
   EXPECT_FALSE(ParseAviClip("RIFF\x04\0\0\0WAVE"));
@@ -133,9 +133,9 @@ using AnimateCtrlTest = testing::GuiTest;
 
 TEST_F(AnimateCtrlTest, AnOpenedClipPlaysAndAMissingOneLeavesTheControlEmpty) {
   win::testing::TestMachine machine;
-  ClipSpec spec;
-  spec.frames = 3;
-  machine.WriteFile(machine.c() / "clip.avi", MakeClip(spec));
+  ClipShape shape;
+  shape.frames = 3;
+  machine.WriteFile(machine.c() / "clip.avi", MakeClip(shape));
   mfc::CWnd window;
   ASSERT_TRUE(
       window.CreateEx(0, nullptr, "Clip", win::WS_POPUP, win::RECT{0, 0, 100, 40}, nullptr, 0));
