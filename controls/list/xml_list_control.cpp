@@ -376,9 +376,7 @@ bool XMLListControl::FillCombo(int item, int column, mfc::CComboBox& combo) {
   const auto& columns = xml_.GetColumns();
   if (!editor || column < 0 || column >= static_cast<int>(columns.size()))
     return false;
-  const win::DWORD flags = GetStyleFlags();
-  const bool icons =
-      (flags & talvora_style::kIcons) && (column == 0 || (flags & talvora_style::kColumnIcons));
+  const bool icons = talvora_style::ShowsIcons(GetStyleFlags(), column);
   XMLListItem* object = GetItemObject(item);
   return editor->FillAsEditorOf(xml_, columns[static_cast<std::size_t>(column)],
                                 icons ? GetSmallImages() : nullptr, std::string(),

@@ -375,9 +375,7 @@ bool XMLTreeListControl::FillCombo(int row, int column, mfc::CComboBox& combo) {
   const auto& columns = xml_.GetColumns();
   if (!editor || column < 0 || column >= static_cast<int>(columns.size()))
     return false;
-  const win::DWORD flags = GetStyleFlags();
-  const bool icons =
-      (flags & talvora_style::kIcons) && (column == 0 || (flags & talvora_style::kColumnIcons));
+  const bool icons = talvora_style::ShowsIcons(GetStyleFlags(), column);
   return editor->FillAsEditorOf(xml_, columns[static_cast<std::size_t>(column)],
                                 icons ? GetSmallImages() : nullptr, GetParentPath(row),
                                 GetItemText(row));

@@ -18,6 +18,11 @@ inline constexpr win::DWORD kLeavesWithoutBoxes = 0x200000;
 inline constexpr win::DWORD kSortAfterFill = 0x1000000;
 inline constexpr win::DWORD kSortByTitle = 0x2000000;
 inline constexpr win::DWORD kBranchesFirst = 0x4000000;
+
+// Whether `column` shows item icons: the first one with kIcons, the others with kColumnIcons too.
+inline constexpr bool ShowsIcons(win::DWORD flags, int column) {
+  return (flags & kIcons) && (column == 0 || (flags & kColumnIcons));
+}
 }  // namespace talvora_style
 
 // Select flags kept with a saved selection.
