@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/com/bstr.h"
+#include "platform/com/class_factory2.h"
 #include "platform/com/com_object.h"
 #include "platform/com/event_sink.h"
 #include "platform/com/runtime.h"
+#include "platform/com/stream.h"
 #include "platform/ui/ole_interfaces.h"
 #include "platform/ui/window_host.h"
 #include "platform/win/error.h"
@@ -98,6 +101,33 @@ class ControlSite : public win::ComObjectRoot,
   win::RECT rect_{};
 };
 
+// The control object of `clsid`; through the class's licensing factory when a key is given.
+win::HRESULT CreateControlObject(const win::CLSID& clsid,
+                                 const win::OLECHAR* licence_key,
+                                 win::ComPtr<win::IOleObject>* object) {
+  if (!licence_key)
+    return win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IOleObject::kIid,
+                                 object->ReleaseAndGetVoidAddressOf());
+  win::ComPtr<win::IClassFactory2> factory;
+  const win::HRESULT hr =
+      win::CoGetClassObject(clsid, win::CLSCTX_INPROC_SERVER, nullptr, win::IClassFactory2::kIid,
+                            factory.ReleaseAndGetVoidAddressOf());
+  if (win::FAILED(hr))
+    return hr;
+  win::BSTR key = win::SysAllocString(licence_key);
+  const win::HRESULT made = factory->CreateInstanceLic(nullptr, nullptr, win::IOleObject::kIid, key,
+                                                       object->ReleaseAndGetVoidAddressOf());
+  win::SysFreeString(key);
+  return made;
+}
+
+bool LoadSavedState(win::IOleObject* object, win::IStream* saved_state) {
+  win::ComPtr<win::IPersistStreamInit> persist;
+  return win::SUCCEEDED(object->QueryInterface(win::IPersistStreamInit::kIid,
+                                               persist.ReleaseAndGetVoidAddressOf())) &&
+         win::SUCCEEDED(persist->Load(saved_state));
+}
+
 }  // namespace
 
 // One placed control: closed (which lets its site go) when its window's parent goes.
@@ -132,19 +162,35 @@ win::HWND CreateControlInWindow(win::HWND parent,
                                 win::DWORD style,
                                 const win::RECT& rect,
                                 win::UINT id) {
+  return CreateControlInWindow(parent, clsid, style, rect, id, ControlOrigin());
+}
+
+win::HWND CreateControlInWindow(win::HWND parent,
+                                const win::CLSID& clsid,
+                                win::DWORD style,
+                                const win::RECT& rect,
+                                win::UINT id,
+                                const ControlOrigin& origin) {
   WindowState* state = FindWindowState(parent);
   if (!state) {
     win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  if (origin.saved_state && origin.in_storage) {
+    win::SetLastError(win::ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
   win::ComPtr<win::IOleObject> object;
-  win::HRESULT hr =
-      win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IOleObject::kIid,
-                            object.ReleaseAndGetVoidAddressOf());
+  if (win::FAILED(CreateControlObject(clsid, origin.licence_key, &object))) {
+    win::SetLastError(win::ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  if (origin.saved_state && !LoadSavedState(object.Get(), origin.saved_state)) {
+    win::SetLastError(win::ERROR_INVALID_DATA);
+    return nullptr;
+  }
   win::ComObject<ControlSite>* site = nullptr;
-  if (win::SUCCEEDED(hr))
-    hr = win::ComObject<ControlSite>::CreateInstance(&site);
-  if (win::FAILED(hr)) {
+  if (win::FAILED(win::ComObject<ControlSite>::CreateInstance(&site))) {
     win::SetLastError(win::ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }

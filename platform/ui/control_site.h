@@ -9,7 +9,21 @@
 #include "platform/com/guid.h"
 #include "platform/win/types.h"
 
+namespace win {
+struct IStream;
+}  // namespace win
+
 namespace ui {
+
+// What a control is made from besides its class: the state it saved, read through its
+// IPersistStreamInit from `saved_state`'s seek pointer (left after what the control read), and
+// the licence key its class's factory asks for. `in_storage` asks for the state as a structured
+// storage, which this layer does not keep: such a control is not made.
+struct ControlOrigin {
+  win::IStream* saved_state = nullptr;
+  bool in_storage = false;
+  const win::OLECHAR* licence_key = nullptr;
+};
 
 // Creates the control of `clsid`, activates it in place in `parent` at `rect` (pixels), and
 // gives its window the control id and the visibility and tab stop of `style`. The control's
@@ -21,6 +35,16 @@ win::HWND CreateControlInWindow(win::HWND parent,
                                 win::DWORD style,
                                 const win::RECT& rect,
                                 win::UINT id);
+// As above, from `origin`: ERROR_NOT_SUPPORTED for a state in a storage, ERROR_INVALID_DATA for a
+// state the control does not load, ERROR_CANNOT_FIND_WND_CLASS when the class is not registered
+// or its factory does not make it for the licence key (a class that takes no key makes nothing
+// for one).
+win::HWND CreateControlInWindow(win::HWND parent,
+                                const win::CLSID& clsid,
+                                win::DWORD style,
+                                const win::RECT& rect,
+                                win::UINT id,
+                                const ControlOrigin& origin);
 // The control placed under `id` in `parent`, or none.
 win::ComPtr<win::IUnknown> GetPlacedControl(win::HWND parent, win::UINT id);
 // The control whose window `control` is (not counted), or null when it is not placed.

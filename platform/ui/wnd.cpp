@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
+#include "platform/com/stream.h"
 #include "platform/mfc/exception.h"
+#include "platform/mfc/file.h"
 #include "platform/ui/app.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/control_site.h"
@@ -197,18 +200,49 @@ bool CWnd::CreateControl(const win::GUID& clsid,
                          const win::RECT& rect,
                          CWnd* parent,
                          win::UINT id) {
+  return CreateControl(clsid, window_name, style, rect, parent, id, nullptr, false, nullptr);
+}
+
+bool CWnd::CreateControl(const win::GUID& clsid,
+                         const char* window_name,
+                         win::DWORD style,
+                         const win::RECT& rect,
+                         CWnd* parent,
+                         win::UINT id,
+                         CFile* persist,
+                         bool storage,
+                         const char16_t* licence_key) {
   if (m_hWnd || !parent || !parent->m_hWnd) {
     win::SetLastError(win::ERROR_INVALID_PARAMETER);
     return false;
   }
+  // The control reads its state from a stream of the rest of the file; the file then moves past
+  // what the control read.
+  win::ComPtr<win::IStream> saved_state;
+  win::ULONGLONG start = 0;
+  if (persist) {
+    start = persist->GetPosition();
+    const win::ULONGLONG length = persist->GetLength();
+    std::vector<win::BYTE> bytes(length > start ? static_cast<std::size_t>(length - start) : 0);
+    bytes.resize(persist->Read(bytes.data(), static_cast<win::UINT>(bytes.size())));
+    win::CreateStreamOnHGlobal(nullptr, win::TRUE, saved_state.ReleaseAndGetAddressOf());
+    saved_state->Write(bytes.data(), static_cast<win::ULONG>(bytes.size()), nullptr);
+    saved_state->Seek(win::LARGE_INTEGER{}, win::STREAM_SEEK_SET, nullptr);
+  }
+  const ui::ControlOrigin origin{saved_state.Get(), storage, licence_key};
   win::HWND hwnd = nullptr;
   win::DWORD error = 0;
   ui::RunOnGuiThread([&] {
-    hwnd = ui::CreateControlInWindow(parent->m_hWnd, clsid, style, rect, id);
+    hwnd = ui::CreateControlInWindow(parent->m_hWnd, clsid, style, rect, id, origin);
     error = win::GetLastError();
     if (hwnd && window_name && *window_name)
       win::SetWindowText(hwnd, window_name);
   });
+  if (persist) {
+    win::ULARGE_INTEGER read{};
+    saved_state->Seek(win::LARGE_INTEGER{}, win::STREAM_SEEK_CUR, &read);
+    persist->Seek(static_cast<win::LONGLONG>(start + (hwnd ? read.QuadPart : 0)), CFile::begin);
+  }
   if (!hwnd) {
     win::SetLastError(error);
     return false;

@@ -17,6 +17,7 @@ struct IUnknown;
 namespace mfc {
 
 class CDataExchange;
+class CFile;
 
 // A notification reflected to the window that sent it: WM_REFLECT_BASE + WM_NOTIFY (0xBC4E) or
 // WM_REFLECT_BASE + WM_COMMAND (0xBD11), with the notification's wParam and lParam. CWnd hands
@@ -68,6 +69,19 @@ class CWnd : public CObject {
                      const win::RECT& rect,
                      CWnd* parent,
                      win::UINT id);
+  // As above, the control loading the state it saved from `persist` (when given), from the
+  // file's position, which is left after what the control read; `storage` asks for the state as
+  // a structured storage, which this layer does not keep (ERROR_NOT_SUPPORTED). A licensed class
+  // is made for `licence_key` (when given) through its licensing factory.
+  bool CreateControl(const win::GUID& clsid,
+                     const char* window_name,
+                     win::DWORD style,
+                     const win::RECT& rect,
+                     CWnd* parent,
+                     win::UINT id,
+                     CFile* persist,
+                     bool storage,
+                     const char16_t* licence_key);
   // The control CreateControl placed, or the one whose window this object subclassed (not
   // counted: valid while the control is placed); null for any other window.
   win::IUnknown* GetControlUnknown() const;

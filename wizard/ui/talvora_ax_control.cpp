@@ -20,6 +20,17 @@ bool TalvoraAXControl::Create(const char* window_name,
   return CreateControl(clsid_, window_name, style, rect, parent, id);
 }
 
+bool TalvoraAXControl::Create(const char* window_name,
+                              win::DWORD style,
+                              const win::RECT& rect,
+                              mfc::CWnd* parent,
+                              win::UINT id,
+                              mfc::CFile* persist,
+                              bool storage,
+                              const char16_t* licence_key) {
+  return CreateControl(clsid_, window_name, style, rect, parent, id, persist, storage, licence_key);
+}
+
 win::ComPtr<ITalvoraXML> TalvoraAXControl::GetXMLInterface() const {
   win::ComPtr<ITalvoraXML> xml;
   if (win::IUnknown* control = GetControlUnknown())

@@ -24,6 +24,16 @@ class TalvoraAXControl : public mfc::CWnd {
               const win::RECT& rect,
               mfc::CWnd* parent,
               win::UINT id);
+  // As above, the control loading its saved state from `persist` (`storage`: kept as a
+  // structured storage) and made for `licence_key` when its class is licensed.
+  bool Create(const char* window_name,
+              win::DWORD style,
+              const win::RECT& rect,
+              mfc::CWnd* parent,
+              win::UINT id,
+              mfc::CFile* persist,
+              bool storage,
+              const char16_t* licence_key);
 
   // The control's ITalvoraXML; null when it offers none.
   win::ComPtr<ITalvoraXML> GetXMLInterface() const;

@@ -19,6 +19,7 @@
 #include "platform/com/runtime.h"
 #include "platform/com/stream.h"
 #include "platform/com/variant.h"
+#include "platform/mfc/mem_file.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/control_site.h"
@@ -427,6 +428,53 @@ TEST_F(TalvoraControlsTest, AWindowObjectPlacesAControlByItsClass) {
                                      win::RECT{0, 0, 10, 10}, parent_.get(), 1003));
   EXPECT_EQ(win::GetLastError(), win::ERROR_CANNOT_FIND_WND_CLASS);
   EXPECT_FALSE(missing.m_hWnd);
+}
+
+// A control placed from the state it saved reads it from the file's position, which moves past
+// it. A state in a storage, one the control refuses and a licence key for a class that takes
+// none place nothing and leave the file where it was.
+TEST_F(TalvoraControlsTest, AWindowObjectPlacesAControlFromItsSavedState) {
+  const std::vector<win::BYTE> saved{0x00, 0x03, 0, 0, 0x34, 0x12, 0, 0, 0x20, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<win::BYTE> state;
+    bool storage;
+    const char16_t* licence_key;
+    win::DWORD error;  // 0: placed
+  };
+  const Case cases[] = {
+      {"saved state", saved, false, nullptr, 0},
+      {"in a storage", saved, true, nullptr, win::ERROR_NOT_SUPPORTED},
+      {"cut short", {0x00, 0x03, 0, 0, 9}, false, nullptr, win::ERROR_INVALID_DATA},
+      {"licence key", saved, false, u"key", win::ERROR_CANNOT_FIND_WND_CLASS},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    mfc::CMemFile file;
+    const win::BYTE before[] = {'a', 'b', 'c'};
+    const win::BYTE after[] = {'t', 'a', 'i', 'l'};
+    file.Write(before, sizeof before);
+    file.Write(test.state.data(), static_cast<win::UINT>(test.state.size()));
+    file.Write(after, sizeof after);
+    file.Seek(sizeof before, mfc::CFile::begin);
+    mfc::CWnd list;
+    const bool placed = list.CreateControl(CLSID_TalvoraListControlImpl, "", win::WS_VISIBLE,
+                                           win::RECT{0, 0, 100, 50}, parent_.get(), 1004, &file,
+                                           test.storage, test.licence_key);
+    ASSERT_EQ(placed, test.error == 0);
+    if (!placed) {
+      EXPECT_EQ(win::GetLastError(), test.error);
+      EXPECT_EQ(file.GetPosition(), sizeof before);
+      EXPECT_FALSE(ui::GetPlacedControl(parent_->m_hWnd, 1004));
+      continue;
+    }
+    win::SIZE extent{};
+    ASSERT_EQ(Query<win::IOleObject>(list.GetControlUnknown())->GetExtent(1, &extent), win::S_OK);
+    EXPECT_EQ(extent.cx, 0x1234);
+    EXPECT_EQ(extent.cy, 0x20);
+    EXPECT_EQ(file.GetPosition(), sizeof before + saved.size());
+    list.DestroyWindow();
+  }
 }
 
 // What reaches the contained window after the control's window procedures.

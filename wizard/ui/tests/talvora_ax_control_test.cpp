@@ -10,9 +10,12 @@
 #include "controls/testing/scripted_peer.h"
 #include "controls/testing/wizard_texts.h"
 #include "platform/com/runtime.h"
+#include "platform/mfc/mem_file.h"
 #include "platform/ui/control_site.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/ole_interfaces.h"
+#include "platform/win/error.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "shared/request/soap_namespaces.h"
@@ -215,6 +218,31 @@ TEST_F(TalvoraAXControlTest, AHostWithoutAControlSendsNothing) {
   EXPECT_TRUE(tree.GetXMLInterface());
   tree.DestroyWindow();
   EXPECT_TRUE(peer_->texts.empty());
+}
+
+// The second form hands the saved state and the storage flag to the control's creation.
+TEST_F(TalvoraAXControlTest, AHostCreatedFromASavedStateHasItsExtent) {
+  const win::BYTE saved[] = {0x00, 0x03, 0, 0, 0x40, 0x1f, 0, 0, 0x10, 0x0e, 0, 0};
+  mfc::CMemFile file;
+  file.Write(saved, sizeof saved);
+  file.SeekToBegin();
+  TalvoraAXListControl list;
+  ASSERT_TRUE(list.Create("", win::WS_CHILD | win::WS_VISIBLE, win::RECT{0, 0, 50, 50},
+                          dialog_.get(), 78, &file, false, nullptr));
+  win::ComPtr<win::IOleObject> object;
+  ASSERT_EQ(list.GetControlUnknown()->QueryInterface(win::IOleObject::kIid,
+                                                     object.ReleaseAndGetVoidAddressOf()),
+            win::S_OK);
+  win::SIZE extent{};
+  ASSERT_EQ(object->GetExtent(1, &extent), win::S_OK);
+  EXPECT_EQ(extent.cx, 8000);
+  EXPECT_EQ(extent.cy, 3600);
+  list.DestroyWindow();
+  file.SeekToBegin();
+  TalvoraAXTreeControl tree;
+  EXPECT_FALSE(tree.Create("", win::WS_CHILD, win::RECT{0, 0, 50, 50}, dialog_.get(), 79, &file,
+                           true, nullptr));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_SUPPORTED);
 }
 
 }  // namespace
