@@ -34,7 +34,9 @@ bool UndoTask::Run() {
   if (file.empty())
     return false;
   const KYVEngineDriverPtr driver = GetState()->GetEngineDriver();
-  if (UndoKYVDriverCommand(driver, file).Execute(true))
+  // The engine answers a failed undo as a done one; its status tells them apart.
+  const StatusPtr status = driver ? driver->GetStatus() : StatusPtr();
+  if (UndoKYVDriverCommand(driver, file).Execute(true) && !(status && status->GetErrorCode()))
     return true;
   SetMessage(FormatString(kUndoFailed, GetStatusErrorText().c_str()));
   return false;

@@ -148,6 +148,15 @@ TEST_F(SetupsAndTasksTest, FailedTasksSayWhatFailed) {
   EXPECT_EQ(app.GetTaskRunner().GetMessage(), "");
   for (const Received& request : Requests(*app.GetEngineDriver()))
     EXPECT_NE(request.method, "LoadKYVFile");
+
+  // The engine answers an undo that ended with an error (cancelled here) as a done one; the
+  // error on its status makes it a failed one.
+  setup.SetUpUndo("C:\\m.undo");
+  app.GetEngineDriver()->GetStatus()->SetErrorCode(1223);
+  LeaveNextProgressDialog();
+  EXPECT_FALSE(app.GetTaskRunner().RunTasks(app.GetState(), true, true));
+  EXPECT_EQ(app.GetTaskRunner().GetMessage(),
+            "Failed to undo the migration: \"" + SystemError(1223).Message() + "\"");
 }
 
 TEST_F(SetupsAndTasksTest, ATemplateThatDoesNotLoadIsToldInAWarning) {
