@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,9 +156,10 @@ class TethraClientDlgTest : public core_testing::CoreTest {
     }
   }
   // Runs the dialog for the source; `on_screen` acts on it once shown (null: left to itself).
-  static bool Run(std::function<void(win::HWND)> on_screen = nullptr) {
+  static bool Run(std::function<void(win::HWND)> on_screen = nullptr,
+                  const std::string& address = kSource) {
     ui::Responder::Instance().OnNextDialog(kCaption, std::move(on_screen));
-    TethraClientDlg dialog(kSource, nullptr);
+    TethraClientDlg dialog(address, nullptr);
     dialog.DoModal();
     return dialog.IsConnected();
   }
@@ -253,46 +255,78 @@ TEST_F(TethraClientDlgTest, TheStartedSourceAnsweringDiscoveryClosesTheDialogCon
                 "|E:\\VRNLInst\\disk1\\Setup.exe|SERVER mingui cleanup\nCancel\n");
 }
 
-// The real installer, each side in a process of its own: dest-xp's CD drive D: holds the setup
-// program (the recorder stand-in), source-xp waits for the installer and its user lets DEST-PC
-// in; the program the installer starts there answers the dialog's discovery. The installer's own
-// port 2763 serves: the waiting side listens on the source's address, which no other machine of
-// the host has.
-TEST_F(TethraClientDlgTest, TheRealInstallerStartsTheSetupProgramOnTheSourceWhoseAnswerConnects) {
-  network_testing::TwoMachines machines("vrnl-tethra-real");
-  for (const fs::path& root : {machines.Source(), machines.Destination()}) {
-    ASSERT_TRUE(Register(root, "RemoteSetupImpl"));
-    ASSERT_TRUE(Register(root, "KYVMachineLocator"));
-  }
-  // The wizard on dest-xp takes the engine's answers into the machine's buffer and parser.
-  for (const char* server : {"TalvoraXMLBufferImpl", "VrnlXmlParser"})
-    ASSERT_TRUE(Register(machines.Destination(), server));
-  const fs::path cd = machines.Destination().parent_path() / "cd";
-  fs::create_directories(cd / "VRNLInst" / "disk1");
-  fs::copy_file(VRNL_BIN_DIR "/sfx_recorder", cd / "VRNLInst" / "disk1" / "Setup.exe");
-  const std::string drive = "'" VRNL_BIN_DIR "/winmachine' drive " +
-                            engine_testing::ShellQuoted(machines.Destination().string()) +
-                            " D: --type cdrom --label VRNL --target " +
-                            engine_testing::ShellQuoted(cd.string()) + " >/dev/null";
-  ASSERT_EQ(std::system(drive.c_str()), 0);
-  const fs::path answers = machines.Source().parent_path() / "responder.txt";
-  std::ofstream(answers) << "box 6 DEST-PC\n";
-  const std::string source = AddressOf(machines.Source());
-  const std::string destination = AddressOf(machines.Destination());
-  const int port = DiscoveryPort(1);
-  KYVEngineDriverPtr driver(new KYVEngineDriver("Test"));
-  GrellOptionsManager::GetInstance().SetEngineDriver(driver);
-  ScriptDiscoveryOptions(*driver, port);
-  // The started setup program learns what to answer from the environment it inherits.
-  network_testing::Process waiting(
-      "VRNL_MACHINE=" + engine_testing::ShellQuoted(machines.Source().string()) +
-          " VRNL_RESPONDER_SCRIPT=" + engine_testing::ShellQuoted(answers.string()) +
-          " VRNL_RECORDER_DISCOVERY='" + std::to_string(port) +
-          " 1' exec '" VRNL_BIN_DIR "/remotesetup' wait --time 30000",
-      network_testing::Process::Errors::kLeft);
-  ASSERT_TRUE(waiting.WaitFor("state 0 0"));
+// The real installer between two sample machines, each side in a process of its own: dest-xp's
+// CD drive D: holds the setup program (the recorder stand-in), and source-xp waits for the
+// installer, its user letting DEST-PC in. The installer's own port 2763 serves: the waiting side
+// listens on the source's address, which no other machine of the host has.
+class TethraClientRealInstallTest : public TethraClientDlgTest {
+ protected:
+  // What the waiting side and the setup program it started printed, once both ended.
+  struct WaitingRun {
+    std::vector<std::string> states;
+    std::vector<std::string> setup;
+  };
 
-  machine::SetCurrentRoot(machines.Destination());
+  // The machines, and the options the dialog's discovery reads naming `port`.
+  void Prepare(int port) {
+    for (const fs::path& root : {machines_.Source(), machines_.Destination()}) {
+      ASSERT_TRUE(Register(root, "RemoteSetupImpl"));
+      ASSERT_TRUE(Register(root, "KYVMachineLocator"));
+    }
+    // The wizard on dest-xp takes the engine's answers into the machine's buffer and parser.
+    for (const char* server : {"TalvoraXMLBufferImpl", "VrnlXmlParser"})
+      ASSERT_TRUE(Register(machines_.Destination(), server));
+    const fs::path cd = machines_.Destination().parent_path() / "cd";
+    fs::create_directories(cd / "VRNLInst" / "disk1");
+    fs::copy_file(VRNL_BIN_DIR "/sfx_recorder", cd / "VRNLInst" / "disk1" / "Setup.exe");
+    const std::string drive = "'" VRNL_BIN_DIR "/winmachine' drive " +
+                              engine_testing::ShellQuoted(machines_.Destination().string()) +
+                              " D: --type cdrom --label VRNL --target " +
+                              engine_testing::ShellQuoted(cd.string()) + " >/dev/null";
+    ASSERT_EQ(std::system(drive.c_str()), 0);
+    std::ofstream(Answers()) << "box 6 DEST-PC\n";
+    KYVEngineDriverPtr driver(new KYVEngineDriver("Test"));
+    GrellOptionsManager::GetInstance().SetEngineDriver(driver);
+    ScriptDiscoveryOptions(*driver, port);
+    port_ = port;
+  }
+  // remotesetup waiting on source-xp, once it listens. The setup program it starts learns from
+  // the environment it inherits which discovery to answer.
+  std::unique_ptr<network_testing::Process> StartWaiting() {
+    auto waiting = std::make_unique<network_testing::Process>(
+        "VRNL_MACHINE=" + engine_testing::ShellQuoted(machines_.Source().string()) +
+            " VRNL_RESPONDER_SCRIPT=" + engine_testing::ShellQuoted(Answers().string()) +
+            " VRNL_RECORDER_DISCOVERY='" + std::to_string(port_) +
+            " 1' exec '" VRNL_BIN_DIR "/remotesetup' wait --time 30000",
+        network_testing::Process::Errors::kLeft);
+    EXPECT_TRUE(waiting->WaitFor("state 0 0"));
+    return waiting;
+  }
+  static WaitingRun ReadToTheEnd(network_testing::Process& waiting) {
+    WaitingRun run;
+    for (std::string line = waiting.ReadLine(); !line.empty(); line = waiting.ReadLine()) {
+      if (line.starts_with("state "))
+        run.states.push_back(line);
+      else if (line == "started" || line.starts_with("event ") || line.starts_with("done events="))
+        run.setup.push_back(line);
+    }
+    EXPECT_EQ(waiting.Wait(), 0);
+    return run;
+  }
+  fs::path Answers() const { return machines_.Source().parent_path() / "responder.txt"; }
+  fs::path Record() const { return machines_.Source() / "drive_c" / "recorder.txt"; }
+
+  network_testing::TwoMachines machines_{"vrnl-tethra-real"};
+  int port_ = 0;
+};
+
+TEST_F(TethraClientRealInstallTest, TheSetupProgramStartedOnTheSourceAnswersAndTheDialogConnects) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(DiscoveryPort(1)));
+  const std::string source = AddressOf(machines_.Source());
+  const std::string destination = AddressOf(machines_.Destination());
+  const std::unique_ptr<network_testing::Process> waiting = StartWaiting();
+
+  machine::SetCurrentRoot(machines_.Destination());
   std::string status;
   {
     TethraClientDlg dialog(source, nullptr);
@@ -305,30 +339,39 @@ TEST_F(TethraClientDlgTest, TheRealInstallerStartsTheSetupProgramOnTheSourceWhos
   EXPECT_EQ(Shown(), std::vector<std::string>{std::string("dialog:") + kCaption});
 
   // The waiting side's states, and the setup program's lines: it heard the destination's search.
-  // The output ends once both have ended.
-  std::vector<std::string> states;
-  std::vector<std::string> setup;
-  for (std::string line = waiting.ReadLine(); !line.empty(); line = waiting.ReadLine()) {
-    if (line.starts_with("state "))
-      states.push_back(line);
-    else if (line == "started" || line.starts_with("event ") || line.starts_with("done events="))
-      setup.push_back(line);
-  }
-  EXPECT_EQ(states, (std::vector<std::string>{"state 2 0", "state 3 0", "state 4 0"}));
-  ASSERT_EQ(setup.size(), 3u) << ::testing::PrintToString(setup);
-  EXPECT_EQ(setup[0], "started");
-  EXPECT_EQ(setup[1].rfind("event found 0 name=DEST-PC address=" + destination + " ", 0), 0u)
-      << setup[1];
-  EXPECT_EQ(setup[2], "done events=1 count=1");
-  EXPECT_EQ(waiting.Wait(), 0);
+  const WaitingRun run = ReadToTheEnd(*waiting);
+  EXPECT_EQ(run.states, (std::vector<std::string>{"state 2 0", "state 3 0", "state 4 0"}));
+  ASSERT_EQ(run.setup.size(), 3u) << ::testing::PrintToString(run.setup);
+  EXPECT_EQ(run.setup[0], "started");
+  EXPECT_EQ(run.setup[1].rfind("event found 0 name=DEST-PC address=" + destination + " ", 0), 0u)
+      << run.setup[1];
+  EXPECT_EQ(run.setup[2], "done events=1 count=1");
 
   // Started on the source, below its user's Temp\Tethra, with the dialog's command line.
-  const auto records =
-      extractorshell_testing::ReadRecords(machines.Source() / "drive_c" / "recorder.txt");
+  const auto records = extractorshell_testing::ReadRecords(Record());
   ASSERT_EQ(records.size(), 1u);
   ASSERT_GE(records[0].size(), 3u);
   EXPECT_EQ(records[0][1], "Setup.exe SERVER mingui cleanup");
   EXPECT_EQ(records[0][2], "C:\\Documents and Settings\\Ann\\Local Settings\\Temp\\Tethra");
+}
+
+// Cancel as the dialog shows, while the installer connects: the dialog closes not connected, the
+// waiting side ends, and no setup program is started on the source.
+TEST_F(TethraClientRealInstallTest, CancelWhileConnectingStartsNothingOnTheSource) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(DiscoveryPort(2)));
+  const std::string source = AddressOf(machines_.Source());
+  const std::unique_ptr<network_testing::Process> waiting = StartWaiting();
+  machine::SetCurrentRoot(machines_.Destination());
+  const bool connected =
+      Run([](win::HWND dialog) { ui::PressButton(dialog, win::IDCANCEL); }, source);
+  machine_->MakeCurrent();
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(Shown(), std::vector<std::string>{std::string("dialog:") + kCaption});
+  const WaitingRun run = ReadToTheEnd(*waiting);
+  ASSERT_FALSE(run.states.empty());
+  EXPECT_EQ(run.states.back(), "state 4 0");
+  EXPECT_TRUE(run.setup.empty()) << ::testing::PrintToString(run.setup);
+  EXPECT_FALSE(fs::exists(Record()));
 }
 
 // The finder's reports, given straight to a dialog that waits for its source.
