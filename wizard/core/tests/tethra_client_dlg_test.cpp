@@ -392,4 +392,38 @@ TEST_F(TethraClientDlgTest, OnlyTheExactAddressEndsTheWait) {
   dialog.DestroyWindow();
 }
 
+// Reports posted before a Cancel was handled (a click that came first) reach a dialog already
+// cleaned up: they show no box, start no wait and do not connect it.
+TEST_F(TethraClientDlgTest, ReportsThatArriveAfterCancelChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(TethraClientDlg&)> report;
+  };
+  const Case cases[] = {
+      {"the installer's end with error 5", [](TethraClientDlg& d) { d.StateUpdate(4, 5); }},
+      {"the installer's end", [](TethraClientDlg& d) { d.StateUpdate(4, 0); }},
+      {"the source's answer",
+       [](TethraClientDlg& d) {
+         KYVMachineWrapper machine;
+         machine.Initialize("SOURCE-PC", "Ann", "Acme", kSource, KYVOSInfoWrapper());
+         d.OnMachineFound(machine);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Responder::Instance().Reset();
+    TethraClientDlg dialog(kSource, nullptr);
+    ASSERT_TRUE(dialog.Create());
+    c.report(dialog);
+    EXPECT_TRUE(ui::PressButton(dialog.GetSafeHwnd(), win::IDCANCEL));
+    ui::ProcessPendingEvents();
+    char text[512] = {};
+    win::GetDlgItemText(dialog.GetSafeHwnd(), 3805, text, sizeof text);
+    EXPECT_EQ(std::string(text).rfind("Tethra is establishing a connection", 0), 0u) << text;
+    EXPECT_FALSE(dialog.IsConnected());
+    EXPECT_EQ(Shown(), std::vector<std::string>());
+    dialog.DestroyWindow();
+  }
+}
+
 }  // namespace
