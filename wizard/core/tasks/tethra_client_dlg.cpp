@@ -144,14 +144,20 @@ void TethraClientDlg::OnCancel() {
 win::LRESULT TethraClientDlg::WindowProc(win::UINT message,
                                          win::WPARAM wparam,
                                          win::LPARAM lparam) {
+  // A report posted before the dialog was cancelled finds it cleaned up: it changes nothing, so
+  // that no box follows the user's Cancel, no search starts after Stop and the dialog does not
+  // turn connected.
   if (message == kStateChangedMessage) {
-    OnStateChanged(static_cast<win::LONG>(wparam), static_cast<win::LONG>(lparam));
+    if (!cleaned_up_)
+      OnStateChanged(static_cast<win::LONG>(wparam), static_cast<win::LONG>(lparam));
     return 0;
   }
   if (message == kSourceUpMessage) {
-    CancelSearch();
-    connected_ = true;
-    PostMessage(win::WM_COMMAND, win::IDCANCEL);
+    if (!cleaned_up_) {
+      CancelSearch();
+      connected_ = true;
+      PostMessage(win::WM_COMMAND, win::IDCANCEL);
+    }
     return 0;
   }
   return QuorDialog::WindowProc(message, wparam, lparam);
