@@ -72,6 +72,8 @@ TEST_F(DeferredRunSide, Destination) {
   EXPECT_TRUE(app_->restart_requested);
   WaitForTheEnd();
   ExpectTheEnginesEvents();
+  // The sample machines' migration has nothing to report.
+  EXPECT_EQ(SummaryRows(), 0);
   Shoot();
   // Closing asks for the restart; Yes keeps it, and the shut-down records it in the machine.
   ui::Responder::Instance().AnswerNextBox("restart", win::IDYES);

@@ -119,6 +119,8 @@ TEST_F(RealTimeRunSide, Destination) {
   Shoot();
   WaitForTheEnd();
   ExpectTheEnginesEvents();
+  // The sample machines' migration has nothing to report.
+  EXPECT_EQ(SummaryRows(), 0);
   Shoot();
   Tell(kComplete);
 

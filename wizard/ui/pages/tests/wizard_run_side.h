@@ -136,6 +136,11 @@ class WizardRunSide : public wizard_testing::RealEngineSideTest {
       ++events;
     EXPECT_EQ(summary->GetEventsList().CountList(0, ""), events) << reply;
   }
+  // The rows of the summary's list of events.
+  int SummaryRows() {
+    auto* summary = dynamic_cast<MigrationEventsPage*>(Active());
+    return summary ? summary->GetEventsList().CountList(0, "") : -1;
+  }
 
   wizard_testing::WizardScreen screen_;
   std::unique_ptr<CGrellApp> app_;
