@@ -6,7 +6,6 @@
 #include "engine/executor/executor_event_handler.h"
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_thread.h"
-#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/script_strings.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
@@ -22,6 +21,7 @@
 #include "shared/paths/file_path.h"
 #include "shared/paths/folder_iterator.h"
 #include "shared/paths/install_path.h"
+#include "shared/process/kyv_security_clients.h"
 #include "shared/ui/quor_message_box.h"
 
 namespace {
@@ -262,12 +262,13 @@ void ExecutorScriptState::DetectScripts(const StatusPtr& status,
 }
 
 void ExecutorScriptState::RunDetectionScript(const StatusPtr& /*status*/,
-                                             const std::string& script_path) {
+                                             const std::string& script_path,
+                                             const std::string& folder) {
   compiled_script_path_.clear();
   FilePath path(script_path);
   if (path.GetKind() == FilePath::kRelative) {
     current_script_ = script_path;
-    path = FilePath(FilePath(GetScriptsRoot()), script_path);
+    path = FilePath(FilePath(folder.empty() ? GetScriptsRoot() : folder), script_path);
   }
   const std::string full = path.GetString();
   if (!FileExists(full) && !FileExists(WithExtension(full, kCompiledScriptExtension))) {

@@ -61,8 +61,11 @@ class ExecutorScriptState {
   // RunDetection with the options of the scripts going to the settings tree of `kind`; the tree
   // kind and the current script are cleared afterwards.
   void DetectScripts(const StatusPtr& status, std::int32_t kind, const std::string& folder);
-  // Runs the detection function of one script (relative paths below the scripts root).
-  void RunDetectionScript(const StatusPtr& status, const std::string& script_path);
+  // Runs the detection function of one script; a relative path lies below `folder`, the scripts
+  // root when empty, and becomes the current script.
+  void RunDetectionScript(const StatusPtr& status,
+                          const std::string& script_path,
+                          const std::string& folder = std::string());
 
   // Walks the selected System and Application settings trees with a storing evaluator each, the
   // scripts of each below its own scripts folder. The guided-migration tree is not stored.

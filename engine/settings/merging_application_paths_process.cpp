@@ -29,13 +29,14 @@ bool MergingApplicationPathsProcess::Execute() {
       executor.GetSettingsTreeManager().GetTree(SettingsTreeManager::kApplication, StatusPtr());
   const auto& applications = tree->GetRoot().children;
   status->SetRange(0, static_cast<std::int32_t>(applications.size()));
-  const std::string folder = scripts.GetScriptsRoot();
+  // An item's relative script path is relative to its tree's folder, as the evaluators take it.
+  const std::string folder = scripts.GetTreeScriptsFolder(*tree);
   for (const auto& application : applications) {
     const std::string script = application->item.GetScriptPath();
     const std::string shown =
         folder.empty() ? script : FilePath(FilePath(folder), script).GetString();
     status->SetStatusText(FormatString(LoadEngineString(kDetectingString).c_str(), shown.c_str()));
-    scripts.RunDetectionScript(status->CreateChildStatus(true), script);
+    scripts.RunDetectionScript(status->CreateChildStatus(true), script, folder);
     if (status->IsCancelled())
       break;
     status->IncrementStatus();

@@ -1,17 +1,28 @@
 // What the wizard's tests against the real engine share: one program runs itself once per sample
 // machine, each run playing one side (a test of its own that runs only when the starter names
-// it), and a side waits for the end of a migration through the engine's status.
+// it), and a side waits for the end of a migration through the engine's status. Sides that run
+// at the same time keep in step through their standard streams: a side prints marker lines and
+// reads the starter's instructions from its input.
 #ifndef WIZARD_TESTING_REAL_ENGINE_SIDE_H_
 #define WIZARD_TESTING_REAL_ENGINE_SIDE_H_
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/testing/program_run.h"
 #include "engine/testing/sample_machines.h"
 #include "platform/com/runtime.h"
 #include "wizard/driver/status_handlers.h"
@@ -30,6 +41,51 @@ class FinishSignal : public GenericStatusHandler {
  private:
   std::atomic<bool> signalled_{false};
   std::promise<void> finished_;
+};
+
+// A side's line to its starter: markers printed on the side's output, each on a line of its own
+// after kMarker, and instructions read from its input a line at a time, without blocking longer
+// than asked, so that the side goes on pumping its windows' messages between reads.
+class StarterLine {
+ public:
+  static constexpr char kMarker[] = "side: ";
+
+  static void Tell(const std::string& marker) {
+    std::printf("%s%s\n", kMarker, marker.c_str());
+    std::fflush(stdout);
+  }
+  // The next instruction when a whole line came within `wait`; none when it did not, or when
+  // the input has ended.
+  std::optional<std::string> Read(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      const std::size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return line;
+      }
+      if (ended_)
+        return std::nullopt;
+      // What is there already is read even when the time is up.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0)
+        return std::nullopt;
+      char buffer[256];
+      const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (read <= 0)
+        ended_ = true;
+      else
+        pending_.append(buffer, static_cast<std::size_t>(read));
+    }
+  }
+  bool Ended() const { return ended_; }
+
+ private:
+  std::string pending_;
+  bool ended_ = false;
 };
 
 // A side test: skipped unless the environment variable `side_variable` names it, as the starter
@@ -74,28 +130,71 @@ class RealEngineTest : public engine_testing::SampleMachinesTest {
                                 const std::string& applied) {
     using engine_testing::DriveCPath;
     ASSERT_TRUE(MakeMachines(machines_prefix));
-    const engine_testing::ProgramOutcome source = RunSide(Source(), "Source");
-    ASSERT_EQ(source.status, 0) << source.output;
-    ASSERT_EQ(source.output.find("[  SKIPPED ]"), std::string::npos) << source.output;
+    ExpectRan(RunSide(Source(), "Source"));
     const std::filesystem::path file = DriveCPath(Source(), written);
     ASSERT_TRUE(std::filesystem::exists(file));
 
     std::filesystem::copy_file(file, DriveCPath(Destination(), applied));
-    const engine_testing::ProgramOutcome destination = RunSide(Destination(), "Destination");
-    ASSERT_EQ(destination.status, 0) << destination.output;
-    EXPECT_EQ(destination.output.find("[  SKIPPED ]"), std::string::npos) << destination.output;
+    ExpectRan(RunSide(Destination(), "Destination"));
+  }
+
+  // The side run on `machine` to its end; `environment` holds further VAR=value words.
+  engine_testing::ProgramOutcome RunSide(const std::filesystem::path& machine,
+                                         const std::string& side,
+                                         const std::string& environment = std::string()) const {
+    return engine_testing::RunShell(SideCommand(machine, side, environment));
+  }
+  // The side started on `machine` and left running: the test reads its markers and writes its
+  // instructions.
+  std::unique_ptr<engine_testing::ProgramRun> StartSide(const std::filesystem::path& machine,
+                                                        const std::string& side) const {
+    return std::make_unique<engine_testing::ProgramRun>(SideCommand(machine, side, std::string()));
+  }
+  // The side ran, and it ran as the side (not skipped).
+  static void ExpectRan(const engine_testing::ProgramOutcome& outcome) {
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.find("[  SKIPPED ]"), std::string::npos) << outcome.output;
+  }
+
+  // Ports of this test process's own for the engines of a Real-Time migration, never the
+  // defaults, so that tests running at the same time do not meet.
+  static int TcpPort() { return 31000 + static_cast<int>(::getpid() % 1000) * 2; }
+  static int UdpPort() { return TcpPort() + 1; }
+  // Both machines' engines listen and search on this test's ports, and the destination holds the
+  // source's compiled scripts, so that the two engines find their scripts alike.
+  static void PrepareRealTime() {
+    namespace fs = std::filesystem;
+    for (const fs::path& root : {Source(), Destination()}) {
+      const engine_testing::ProgramOutcome set = engine_testing::RunEngineProgram(
+          root, "kyvsoap",
+          {"SetOption=<Name>TCP Port</Name><Type>INTEGER</Type><Value>" +
+               std::to_string(TcpPort()) + "</Value>",
+           "SetOption=<Name>UDP Port</Name><Type>INTEGER</Type><Value>" +
+               std::to_string(UdpPort()) + "</Value>"});
+      ASSERT_EQ(set.status, 0) << set.output;
+    }
+    for (const char* folder : {"System Scripts", "Application Scripts"}) {
+      const fs::path from = EngineFolder(Source()) / folder;
+      for (const fs::directory_entry& file : fs::directory_iterator(from))
+        if (file.path().extension() == ".kyvsym")
+          fs::copy_file(file.path(), EngineFolder(Destination()) / folder / file.path().filename(),
+                        fs::copy_options::overwrite_existing);
+    }
+  }
+  static std::filesystem::path EngineFolder(const std::filesystem::path& root) {
+    return engine_testing::DriveCPath(root, engine_testing::kEngineFolder);
   }
 
  private:
-  engine_testing::ProgramOutcome RunSide(const std::filesystem::path& machine,
-                                         const std::string& side) const {
+  std::string SideCommand(const std::filesystem::path& machine,
+                          const std::string& side,
+                          const std::string& environment) const {
     using engine_testing::ShellQuoted;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return engine_testing::RunShell(
-        std::string(side_variable_) + "=" + side +
-        " VRNL_MACHINE=" + ShellQuoted(machine.string()) + " VRNL_IMAGE=" +
-        ShellQuoted(std::string(engine_testing::kEngineFolder) + "\\VarnellTanPro.exe") + " " +
-        ShellQuoted(self.string()) + " --gtest_filter=" + side_fixture_ + "." + side);
+    return std::string(side_variable_) + "=" + side + " " + environment +
+           " VRNL_MACHINE=" + ShellQuoted(machine.string()) + " VRNL_IMAGE=" +
+           ShellQuoted(std::string(engine_testing::kEngineFolder) + "\\VarnellTanPro.exe") +
+           " exec " + ShellQuoted(self.string()) + " --gtest_filter=" + side_fixture_ + "." + side;
   }
 
   const char* side_variable_;

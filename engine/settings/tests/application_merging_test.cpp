@@ -134,18 +134,22 @@ TEST_F(MergingApplicationPathsTest, EachApplicationItemIsDetectedAgain) {
                                 ".script"),
         std::string("DetectFunction Detection() {\n  Print(\"") + name +
             " detected\", GENERAL);\n}\n");
+  // The items name their scripts as a detection records them: by the file name, relative to the
+  // folder of the tree's scripts.
   SettingsTree& applications = Tree(SettingsTreeManager::kApplication);
   for (const char* name : {"Editor", "Viewer"})
-    applications.InsertAtPath(
-        SettingsObject(name, "", "", "", std::string("Application Scripts\\") + name + ".script"),
-        "");
+    applications.InsertAtPath(SettingsObject(name, "", "", "", std::string(name) + ".script"), "");
   applications.SetBuilt(true);
   RecordingLog debug;
+  RecordingLog events;
   ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, &debug);
+  ExecutorLogs::SetLog(ExecutorLogs::kEventLog, &events);
 
   StatusPtr status(new Status(0, 100));
   EXPECT_TRUE(RunMerging(status));
   ExecutorLogs::SetLog(ExecutorLogs::kDebugLog, nullptr);
+  ExecutorLogs::SetLog(ExecutorLogs::kEventLog, nullptr);
+  EXPECT_TRUE(events.entries().empty()) << events.entries().front().first;
   EXPECT_EQ(status->GetMaxRange(), 2);
   EXPECT_EQ(status->GetPosition(), 2);
   std::vector<std::string> detected;

@@ -5,40 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/testing/sample_machines.h"
 #include "platform/com/runtime.h"
 #include "platform/ui/app.h"
-#include "platform/ui/input.h"
 #include "platform/win/shutdown.h"
-#include "shared/request/talvora_xml_interface.h"
 #include "tools/kyvengine/tests/migrated_state.h"
-#include "wizard/app/grell_page.h"
-#include "wizard/app/grell_sheet.h"
 #include "wizard/core/bag_properties.h"
-#include "wizard/core/grell_app.h"
-#include "wizard/core/grell_options_manager.h"
-#include "wizard/core/grell_pre_processing.h"
-#include "wizard/driver/kyv_engine_wrapper.h"
-#include "wizard/testing/real_engine_side.h"
-#include "wizard/testing/wizard_screen.h"
-#include "wizard/ui/migration_status_info.h"
 #include "wizard/ui/pages/file_name_page.h"
-#include "wizard/ui/pages/migration_events_page.h"
-#include "wizard/ui/talvora_static_control.h"
+#include "wizard/ui/pages/tests/wizard_run_side.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine_testing::DriveCPath;
-using engine_testing::kEngineFolder;
 
 // The side a run of this program plays; the side tests skip without it.
 constexpr char kSideVariable[] = "VRNL_DEFERRED_RUN_SIDE";
@@ -46,84 +31,9 @@ constexpr char kTyped[] = "C:\\Data\\x";
 constexpr char kCreated[] = "C:\\Data\\x.exe";
 constexpr char kApplied[] = "C:\\x.exe";
 
-class DeferredRunSide : public wizard_testing::RealEngineSideTest {
+class DeferredRunSide : public pages_testing::WizardRunSide {
  protected:
-  DeferredRunSide() : RealEngineSideTest(kSideVariable, "DeferredRunTest") {}
-
-  void SetUp() override {
-    RealEngineSideTest::SetUp();
-    if (!initialized())
-      return;
-    screen_.Open();
-    app_ = std::make_unique<CGrellApp>(kEngineFolder);
-  }
-  void TearDown() override {
-    if (app_) {
-      if (sheet_) {
-        ui::SetMainWindow(nullptr);
-        sheet_.reset();
-      }
-      app_.reset();
-      GrellOptionsManager::ReleaseInstance();
-      screen_.Close();
-    }
-    RealEngineSideTest::TearDown();
-  }
-
-  // The start-up configuration of `line`, then the sheet on its first page.
-  void Start(const std::string& line) {
-    GrellPreProcessing configuration(line, &app_->GetPropertyBag(), &app_->GetTaskRunner());
-    ASSERT_TRUE(configuration.Run());
-    ASSERT_TRUE(configuration.ShouldShowWizard());
-    sheet_ = std::make_unique<GrellSheet>(&app_->GetPropertyBag(), nullptr);
-    ui::SetMainWindow(sheet_.get());
-    ASSERT_TRUE(sheet_->Create());
-  }
-  GrellPage* Active() { return dynamic_cast<GrellPage*>(sheet_->GetActivePage()); }
-  std::string ActiveName() { return Active() ? Active()->GetName() : std::string(); }
-  // The active page saved as the next screenshot.
-  void Shoot() { screen_.Shot(sheet_->m_hWnd, std::to_string(++shots_) + "-" + ActiveName()); }
-  void Press(int button) {
-    ASSERT_TRUE(ui::PressButton(Active()->m_hWnd, button)) << ActiveName() << " " << button;
-    ui::ProcessPendingEvents();
-  }
-  std::string ProgressRow() {
-    return sheet_->GetStatusInfo()->GetRowControl(MigrationStatusInfo::kProgressValue)->GetText();
-  }
-  // The UI thread runs until the migration ended on the summary page (at most five minutes).
-  void WaitForTheEnd() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (ActiveName() == "ProgressPage" && std::chrono::steady_clock::now() < deadline) {
-      ui::ProcessPendingEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(ActiveName(), "MigrationEventsPage");
-    EXPECT_EQ(ProgressRow(), "- Complete");
-  }
-
-  // The summary lists the events the engine recorded, one row each, from the engine itself.
-  void ExpectTheEnginesEvents() {
-    auto* summary = dynamic_cast<MigrationEventsPage*>(Active());
-    ASSERT_TRUE(summary);
-    const KYVEngineDriverPtr driver = app_->GetEngineDriver();
-    EXPECT_EQ(summary->GetEventsList().GetTranslator().Get(), driver->GetXMLInterface().Get());
-    std::string reply;
-    ASSERT_TRUE(driver->GetEngine()->ProcessXML(
-        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-        "<SOAP-ENV:Body><m:GetEvents xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\"/>"
-        "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
-        &reply));
-    int events = 0;
-    for (std::size_t at = reply.find("<Event>"); at != std::string::npos;
-         at = reply.find("<Event>", at + 1))
-      ++events;
-    EXPECT_EQ(summary->GetEventsList().CountList(0, ""), events) << reply;
-  }
-
-  wizard_testing::WizardScreen screen_;
-  std::unique_ptr<CGrellApp> app_;
-  std::unique_ptr<GrellSheet> sheet_;
-  int shots_ = 0;
+  DeferredRunSide() : WizardRunSide(kSideVariable, "DeferredRunTest") {}
 };
 
 TEST_F(DeferredRunSide, Source) {
@@ -162,6 +72,8 @@ TEST_F(DeferredRunSide, Destination) {
   EXPECT_TRUE(app_->restart_requested);
   WaitForTheEnd();
   ExpectTheEnginesEvents();
+  // The sample machines' migration has nothing to report.
+  EXPECT_EQ(SummaryRows(), 0);
   Shoot();
   // Closing asks for the restart; Yes keeps it, and the shut-down records it in the machine.
   ui::Responder::Instance().AnswerNextBox("restart", win::IDYES);
@@ -193,32 +105,13 @@ TEST_F(DeferredRunSide, Undo) {
   EXPECT_FALSE(app_->restart_requested);
 }
 
-class DeferredRunTest : public engine_testing::SampleMachinesTest {
+class DeferredRunTest : public pages_testing::WizardRunTest {
  protected:
-  // This program's side test run on `machine` as the wizard in the engine's folder.
-  static engine_testing::ProgramOutcome RunSide(const fs::path& machine,
-                                                const std::string& side,
-                                                const std::string& environment = std::string()) {
-    using engine_testing::ShellQuoted;
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    return engine_testing::RunShell(
-        std::string(kSideVariable) + "=" + side + " " + environment +
-        " VRNL_MACHINE=" + ShellQuoted(machine.string()) +
-        " VRNL_IMAGE=" + ShellQuoted(std::string(kEngineFolder) + "\\VarnellTanPro.exe") + " " +
-        ShellQuoted(self.string()) + " --gtest_filter=DeferredRunSide." + side);
-  }
-  static void ExpectRan(const engine_testing::ProgramOutcome& outcome) {
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_EQ(outcome.output.find("[  SKIPPED ]"), std::string::npos) << outcome.output;
-  }
+  DeferredRunTest() : WizardRunTest(kSideVariable, "DeferredRunSide") {}
 };
 
 TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
-  ASSERT_TRUE(MakeMachines("vrnl-deferred-run-"));
-  // The program's clips lie beside it, as an installation ships them.
-  for (const fs::path& machine : {Source(), Destination()})
-    fs::copy(VRNL_BIN_DIR "/Graphics", DriveCPath(machine, kEngineFolder) / "Graphics",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(MakeWizardMachines("vrnl-deferred-run-"));
 
   ExpectRan(RunSide(Source(), "Source"));
   const fs::path file = DriveCPath(Source(), kCreated);
