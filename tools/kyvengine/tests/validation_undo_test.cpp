@@ -158,7 +158,11 @@ TEST_F(ValidationUndoTest, AValueDeletedAfterTheApplyIsReportedListedAndSelected
 }
 
 TEST_F(ValidationUndoTest, TheEventsAreListedAndUndoRestoresOneOptionThenEverything) {
-  // Information is logged too.
+  // An application script that dest-xp lacks is an event of the apply; information is logged
+  // too.
+  const std::string missing =
+      std::string(kEngineFolder) + "\\Application Scripts\\Spreadsheet.script";
+  ASSERT_TRUE(fs::remove(DriveCPath(Destination(), missing)));
   ASSERT_NO_FATAL_FAILURE(
       Apply({"SetOption=<Option><Name>Event log level</Name>"
              "<Type>INTEGER</Type><Value>2</Value></Option>"}));
@@ -173,6 +177,7 @@ TEST_F(ValidationUndoTest, TheEventsAreListedAndUndoRestoresOneOptionThenEveryth
   const std::string& events = bodies[0];
   const std::size_t count = Count(events, "<Event>");
   ASSERT_GT(count, 0u) << events;
+  EXPECT_NE(events.find(missing), std::string::npos) << events;
   for (std::size_t number = 1; number <= count; ++number)
     EXPECT_EQ(Count(events, "<Event><Name>" + std::to_string(number) + "</Name>"), 1u) << events;
   EXPECT_EQ(Count(events, "<Type>Information</Type>") + Count(events, "<Type>Warning</Type>") +
