@@ -53,6 +53,11 @@ TEST(CustomMigrationRequestsTest, TheHandBuiltRequestsAreExact) {
             "xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\">\t\t\t<Recurse>true</Recurse>"
             "\t\t</m:GetSystemSettings>" +
                 tail);
+  EXPECT_EQ(custom_requests::SelectedChildrenGet("GetFileTree", "C:\\A&B"),
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<SOAP-ENV:Body><m:GetFileTree xmlns:m=\"http://www.varnelltan.com/KYVEngine/SOAP\">"
+            "<ParentPath>C:\\A&amp;B</ParentPath><SelectedOnly>true</SelectedOnly>"
+            "<Recurse>false</Recurse></m:GetFileTree></SOAP-ENV:Body></SOAP-ENV:Envelope>");
   EXPECT_EQ(custom_requests::GetFilters(),
             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n"
             "\t<SOAP-ENV:Body>\r\n\t\t<m:GetFilters "
@@ -210,6 +215,15 @@ class ShownTree {
   Lines TopLevel() const {
     Lines shown;
     for (win::HTREEITEM item = Next(win::TVGN_ROOT, nullptr); item;
+         item = Next(win::TVGN_NEXT, item))
+      shown.push_back(Shown(item));
+    return shown;
+  }
+  // The children of the item at `path`, shown the same way.
+  Lines Below(const std::string& path) const {
+    Lines shown;
+    const win::HTREEITEM parent = At(path);
+    for (win::HTREEITEM item = parent ? Next(win::TVGN_CHILD, parent) : nullptr; item;
          item = Next(win::TVGN_NEXT, item))
       shown.push_back(Shown(item));
     return shown;
@@ -381,8 +395,20 @@ TEST_F(CustomDialogsSide, SystemSettings) {
     ui::PressButton(dialog, win::IDOK);
   });
   // A partly selected item is not selected itself.
-  EXPECT_EQ(EngineItems("GetSystemSettings"),
-            (Lines{"-Desktop", "  +Colors", "  -Wallpaper", "+Environment", "-Mouse"}));
+  const Lines chosen{"-Desktop", "  +Colors", "  -Wallpaper", "+Environment", "-Mouse"};
+  EXPECT_EQ(EngineItems("GetSystemSettings"), chosen);
+
+  // Opened again, the dialog shows that choice, and OK without a change keeps it.
+  Edit(CustomMigrationPage::kEditSystem, "System Settings", [&](win::HWND dialog) {
+    ShownTree tree(dialog);
+    EXPECT_EQ(tree.TopLevel(), (Lines{"~Desktop", "+Environment", "-Mouse"}));
+    tree.Open("Desktop");
+    EXPECT_EQ(tree.Below("Desktop"), (Lines{"+Colors", "-Wallpaper"}));
+    EXPECT_EQ(tree.TopLevel(), (Lines{"~Desktop", "+Environment", "-Mouse"}));
+    screen_.Shot(dialog, "system settings, opened again");
+    ui::PressButton(dialog, win::IDOK);
+  });
+  EXPECT_EQ(EngineItems("GetSystemSettings"), chosen);
 }
 
 // The Application dialog hides the engine's item titled "Application" and shows the others as
@@ -426,6 +452,31 @@ TEST_F(CustomDialogsSide, FilesAndFolders) {
     });
     EXPECT_EQ(drive_c_selected(), button == win::IDOK) << button;
   }
+}
+
+// Files chosen deep below a drive on an earlier visit: opened again, the dialog shows the drive
+// partly checked, and OK without a change keeps them.
+TEST_F(CustomDialogsSide, FilesChosenBeforeStayChosen) {
+  const std::string ann = " (C:)\\Documents and Settings\\Ann";
+  Edit(CustomMigrationPage::kEditFiles, "File and Folder Settings", [&](win::HWND dialog) {
+    ShownTree tree(dialog);
+    tree.Open(" (C:)");
+    tree.Open(" (C:)\\Documents and Settings");
+    tree.Open(ann);
+    tree.Toggle(ann + "\\Desktop");
+    EXPECT_EQ(tree.TopLevel()[1], "~ (C:)");
+    ui::PressButton(dialog, win::IDOK);
+  });
+  const std::string chosen = Engine("GetFileTree", "<SelectedOnly>true</SelectedOnly>");
+  ASSERT_NE(chosen.find("<Name>Desktop</Name>"), std::string::npos) << chosen;
+
+  Edit(CustomMigrationPage::kEditFiles, "File and Folder Settings", [&](win::HWND dialog) {
+    EXPECT_EQ(ShownTree(dialog).TopLevel(),
+              (Lines{"-My Documents", "~ (C:)", "-Data (D:)", "-(Z:)"}));
+    screen_.Shot(dialog, "files, opened again");
+    ui::PressButton(dialog, win::IDOK);
+  });
+  EXPECT_EQ(Engine("GetFileTree", "<SelectedOnly>true</SelectedOnly>"), chosen);
 }
 
 // Add with "*.doc" gives the engine a rule matching *.doc and empties the edit; with the edit
@@ -517,6 +568,10 @@ TEST_F(CustomDialogsTest, TheApplicationTreeHidesTheItemsTitledApplication) {
 
 TEST_F(CustomDialogsTest, TheFileTreeHandsItsSelectionToTheEngineOnOkOnly) {
   ExpectSide("FilesAndFolders");
+}
+
+TEST_F(CustomDialogsTest, FilesChosenBeforeTheDialogOpensStayChosen) {
+  ExpectSide("FilesChosenBeforeStayChosen");
 }
 
 TEST_F(CustomDialogsTest, AddGivesTheEngineARuleForThePatternAndEmptiesTheEdit) {
