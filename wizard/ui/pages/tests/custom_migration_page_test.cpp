@@ -118,17 +118,19 @@ class CustomMigrationPageTest : public pages_testing::PagesTest {
   }
 };
 
-TEST_F(CustomMigrationPageTest, FinishSendsTheFileCategoriesAndTheExcludedSettings) {
+TEST_F(CustomMigrationPageTest, FinishClearsTheExcludedCategoriesOnly) {
   struct Case {
     std::vector<int> unchecked;
     std::vector<std::string> sets;
   };
   const Case cases[] = {
-      {{}, {"SetFileTree", "SetFilters"}},
-      {{CustomMigrationPage::kIncludeSystem}, {"SetSystemSettings", "SetFileTree", "SetFilters"}},
-      // The file rows' boxes are not consulted.
+      {{}, {}},
+      {{CustomMigrationPage::kIncludeSystem}, {"SetSystemSettings"}},
       {{CustomMigrationPage::kIncludeFiles, CustomMigrationPage::kIncludeFileRules},
        {"SetFileTree", "SetFilters"}},
+      {{CustomMigrationPage::kIncludeFileRules, CustomMigrationPage::kIncludeApplications,
+        CustomMigrationPage::kIncludeSystem},
+       {"SetSystemSettings", "SetApplicationSettings", "SetFilters"}},
   };
   for (const Case& c : cases) {
     OpenCustom();
@@ -529,6 +531,47 @@ TEST_F(CustomDialogsSide, AHighlightedRuleCanBeRemovedAndCancelSendsNothing) {
   EXPECT_EQ(Engine("GetFilters"), before);
 }
 
+// Finish leaves out the category of an unchecked box and keeps what the dialogs chose in the
+// checked ones: after the run the engine holds the rule and the folder, and no system setting.
+TEST_F(CustomDialogsSide, FinishKeepsTheChoicesOfTheCheckedRows) {
+  Edit(CustomMigrationPage::kEditFileRules, "File Rules", [](win::HWND dialog) {
+    ui::TypeText(win::GetDlgItem(dialog, FileRulesDlg::kFileTypeEdit), "*.doc");
+    ui::PressButton(dialog, FileRulesDlg::kAddButton);
+    ui::PressButton(dialog, win::IDOK);
+  });
+  const std::string ann = " (C:)\\Documents and Settings\\Ann";
+  Edit(CustomMigrationPage::kEditFiles, "File and Folder Settings", [&](win::HWND dialog) {
+    ShownTree tree(dialog);
+    tree.Open(" (C:)");
+    tree.Open(" (C:)\\Documents and Settings");
+    tree.Open(ann);
+    tree.Toggle(ann + "\\Desktop");
+    ui::PressButton(dialog, win::IDOK);
+  });
+  const Lines applications = EngineItems("GetApplicationSettings");
+  Press(CustomMigrationPage::kIncludeSystem);
+  screen_.Shot(sheet_->m_hWnd, "custom page, system settings left out");
+
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  Press(GrellPage::kFinishButton);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (ActiveName() == "ProgressPage" && std::chrono::steady_clock::now() < deadline) {
+    ui::ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(ActiveName(), "MigrationEventsPage");
+  const Lines system = EngineItems("GetSystemSettings");
+  EXPECT_FALSE(system.empty());
+  EXPECT_TRUE(std::none_of(system.begin(), system.end(), [](const std::string& item) {
+    return item.find('+') != std::string::npos;
+  })) << ::testing::PrintToString(system);
+  EXPECT_EQ(EngineItems("GetApplicationSettings"), applications);
+  const std::string filters = Engine("GetFilters");
+  EXPECT_NE(filters.find("<Match>*.doc</Match>"), std::string::npos) << filters;
+  const std::string files = Engine("GetFileTree", "<SelectedOnly>true</SelectedOnly>");
+  EXPECT_NE(files.find("<Name>Desktop</Name>"), std::string::npos) << files;
+}
+
 // The starter: source-xp, with one more application script whose item is named "Application",
 // and each side test run there.
 class CustomDialogsTest : public engine_testing::SampleMachinesTest {
@@ -572,6 +615,10 @@ TEST_F(CustomDialogsTest, TheFileTreeHandsItsSelectionToTheEngineOnOkOnly) {
 
 TEST_F(CustomDialogsTest, FilesChosenBeforeTheDialogOpensStayChosen) {
   ExpectSide("FilesChosenBeforeStayChosen");
+}
+
+TEST_F(CustomDialogsTest, FinishLeavesOutTheUncheckedRowsOnlyAndKeepsTheChosenFiles) {
+  ExpectSide("FinishKeepsTheChoicesOfTheCheckedRows");
 }
 
 TEST_F(CustomDialogsTest, AddGivesTheEngineARuleForThePatternAndEmptiesTheEdit) {
