@@ -466,7 +466,7 @@ TEST_F(CustomDialogsSide, FilesChosenBeforeStayChosen) {
     tree.Open(" (C:)\\Documents and Settings");
     tree.Open(ann);
     tree.Toggle(ann + "\\Desktop");
-    EXPECT_EQ(tree.TopLevel()[1], "~ (C:)");
+    EXPECT_EQ(tree.TopLevel(), (Lines{"-My Documents", "~ (C:)", "-Data (D:)", "-(Z:)"}));
     ui::PressButton(dialog, win::IDOK);
   });
   const std::string chosen = Engine("GetFileTree", "<SelectedOnly>true</SelectedOnly>");
