@@ -136,9 +136,12 @@ bool CustomMigrationPage::OnFinishButton() {
     SendToEngine(custom_requests::EmptySet("SetSystemSettings"));
   if (!IsChecked(include_applications_))
     SendToEngine(custom_requests::EmptySet("SetApplicationSettings"));
-  // The file categories are sent whatever their boxes say.
-  SendToEngine(custom_requests::EmptySet("SetFileTree"));
-  SendToEngine(custom_requests::EmptySet("SetFilters"));
+  // An empty Set clears the category, so the file rows too are cleared only when excluded: the
+  // files and rules chosen in their dialogs, or brought by the template, stay in the migration.
+  if (!IsChecked(include_files_))
+    SendToEngine(custom_requests::EmptySet("SetFileTree"));
+  if (!IsChecked(include_file_rules_))
+    SendToEngine(custom_requests::EmptySet("SetFilters"));
   return GrellPage::OnFinishButton();
 }
 

@@ -1,7 +1,6 @@
 // The custom migration page: four categories (system settings, application settings, files and
 // folders, file rules), each with an include box and an Edit button that opens the category's
-// dialog. The selection lives in the engine; Finish clears the excluded settings categories and
-// sends the two file categories their empty Set.
+// dialog. The selection lives in the engine; Finish clears the categories whose box is unchecked.
 #ifndef WIZARD_UI_PAGES_CUSTOM_MIGRATION_PAGE_H_
 #define WIZARD_UI_PAGES_CUSTOM_MIGRATION_PAGE_H_
 

@@ -31,6 +31,14 @@ std::string RecursiveGet(const std::string& get_method) {
          ">\t</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
+std::string SelectedChildrenGet(const std::string& get_method, const std::string& parent_path) {
+  return std::string("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"") + kEnvelopeNamespace +
+         "\"><SOAP-ENV:Body><m:" + get_method + " xmlns:m=\"" + kKYVEngineNamespace +
+         "\"><ParentPath>" + EscapeXmlText(parent_path) +
+         "</ParentPath><SelectedOnly>true</SelectedOnly><Recurse>false</Recurse></m:" + get_method +
+         "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
 std::string AddRule(const std::string& file_type) {
   return SetEnvelope("SetFilters",
                      "\t\t\t<Filter>\t\t\t\t<Name>...Updating...</Name>"

@@ -4,7 +4,16 @@
 
 #include "shared/request/talvora_xml_interface.h"
 #include "shared/ui/resource_helpers.h"
+#include "wizard/driver/kyv_engine_wrapper.h"
 #include "wizard/ui/pages/custom_migration_requests.h"
+#include "wizard/ui/pages/partly_selected_items.h"
+
+namespace {
+
+// Deeper than any settings tree or folder path.
+constexpr int kMostDepth = 64;
+
+}  // namespace
 
 SettingsTreeDlg::SettingsTreeDlg(win::UINT caption_id,
                                  std::string get_method,
@@ -42,7 +51,22 @@ bool SettingsTreeDlg::OnInitDialog() {
   for (const std::string& title : hidden_titles_)
     tree_.ShowTreeItems("Title", title, true);
   tree_.ProcessXML(initialize, nullptr);
+  LoadPartlySelected(std::string(), 0);
   return true;
+}
+
+void SettingsTreeDlg::LoadPartlySelected(const std::string& parent_path, int depth) {
+  if (!driver_ || !driver_->GetEngine() || depth >= kMostDepth)
+    return;
+  std::string reply;
+  if (!driver_->GetEngine()->ProcessXML(
+          custom_requests::SelectedChildrenGet(get_method_, parent_path), &reply))
+    return;
+  // The top level is the tree's own fill; below it, the answer is the tree's Set.
+  if (depth > 0)
+    tree_.ProcessXML(reply, nullptr);
+  for (const std::string& name : PartlySelectedItems(reply))
+    LoadPartlySelected(parent_path.empty() ? name : parent_path + "\\" + name, depth + 1);
 }
 
 void SettingsTreeDlg::OnOK() {

@@ -1,6 +1,9 @@
 // The dialog that shows one of the engine's settings trees (system settings, application
 // settings, files and folders) in the tree control, whose translator is the engine. OK has the
 // control hand its whole tree, with the user's selection, to the engine; Cancel sends nothing.
+// The tree fetches an item's children only when it is opened, and the engine answers a partly
+// selected item as not selected: before the user sees the tree, the selected items below each
+// partly selected one are given to it, so that it shows them and OK hands them back.
 #ifndef WIZARD_UI_PAGES_SETTINGS_TREE_DLG_H_
 #define WIZARD_UI_PAGES_SETTINGS_TREE_DLG_H_
 
@@ -37,6 +40,8 @@ class SettingsTreeDlg : public QuorDialog {
 
  private:
   win::ComPtr<ITalvoraXML> EngineXML() const;
+  // The selected items below the partly selected items under `parent_path`, level by level.
+  void LoadPartlySelected(const std::string& parent_path, int depth);
 
   TalvoraAXTreeControl tree_;
   std::vector<std::string> hidden_titles_;
