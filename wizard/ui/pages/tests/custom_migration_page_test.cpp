@@ -27,6 +27,7 @@
 #include "wizard/ui/pages/migration_type_page.h"
 #include "wizard/ui/pages/settings_tree_dlg.h"
 #include "wizard/ui/pages/tests/pages_fixture.h"
+#include "wizard/ui/pages/tests/wizard_run_side.h"
 
 namespace {
 
@@ -283,44 +284,20 @@ class ShownTree {
 // The custom page and its dialogs on source-xp's real engine. Each test is a run of this program
 // there as the wizard in the engine's folder (started by CustomDialogsTest), which has walked the
 // Deferred flow to the custom page: the engine holds the typical migration's selection.
-class CustomDialogsSide : public wizard_testing::RealEngineSideTest {
+class CustomDialogsSide : public pages_testing::WizardRunSide {
  protected:
-  CustomDialogsSide() : RealEngineSideTest(kDialogsSide, "CustomDialogsTest") {}
+  CustomDialogsSide() : WizardRunSide(kDialogsSide, "CustomDialogsTest") {}
 
   void SetUp() override {
-    RealEngineSideTest::SetUp();
+    WizardRunSide::SetUp();
     if (!initialized())
       return;
-    screen_.Open();
-    app_ = std::make_unique<CGrellApp>(engine_testing::kEngineFolder);
     ASSERT_NO_FATAL_FAILURE(WalkToTheCustomPage());
   }
-  void TearDown() override {
-    if (app_) {
-      if (sheet_) {
-        ui::SetMainWindow(nullptr);
-        sheet_.reset();
-      }
-      app_.reset();
-      GrellOptionsManager::ReleaseInstance();
-      screen_.Close();
-    }
-    RealEngineSideTest::TearDown();
-  }
 
-  GrellPage* Active() { return dynamic_cast<GrellPage*>(sheet_->GetActivePage()); }
-  std::string ActiveName() { return Active() ? Active()->GetName() : std::string(); }
-  void Press(int button) {
-    ASSERT_TRUE(ui::PressButton(Active()->m_hWnd, button)) << ActiveName() << " " << button;
-    ui::ProcessPendingEvents();
-  }
   // Welcome, method, file name (its folder made on Yes), type Custom: the custom page.
   void WalkToTheCustomPage() {
-    GrellPreProcessing configuration("/DEFERRED", &app_->GetPropertyBag(), &app_->GetTaskRunner());
-    ASSERT_TRUE(configuration.Run());
-    sheet_ = std::make_unique<GrellSheet>(&app_->GetPropertyBag(), nullptr);
-    ui::SetMainWindow(sheet_.get());
-    ASSERT_TRUE(sheet_->Create());
+    ASSERT_NO_FATAL_FAILURE(Start("/DEFERRED"));
     Press(GrellPage::kNextButton);
     Press(GrellPage::kNextButton);
     ASSERT_EQ(ActiveName(), "FileNamePage");
@@ -362,10 +339,6 @@ class CustomDialogsSide : public wizard_testing::RealEngineSideTest {
     Press(edit);
     EXPECT_TRUE(shown) << caption;
   }
-
-  wizard_testing::WizardScreen screen_;
-  std::unique_ptr<CGrellApp> app_;
-  std::unique_ptr<GrellSheet> sheet_;
 };
 
 // The System dialog shows what the engine detected, checked as the engine holds it; boxes
@@ -574,8 +547,10 @@ TEST_F(CustomDialogsSide, FinishKeepsTheChoicesOfTheCheckedRows) {
 
 // The starter: source-xp, with one more application script whose item is named "Application",
 // and each side test run there.
-class CustomDialogsTest : public engine_testing::SampleMachinesTest {
+class CustomDialogsTest : public wizard_testing::RealEngineTest {
  protected:
+  CustomDialogsTest() : RealEngineTest(kDialogsSide, "CustomDialogsSide") {}
+
   static void SetUpTestSuite() {
     ASSERT_TRUE(MakeMachines("vrnl-custom-dialogs-"));
     const std::string scripts =
@@ -588,17 +563,7 @@ class CustomDialogsTest : public engine_testing::SampleMachinesTest {
     ASSERT_EQ(approved.status, 0) << approved.output;
   }
 
-  static void ExpectSide(const std::string& side) {
-    using engine_testing::ShellQuoted;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    const engine_testing::ProgramOutcome outcome = engine_testing::RunShell(
-        std::string(kDialogsSide) + "=" + side + " VRNL_MACHINE=" + ShellQuoted(Source().string()) +
-        " VRNL_IMAGE=" +
-        ShellQuoted(std::string(engine_testing::kEngineFolder) + "\\VarnellTanPro.exe") + " " +
-        ShellQuoted(self.string()) + " --gtest_filter=CustomDialogsSide." + side);
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_EQ(outcome.output.find("[  SKIPPED ]"), std::string::npos) << outcome.output;
-  }
+  void ExpectSide(const std::string& side) const { ExpectRan(RunSide(Source(), side)); }
 };
 
 TEST_F(CustomDialogsTest, TheSystemTreeShowsTheDetectedItemsAndOnlyOkChangesTheEngine) {
