@@ -339,6 +339,14 @@ class CustomDialogsSide : public pages_testing::WizardRunSide {
     Press(edit);
     EXPECT_TRUE(shown) << caption;
   }
+  // Ann's desktop checked, deep below drive C: of the file tree.
+  static void ChooseAnnsDesktop(ShownTree& tree) {
+    const std::string ann = " (C:)\\Documents and Settings\\Ann";
+    tree.Open(" (C:)");
+    tree.Open(" (C:)\\Documents and Settings");
+    tree.Open(ann);
+    tree.Toggle(ann + "\\Desktop");
+  }
 };
 
 // The System dialog shows what the engine detected, checked as the engine holds it; boxes
@@ -432,13 +440,9 @@ TEST_F(CustomDialogsSide, FilesAndFolders) {
 // Files chosen deep below a drive on an earlier visit: opened again, the dialog shows the drive
 // partly checked, and OK without a change keeps them.
 TEST_F(CustomDialogsSide, FilesChosenBeforeStayChosen) {
-  const std::string ann = " (C:)\\Documents and Settings\\Ann";
   Edit(CustomMigrationPage::kEditFiles, "File and Folder Settings", [&](win::HWND dialog) {
     ShownTree tree(dialog);
-    tree.Open(" (C:)");
-    tree.Open(" (C:)\\Documents and Settings");
-    tree.Open(ann);
-    tree.Toggle(ann + "\\Desktop");
+    ChooseAnnsDesktop(tree);
     EXPECT_EQ(tree.TopLevel(), (Lines{"-My Documents", "~ (C:)", "-Data (D:)", "-(Z:)"}));
     ui::PressButton(dialog, win::IDOK);
   });
@@ -512,13 +516,9 @@ TEST_F(CustomDialogsSide, FinishKeepsTheChoicesOfTheCheckedRows) {
     ui::PressButton(dialog, FileRulesDlg::kAddButton);
     ui::PressButton(dialog, win::IDOK);
   });
-  const std::string ann = " (C:)\\Documents and Settings\\Ann";
   Edit(CustomMigrationPage::kEditFiles, "File and Folder Settings", [&](win::HWND dialog) {
     ShownTree tree(dialog);
-    tree.Open(" (C:)");
-    tree.Open(" (C:)\\Documents and Settings");
-    tree.Open(ann);
-    tree.Toggle(ann + "\\Desktop");
+    ChooseAnnsDesktop(tree);
     ui::PressButton(dialog, win::IDOK);
   });
   const Lines applications = EngineItems("GetApplicationSettings");
