@@ -220,14 +220,18 @@ class LocalNetworkTest : public ::testing::Test {
 
 std::filesystem::path* LocalNetworkTest::dir_ = nullptr;
 
+// Started together, the two also set themselves up on the machine at the same time.
 TEST_F(LocalNetworkTest, TwoProcessesLookingForEachOtherEachFindOne) {
-  Peer first(Machine(), "local-find");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Peer second(Machine(), "local-find");
-  for (Peer* peer : {&second, &first}) {
-    const auto found = Fields(peer->ReadLine());
-    EXPECT_EQ(found.at("address"), "Local Network");
-    EXPECT_EQ(found.at("name"), "SOURCE-PC");
+  for (const int gap_ms : {300, 0}) {
+    SCOPED_TRACE("started " + std::to_string(gap_ms) + " ms apart");
+    Peer first(Machine(), "local-find");
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+    Peer second(Machine(), "local-find");
+    for (Peer* peer : {&second, &first}) {
+      const auto found = Fields(peer->ReadLine());
+      EXPECT_EQ(found.at("address"), "Local Network");
+      EXPECT_EQ(found.at("name"), "SOURCE-PC");
+    }
   }
 }
 
