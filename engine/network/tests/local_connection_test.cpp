@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -252,6 +254,30 @@ TEST_F(LocalNetworkTest, ProcessOpeningTheHeldRendezvousFindsAMachineAtOnce) {
   LocalNetwork::Instance().CancelOperation(handle);
   ReleaseNetworkManager();
   win::CloseHandle(held);
+}
+
+// The threads this process runs.
+std::size_t ThreadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A wait for a destination nobody ends, then the last release of the network manager: the wait's
+// threads end with it, before the engine's logs and options go.
+TEST_F(LocalNetworkTest, TheLastReleaseOfTheNetworkManagerEndsTheWaitsOfTheLocalNetwork) {
+  machine::SetCurrentRoot(Machine());
+  const auto wait_and_release = [] {
+    InitializeNetworkManager();
+    OwnedEvent caller;
+    LocalNetwork::Instance().WaitForConnection(caller);
+    ReleaseNetworkManager();
+    return IsSet(caller);
+  };
+  // The first run starts the threads the machine's objects need for the process's life.
+  wait_and_release();
+  const std::size_t before = ThreadCount();
+  EXPECT_FALSE(wait_and_release());
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 TEST_F(LocalNetworkTest, HandshakeOverALocalConnection) {
