@@ -39,7 +39,12 @@ void MarkEnded(ThreadObject& object) {
 class ThreadReaper {
  public:
   static ThreadReaper& Get() {
-    static auto* reaper = new ThreadReaper;
+    static auto* reaper = [] {
+      auto* made = new ThreadReaper;
+      pthread_atfork([] { Get().mutex_.lock(); }, [] { Get().mutex_.unlock(); },
+                     [] { Get().ForgetParentThreads(); });
+      return made;
+    }();
     return *reaper;
   }
 
@@ -53,8 +58,15 @@ class ThreadReaper {
 
   // The last step of a thread Start made, on that thread.
   void Ended(std::shared_ptr<ThreadObject> object) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     auto kept = running_.extract(object.get());
+    if (!kept) {
+      // Started before a fork by a thread of the parent.
+      lock.unlock();
+      std::lock_guard sync(SyncMutex());
+      MarkEnded(*object);
+      return;
+    }
     ending_.push_back({std::move(object), std::move(kept.mapped())});
     if (!joiner_started_) {
       std::thread([this] { JoinEndingThreads(); }).detach();
@@ -68,6 +80,18 @@ class ThreadReaper {
     std::shared_ptr<ThreadObject> object;
     std::thread thread;
   };
+
+  // In the child of a fork, which has only the forking thread: the lock is free again, the
+  // parent's threads are not there to be joined (their objects are left as they are, never
+  // destroyed), and a joiner of the child's own starts when one is needed.
+  void ForgetParentThreads() {
+    new std::map<const ThreadObject*, std::thread>(std::move(running_));
+    new std::deque<Ending>(std::move(ending_));
+    running_.clear();
+    ending_.clear();
+    joiner_started_ = false;
+    mutex_.unlock();
+  }
 
   [[noreturn]] void JoinEndingThreads() {
     for (;;) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -287,6 +288,25 @@ TEST(ThreadTest, HandleIsSignalledOnlyOnceThePerThreadCleanupOfLibrariesIsOver) 
   EXPECT_TRUE(GetExitCodeThread(thread, &code));
   EXPECT_EQ(code, 3u);
   CloseHandle(thread);
+}
+
+DWORD ReturnsFive(void*) {
+  return 5;
+}
+
+// A child of fork has only the forking thread; the threads it makes are still waited for.
+TEST(ThreadTest, AChildOfAForkWaitsForTheThreadsItMakes) {
+  HANDLE before_fork = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(before_fork, 10000), WAIT_OBJECT_0);
+  CloseHandle(before_fork);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto made_and_waited = [] {
+    HANDLE thread = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
+    DWORD code = 0;
+    return WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 &&
+           GetExitCodeThread(thread, &code) && code == 5;
+  };
+  EXPECT_EXIT(std::_Exit(made_and_waited() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
