@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,28 +257,33 @@ TEST_F(LocalNetworkTest, ProcessOpeningTheHeldRendezvousFindsAMachineAtOnce) {
   win::CloseHandle(held);
 }
 
-// The threads this process runs.
-std::size_t ThreadCount() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+// The ids of the threads this process runs.
+std::set<std::string> Threads() {
+  std::set<std::string> threads;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    threads.insert(task.path().filename().string());
+  return threads;
 }
 
 // A wait for a destination nobody ends, then the last release of the network manager: the wait's
 // threads end with it, before the engine's logs and options go.
 TEST_F(LocalNetworkTest, TheLastReleaseOfTheNetworkManagerEndsTheWaitsOfTheLocalNetwork) {
   machine::SetCurrentRoot(Machine());
-  const auto wait_and_release = [] {
-    InitializeNetworkManager();
-    OwnedEvent caller;
-    LocalNetwork::Instance().WaitForConnection(caller);
-    ReleaseNetworkManager();
-    return IsSet(caller);
-  };
-  // The first run starts the threads the machine's objects need for the process's life.
-  wait_and_release();
-  const std::size_t before = ThreadCount();
-  EXPECT_FALSE(wait_and_release());
-  EXPECT_EQ(ThreadCount(), before);
+  // The threads that serve the machine's objects and the manager for the process's life start
+  // first.
+  const win::HANDLE named = win::CreateEvent(nullptr, win::TRUE, win::FALSE, "vrnl-test-threads");
+  ASSERT_NE(named, nullptr);
+  InitializeNetworkManager();
+  ReleaseNetworkManager();
+  const std::set<std::string> before = Threads();
+  InitializeNetworkManager();
+  OwnedEvent caller;
+  LocalNetwork::Instance().WaitForConnection(caller);
+  ReleaseNetworkManager();
+  EXPECT_FALSE(IsSet(caller));
+  // A joined thread leaves the process's list of threads a moment after its join.
+  EXPECT_TRUE(Eventually([&] { return std::ranges::includes(before, Threads()); }));
+  win::CloseHandle(named);
 }
 
 TEST_F(LocalNetworkTest, HandshakeOverALocalConnection) {
