@@ -1,5 +1,6 @@
 #include "engine/network/local_network.h"
 
+#include <atomic>
 #include <optional>
 
 #include "engine/network/command_block.h"
@@ -28,6 +29,9 @@ void Store(win::HANDLE handle, const MachinePtr& machine) {
     manager->AddResult(handle, machine);
 }
 
+// The instance, once Instance made it.
+std::atomic<LocalNetwork*> made_instance{nullptr};
+
 }  // namespace
 
 LocalMachine::LocalMachine(const std::string& name,
@@ -43,26 +47,52 @@ Network* LocalMachine::GetNetwork() {
 
 LocalNetwork& LocalNetwork::Instance() {
   static LocalNetwork network;
+  made_instance = &network;
   return network;
+}
+
+void LocalNetwork::EndAllOperations() {
+  if (LocalNetwork* network = made_instance)
+    network->EndOperations();
 }
 
 LocalNetwork::LocalNetwork() : callback_(this), protocol_(this, &callback_) {}
 
 LocalNetwork::~LocalNetwork() {
+  made_instance = nullptr;
+  EndOperations();
+}
+
+void LocalNetwork::EndOperations() {
+  std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);
     for (auto& [handle, cancel] : cancels_)
       cancel->Set();
+    threads.swap(threads_);
   }
-  for (std::thread& thread : threads_) {
+  for (std::thread& thread : threads) {
     if (thread.joinable())
       thread.join();
   }
   protocol_.UseConnection(nullptr);
-  owned_.clear();
-  retired_.clear();
-  for (auto& [handle, rendezvous] : rendezvous_)
-    win::CloseHandle(rendezvous);
+  std::map<Connection*, std::unique_ptr<LocalConnection>> owned;
+  std::vector<std::unique_ptr<LocalConnection>> retired;
+  {
+    std::lock_guard lock(mutex_);
+    owned.swap(owned_);
+    retired.swap(retired_);
+    connections_.clear();
+    connection_handles_.clear();
+    callers_.clear();
+    cancels_.clear();
+    for (auto& [handle, rendezvous] : rendezvous_)
+      win::CloseHandle(rendezvous);
+    rendezvous_.clear();
+  }
+  // A connection's end joins its own threads, which may still route a block here.
+  owned.clear();
+  retired.clear();
 }
 
 win::HANDLE LocalNetwork::NewHandle() {

@@ -35,8 +35,13 @@ class LocalMachine : public Machine {
 
 class LocalNetwork : public Network {
  public:
-  // Made on first use; ends its operations when the process ends.
+  // Made on first use.
   static LocalNetwork& Instance();
+  // Ends the operations of the instance, if one was made, and drops the connections no outcome
+  // took, joining their threads: done when the last user releases the network manager, so that
+  // none of them is left running (or writing the network log) once the engine's services are
+  // gone. The instance can be used again afterwards.
+  static void EndAllOperations();
 
   ~LocalNetwork() override;
 
@@ -65,6 +70,7 @@ class LocalNetwork : public Network {
 
   LocalNetwork();
 
+  void EndOperations();
   win::HANDLE NewHandle();
   void FindCompletion(win::HANDLE handle);
   void ConnectionCompletion(win::HANDLE handle, bool connect);

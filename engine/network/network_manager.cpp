@@ -6,6 +6,7 @@
 
 #include "engine/network/ip_network.h"
 #include "engine/network/joinable_thread.h"
+#include "engine/network/local_network.h"
 #include "engine/network/network.h"
 #include "engine/network/network_globals.h"
 #include "engine/network/network_log.h"
@@ -112,6 +113,9 @@ void ReleaseNetworkManager() {
     if (--globals.users == 0)
       released = std::move(globals.manager);
   }
+  // The local network's operations report to the manager; none outlives its last user.
+  if (released)
+    LocalNetwork::EndAllOperations();
 }
 
 NetworkManager* GetNetworkManager() {

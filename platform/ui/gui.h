@@ -13,6 +13,11 @@ namespace ui {
 
 // Starts the GUI (once) and returns the GUI thread's id.
 win::DWORD EnsureGui();
+// Ends the GUI thread the layer started for itself: its event loop quits, and the call returns
+// once the thread has ended, so that no GUI thread runs on while the program's statics are
+// destroyed. The GUI is not started again; work sent to it afterwards is not run. A GUI on the
+// program's own thread is left alone.
+void EndGui();
 bool IsGuiThread();
 // Runs `work` on the GUI thread and returns when it has run; the caller keeps handling the
 // messages sent to its own thread meanwhile.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
@@ -18,6 +19,7 @@
 #include "platform/win/handle_table.h"
 #include "platform/win/message.h"
 #include "platform/win/thread.h"
+#include "platform/win/waitable.h"
 #include "platform/win/window.h"
 
 namespace ui {
@@ -105,6 +107,8 @@ struct GuiState {
   win::DWORD thread = 0;
   MessagePump* pump = nullptr;
   win::HWND invoke = nullptr;
+  // The GUI thread the layer started, until EndGui.
+  win::HANDLE own_thread = nullptr;
 };
 
 GuiState& State() {
@@ -184,12 +188,28 @@ win::DWORD EnsureGui() {
   } else {
     guard.unlock();
     win::HANDLE thread = win::CreateThread(nullptr, 0, GuiThreadMain, nullptr, 0, nullptr);
-    win::CloseHandle(thread);
     guard.lock();
+    state.own_thread = thread;
   }
   state.ready.notify_all();
   state.ready.wait(guard, [&] { return state.thread != 0; });
   return state.thread;
+}
+
+void EndGui() {
+  GuiState& state = State();
+  win::HANDLE thread = nullptr;
+  {
+    std::unique_lock guard(state.lock);
+    state.ready.wait(guard, [&] { return !state.started || state.thread != 0; });
+    thread = std::exchange(state.own_thread, nullptr);
+  }
+  if (!thread)
+    return;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  win::WaitForSingleObject(thread, win::INFINITE);
+  win::CloseHandle(thread);
 }
 
 bool IsGuiThread() {

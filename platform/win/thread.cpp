@@ -5,6 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/win/error.h"
@@ -20,17 +24,112 @@ DWORD HostThreadId() {
   return static_cast<DWORD>(syscall(SYS_gettid));
 }
 
-// Holds the calling thread's object and ends it when the thread goes away.
+// Signals that the thread of `object` has ended (with the sync lock held).
+void MarkEnded(ThreadObject& object) {
+  object.ended = true;
+  object.exit_code = object.requested_exit_code;
+  NotifySyncChange();
+}
+
+// Joins the threads CreateThread made as they end, and only then signals their objects: the
+// libraries' per-thread cleanup (Qt's thread storage among it) runs after a thread's own
+// thread_local destructors, so a thread is not over before it can be joined. A waiter that lets
+// the process end once the handle is signalled then no longer races the thread's last steps with
+// the static destructors. Lives to the end of the process, as threads may end during its exit.
+class ThreadReaper {
+ public:
+  static ThreadReaper& Get() {
+    static auto* reaper = [] {
+      auto* made = new ThreadReaper;
+      pthread_atfork([] { Get().mutex_.lock(); }, [] { Get().mutex_.unlock(); },
+                     [] { Get().ForgetParentThreads(); });
+      return made;
+    }();
+    return *reaper;
+  }
+
+  // Starts a thread that ends through Ended.
+  template <class Body>
+  void Start(const ThreadObject* object, Body body) {
+    // Held while the thread starts, so that the thread cannot end before it is kept.
+    std::lock_guard lock(mutex_);
+    running_.emplace(object, std::thread(std::move(body)));
+  }
+
+  // The last step of a thread Start made, on that thread.
+  void Ended(std::shared_ptr<ThreadObject> object) {
+    std::unique_lock lock(mutex_);
+    auto kept = running_.extract(object.get());
+    if (!kept) {
+      // Started before a fork by a thread of the parent.
+      lock.unlock();
+      std::lock_guard sync(SyncMutex());
+      MarkEnded(*object);
+      return;
+    }
+    ending_.push_back({std::move(object), std::move(kept.mapped())});
+    if (!joiner_started_) {
+      std::thread([this] { JoinEndingThreads(); }).detach();
+      joiner_started_ = true;
+    }
+    ending_changed_.notify_one();
+  }
+
+ private:
+  struct Ending {
+    std::shared_ptr<ThreadObject> object;
+    std::thread thread;
+  };
+
+  // In the child of a fork, which has only the forking thread: the lock is free again, the
+  // parent's threads are not there to be joined (their objects are left as they are, never
+  // destroyed), and a joiner of the child's own starts when one is needed.
+  void ForgetParentThreads() {
+    new std::map<const ThreadObject*, std::thread>(std::move(running_));
+    new std::deque<Ending>(std::move(ending_));
+    running_.clear();
+    ending_.clear();
+    joiner_started_ = false;
+    mutex_.unlock();
+  }
+
+  [[noreturn]] void JoinEndingThreads() {
+    for (;;) {
+      Ending next;
+      {
+        std::unique_lock lock(mutex_);
+        ending_changed_.wait(lock, [this] { return !ending_.empty(); });
+        next = std::move(ending_.front());
+        ending_.pop_front();
+      }
+      next.thread.join();
+      std::lock_guard lock(SyncMutex());
+      MarkEnded(*next.object);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ending_changed_;
+  std::map<const ThreadObject*, std::thread> running_;
+  std::deque<Ending> ending_;
+  bool joiner_started_ = false;
+};
+
+// Holds the calling thread's object and ends it when the thread goes away; a thread CreateThread
+// made is ended by the reaper once it has been joined.
 struct CurrentThread {
   ~CurrentThread() {
     if (!object)
       return;
+    if (reaped) {
+      ThreadReaper::Get().Ended(std::move(object));
+      return;
+    }
     std::lock_guard lock(SyncMutex());
-    object->ended = true;
-    object->exit_code = object->requested_exit_code;
-    NotifySyncChange();
+    MarkEnded(*object);
   }
   std::shared_ptr<ThreadObject> object;
+  bool reaped = false;
 };
 
 thread_local CurrentThread current_thread;
@@ -70,17 +169,18 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*,
   auto object = std::make_shared<ThreadObject>();
   object->suspend_count = (flags & CREATE_SUSPENDED) ? 1 : 0;
   try {
-    std::thread([object, start, parameter] {
+    ThreadReaper::Get().Start(object.get(), [object, start, parameter] {
       EnsureMessageQueue();
       {
         std::unique_lock lock(SyncMutex());
         object->id = HostThreadId();
         current_thread.object = object;
+        current_thread.reaped = true;
         NotifySyncChange();
         SyncCondition().wait(lock, [&] { return object->suspend_count == 0; });
       }
       object->requested_exit_code = start(parameter);
-    }).detach();
+    });
   } catch (const std::system_error&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

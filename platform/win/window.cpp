@@ -94,7 +94,8 @@ void UpdateSharedTitle(HWND hwnd, const std::string& title) {
 void Forget(HWND hwnd) {
   Windows().erase(hwnd);
   ObjectNamespaceLock lock;
-  if (SharedWindow* entry = SharedEntry(lock.segment(), hwnd))
+  SharedWindow* entry = SharedEntry(lock.segment(), hwnd);
+  if (entry && entry->process == CurrentProcessKey())
     *entry = SharedWindow{};
 }
 
@@ -297,8 +298,12 @@ HWND CreateWindowEx(DWORD ex_style,
 
     ObjectNamespaceLock namespace_lock;
     SharedSegment& segment = namespace_lock.segment();
-    window->hwnd =
-        reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x10000) + 4 * segment.next_window++);
+    // The machine's count is shared by its processes; a window this process made while it used
+    // another machine root may hold the next handle already.
+    do {
+      window->hwnd =
+          reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x10000) + 4 * segment.next_window++);
+    } while (Windows().contains(window->hwnd));
     if (!parent || parent == HWND_MESSAGE) {
       auto free = std::find_if(std::begin(segment.windows), std::end(segment.windows),
                                [](const SharedWindow& entry) {

@@ -174,11 +174,14 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &action, nullptr);
   // The engine draws file icons: the GUI layer runs on a thread of its own, out of sight.
   std::thread([] { ui::EnsureGui(); }).join();
-  if (win::FAILED(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED))) {
+  int status = kFailed;
+  if (win::SUCCEEDED(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED))) {
+    status = Run(arguments);
+    win::CoUninitialize();
+  } else {
     std::printf("kyvengine: COM cannot be started\n");
-    return kFailed;
   }
-  const int status = Run(arguments);
-  win::CoUninitialize();
+  // Ended before the statics go, which the GUI thread could otherwise still be using.
+  ui::EndGui();
   return status;
 }

@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
   }
   // The engine draws file icons: the GUI layer runs on a thread of its own, out of sight.
   std::thread([] { ui::EnsureGui(); }).join();
-  if (win::FAILED(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED)))
-    return 1;
-  const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
-  win::CoUninitialize();
+  int status = 1;
+  if (win::SUCCEEDED(win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED))) {
+    status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    win::CoUninitialize();
+  }
+  // Ended before the statics go, which the GUI thread could otherwise still be using.
+  ui::EndGui();
   return status;
 }

@@ -45,8 +45,8 @@
 #include "engine/network/machine.h"
 #include "engine/network/network_globals.h"
 #include "engine/network/network_manager.h"
-#include "engine/network/testing/netpeer_executor.h"
 #include "engine/network/testing/netpeer_discovery.h"
+#include "engine/network/testing/netpeer_executor.h"
 #include "engine/network/testing/netpeer_remote.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
@@ -175,6 +175,34 @@ bool RegisterServer(const std::string& windows_path) {
                       : nullptr;
   return entry && entry() == win::S_OK;
 }
+
+// Held by a netpeer of the machine while it registers its servers and makes its options: the
+// registration of a server removes its class's keys before it writes them anew, so another
+// netpeer starting beside it would find the class missing.
+class SetupTurn {
+ public:
+  SetupTurn() : mutex_(win::CreateMutex(nullptr, win::FALSE, "vrnl-netpeer-setup")) {
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kWait).count();
+    const win::DWORD waited = mutex_
+                                  ? win::WaitForSingleObject(mutex_, static_cast<win::DWORD>(limit))
+                                  : win::WAIT_FAILED;
+    held_ = waited == win::WAIT_OBJECT_0 || waited == win::WAIT_ABANDONED_0;
+  }
+  SetupTurn(const SetupTurn&) = delete;
+  SetupTurn& operator=(const SetupTurn&) = delete;
+  ~SetupTurn() {
+    if (held_)
+      win::ReleaseMutex(mutex_);
+    if (mutex_)
+      win::CloseHandle(mutex_);
+  }
+
+  bool Held() const { return held_; }
+
+ private:
+  win::HANDLE mutex_;
+  bool held_ = false;
+};
 
 // The options server, registered from a copy of this process so that its defaults file (written
 // beside it) holds the port of this run.
@@ -367,9 +395,12 @@ int main(int argc, char** argv) {
   win::CoInitializeEx(nullptr, win::COINIT_MULTITHREADED);
   mfc::AfxSetResourceHandle(win::LoadLibrary("Z:" VRNL_COMPONENTS_DIR "/KYVEngineResource.dll"));
   OptionsSetup options(settings);
-  if (!options.Register() || !OptionsManager::Initialize()) {
-    std::printf("failed options\n");
-    return 1;
+  {
+    const SetupTurn turn;
+    if (!turn.Held() || !options.Register() || !OptionsManager::Initialize()) {
+      std::printf("failed options\n");
+      return 1;
+    }
   }
   OptionsManager& manager_options = *OptionsManager::GetInstance();
   // This run's values, whatever an earlier run on the machine left in its options.

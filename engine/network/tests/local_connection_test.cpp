@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,14 +223,18 @@ class LocalNetworkTest : public ::testing::Test {
 
 std::filesystem::path* LocalNetworkTest::dir_ = nullptr;
 
+// Started together, the two also set themselves up on the machine at the same time.
 TEST_F(LocalNetworkTest, TwoProcessesLookingForEachOtherEachFindOne) {
-  Peer first(Machine(), "local-find");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Peer second(Machine(), "local-find");
-  for (Peer* peer : {&second, &first}) {
-    const auto found = Fields(peer->ReadLine());
-    EXPECT_EQ(found.at("address"), "Local Network");
-    EXPECT_EQ(found.at("name"), "SOURCE-PC");
+  for (const int gap_ms : {300, 0}) {
+    SCOPED_TRACE("started " + std::to_string(gap_ms) + " ms apart");
+    Peer first(Machine(), "local-find");
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+    Peer second(Machine(), "local-find");
+    for (Peer* peer : {&second, &first}) {
+      const auto found = Fields(peer->ReadLine());
+      EXPECT_EQ(found.at("address"), "Local Network");
+      EXPECT_EQ(found.at("name"), "SOURCE-PC");
+    }
   }
 }
 
@@ -248,6 +255,35 @@ TEST_F(LocalNetworkTest, ProcessOpeningTheHeldRendezvousFindsAMachineAtOnce) {
   LocalNetwork::Instance().CancelOperation(handle);
   ReleaseNetworkManager();
   win::CloseHandle(held);
+}
+
+// The ids of the threads this process runs.
+std::set<std::string> Threads() {
+  std::set<std::string> threads;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    threads.insert(task.path().filename().string());
+  return threads;
+}
+
+// A wait for a destination nobody ends, then the last release of the network manager: the wait's
+// threads end with it, before the engine's logs and options go.
+TEST_F(LocalNetworkTest, TheLastReleaseOfTheNetworkManagerEndsTheWaitsOfTheLocalNetwork) {
+  machine::SetCurrentRoot(Machine());
+  // The threads that serve the machine's objects and the manager for the process's life start
+  // first.
+  const win::HANDLE named = win::CreateEvent(nullptr, win::TRUE, win::FALSE, "vrnl-test-threads");
+  ASSERT_NE(named, nullptr);
+  InitializeNetworkManager();
+  ReleaseNetworkManager();
+  const std::set<std::string> before = Threads();
+  InitializeNetworkManager();
+  OwnedEvent caller;
+  LocalNetwork::Instance().WaitForConnection(caller);
+  ReleaseNetworkManager();
+  EXPECT_FALSE(IsSet(caller));
+  // A joined thread leaves the process's list of threads a moment after its join.
+  EXPECT_TRUE(Eventually([&] { return std::ranges::includes(before, Threads()); }));
+  win::CloseHandle(named);
 }
 
 TEST_F(LocalNetworkTest, HandshakeOverALocalConnection) {

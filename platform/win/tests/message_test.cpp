@@ -12,6 +12,7 @@
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
+#include "platform/win/tests/test_machine.h"
 #include "platform/win/thread.h"
 #include "platform/win/waitable.h"
 #include "platform/win/window.h"
@@ -276,6 +277,31 @@ TEST(WindowTest, ClassesLongsAndTexts) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
   EXPECT_EQ(GetParent(hwnd), nullptr);
   DestroyWindow(hwnd);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+// A process that moves to another machine root keeps its windows: the new machine's count of
+// handles starts afresh, yet a window made there does not take the handle of an earlier one.
+TEST(WindowTest, AWindowMadeOnAnotherMachineRootGetsAHandleOfItsOwn) {
+  RegisterJournalClass();
+  Journal journal;
+  const testing::TestMachine first;
+  HWND earlier =
+      CreateWindowEx(0, "VrnlJournal", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(earlier, nullptr);
+  SetWindowLongPtr(earlier, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&journal));
+  const testing::TestMachine second;
+  HWND later =
+      CreateWindowEx(0, "VrnlJournal", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(later, nullptr);
+  EXPECT_NE(later, earlier);
+  EXPECT_TRUE(DestroyWindow(later));
+  EXPECT_TRUE(IsWindow(earlier));
+  EXPECT_EQ(SendMessage(earlier, kRecord, 4, 0), 40);
+  EXPECT_EQ(journal.values, std::vector<WPARAM>{4});
+  EXPECT_TRUE(DestroyWindow(earlier));
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
   }

@@ -1,9 +1,13 @@
 #include "platform/win/sync.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/win/error.h"
@@ -212,6 +216,97 @@ TEST(ThreadTest, ExitThreadSetsTheExitCode) {
   CloseHandle(thread);
   EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 5));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// A library's per-thread data, cleaned up when its thread ends, after the thread's own
+// thread_local objects (as Qt cleans up its thread storage): the cleanup says when it has begun
+// and waits to be let go.
+struct LateCleanup {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool begun = false;
+  bool let_go = false;
+  bool done = false;
+
+  // Lets a cleanup that has begun end before the data goes.
+  ~LateCleanup() {
+    LetGo();
+    WaitFor(done);
+  }
+
+  void LetGo() {
+    {
+      std::lock_guard guard(lock);
+      let_go = true;
+    }
+    changed.notify_all();
+  }
+
+  static void Run(void* parameter) {
+    auto* cleanup = static_cast<LateCleanup*>(parameter);
+    std::unique_lock guard(cleanup->lock);
+    cleanup->begun = true;
+    cleanup->changed.notify_all();
+    cleanup->changed.wait_for(guard, std::chrono::seconds(10), [&] { return cleanup->let_go; });
+    cleanup->done = true;
+  }
+
+  // Waits (ten seconds at most) for `flag`.
+  bool WaitFor(const bool& flag) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return flag; });
+  }
+};
+
+DWORD ThreadWithLateCleanup(void* parameter) {
+  static const pthread_key_t key = [] {
+    pthread_key_t made;
+    pthread_key_create(&made, &LateCleanup::Run);
+    return made;
+  }();
+  pthread_setspecific(key, parameter);
+  return 3;
+}
+
+// A waiter that lets the process end once a thread's handle is signalled must not race the
+// thread's last steps with the static destructors.
+TEST(ThreadTest, HandleIsSignalledOnlyOnceThePerThreadCleanupOfLibrariesIsOver) {
+  LateCleanup cleanup;
+  HANDLE thread = CreateThread(nullptr, 0, ThreadWithLateCleanup, &cleanup, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(cleanup.WaitFor(cleanup.begun));
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  cleanup.LetGo();
+  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  {
+    std::lock_guard guard(cleanup.lock);
+    EXPECT_TRUE(cleanup.done);
+  }
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 3u);
+  CloseHandle(thread);
+}
+
+DWORD ReturnsFive(void*) {
+  return 5;
+}
+
+// A child of fork has only the forking thread; the threads it makes are still waited for.
+TEST(ThreadTest, AChildOfAForkWaitsForTheThreadsItMakes) {
+  HANDLE before_fork = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(before_fork, 10000), WAIT_OBJECT_0);
+  CloseHandle(before_fork);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto made_and_waited = [] {
+    HANDLE thread = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
+    DWORD code = 0;
+    return WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 &&
+           GetExitCodeThread(thread, &code) && code == 5;
+  };
+  EXPECT_EXIT(std::_Exit(made_and_waited() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
