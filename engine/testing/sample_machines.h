@@ -138,6 +138,34 @@ class SampleMachinesTest : public ::testing::Test {
 
   static std::filesystem::path Source() { return *dir_ / "source-xp"; }
   static std::filesystem::path Destination() { return *dir_ / "dest-xp"; }
+  // The folder of the engine's programs on the machine `root`.
+  static std::filesystem::path EngineFolder(const std::filesystem::path& root) {
+    return DriveCPath(root, kEngineFolder);
+  }
+
+  // The two machines ready for a Real-Time migration between them: both engines listen on
+  // `tcp_port` and search on the port above it, never the defaults, so that tests running at the
+  // same time do not meet; and dest-xp holds source-xp's compiled scripts, so that the two
+  // engines find their scripts alike.
+  static void PrepareRealTime(int tcp_port) {
+    namespace fs = std::filesystem;
+    for (const fs::path& root : {Source(), Destination()}) {
+      const ProgramOutcome set =
+          RunEngineProgram(root, "kyvsoap",
+                           {"SetOption=<Name>TCP Port</Name><Type>INTEGER</Type><Value>" +
+                                std::to_string(tcp_port) + "</Value>",
+                            "SetOption=<Name>UDP Port</Name><Type>INTEGER</Type><Value>" +
+                                std::to_string(tcp_port + 1) + "</Value>"});
+      ASSERT_EQ(set.status, 0) << set.output;
+    }
+    for (const char* folder : {"System Scripts", "Application Scripts"}) {
+      for (const fs::directory_entry& file :
+           fs::directory_iterator(EngineFolder(Source()) / folder))
+        if (file.path().extension() == ".kyvsym")
+          fs::copy_file(file.path(), EngineFolder(Destination()) / folder / file.path().filename(),
+                        fs::copy_options::overwrite_existing);
+    }
+  }
 
  private:
   inline static std::filesystem::path* dir_ = nullptr;

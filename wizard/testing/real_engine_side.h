@@ -159,31 +159,6 @@ class RealEngineTest : public engine_testing::SampleMachinesTest {
   // Ports of this test process's own for the engines of a Real-Time migration, never the
   // defaults, so that tests running at the same time do not meet.
   static int TcpPort() { return 31000 + static_cast<int>(::getpid() % 1000) * 2; }
-  static int UdpPort() { return TcpPort() + 1; }
-  // Both machines' engines listen and search on this test's ports, and the destination holds the
-  // source's compiled scripts, so that the two engines find their scripts alike.
-  static void PrepareRealTime() {
-    namespace fs = std::filesystem;
-    for (const fs::path& root : {Source(), Destination()}) {
-      const engine_testing::ProgramOutcome set = engine_testing::RunEngineProgram(
-          root, "kyvsoap",
-          {"SetOption=<Name>TCP Port</Name><Type>INTEGER</Type><Value>" +
-               std::to_string(TcpPort()) + "</Value>",
-           "SetOption=<Name>UDP Port</Name><Type>INTEGER</Type><Value>" +
-               std::to_string(UdpPort()) + "</Value>"});
-      ASSERT_EQ(set.status, 0) << set.output;
-    }
-    for (const char* folder : {"System Scripts", "Application Scripts"}) {
-      const fs::path from = EngineFolder(Source()) / folder;
-      for (const fs::directory_entry& file : fs::directory_iterator(from))
-        if (file.path().extension() == ".kyvsym")
-          fs::copy_file(file.path(), EngineFolder(Destination()) / folder / file.path().filename(),
-                        fs::copy_options::overwrite_existing);
-    }
-  }
-  static std::filesystem::path EngineFolder(const std::filesystem::path& root) {
-    return engine_testing::DriveCPath(root, engine_testing::kEngineFolder);
-  }
 
  private:
   std::string SideCommand(const std::filesystem::path& machine,

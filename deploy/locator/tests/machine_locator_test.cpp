@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "deploy/locator/finder/locator_info_command_block.h"
@@ -26,6 +24,7 @@
 #include "platform/machine/machine_setup.h"
 #include "platform/net/machine_network.h"
 #include "platform/net/winsock.h"
+#include "platform/win/tests/process_threads.h"
 
 namespace {
 
@@ -243,42 +242,22 @@ TEST_F(FindKYVMachinesTest, ResultCodes) {
   EXPECT_EQ(value, Port(9));
 }
 
-// The ids of the threads this process runs.
-std::set<std::string> Threads() {
-  std::set<std::string> threads;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    threads.insert(task.path().filename().string());
-  return threads;
-}
-
-// The threads of `threads` that are still running: a joined thread leaves the process's list a
-// moment after its join, so this waits for them to go, at most five seconds.
-std::size_t StillRunning(const std::set<std::string>& threads) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    const std::set<std::string> now = Threads();
-    const auto left = std::count_if(threads.begin(), threads.end(),
-                                    [&now](const std::string& id) { return now.count(id) != 0; });
-    if (left == 0 || std::chrono::steady_clock::now() > deadline)
-      return static_cast<std::size_t>(left);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 TEST_F(FindKYVMachinesTest, ReleasingTheObjectEndsItsThreads) {
   ASSERT_EQ(finder_->FindMachines(50), win::S_OK);
   finder_ = nullptr;
-  const std::set<std::string> before = Threads();
+  const std::set<std::string> before = win::testing::ProcessThreads();
   ASSERT_EQ(win::CoCreateInstance(CLSID_FindKYVMachines, nullptr, win::CLSCTX_INPROC_SERVER,
                                   IFindKYVMachines::kIid, finder_.ReleaseAndGetVoidAddressOf()),
             win::S_OK);
   ASSERT_EQ(finder_->put_Port(Port(11)), win::S_OK);
   ASSERT_EQ(finder_->FindMachines(50), win::S_OK);
   std::set<std::string> started;
-  std::ranges::set_difference(Threads(), before, std::inserter(started, started.end()));
+  std::ranges::set_difference(win::testing::ProcessThreads(), before,
+                              std::inserter(started, started.end()));
   EXPECT_EQ(started.size(), 3u);
   finder_ = nullptr;
-  EXPECT_EQ(StillRunning(started), 0u);
+  // A joined thread leaves the process's list a moment after its join.
+  EXPECT_TRUE(win::testing::ThreadsLeave(started));
 }
 
 TEST_F(FindKYVMachinesTest, AMachinesOwnDatagramsAreDropped) {

@@ -27,6 +27,7 @@
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
+#include "platform/win/tests/process_threads.h"
 #include "platform/win/tests/test_machine.h"
 #include "platform/win/waitable.h"
 #include "shared/files/memory_file.h"
@@ -257,14 +258,6 @@ TEST_F(LocalNetworkTest, ProcessOpeningTheHeldRendezvousFindsAMachineAtOnce) {
   win::CloseHandle(held);
 }
 
-// The ids of the threads this process runs.
-std::set<std::string> Threads() {
-  std::set<std::string> threads;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    threads.insert(task.path().filename().string());
-  return threads;
-}
-
 // A wait for a destination nobody ends, then the last release of the network manager: the wait's
 // threads end with it, before the engine's logs and options go.
 TEST_F(LocalNetworkTest, TheLastReleaseOfTheNetworkManagerEndsTheWaitsOfTheLocalNetwork) {
@@ -275,14 +268,15 @@ TEST_F(LocalNetworkTest, TheLastReleaseOfTheNetworkManagerEndsTheWaitsOfTheLocal
   ASSERT_NE(named, nullptr);
   InitializeNetworkManager();
   ReleaseNetworkManager();
-  const std::set<std::string> before = Threads();
+  const std::set<std::string> before = win::testing::ProcessThreads();
   InitializeNetworkManager();
   OwnedEvent caller;
   LocalNetwork::Instance().WaitForConnection(caller);
   ReleaseNetworkManager();
   EXPECT_FALSE(IsSet(caller));
   // A joined thread leaves the process's list of threads a moment after its join.
-  EXPECT_TRUE(Eventually([&] { return std::ranges::includes(before, Threads()); }));
+  EXPECT_TRUE(
+      Eventually([&] { return std::ranges::includes(before, win::testing::ProcessThreads()); }));
   win::CloseHandle(named);
 }
 

@@ -47,20 +47,7 @@ class RealTimeMigrationTest : public engine_testing::SampleMachinesTest {
   // the same compiled scripts and Ann's template.
   void SetUp() override {
     ASSERT_TRUE(MakeMachines("vrnl-realtime-"));
-    for (const fs::path& root : {Source(), Destination()}) {
-      const ProgramOutcome set =
-          Soap(root, {"SetOption=<Name>TCP Port</Name><Type>INTEGER</Type><Value>" +
-                          std::to_string(TcpPort()) + "</Value>",
-                      "SetOption=<Name>UDP Port</Name><Type>INTEGER</Type><Value>" +
-                          std::to_string(UdpPort()) + "</Value>"});
-      ASSERT_EQ(set.status, 0) << set.output;
-    }
-    for (const char* folder : {"System Scripts", "Application Scripts"}) {
-      for (const auto& file : fs::directory_iterator(EngineFolder(Source()) / folder)) {
-        if (file.path().extension() == ".kyvsym")
-          fs::copy_file(file.path(), EngineFolder(Destination()) / folder / file.path().filename());
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareRealTime(TcpPort()));
     fs::copy_file(EngineFolder(Source()) / "ann.qmt", EngineFolder(Destination()) / "ann.qmt");
     source_address_ = AddressOf(Source());
     destination_address_ = AddressOf(Destination());
@@ -68,7 +55,6 @@ class RealTimeMigrationTest : public engine_testing::SampleMachinesTest {
 
   static int TcpPort() { return kyvengine_testing::TestPort(); }
   static int UdpPort() { return kyvengine_testing::TestPort() + 1; }
-  static fs::path EngineFolder(const fs::path& root) { return DriveCPath(root, kEngineFolder); }
 
   static std::unique_ptr<ProgramRun> Session(const fs::path& root) {
     return std::make_unique<ProgramRun>(root, VRNL_BINARY_DIR "/tests/kyvsession",

@@ -157,7 +157,7 @@ class RealTimeRunTest : public pages_testing::WizardRunTest {
 
 TEST_F(RealTimeRunTest, TheDestinationFindsTheSourceMigratesAndLearnsOfTheDisconnection) {
   ASSERT_TRUE(MakeWizardMachines("vrnl-realtime-run-"));
-  PrepareRealTime();
+  ASSERT_NO_FATAL_FAILURE(PrepareRealTime(TcpPort()));
   const std::string destination_address = AddressOf(Destination());
 
   const auto source = StartSide(Source(), "Source");
