@@ -3,6 +3,8 @@
 VRNL_PACKAGES=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libxml2-dev
                qt6-base-dev libbenchmark-dev zlib1g-dev)
 VRNL_BUILD=${VRNL_BUILD:-$PWD/build}
+# Parallel jobs of the build and of ctest; the whole machine unless told otherwise.
+VRNL_JOBS=${VRNL_JOBS:-$(nproc)}
 
 vrnl_install_packages() {
   local missing=()
@@ -30,5 +32,5 @@ vrnl_configure_and_build() {
       -DCMAKE_C_FLAGS_RELEASE=-O1 -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   fi
-  cmake --build "$VRNL_BUILD" -j "$(nproc)"
+  cmake --build "$VRNL_BUILD" -j "$VRNL_JOBS"
 }
