@@ -24,8 +24,9 @@ constexpr int kPairHashSize = 1 << kPairHashBits;
 constexpr int kMaxShortDistance = 64 << kShortCopyLowBits;
 constexpr int kPrevSize = kMaxDictionary;
 constexpr int kOutputSize = 1024;
-// Candidates examined per position, and the match length that ends the search early.
-constexpr int kMaxChain = 8;
+// Candidates examined per position, and the match length that ends the search early. Sixteen
+// candidates find most of what a deeper search would at little more than the cost of eight.
+constexpr int kMaxChain = 16;
 constexpr int kNiceLength = 128;
 // Matches up to this length put each of their positions into the hash chains; longer ones only
 // their last few, which keeps long runs fast at a small cost in ratio.
