@@ -1,5 +1,6 @@
 #include "engine/request/migration/start_migration_process.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@
 #include "shared/paths/file_path.h"
 #include "shared/process/auto_run_process.h"
 #include "shared/ui/quor_message_box.h"
+#include "shared/ui/resource_helpers.h"
 
 namespace {
 
@@ -166,12 +168,27 @@ void StartMigrationProcess::LogRunSummary(std::time_t start_time) {
     ExecutorLogs::WriteDebug(LoadEngineString(text) + " " + value, 2);
 }
 
+void StartMigrationProcess::NoteFailedProfiles(const AccountProfileTreeEvaluator& pass) {
+  if (pass.GetFailedProfiles() == 0)
+    return;
+  if (failed_profiles_ == 0)
+    profile_error_ = pass.GetFirstProfileError();
+  failed_profiles_ = std::max(failed_profiles_, pass.GetFailedProfiles());
+}
+
 bool StartMigrationProcess::EndRun(std::time_t start_time, std::int32_t error) {
   const StatusPtr status = GetStatus();
+  if (error == 0 && failed_profiles_ > 0) {
+    error = profile_error_;
+    status->SetCancelled(true);
+  }
   if (!status->HasError())
     status->SetErrorCode(static_cast<win::DWORD>(error));
   GetExecutor()->SetFlag(ExecutorThread::kMigrating, false);
   LogRunSummary(start_time);
+  if (failed_profiles_ > 0)
+    ExecutorLogs::WriteDebug(FormatString("Account profiles not migrated: %d", failed_profiles_),
+                             0);
   succeeded_ = !status->IsCancelled();
   status->SetFinished(true);
   return succeeded_;
@@ -259,6 +276,7 @@ bool StartStoringProcess::Store(const StatusPtr& status) {
     FileTreeManager& files = executor.GetFileTreeManager();
     const int file_steps = files.CountFilesToStore();
     Check(settings.Evaluate(status->CreateChildStatus(false)), status);
+    NoteFailedProfiles(settings);
 
     status->SetPosition(50);
     StoreSpecialFoldersAccProfileTreeEval special_folders(executor);
@@ -376,6 +394,11 @@ bool StartApplyingProcess::Apply(const StatusPtr& status) {
   FileTreeManager& files = executor.GetFileTreeManager();
   const int file_steps = files.CountFilesToApply();
   Check(settings.Evaluate(status->CreateChildStatus(false)), status);
+  NoteFailedProfiles(settings);
+  // The profile passes left the quick search list of the last script and profile: the files are
+  // mapped with none.
+  if (const PathMapPtr map = executor.GetPathMapManager().GetPathMap(StatusPtr(), false))
+    map->SetScriptContext(FilePath());
 
   status->SetPosition(50);
   ApplySpecialFoldersAccProfileTreeEval special_folders(executor);
