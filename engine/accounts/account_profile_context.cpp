@@ -4,6 +4,7 @@
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/registry_storer.h"
+#include "engine/storage/undo_recorder.h"
 #include "engine/storage/value_catalog.h"
 #include "shared/paths/registry_path.h"
 #include "shared/ui/resource_helpers.h"
@@ -18,6 +19,12 @@ void MapProfileKeys(RegistryStorer* storer, const AccountProfileMapping& mapping
   if (storer)
     storer->SetProfileContext(RegistryPath(mapping.GetSourceProfileKey()),
                               RegistryPath(mapping.GetDestinationProfileKey()));
+}
+
+// The storer through which the undo recorder captures, and later restores, what an apply changes.
+RegistryStorer* UndoStorerOf(const ExecutorThread& executor) {
+  UndoRecorder* recorder = executor.GetUndoRecorder();
+  return recorder ? recorder->GetRegistryStorer() : nullptr;
 }
 
 // HKEY_CURRENT_USER onto HKEY_CURRENT_USER: the logged-on user's own hive again.
@@ -64,6 +71,7 @@ AccountProfileContext::AccountProfileContext(const StatusPtr& status,
             std::make_unique<ShortcutMapChildScope>(scripts_map, mapping.GetShortcutMap());
       selected_ = map_->SwitchContext(&executor_, &position);
       MapProfileKeys(executor_.GetRegistryStorer(), mapping);
+      MapProfileKeys(UndoStorerOf(executor_), mapping);
       storer_mapped_ = true;
     }
   }
@@ -73,8 +81,10 @@ AccountProfileContext::AccountProfileContext(const StatusPtr& status,
 
 AccountProfileContext::~AccountProfileContext() {
   map_->SwitchContext(&executor_, nullptr);
-  if (storer_mapped_)
+  if (storer_mapped_) {
     ResetProfileKeys(executor_.GetRegistryStorer());
+    ResetProfileKeys(UndoStorerOf(executor_));
+  }
   shortcut_map_scope_.reset();
   path_map_scope_.reset();
   loaded_.reset();

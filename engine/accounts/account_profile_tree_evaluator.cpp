@@ -118,6 +118,8 @@ bool AccountProfileTreeEvaluator::EvaluateMappedProfile(
   if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
     log->SetContext(profile_path_);
   const PathMapPtr client_path_map = executor_.GetPathMapManager().GetPathMap(StatusPtr(), true);
+  // The commands that prepare the profile are recorded under its account, as its options are.
+  HandOverProfile();
   status->CreateChildStatus(true);
   AccountProfileContext context(status, executor_, client_path_map, map, position);
   std::optional<CatalogProfileContext> catalog_context;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/apply_account_profile_tree_evaluator.h"
 #include "engine/accounts/apply_special_folders_acc_profile_tree_eval.h"
 #include "engine/accounts/connect_drive_account_profile_tree_evaluator.h"
 #include "engine/accounts/explorer_shutdown.h"
 #include "engine/accounts/path_map_manager.h"
+#include "engine/accounts/profile_path_map_chain.h"
 #include "engine/accounts/store_account_profile_tree_evaluator.h"
 #include "engine/accounts/store_special_folders_acc_profile_tree_eval.h"
 #include "engine/executor/executor_command.h"
@@ -405,7 +408,14 @@ bool StartApplyingProcess::Apply(const StatusPtr& status) {
   Check(special_folders.Evaluate(status->CreateChildStatus(false)), status);
   Check(true, status);
 
-  files.ApplyFileTree(FileWalkStatus(status, file_steps));
+  {
+    // Files below another account's profile folders land below its destination profile.
+    std::optional<ProfilePathMapChain> profiles;
+    if (executor.IsMultiUser())
+      profiles.emplace(executor.GetPathMapManager().GetPathMap(StatusPtr(), false),
+                       executor.GetAccountProfileManager().GetAccountProfileMap(StatusPtr(), true));
+    files.ApplyFileTree(FileWalkStatus(status, file_steps));
+  }
   status->SetPosition(75);
   return !status->IsCancelled();
 }
