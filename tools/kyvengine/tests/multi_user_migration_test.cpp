@@ -71,36 +71,48 @@ class MultiUserMigrationTest : public engine_testing::SampleMachinesTest {
   }
 };
 
+// Checks Bob on dest-xp as a migration of both users leaves him: his account of dest-xp's SID, his
+// ProfileList entry and profile folder with his document, his settings in his own hive; and that
+// Ann's settings stayed hers. Returns the folder of his profile.
+std::string ExpectBobMigrated(const fs::path& source, const fs::path& destination) {
+  EXPECT_TRUE(HasUser(destination, "Bob"));
+  const std::string sid = LocalSid(destination, "Bob");
+  const std::string machine_sid = RegistryValue(destination, "HKLM\\SAM", "MachineSid");
+  EXPECT_EQ(sid.rfind(machine_sid + "-", 0), 0u) << sid;
+  EXPECT_NE(sid, LocalSid(source, "Bob"));
+  const std::string profile = ProfileImagePath(destination, sid);
+  EXPECT_EQ(profile.rfind("C:\\Documents and Settings\\Bob", 0), 0u) << profile;
+  if (profile.empty())
+    return profile;
+  EXPECT_TRUE(fs::is_directory(DriveCPath(destination, profile)));
+  EXPECT_EQ(
+      ReadHostFile(DriveCPath(destination, profile + "\\" + kyvengine_testing::kBobsDocument)),
+      "Bob's notes on the move.\r\n");
+  {
+    LoadedHive hive(destination, profile + "\\NTUSER.DAT");
+    EXPECT_TRUE(hive.IsLoaded());
+    for (const auto& value : kBobsValues)
+      EXPECT_EQ(hive.Value(value.key, value.name), value.data) << value.key << "\\" << value.name;
+  }
+  kyvengine_testing::ExpectMigrated(source, destination, true);
+  EXPECT_EQ(RegistryValue(destination, "HKCU\\Control Panel\\Mouse", "MouseSpeed"), "");
+  return profile;
+}
+
 TEST_F(MultiUserMigrationTest, BobIsCreatedWithHisOwnSettingsAndTheUndoTakesHimAway) {
   ASSERT_NO_FATAL_FAILURE(StoreBothUsers());
   ASSERT_FALSE(HasUser(Destination(), "Bob"));
   const ProgramOutcome applied = Apply();
   ASSERT_EQ(applied.status, 0) << applied.output;
 
-  // Bob's account, of dest-xp's own SID, with his ProfileList entry and profile folder.
-  ASSERT_TRUE(HasUser(Destination(), "Bob"));
+  const std::string profile = ExpectBobMigrated(Source(), Destination());
+  ASSERT_FALSE(profile.empty());
   const std::string sid = LocalSid(Destination(), "Bob");
-  const std::string machine_sid = RegistryValue(Destination(), "HKLM\\SAM", "MachineSid");
-  EXPECT_EQ(sid.rfind(machine_sid + "-", 0), 0u) << sid;
-  EXPECT_NE(sid, LocalSid(Source(), "Bob"));
-  const std::string profile = ProfileImagePath(Destination(), sid);
-  ASSERT_EQ(profile.rfind("C:\\Documents and Settings\\Bob", 0), 0u) << profile;
-  EXPECT_TRUE(fs::is_directory(DriveCPath(Destination(), profile)));
-  EXPECT_EQ(
-      ReadHostFile(DriveCPath(Destination(), profile + "\\" + kyvengine_testing::kBobsDocument)),
-      "Bob's notes on the move.\r\n");
-
-  // His settings are in his own hive, copied from Default User.
   {
+    // His hive began as Default User's.
     LoadedHive hive(Destination(), profile + "\\NTUSER.DAT");
-    ASSERT_TRUE(hive.IsLoaded());
-    for (const auto& value : kBobsValues)
-      EXPECT_EQ(hive.Value(value.key, value.name), value.data) << value.key << "\\" << value.name;
     EXPECT_EQ(hive.Value("Control Panel\\International", "Locale"), "00000409");
   }
-  // Ann's are hers, as her own pass applied them: nothing of Bob's reached her hive.
-  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
-  EXPECT_EQ(RegistryValue(Destination(), "HKCU\\Control Panel\\Mouse", "MouseSpeed"), "");
 
   const ProgramOutcome undone =
       RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
