@@ -332,8 +332,12 @@ bool AccountProfileCommand::Unload() {
 }
 
 void AccountProfileCommand::SetUndoProfileContext(bool enter) {
+  // Undoing, the command works on the recorder's undo storage; else the executor's storage may be
+  // the undo storage.
   ExecutorThread* executor = GetExecutor();
-  auto* undo = executor ? dynamic_cast<UndoStorage*>(executor->GetStorage()) : nullptr;
+  auto* undo = dynamic_cast<UndoStorage*>(GetUndoStorage());
+  if (!undo && executor)
+    undo = dynamic_cast<UndoStorage*>(executor->GetStorage());
   RegistryStorer* storer =
       undo && undo->GetRecorder() ? undo->GetRecorder()->GetRegistryStorer() : nullptr;
   if (!storer)

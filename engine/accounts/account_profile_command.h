@@ -39,9 +39,10 @@ class AccountProfileCommand : public OptionCommand {
   // Takes the account out of the groups it was put into, and deletes the profile (and the
   // account) when this command created them.
   void Undo() override;
-  // Loads the destination profile's hive and points the undo storage's registry writes at it.
-  bool Load();
-  bool Unload();
+  // Loads the destination profile's hive and points the undo storage's registry writes at it,
+  // around the undoing of the profile's own options.
+  bool Load() override;
+  bool Unload() override;
   std::unique_ptr<OptionCommand> Clone() const override;
   // The option's record, the mapping as an "APMg" record without its maps and without any
   // password, then whether the profile and the account were created.

@@ -3,7 +3,37 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/registry_storer.h"
+#include "engine/storage/undo_recorder.h"
+#include "engine/storage/value_catalog.h"
+#include "shared/paths/registry_path.h"
 #include "shared/ui/resource_helpers.h"
+
+namespace {
+
+constexpr char kCurrentUser[] = "HKEY_CURRENT_USER";
+
+// Points the registry storer's HKEY_CURRENT_USER, and so the executor's current-user root, at the
+// mapping's profile: read from its source profile key, written to its destination profile key.
+void MapProfileKeys(RegistryStorer* storer, const AccountProfileMapping& mapping) {
+  if (storer)
+    storer->SetProfileContext(RegistryPath(mapping.GetSourceProfileKey()),
+                              RegistryPath(mapping.GetDestinationProfileKey()));
+}
+
+// The storer through which the undo recorder captures, and later restores, what an apply changes.
+RegistryStorer* UndoStorerOf(const ExecutorThread& executor) {
+  UndoRecorder* recorder = executor.GetUndoRecorder();
+  return recorder ? recorder->GetRegistryStorer() : nullptr;
+}
+
+// HKEY_CURRENT_USER onto HKEY_CURRENT_USER: the logged-on user's own hive again.
+void ResetProfileKeys(RegistryStorer* storer) {
+  if (storer)
+    storer->SetProfileContext(RegistryPath(kCurrentUser), RegistryPath(kCurrentUser));
+}
+
+}  // namespace
 
 LoadedAccountProfile::LoadedAccountProfile(const AccountProfileMapPtr& map,
                                            const AccountProfileMap::Iterator& position)
@@ -40,6 +70,9 @@ AccountProfileContext::AccountProfileContext(const StatusPtr& status,
         shortcut_map_scope_ =
             std::make_unique<ShortcutMapChildScope>(scripts_map, mapping.GetShortcutMap());
       selected_ = map_->SwitchContext(&executor_, &position);
+      MapProfileKeys(executor_.GetRegistryStorer(), mapping);
+      MapProfileKeys(UndoStorerOf(executor_), mapping);
+      storer_mapped_ = true;
     }
   }
   if (!selected_)
@@ -48,7 +81,29 @@ AccountProfileContext::AccountProfileContext(const StatusPtr& status,
 
 AccountProfileContext::~AccountProfileContext() {
   map_->SwitchContext(&executor_, nullptr);
+  if (storer_mapped_) {
+    ResetProfileKeys(executor_.GetRegistryStorer());
+    ResetProfileKeys(UndoStorerOf(executor_));
+  }
   shortcut_map_scope_.reset();
   path_map_scope_.reset();
   loaded_.reset();
+}
+
+CatalogProfileContext::CatalogProfileContext(
+    ExecutorThread& executor,
+    const ShareableReferenceCounterPtr<ValueCatalog>& catalog,
+    const AccountProfileMap::Iterator& position)
+    : executor_(executor), catalog_(catalog), mapping_(position.GetMapping()) {
+  if (!catalog_ || !executor_.GetStorage())
+    return;
+  held_entry_ = catalog_->Find(ValuePath(mapping_.GetDestinationProfileKey()), 0, false, false);
+  MapProfileKeys(executor_.GetRegistryStorer(), mapping_);
+  mapped_ = true;
+}
+
+CatalogProfileContext::~CatalogProfileContext() {
+  held_entry_ = KYVConstIteratorPtr();
+  if (mapped_)
+    ResetProfileKeys(executor_.GetRegistryStorer());
 }

@@ -1,7 +1,9 @@
 // The scopes of one per-profile pass: LoadedAccountProfile keeps a mapped profile's hive loaded;
 // AccountProfileContext prepares the profile, loads its hive, chains its path map behind the
 // executor's and makes its shortcut map the child of the executor's shortcut map, and switches
-// the storage to the profile, undoing all of it in reverse order at its end.
+// the storage to the profile and points the registry storer's HKEY_CURRENT_USER at the profile's
+// hive, undoing all of it in reverse order at its end; CatalogProfileContext does the
+// registry-storer part alone.
 #ifndef ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_
 #define ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_
 
@@ -10,8 +12,10 @@
 #include "engine/accounts/account_profile_map.h"
 #include "engine/accounts/path_map.h"
 #include "engine/settings/shortcut_map.h"
+#include "engine/storage/kyv_catalog.h"
 
 class ExecutorThread;
+class ValueCatalog;
 
 class LoadedAccountProfile {
  public:
@@ -51,7 +55,27 @@ class AccountProfileContext {
   std::unique_ptr<LoadedAccountProfile> loaded_;
   std::unique_ptr<PathMap::ChainGuard> path_map_scope_;
   std::unique_ptr<ShortcutMapChildScope> shortcut_map_scope_;
+  bool storer_mapped_ = false;
   bool selected_ = false;
+};
+
+// The registry-storer part of a profile scope, for an executor with a value catalog: while it
+// lives, HKEY_CURRENT_USER paths of the catalog and of the machine reach the mapping's profile.
+class CatalogProfileContext {
+ public:
+  CatalogProfileContext(ExecutorThread& executor,
+                        const ShareableReferenceCounterPtr<ValueCatalog>& catalog,
+                        const AccountProfileMap::Iterator& position);
+  CatalogProfileContext(const CatalogProfileContext&) = delete;
+  CatalogProfileContext& operator=(const CatalogProfileContext&) = delete;
+  ~CatalogProfileContext();
+
+ private:
+  ExecutorThread& executor_;
+  ShareableReferenceCounterPtr<ValueCatalog> catalog_;
+  AccountProfileMapping mapping_;
+  KYVConstIteratorPtr held_entry_;
+  bool mapped_ = false;
 };
 
 #endif  // ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_

@@ -77,14 +77,20 @@ AccountProfileManager::~AccountProfileManager() = default;
 AccountProfileMapPtr AccountProfileManager::GetAccountProfileMap(const StatusPtr& status,
                                                                  bool build) {
   if (!map_) {
-    map_ = WorksAgainstSource() ? CreateDestinationMap(status, build)
-                                : CreateSourceMap(status, build);
+    map_ =
+        WorksAgainstSource() ? CreateDestinationMap(status, build) : CreateSourceMap(status, build);
+    map_built_ = build;
+  } else if (build && !map_built_ && WorksAgainstSource() && !executor_.IsConnected()) {
+    // The map a KYV file carried: its destination side is completed here on first use.
+    map_built_ = true;
+    map_->Build(status);
   }
   return map_;
 }
 
 bool AccountProfileManager::WorksAgainstSource() const {
-  return executor_.GetFlag(ExecutorThread::kDestinationSide) && executor_.IsConnected();
+  return executor_.GetFlag(ExecutorThread::kDestinationSide) &&
+         (executor_.IsConnected() || executor_.GetFlag(ExecutorThread::kReadableLocal));
 }
 
 AccountProfileMapPtr AccountProfileManager::CreateDestinationMap(const StatusPtr& status,

@@ -45,6 +45,8 @@ class AccountProfileManager {
 
   ExecutorThread& executor_;
   AccountProfileMapPtr map_;
+  // The map was built, or completed, for this machine.
+  bool map_built_ = false;
   AccountProfileTreePtr tree_;
 };
 

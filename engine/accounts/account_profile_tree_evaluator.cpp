@@ -1,5 +1,7 @@
 #include "engine/accounts/account_profile_tree_evaluator.h"
 
+#include <optional>
+
 #include "engine/accounts/account_profile_context.h"
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/path_map_manager.h"
@@ -116,8 +118,13 @@ bool AccountProfileTreeEvaluator::EvaluateMappedProfile(
   if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
     log->SetContext(profile_path_);
   const PathMapPtr client_path_map = executor_.GetPathMapManager().GetPathMap(StatusPtr(), true);
+  // The commands that prepare the profile are recorded under its account, as its options are.
+  HandOverProfile();
   status->CreateChildStatus(true);
   AccountProfileContext context(status, executor_, client_path_map, map, position);
+  std::optional<CatalogProfileContext> catalog_context;
+  if (executor_.GetValueCatalog())
+    catalog_context.emplace(executor_, executor_.GetValueCatalog(), position);
   status->RemoveChildStatus();
   if (context.IsSelected()) {
     status->SetErrorCode(0);
@@ -132,5 +139,7 @@ bool AccountProfileTreeEvaluator::EvaluateMappedProfile(
     ExecutorLogs::WriteEvent(error.Message(), 0);
     ExecutorLogs::WriteDebug(error.Message(), 0);
   }
+  if (failed_profiles_++ == 0)
+    first_profile_error_ = error.GetError() != 0 ? static_cast<std::int32_t>(error.GetError()) : -1;
   return true;
 }

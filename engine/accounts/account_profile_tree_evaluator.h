@@ -39,6 +39,11 @@ class AccountProfileTreeEvaluator {
   // The profile's account (DOMAIN\name or the bare name; the node's name for the special
   // profiles); empty in single-user mode.
   const std::string& GetAccountName() const { return account_name_; }
+  // The selected profiles the pass could not switch into (their account could not be made or
+  // their hive not loaded), and the error of the first of them (-1 when it left none): the pass
+  // goes on with the other profiles, but the run has failed for these.
+  int GetFailedProfiles() const { return failed_profiles_; }
+  std::int32_t GetFirstProfileError() const { return first_profile_error_; }
 
  protected:
   ExecutorThread& GetExecutor() const { return executor_; }
@@ -58,6 +63,8 @@ class AccountProfileTreeEvaluator {
   // Overwritten for each profile, never cleared between profiles.
   std::string profile_path_;
   std::string account_name_;
+  int failed_profiles_ = 0;
+  std::int32_t first_profile_error_ = 0;
 };
 
 #endif  // ENGINE_ACCOUNTS_ACCOUNT_PROFILE_TREE_EVALUATOR_H_

@@ -7,6 +7,7 @@
 #include "engine/accounts/account_profile_protocol.h"
 #include "engine/accounts/path_map_manager.h"
 #include "engine/accounts/path_mapping.h"
+#include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/registry_storer.h"
 #include "engine/request/options_manager.h"
@@ -162,8 +163,11 @@ bool DestinationAccountProfileMap::EnsureDestinationAccount(ExecutorThread* exec
   copy.SetPassword(PasswordForNewAccount());
   const AccountPath& account = copy.GetDestinationAccount().IsValid() ? copy.GetDestinationAccount()
                                                                       : copy.GetSourceAccount();
-  AccountProfileCommand command(executor, account.GetString(), copy, GetDomainSearchOrder(),
-                                GetUserMustChangePassword());
+  // Its option is the one the profile's applied options are recorded below.
+  const std::string& option =
+      executor ? executor->GetScriptState().GetProfileAccountName() : std::string();
+  AccountProfileCommand command(executor, option.empty() ? account.GetString() : option, copy,
+                                GetDomainSearchOrder(), GetUserMustChangePassword());
   command.SetStatus(status);
   if (!command.Execute() || !command.GetAccountProfile())
     return false;

@@ -69,8 +69,10 @@ void ApplyingEvaluator::BeginNode(const StatusPtr& status, SettingsTree::Node& n
   StatusPtr child = status->CreateChildStatus(false);
   state.ApplyScriptFile(child, node.item, GetScriptFile(node.item),
                         GetTree() ? GetTree()->GetKind() : 0);
+  // Another account's options are recorded below its account.
+  const std::string& account = state.GetProfileAccountName();
   if (executor)
-    executor->ApplyOption(GetItemPath());
+    executor->ApplyOption(account.empty() ? GetItemPath() : account + "\\" + GetItemPath());
   NoteScriptChange(state, previous_script_);
 }
 

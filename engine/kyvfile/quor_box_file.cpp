@@ -172,6 +172,7 @@ bool QuorBoxFile::Read(ExecutorThread& executor, const StatusPtr& given) {
       box(kAccountProfileMap, [&](mfc::CArchive& archive) {
         profiles.GetAccountProfileMap(status, false)
             ->Serialize(archive, path_map.get(), shortcut_map.get());
+        executor.SetAccountData(true);
       });
       box(kAccountProfileTree, [&](mfc::CArchive& archive) {
         AccountProfileTreePtr tree = profiles.GetAccountProfileTree(status, false);

@@ -15,6 +15,10 @@ bool OptionCommand::Execute() {
 }
 
 void OptionCommand::Undo() {
+  MarkUndone();
+}
+
+void OptionCommand::MarkUndone() {
   if (!IsCounting())
     undone_ = true;
 }

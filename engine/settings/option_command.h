@@ -27,6 +27,11 @@ class OptionCommand : public ExecutorCommand {
   bool Execute() override;
   // Marks the option undone, outside a counting pass.
   void Undo() override;
+  // The same mark alone, for a subclass whose Undo does more.
+  void MarkUndone();
+  // Entered around the undoing of the options below this one; a plain option needs nothing.
+  virtual bool Load() { return true; }
+  virtual bool Unload() { return true; }
   bool IsCountedOnly() const override;
   // The undo record header, the path and the undone flag (32 bits).
   void Serialize(mfc::CArchive& archive) override;

@@ -121,11 +121,16 @@ class TKYVCatalogImpl : public KYVCatalog {
     std::string name = parts.back();
     parts.pop_back();
     CatalogPosition source_position = AddAt(parts, MakeContainerEntry(name));
-    CatalogPosition placeholder_position =
-        AddAt(Components(PathT(target_path.GetString())), EntryT(placeholder));
+    const std::vector<std::string> target_parts = Components(PathT(target_path.GetString()));
+    CatalogPosition placeholder_position = AddAt(target_parts, EntryT(placeholder));
     if (!source_position.IsValid() || !placeholder_position.IsValid())
       return MakeChange({});
-    store_.Link(source_position, placeholder_position);
+    // The source takes all the target's children, whose list begins before the placeholder
+    // when a child sorts ahead of it.
+    Cursor target(this, CreateContainers(target_parts));
+    if (!target.IsValid() || target.GetSlot().first_child < 0)
+      return MakeChange({});
+    store_.Link(source_position, CatalogPosition{target.GetSlot().first_child, 0});
     return MakeChange(source_position);
   }
 

@@ -35,14 +35,20 @@ bool UndoRecorder::UndoAll() {
 
 bool UndoRecorder::UndoTree(UndoOptionNode* node) {
   const StatusPtr status = status_ ? status_ : ExecutorCommand::GetDefaultStatus();
+  // An account's profile is entered while the options applied to it are undone, and left before
+  // the account's own undo may delete it.
+  node->option->Load();
   for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
     if (status->IsCancelled())
       break;
     UndoTree(child->get());
   }
-  if (status->IsCancelled())
+  if (status->IsCancelled()) {
+    node->option->Unload();
     return false;
+  }
   const bool undone = UndoOption(*node->option);
+  node->option->Unload();
   if (!status->IsCancelled())
     node->option->Undo();
   return undone;
@@ -129,7 +135,7 @@ void UndoRecorder::UndoRecordAt(std::int64_t position) {
 void UndoRecorder::MarkUndone(const OptionCommand& option) {
   std::unique_ptr<OptionCommand> marked = option.Clone();
   Adopt(*marked);
-  marked->Undo();
+  marked->MarkUndone();
   archive_->Flush();
   const auto resume_at = static_cast<win::LONGLONG>(file_->GetPosition());
   file_->Seek64(option.GetStartPosition(), mfc::CFile::begin);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "platform/machine/codepage.h"
@@ -172,6 +173,17 @@ void CheckName(const std::string& name,
       throw MachineError(std::string("the ") + what + " may not hold '" + std::string(1, c) +
                          "': \"" + AnsiToUtf8(name) + "\"");
   }
+}
+
+// A machine SID as setup draws it: three random 32-bit sub-authorities, so that no two machines
+// share one, whatever their computer names.
+std::string DrawMachineSid() {
+  std::random_device random;
+  std::uniform_int_distribution<std::uint32_t> part(1, 0xFFFFFFFEu);
+  std::string sid = "S-1-5-21";
+  for (int i = 0; i < 3; ++i)
+    sid += "-" + std::to_string(part(random));
+  return sid;
 }
 
 // The host folder of a "C:\..." path inside the machine being built.
@@ -355,6 +367,8 @@ void WriteSystemHive(TreeWriter& hklm,
     hklm.Text(windows_cv + "\\Winlogon", "DefaultUserName", traits.user);
     hklm.Text("Network\\Logon", "username", traits.user);
     hklm.Dword("Network\\Logon", "UserProfiles", 1);
+    // With user profiles on, each user who logged on has an entry naming the profile folder.
+    hklm.Text(windows_cv + "\\ProfileList\\" + traits.user, "ProfileImagePath", layout.profile);
     hklm.Text("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "ComputerName", traits.computer);
     hklm.Text("System\\CurrentControlSet\\Services\\VxD\\VNETSUP", "Workgroup", "WORKGROUP");
   }
@@ -407,6 +421,43 @@ void WriteUserHive(TreeWriter& hkcu, const MachineTraits& traits, const Layout& 
   }
 }
 
+// The hive a new profile of an NT-family machine starts from ("Default User\NTUSER.DAT"): the
+// user settings of a fresh install, with the shell folders named through %USERPROFILE% only.
+void WriteDefaultUserHive(TreeWriter& hive, const MachineTraits& traits) {
+  const std::string folders =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  const bool nt5 = traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp;
+  const std::string documents = nt5 ? "\\My Documents" : "\\Personal";
+  const std::pair<const char*, std::string> named[] = {
+      {"AppData", "\\Application Data"},
+      {"Desktop", "\\Desktop"},
+      {"Favorites", "\\Favorites"},
+      {"Personal", documents},
+      {"Programs", "\\Start Menu\\Programs"},
+      {"Recent", "\\Recent"},
+      {"SendTo", "\\SendTo"},
+      {"Start Menu", "\\Start Menu"},
+      {"Startup", "\\Start Menu\\Programs\\Startup"},
+      {"Templates", "\\Templates"},
+  };
+  for (const auto& [name, relative] : named)
+    hive.Expand(folders, name, "%USERPROFILE%" + relative);
+  if (nt5)
+    hive.Expand(folders, "Local AppData", "%USERPROFILE%\\Local Settings\\Application Data");
+  hive.Key("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  hive.Key("Software\\Classes");
+  hive.Text("Control Panel\\Desktop", "Wallpaper", "");
+  hive.Text("Control Panel\\International", "Locale", "00000409");
+  const std::string temp = nt5 ? "%USERPROFILE%\\Local Settings\\Temp" : "%SystemRoot%\\TEMP";
+  hive.Expand("Environment", "TEMP", temp);
+  hive.Expand("Environment", "TMP", temp);
+}
+
+// The profile folder that new profiles of an NT-family machine are copied from.
+std::string DefaultUserFolder(const Layout& layout) {
+  return layout.profiles + "\\Default User";
+}
+
 void MakeFolders(const std::filesystem::path& drive_c,
                  const MachineTraits& traits,
                  const Layout& layout) {
@@ -431,7 +482,16 @@ void MakeFolders(const std::filesystem::path& drive_c,
     folders.push_back(layout.profile + "\\Local Settings\\Temp");
     folders.push_back(layout.profiles + "\\All Users\\Application Data");
     folders.push_back(layout.profiles + "\\All Users\\Documents");
-    folders.push_back(layout.profiles + "\\Default User\\Desktop");
+    folders.push_back(DefaultUserFolder(layout) + "\\Local Settings\\Application Data");
+  }
+  if (layout.nt) {
+    const std::string default_user = DefaultUserFolder(layout);
+    const bool nt5 = traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp;
+    for (const char* relative :
+         {"\\Desktop", "\\Start Menu\\Programs\\Startup", "\\Application Data", "\\Favorites",
+          "\\Recent", "\\SendTo", "\\Templates"})
+      folders.push_back(default_user + relative);
+    folders.push_back(default_user + (nt5 ? "\\My Documents" : "\\Personal"));
   }
   for (const auto& folder : folders)
     std::filesystem::create_directories(HostFolder(drive_c, folder));
@@ -456,11 +516,19 @@ std::string ComputerNameAsKept(const std::string& name) {
   return WideToAnsi(FoldName(AnsiToWide(name))).value_or(name);
 }
 
-std::string UserSidOf(const MachineTraits& traits) {
-  const std::string computer = ComputerNameAsKept(traits.computer);
-  return "S-1-5-21-" + std::to_string(Hash(computer, 1) % 1000000000u) + "-" +
-         std::to_string(Hash(computer, 2) % 1000000000u) + "-" +
-         std::to_string(Hash(computer, 3) % 1000000000u) + "-" + std::to_string(kUserRid);
+std::string UserSidOf(const std::filesystem::path& dir) {
+  std::ifstream in(dir / "user.reg", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  HiveHeader header;
+  try {
+    ParseHive(text, (dir / "user.reg").string(), &header);
+  } catch (const MachineError&) {
+    return std::string();
+  }
+  const std::size_t at = header.relative_to.rfind('\\');
+  const std::string last =
+      at == std::string::npos ? header.relative_to : header.relative_to.substr(at + 1);
+  return last.starts_with("S-1-") ? last : std::string();
 }
 
 void CreateMachine(const std::filesystem::path& dir, const MachineTraits& requested) {
@@ -486,7 +554,7 @@ void CreateMachine(const std::filesystem::path& dir, const MachineTraits& reques
   std::filesystem::remove_all(building, ec);
   try {
     const Layout layout = LayoutOf(traits);
-    const std::string sid = UserSidOf(traits);
+    const std::string sid = DrawMachineSid() + "-" + std::to_string(kUserRid);
     const FileTime now = FileTimeNow();
     auto drive_c = building / "drive_c";
     std::filesystem::create_directories(drive_c);
@@ -508,6 +576,12 @@ void CreateMachine(const std::filesystem::path& dir, const MachineTraits& reques
     WriteHiveFile(building / "user.reg", hkcu.root(),
                   "REGISTRY\\\\User\\\\" + (layout.nt ? sid : EscapeText(AnsiToWide(traits.user))));
     WriteHiveFile(building / "userdef.reg", userdef.root(), "REGISTRY\\\\User\\\\.Default");
+    if (layout.nt) {
+      TreeWriter default_user(now);
+      WriteDefaultUserHive(default_user, traits);
+      WriteHiveFile(HostFolder(drive_c, DefaultUserFolder(layout)) / "NTUSER.DAT",
+                    default_user.root(), "REGISTRY\\\\User\\\\.Default");
+    }
 
     std::string file_system = layout.nt ? "NTFS" : traits.os == OsVersion::kWin95 ? "FAT" : "FAT32";
     SaveDriveTable(building, {DriveRecord{'C', DriveType::kFixed, "", Hash(traits.computer, 4),

@@ -1,5 +1,7 @@
 // Making a fresh machine root: the folders and registry keys an install of the chosen Windows
-// version has where programs look for them, for one local user who is the logged-on user.
+// version has where programs look for them, for one local user who is the logged-on user, with
+// the profile list as that version keeps it and, on the NT family, the Default User profile that
+// new profiles are copied from.
 #ifndef PLATFORM_MACHINE_MACHINE_SETUP_H_
 #define PLATFORM_MACHINE_MACHINE_SETUP_H_
 
@@ -19,8 +21,9 @@ struct MachineTraits {
   std::string time_zone = "Pacific Standard Time";
 };
 
-// The SID of the machine's user, derived from the computer name ("S-1-5-21-a-b-c-1000").
-std::string UserSidOf(const MachineTraits& traits);
+// The SID of the user a machine was made for ("S-1-5-21-a-b-c-1000", the machine SID drawn at
+// random when the machine was made), read from its hive at `dir`; empty on Windows 9x.
+std::string UserSidOf(const std::filesystem::path& dir);
 
 // The computer name as Windows keeps it: in upper case, whatever case setup was given.
 std::string ComputerNameAsKept(const std::string& name);

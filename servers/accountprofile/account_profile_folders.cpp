@@ -54,7 +54,9 @@ bool AccountProfile::RemoveProfileListEntry(const std::string& key_name) {
     return last_error_ == 0;
   }
   list.DeleteSubKey(key_name);
-  SetError(static_cast<win::DWORD>(list.GetLastError()));
+  // An entry that is not there is as good as removed.
+  const auto error = static_cast<win::DWORD>(list.GetLastError());
+  SetError(error == win::ERROR_FILE_NOT_FOUND ? 0 : error);
   return last_error_ == 0;
 }
 

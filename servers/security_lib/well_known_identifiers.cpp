@@ -1,7 +1,12 @@
 #include "servers/security_lib/well_known_identifiers.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/machine/machine_root.h"
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/process.h"
@@ -45,16 +50,33 @@ SecurityIdentifier FromToken(win::TOKEN_INFORMATION_CLASS information) {
   return SecurityIdentifier(*reinterpret_cast<win::PSID*>(buffer.data()));
 }
 
+// Each machine draws its own SID: an account of the machine's domain is kept per machine root,
+// for a process that works on more than one.
+const SecurityIdentifier& MachineAccountSid(win::DWORD rid) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, win::DWORD>, SecurityIdentifier> identifiers;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string root;
+  try {
+    root = machine::CurrentRoot().string();
+  } catch (const machine::MachineError&) {
+    // No machine: the lookup below fails alike for every caller.
+  }
+  const auto key = std::make_pair(root, rid);
+  auto found = identifiers.find(key);
+  if (found == identifiers.end())
+    found = identifiers.emplace(key, DomainAccount(rid)).first;
+  return found->second;
+}
+
 }  // namespace
 
 const SecurityIdentifier& AdministratorAccountSid() {
-  static const SecurityIdentifier identifier = DomainAccount(win::DOMAIN_USER_RID_ADMIN);
-  return identifier;
+  return MachineAccountSid(win::DOMAIN_USER_RID_ADMIN);
 }
 
 const SecurityIdentifier& GuestAccountSid() {
-  static const SecurityIdentifier identifier = DomainAccount(win::DOMAIN_USER_RID_GUEST);
-  return identifier;
+  return MachineAccountSid(win::DOMAIN_USER_RID_GUEST);
 }
 
 const SecurityIdentifier& AdministratorsGroupSid() {

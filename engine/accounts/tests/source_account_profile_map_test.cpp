@@ -58,15 +58,22 @@ TEST_F(SourceAccountProfileMapTest, EveryProfileIsMappedWithItsGroups) {
 
   // The administrator and the default user first, whether or not they have profiles; then every
   // profile, a domain account with its domain and without the local flag.
-  EXPECT_EQ(Describe(*map),
-            (std::vector<std::string>{"1 Administrator 7", "2 Default User 5", "1024 User 7",
-                                      "1025 Ann 7", "1026 CORP\\carol 6"}));
-  const Mapping& ann = map->FindById(1025).GetMapping();
+  // The profiles come in the order of their SIDs, which each machine draws at random.
+  std::vector<std::string> described = Describe(*map);
+  ASSERT_EQ(described.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(described.begin(), described.begin() + 2),
+            (std::vector<std::string>{"1 Administrator 7", "2 Default User 5"}));
+  std::vector<std::string> profiles;
+  for (auto line = described.begin() + 2; line != described.end(); ++line)
+    profiles.push_back(line->substr(line->find(' ') + 1));
+  std::sort(profiles.begin(), profiles.end());
+  EXPECT_EQ(profiles, (std::vector<std::string>{"Ann 7", "CORP\\carol 6", "User 7"}));
+  const Mapping& ann = map->FindByAccount(AccountPath("Ann"), map->Begin()).GetMapping();
   EXPECT_EQ(ann.GetSourceSID(), account_testing::SidOf("Ann"));
   EXPECT_EQ(ann.GetSourceProfileKey(), "HKEY_USERS\\" + account_testing::SidOf("Ann"));
   EXPECT_EQ(ann.GetSourceHiveFile(), "C:\\Documents and Settings\\Ann\\NTUser.dat");
 
-  const Mapping& carol = map->FindById(1026).GetMapping();
+  const Mapping& carol = map->FindByAccount(AccountPath("CORP\\carol"), map->Begin()).GetMapping();
   GroupInformationList groups;
   groups.Add(GroupInformationEntry("Power Users", "BUILTIN", 6));
   groups.Add(GroupInformationEntry("Editors", "WINPC", 3));
@@ -80,7 +87,8 @@ TEST_F(SourceAccountProfileMapTest, EveryProfileIsMappedWithItsGroups) {
       std::vector<std::string>(found + 1, found + 5),
       (std::vector<std::string>{"BUILTIN\\Power Users  type = 6", "WINPC\\Editors  type = 3",
                                 "CORP\\Domain Users  type = 4", "CORP\\Engineers  type = 4"}));
-  EXPECT_EQ(found[5], "AccountProfileMap::Added mapping: 1026, \"CORP\\carol\" -> \"\"");
+  EXPECT_EQ(found[5], "AccountProfileMap::Added mapping: " + std::to_string(carol.GetId()) +
+                          ", \"CORP\\carol\" -> \"\"");
 }
 
 TEST_F(SourceAccountProfileMapTest, AnOrdinaryUserBuildsNothing) {

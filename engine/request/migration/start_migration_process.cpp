@@ -1,14 +1,18 @@
 #include "engine/request/migration/start_migration_process.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/apply_account_profile_tree_evaluator.h"
 #include "engine/accounts/apply_special_folders_acc_profile_tree_eval.h"
 #include "engine/accounts/connect_drive_account_profile_tree_evaluator.h"
 #include "engine/accounts/explorer_shutdown.h"
 #include "engine/accounts/path_map_manager.h"
+#include "engine/accounts/profile_path_map_chain.h"
 #include "engine/accounts/store_account_profile_tree_evaluator.h"
 #include "engine/accounts/store_special_folders_acc_profile_tree_eval.h"
 #include "engine/executor/executor_command.h"
@@ -40,6 +44,7 @@
 #include "shared/paths/file_path.h"
 #include "shared/process/auto_run_process.h"
 #include "shared/ui/quor_message_box.h"
+#include "shared/ui/resource_helpers.h"
 
 namespace {
 
@@ -166,12 +171,27 @@ void StartMigrationProcess::LogRunSummary(std::time_t start_time) {
     ExecutorLogs::WriteDebug(LoadEngineString(text) + " " + value, 2);
 }
 
+void StartMigrationProcess::NoteFailedProfiles(const AccountProfileTreeEvaluator& pass) {
+  if (pass.GetFailedProfiles() == 0)
+    return;
+  if (failed_profiles_ == 0)
+    profile_error_ = pass.GetFirstProfileError();
+  failed_profiles_ = std::max(failed_profiles_, pass.GetFailedProfiles());
+}
+
 bool StartMigrationProcess::EndRun(std::time_t start_time, std::int32_t error) {
   const StatusPtr status = GetStatus();
+  if (error == 0 && failed_profiles_ > 0) {
+    error = profile_error_;
+    status->SetCancelled(true);
+  }
   if (!status->HasError())
     status->SetErrorCode(static_cast<win::DWORD>(error));
   GetExecutor()->SetFlag(ExecutorThread::kMigrating, false);
   LogRunSummary(start_time);
+  if (failed_profiles_ > 0)
+    ExecutorLogs::WriteDebug(FormatString("Account profiles not migrated: %d", failed_profiles_),
+                             0);
   succeeded_ = !status->IsCancelled();
   status->SetFinished(true);
   return succeeded_;
@@ -259,6 +279,7 @@ bool StartStoringProcess::Store(const StatusPtr& status) {
     FileTreeManager& files = executor.GetFileTreeManager();
     const int file_steps = files.CountFilesToStore();
     Check(settings.Evaluate(status->CreateChildStatus(false)), status);
+    NoteFailedProfiles(settings);
 
     status->SetPosition(50);
     StoreSpecialFoldersAccProfileTreeEval special_folders(executor);
@@ -376,13 +397,25 @@ bool StartApplyingProcess::Apply(const StatusPtr& status) {
   FileTreeManager& files = executor.GetFileTreeManager();
   const int file_steps = files.CountFilesToApply();
   Check(settings.Evaluate(status->CreateChildStatus(false)), status);
+  NoteFailedProfiles(settings);
+  // The profile passes left the quick search list of the last script and profile: the files are
+  // mapped with none.
+  if (const PathMapPtr map = executor.GetPathMapManager().GetPathMap(StatusPtr(), false))
+    map->SetScriptContext(FilePath());
 
   status->SetPosition(50);
   ApplySpecialFoldersAccProfileTreeEval special_folders(executor);
   Check(special_folders.Evaluate(status->CreateChildStatus(false)), status);
   Check(true, status);
 
-  files.ApplyFileTree(FileWalkStatus(status, file_steps));
+  {
+    // Files below another account's profile folders land below its destination profile.
+    std::optional<ProfilePathMapChain> profiles;
+    if (executor.IsMultiUser())
+      profiles.emplace(executor.GetPathMapManager().GetPathMap(StatusPtr(), false),
+                       executor.GetAccountProfileManager().GetAccountProfileMap(StatusPtr(), true));
+    files.ApplyFileTree(FileWalkStatus(status, file_steps));
+  }
   status->SetPosition(75);
   return !status->IsCancelled();
 }

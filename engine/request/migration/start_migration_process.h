@@ -10,6 +10,8 @@
 
 #include "engine/request/worker_process.h"
 
+class AccountProfileTreeEvaluator;
+
 class StartMigrationProcess : public WorkerProcess {
  public:
   StartMigrationProcess(ExecutorThread& executor, const StatusPtr& status);
@@ -22,10 +24,18 @@ class StartMigrationProcess : public WorkerProcess {
   // compression used, to the debug log.
   void LogRunSummary(std::time_t start_time);
 
+  // Keeps the profiles a profile pass could not switch into: the run goes on with the others
+  // but fails at its end.
+  void NoteFailedProfiles(const AccountProfileTreeEvaluator& pass);
+
   // Ends the run: the error to report goes to a status without one, the migrating flag is
   // cleared, the summary written and the status finished. Succeeded unless the status is
-  // cancelled.
+  // cancelled or a selected profile could not be migrated.
   bool EndRun(std::time_t start_time, std::int32_t error);
+
+ private:
+  int failed_profiles_ = 0;
+  std::int32_t profile_error_ = 0;
 };
 
 class StartStoringProcess : public StartMigrationProcess {

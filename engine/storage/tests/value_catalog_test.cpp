@@ -232,10 +232,13 @@ TEST(ValueCatalogTest, RootLifecycle) {
 TEST(ValueCatalogTest, RedirectAndRestoreCurrentUser) {
   auto catalog = MakeCatalog();
   catalog->Add(ValuePath("HKEY_CURRENT_USER\\Software"), ValueKYV("Mine", 0));
+  // Keys of the profile ahead of "Software" are reached too.
+  catalog->Add(ValuePath("HKEY_USERS\\S-1-5-21\\Control Panel"), ValueKYV("Mouse", 0));
   catalog->Add(ValuePath("HKEY_USERS\\S-1-5-21\\Software"), ValueKYV("Theirs", 0));
   KYVConstIteratorPtr own = catalog->RedirectCurrentUser(ValuePath("HKEY_USERS\\S-1-5-21"));
   ASSERT_TRUE(own->IsValid());
   EXPECT_TRUE(catalog->Find(ValuePath("HKCU\\Software\\Theirs"), 0, false, false)->IsValid());
+  EXPECT_TRUE(catalog->Find(ValuePath("HKCU\\Control Panel\\Mouse"), 0, false, false)->IsValid());
   EXPECT_FALSE(catalog->Find(ValuePath("HKCU\\Software\\Mine"), 0, false, false)->IsValid());
   catalog->RestoreCurrentUser(own);
   EXPECT_TRUE(

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/machine/hive_text.h"
@@ -95,6 +96,62 @@ TEST_F(MachineSetupTest, EachVersionGetsItsKeysAndFolders) {
     EXPECT_NE(Text(shell, u"Personal"), u"<missing>");
     EXPECT_NE(Text(shell, u"Desktop"), u"<missing>");
   }
+}
+
+// Each version keeps its profile list where it reads it: by SID under Windows NT, with the SID's
+// bytes, by user name under Windows 9x with user profiles on; the NT family has a Default User
+// profile whose hive new profiles are copied from.
+TEST_F(MachineSetupTest, ProfilesAreListedAsEachVersionKeepsThem) {
+  const struct {
+    OsVersion os;
+    const char* default_user;  // the Default User folder, none on 9x
+    const char16_t* image;     // the user's ProfileImagePath
+  } cases[] = {
+      {OsVersion::kWinXp, "drive_c/Documents and Settings/Default User",
+       u"%SystemDrive%\\Documents and Settings\\Ann"},
+      {OsVersion::kNt4, "drive_c/WINNT/Profiles/Default User", u"%SystemRoot%\\Profiles\\Ann"},
+      {OsVersion::kWin98, nullptr, u"C:\\WINDOWS\\Profiles\\Ann"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(OsShortName(c.os)));
+    std::filesystem::remove_all(dir_);
+    CreateMachine(dir_, {c.os, "SOURCE-PC", "Ann", "Org"});
+    auto system = Hive("system.reg");
+    const bool nt = IsNtFamily(c.os);
+    const std::string sid = UserSidOf(dir_);
+    EXPECT_EQ(sid.empty(), !nt);
+    const RegKey* entry =
+        system->Find({u"Software", u"Microsoft", nt ? u"Windows NT" : u"Windows", u"CurrentVersion",
+                      u"ProfileList", nt ? std::u16string(sid.begin(), sid.end()) : u"Ann"});
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Text(entry, u"ProfileImagePath"), c.image);
+    EXPECT_EQ(entry->FindValue(u"ProfileImagePath")->type, nt ? 2u : 1u);
+    EXPECT_EQ(entry->FindValue(u"SID") != nullptr, nt);
+    if (!c.default_user)
+      continue;
+    const std::filesystem::path folder = dir_ / c.default_user;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Desktop"));
+    std::ifstream in(folder / "NTUSER.DAT");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto hive = ParseHive(text.str(), "NTUSER.DAT", nullptr);
+    const RegKey* shell = hive->Find({u"Software", u"Microsoft", u"Windows", u"CurrentVersion",
+                                      u"Explorer", u"User Shell Folders"});
+    EXPECT_EQ(Text(shell, u"Desktop"), u"%USERPROFILE%\\Desktop");
+  }
+}
+
+// The machine SID is drawn at random: machines of one computer name have SIDs of their own.
+TEST_F(MachineSetupTest, MachinesOfOneNameHaveSidsOfTheirOwn) {
+  std::set<std::string> sids;
+  for (int i = 0; i < 3; ++i) {
+    std::filesystem::remove_all(dir_);
+    CreateMachine(dir_, {OsVersion::kWinXp, "SOURCE-PC", "Ann", ""});
+    const std::string sid = UserSidOf(dir_);
+    EXPECT_TRUE(sid.starts_with("S-1-5-21-") && sid.ends_with("-1000")) << sid;
+    sids.insert(sid);
+  }
+  EXPECT_EQ(sids.size(), 3u);
 }
 
 TEST_F(MachineSetupTest, RefusesBadNamesAndExistingFoldersLeavingNothingBehind) {

@@ -404,7 +404,7 @@ TEST_F(RegistryTest, UserHivesLoadUnloadAndSave) {
   auto users = Subkeys(HKEY_USERS);
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users[0], ".DEFAULT");
-  EXPECT_EQ(users[1], machine::UserSidOf({machine::OsVersion::kWinXp, "TESTPC", "Ann", ""}));
+  EXPECT_EQ(users[1], machine::UserSidOf(dir_));
 
   HKEY source = Create(HKEY_CURRENT_USER, "Software\\Saved");
   SetText(source, "Kept", "yes");
@@ -496,17 +496,18 @@ TEST_F(RegistryTest, AHiveLoadedByOneProcessIsSeenByOthersUntilItEnds) {
 TEST_F(RegistryTest, UsersHoldTheUserBySidOnNtAndByNameOn9x) {
   const struct {
     machine::OsVersion os;
-    std::string user_key;
+    bool by_sid;
   } cases[] = {
-      {machine::OsVersion::kWin2000,
-       machine::UserSidOf({machine::OsVersion::kWin2000, "TESTPC", "Ann", ""})},
-      {machine::OsVersion::kWin95, "Ann"},
+      {machine::OsVersion::kWin2000, true},
+      {machine::OsVersion::kWin95, false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir_);
     MakeMachine(c.os);
-    EXPECT_THAT(Subkeys(HKEY_USERS), ::testing::ElementsAre(".DEFAULT", c.user_key));
-    HKEY user = Create(HKEY_USERS, (c.user_key + "\\Software\\Probe").c_str());
+    const std::string user_key = c.by_sid ? machine::UserSidOf(dir_) : "Ann";
+    EXPECT_EQ(user_key.starts_with("S-1-5-21-"), c.by_sid) << user_key;
+    EXPECT_THAT(Subkeys(HKEY_USERS), ::testing::ElementsAre(".DEFAULT", user_key));
+    HKEY user = Create(HKEY_USERS, (user_key + "\\Software\\Probe").c_str());
     RegCloseKey(user);
     HKEY current = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Probe", 0, KEY_READ, &current),

@@ -247,7 +247,8 @@ TEST_F(AccountProfileTest, AccountsAreCreatedAndAFailedProfileRollsTheAccountBac
   ComPtr<IAccountProfile3> newbie = ProfileOf("Newbie");
   UniqueBstr password(win::AnsiToBstr("pa55"));
   UniqueBstr comment(win::AnsiToBstr("migrated"));
-  // The sample machine's default user has no hive to copy: the profile cannot be made.
+  // Without the default user's hive to copy, the profile cannot be made.
+  fs::remove(Profiles() / "Default User" / "NTUSER.DAT");
   EXPECT_EQ(newbie->CreateWithNewAccount(0, password.Get(), comment.Get()), win::S_FALSE);
   EXPECT_EQ(Error(newbie.Get()), static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(win::FindAccountByName("Newbie").has_value());

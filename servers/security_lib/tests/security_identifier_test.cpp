@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "platform/win/account_store.h"
 #include "platform/win/error.h"
 #include "platform/win/net_accounts.h"
+#include "platform/win/registry.h"
 #include "platform/win/sid.h"
 #include "servers/security_lib/account_server.h"
 #include "servers/security_lib/tests/account_machine.h"
@@ -147,6 +149,18 @@ TEST_F(SecurityIdentifierTest, EachMachineNamesItsOwnAccounts) {
   std::filesystem::create_directories(other.parent_path());
   machine::CreateMachine(other, traits);
   machine::SetCurrentRoot(other);
+  // A copy of the first machine's disk: the same machine SID.
+  for (const auto& [key_path, name, text] :
+       {std::tuple<std::string, const char*, std::string>{"SAM", "MachineSid", first_sid},
+        {"SAM\\Users\\Bob", "Sid", logged_on}}) {
+    win::HKEY key = nullptr;
+    ASSERT_EQ(
+        win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, key_path.c_str(), 0, win::KEY_ALL_ACCESS, &key),
+        0);
+    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
+                       static_cast<win::DWORD>(text.size() + 1));
+    win::RegCloseKey(key);
+  }
   EXPECT_EQ(MachineSid(), first_sid);
   EXPECT_EQ(SecurityIdentifier::Parse(logged_on).GetName(), "Bob");
   machine::SetCurrentRoot(first);

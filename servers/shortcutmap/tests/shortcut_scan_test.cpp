@@ -194,7 +194,7 @@ TEST_F(ShortcutScanTest, SearchesScriptsAndRemovalReachTheUsersChildMap) {
 }
 
 TEST_F(ShortcutScanTest, OneUsersDefaultsAreNamedByTheirRegistryRoot) {
-  const std::string sid = machine::UserSidOf(machine::MachineTraits{});
+  const std::string sid = machine::UserSidOf(dir_);
   const struct {
     std::string user;
     std::vector<MappingFields> expected;

@@ -1,0 +1,143 @@
+// A Deferred migration of two users between two machine processes: source-xp has Ann and Bob,
+// each with a hive of their own, dest-xp only Ann. Both users' settings are stored from their
+// own hives; the apply creates Bob on dest-xp (an account and SID of dest-xp, a profile folder, a
+// hive copied from Default User, a ProfileList entry), writes his settings into his hive and his
+// document below his profile, leaves Ann's settings as her own pass applied them, and the undo
+// takes all of Bob away again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/migrated_state.h"
+#include "tools/kyvengine/tests/second_user.h"
+#include "tools/kyvengine/tests/soap_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_testing::DriveCPath;
+using engine_testing::kEngineFolder;
+using engine_testing::ProgramOutcome;
+using engine_testing::RegistryValue;
+using engine_testing::RunEngineProgram;
+using kyvengine_testing::kBobsValues;
+using kyvengine_testing::LoadedHive;
+using kyvengine_testing::LocalSid;
+using kyvengine_testing::ProfileImagePath;
+using kyvengine_testing::ReadHostFile;
+using kyvengine_testing::Soap;
+
+constexpr char kPassword[] = "<Password>rzRVpxjfAAg=</Password>";
+constexpr char kLocals[] =
+    "<ParentPath>All user profiles on source machine\\All local user profiles on source "
+    "machine</ParentPath>";
+
+std::string Selected(const std::string& name) {
+  return "<AccountProfileObject><Name>" + name +
+         "</Name><Selected>true</Selected></AccountProfileObject>";
+}
+
+bool HasUser(const fs::path& root, const std::string& name) {
+  const ProgramOutcome list =
+      engine_testing::RunProgram(root, "winmachine", {"user", root.string(), "list"});
+  return ("\n" + list.output).find("\n" + name + "\n") != std::string::npos;
+}
+
+class MultiUserMigrationTest : public engine_testing::SampleMachinesTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MakeMachines("vrnl-multi-user-"));
+    ASSERT_NO_FATAL_FAILURE(kyvengine_testing::AddBob(Source()));
+  }
+
+  // Stores Ann and Bob with the settings of Ann's template into the file the apply reads.
+  static void StoreBothUsers() {
+    const ProgramOutcome stored = Soap(
+        Source(), {std::string("CreateKYVFile=<Path>C:\\Migration\\two.kyv</Path>") + kPassword,
+                   "SetMultiUser=<IsMultiUser>true</IsMultiUser>",
+                   std::string("SetUserTree=") + kLocals + Selected("Ann") + Selected("Bob"),
+                   "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+                   "StartMigrating=<Wait>true</Wait>"});
+    ASSERT_EQ(stored.status, 0) << stored.output;
+    fs::copy_file(DriveCPath(Source(), "C:\\Migration\\two.kyv"),
+                  DriveCPath(Destination(), "C:\\two.kyv"));
+  }
+  static ProgramOutcome Apply() {
+    return Soap(Destination(), {std::string("LoadKYVFile=<Path>C:\\two.kyv</Path>") + kPassword,
+                                "StartMigrating=<Wait>true</Wait>"});
+  }
+};
+
+// Checks Bob on dest-xp as a migration of both users leaves him: his account of dest-xp's SID, his
+// ProfileList entry and profile folder with his document, his settings in his own hive; and that
+// Ann's settings stayed hers. Returns the folder of his profile.
+std::string ExpectBobMigrated(const fs::path& source, const fs::path& destination) {
+  EXPECT_TRUE(HasUser(destination, "Bob"));
+  const std::string sid = LocalSid(destination, "Bob");
+  const std::string machine_sid = RegistryValue(destination, "HKLM\\SAM", "MachineSid");
+  EXPECT_EQ(sid.rfind(machine_sid + "-", 0), 0u) << sid;
+  EXPECT_NE(sid, LocalSid(source, "Bob"));
+  const std::string profile = ProfileImagePath(destination, sid);
+  EXPECT_EQ(profile.rfind("C:\\Documents and Settings\\Bob", 0), 0u) << profile;
+  if (profile.empty())
+    return profile;
+  EXPECT_TRUE(fs::is_directory(DriveCPath(destination, profile)));
+  EXPECT_EQ(
+      ReadHostFile(DriveCPath(destination, profile + "\\" + kyvengine_testing::kBobsDocument)),
+      "Bob's notes on the move.\r\n");
+  {
+    LoadedHive hive(destination, profile + "\\NTUSER.DAT");
+    EXPECT_TRUE(hive.IsLoaded());
+    for (const auto& value : kBobsValues)
+      EXPECT_EQ(hive.Value(value.key, value.name), value.data) << value.key << "\\" << value.name;
+  }
+  kyvengine_testing::ExpectMigrated(source, destination, true);
+  EXPECT_EQ(RegistryValue(destination, "HKCU\\Control Panel\\Mouse", "MouseSpeed"), "");
+  return profile;
+}
+
+TEST_F(MultiUserMigrationTest, BobIsCreatedWithHisOwnSettingsAndTheUndoTakesHimAway) {
+  ASSERT_NO_FATAL_FAILURE(StoreBothUsers());
+  ASSERT_FALSE(HasUser(Destination(), "Bob"));
+  const ProgramOutcome applied = Apply();
+  ASSERT_EQ(applied.status, 0) << applied.output;
+
+  const std::string profile = ExpectBobMigrated(Source(), Destination());
+  ASSERT_FALSE(profile.empty());
+  const std::string sid = LocalSid(Destination(), "Bob");
+  {
+    // His hive began as Default User's.
+    LoadedHive hive(Destination(), profile + "\\NTUSER.DAT");
+    EXPECT_EQ(hive.Value("Control Panel\\International", "Locale"), "00000409");
+  }
+
+  const ProgramOutcome undone =
+      RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
+  ASSERT_EQ(undone.status, 0) << undone.output;
+  EXPECT_FALSE(HasUser(Destination(), "Bob"));
+  EXPECT_EQ(ProfileImagePath(Destination(), sid), "");
+  EXPECT_FALSE(fs::exists(DriveCPath(Destination(), profile)));
+  EXPECT_FALSE(fs::exists(DriveCPath(Destination(), "C:\\Documents and Settings\\Bob")));
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
+  EXPECT_EQ(RegistryValue(Destination(), "HKCU\\Control Panel\\Mouse", "DoubleClickSpeed"), "");
+}
+
+// A profile that cannot be made on the destination fails the run: here Default User's hive is
+// gone, so Bob's profile cannot be copied from it. Ann's pass still applies.
+TEST_F(MultiUserMigrationTest, AProfileThatCannotBeCreatedFailsTheRun) {
+  ASSERT_NO_FATAL_FAILURE(StoreBothUsers());
+  fs::remove(DriveCPath(Destination(), "C:\\Documents and Settings\\Default User\\NTUSER.DAT"));
+  const ProgramOutcome applied = Apply();
+  EXPECT_NE(applied.status, 0) << applied.output;
+  EXPECT_NE(applied.output.find("<faultcode>"), std::string::npos) << applied.output;
+  EXPECT_EQ(RegistryValue(Destination(), "HKCU\\Software\\Sample Vendor\\Editor\\Settings", "Font"),
+            "Courier New");
+  const ProgramOutcome command_line =
+      RunEngineProgram(Destination(), "kyvengine", {"/A", "C:\\two.kyv", "/PASSWORD", "secret1"});
+  EXPECT_EQ(command_line.status, 1) << command_line.output;
+}
+
+}  // namespace
