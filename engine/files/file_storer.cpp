@@ -22,6 +22,7 @@
 #include "platform/res/version.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
+#include "platform/win/walk_links.h"
 #include "shared/files/file_helpers.h"
 #include "shared/time/system_information.h"
 #include "shared/ui/resource_helpers.h"
@@ -225,7 +226,7 @@ void FileStorer::ExcludeStorageFile() {
     change->Get().SetFlags(KYV::kExcluded, true);
 }
 
-bool FileStorer::StoreItem(const StatusPtr& status) {
+bool FileStorer::StoreItem(const StatusPtr& status, bool walk_root) {
   ExecutorThread* executor = CurrentExecutor();
   CommandCountingScope scope(status, true, executor ? executor->GetStorage() : &GetStorage());
   // The walk below makes each child the current item in turn.
@@ -264,12 +265,13 @@ bool FileStorer::StoreItem(const StatusPtr& status) {
     }
   }
   change = KYVChangeIteratorPtr();
-  if (folder && recurse_) {
+  if (folder && recurse_ &&
+      (walk_root || win::IsWalkedInto(item.GetFilePath().GetString(), path_.GetString()))) {
     FolderIterator::Filter filter(new MustBeFind(kEitherKind, check_attributes_));
     for (FolderIterator child(item.GetFilePath(), true, nullptr, true, filter);
          child.IsValid() && !status->IsCancelled(); ++child) {
       current_item_ = *child;
-      if (!StoreItem(status))
+      if (!StoreItem(status, false))
         return false;
       status->IncrementStatus();
     }

@@ -122,7 +122,10 @@ class FileStorer : public Storer {
   // Takes `text` as the storer's path; true when it is a bare root, which stands for all its
   // entries.
   bool TakePath(const std::string& text);
-  bool StoreItem(const StatusPtr& status);
+  // Stores the current item and, for a folder with `recurse_`, what it holds. A folder met
+  // below the walk's beginning that is a link off its drive or back into the walk is stored
+  // without its inside, as Windows treats a junction.
+  bool StoreItem(const StatusPtr& status, bool walk_root = true);
   void ExcludeStorageFile();
   void MarkRegisteredFile(KYV& entry, const FilePath& path, const StatusPtr& status);
   bool ApplyItem(const StatusPtr& status, const KYVConstIteratorPtr& entry);

@@ -14,6 +14,7 @@
 #include "engine/storage/file_kyv_find.h"
 #include "engine/storage/file_list.h"
 #include "platform/win/error.h"
+#include "platform/win/walk_links.h"
 #include "platform/win/win_thread.h"
 #include "shared/logs/log.h"
 
@@ -197,6 +198,9 @@ void FileTreeFilterSearch::SearchGroup(const std::string& key) {
   const FileTreeFilter* parent_match = nullptr;
   if (file_list_) {
     current_path_ = FilePath(folder->GetPath());
+    walk_root_ = current_path_.GetString();
+    if (walk_root_.size() == 2)
+      walk_root_ += kBackslash;
     parent_match = SearchListedFolder();
   } else {
     parent_match = SearchCatalogFolder(*folder);
@@ -243,7 +247,10 @@ const FileTreeFilter* FileTreeFilterSearch::SearchListedFolder() {
     if (include_subfolders_ && !record.HasFlags(KYV::kValue)) {
       {
         ScopedPathComponent below(current_path_, record.GetName());
-        inner = SearchListedFolder();
+        // A link off its drive or back into the walk is not gone into, as Windows treats a
+        // junction: Wine links a user's folders to the home folder, "/" holds the machine.
+        if (win::IsWalkedInto(current_path_.GetString(), walk_root_))
+          inner = SearchListedFolder();
       }
       if (status_->IsCancelled())
         return nullptr;

@@ -98,6 +98,8 @@ class FileTreeFilterSearch {
   bool include_subfolders_ = false;
   NetworkCommand completion_;
   FilePath current_path_;
+  // The look-in folder of the live machine's walk, as a Windows path.
+  std::string walk_root_;
   FileTreeFilterList filters_;
   FileTreeFilterList work_;
   FileTreeFilterList group_;

@@ -19,6 +19,7 @@
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/find_file.h"
+#include "platform/win/walk_links.h"
 #include "shared/logs/log.h"
 
 namespace {
@@ -140,6 +141,14 @@ bool FileTreeManager::StoresThroughStorer() const {
            !storage->HasCapability1());
 }
 
+bool FileTreeManager::EntersFolder(const FilePath& path) const {
+  const ShareableReferenceCounterPtr<FileCatalog> catalog = GetFileCatalog();
+  if (!catalog || !catalog->GetSourceList())
+    return true;
+  const std::string text = path.GetString();
+  return text.size() <= 3 || text[1] != ':' || win::IsWalkedInto(text, text.substr(0, 2) + "\\");
+}
+
 KYVConstIteratorPtr FileTreeManager::GetRoot() const {
   const ShareableReferenceCounterPtr<FileCatalog> catalog = GetFileCatalog();
   if (!catalog)
@@ -153,7 +162,7 @@ int FileTreeManager::CountSelected(const KYVConstIteratorPtr& node, const KYVFin
   for (KYVConstIteratorPtr child = node->GetChildren(find); child->IsValid(); child->Next()) {
     if (child->Get().HasFlags(KYV::kSelected))
       ++count;
-    else
+    else if (EntersFolder(FilePath(child->GetPath())))
       count += CountSelected(child, find);
   }
   return count;
@@ -227,7 +236,8 @@ void FileTreeManager::WalkTreeItems(const StatusPtr& status,
     const KYV& entry = child->Get();
     const FilePath path(folder, entry.GetName());
     if (!entry.HasFlags(KYV::kSelected)) {
-      WalkTreeItems(status, child, path, find, storing);
+      if (EntersFolder(path))
+        WalkTreeItems(status, child, path, find, storing);
       continue;
     }
     status->SetStatusText(LoadEngineString(storing ? kStoringString : kMigratingString));

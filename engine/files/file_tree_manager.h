@@ -87,6 +87,11 @@ class FileTreeManager {
   // False when the live machine's database-access component copies the files itself.
   bool StoresThroughStorer() const;
   KYVConstIteratorPtr GetRoot() const;
+  // Whether the walks of the live machine's catalog go below `path`: not through a link off its
+  // drive or back onto it (Wine's links of a user's folders to the home folder), as Windows
+  // treats a junction in a walk of a drive. The user's shell folders are taken as special
+  // folders.
+  bool EntersFolder(const FilePath& path) const;
   int CountSelected(const KYVConstIteratorPtr& node, const KYVFindPtr& find);
   int CountSelectedEntries();
   // The store or apply walk over the children of `node`, whose catalog path is `folder`: each
