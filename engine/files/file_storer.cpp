@@ -1,5 +1,6 @@
 #include "engine/files/file_storer.h"
 
+#include <memory>
 #include <optional>
 
 #include "engine/accounts/path_map_manager.h"
@@ -22,7 +23,6 @@
 #include "platform/res/version.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
-#include "platform/win/walk_links.h"
 #include "shared/files/file_helpers.h"
 #include "shared/time/system_information.h"
 #include "shared/ui/resource_helpers.h"
@@ -266,7 +266,7 @@ bool FileStorer::StoreItem(const StatusPtr& status, bool walk_root) {
   }
   change = KYVChangeIteratorPtr();
   if (folder && recurse_ &&
-      (walk_root || win::IsWalkedInto(item.GetFilePath().GetString(), path_.GetString()))) {
+      (walk_root || LinkedFolders().Enters(item.GetFilePath().GetString(), path_.GetString()))) {
     FolderIterator::Filter filter(new MustBeFind(kEitherKind, check_attributes_));
     for (FolderIterator child(item.GetFilePath(), true, nullptr, true, filter);
          child.IsValid() && !status->IsCancelled(); ++child) {
@@ -277,6 +277,12 @@ bool FileStorer::StoreItem(const StatusPtr& status, bool walk_root) {
     }
   }
   return !status->IsCancelled();
+}
+
+const LinkedShellFolders& FileStorer::LinkedFolders() {
+  if (!linked_folders_)
+    linked_folders_ = std::make_unique<LinkedShellFolders>();
+  return *linked_folders_;
 }
 
 void FileStorer::MarkRegisteredFile(KYV& entry, const FilePath& path, const StatusPtr& status) {

@@ -14,7 +14,6 @@
 #include "engine/storage/file_kyv_find.h"
 #include "engine/storage/file_list.h"
 #include "platform/win/error.h"
-#include "platform/win/walk_links.h"
 #include "platform/win/win_thread.h"
 #include "shared/logs/log.h"
 
@@ -93,6 +92,8 @@ void FileTreeFilterSearch::Run() {
   if (log_)
     log_->Write("Beginning filter search", 0);
   PrepareWork();
+  if (file_list_)
+    linked_folders_ = std::make_unique<LinkedShellFolders>();
   while (!status_->IsCancelled() && !work_.IsEmpty()) {
     const std::string key = TakeGroup();
     group_.Sort();
@@ -247,9 +248,7 @@ const FileTreeFilter* FileTreeFilterSearch::SearchListedFolder() {
     if (include_subfolders_ && !record.HasFlags(KYV::kValue)) {
       {
         ScopedPathComponent below(current_path_, record.GetName());
-        // A link off its drive or back into the walk is not gone into, as Windows treats a
-        // junction: Wine links a user's folders to the home folder, "/" holds the machine.
-        if (win::IsWalkedInto(current_path_.GetString(), walk_root_))
+        if (linked_folders_->Enters(current_path_.GetString(), walk_root_))
           inner = SearchListedFolder();
       }
       if (status_->IsCancelled())

@@ -1,5 +1,7 @@
 #include "engine/files/file_tree_manager.h"
 
+#include <memory>
+
 #include <sstream>
 #include <string>
 
@@ -19,7 +21,6 @@
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/find_file.h"
-#include "platform/win/walk_links.h"
 #include "shared/logs/log.h"
 
 namespace {
@@ -142,11 +143,18 @@ bool FileTreeManager::StoresThroughStorer() const {
 }
 
 bool FileTreeManager::EntersFolder(const FilePath& path) const {
-  const ShareableReferenceCounterPtr<FileCatalog> catalog = GetFileCatalog();
-  if (!catalog || !catalog->GetSourceList())
-    return true;
   const std::string text = path.GetString();
-  return text.size() <= 3 || text[1] != ':' || win::IsWalkedInto(text, text.substr(0, 2) + "\\");
+  if (!linked_folders_ || text.size() <= 3 || text[1] != ':')
+    return true;
+  return linked_folders_->Enters(text, text.substr(0, 2) + "\\");
+}
+
+void FileTreeManager::PrepareWalk() {
+  const ShareableReferenceCounterPtr<FileCatalog> catalog = GetFileCatalog();
+  if (catalog && catalog->GetSourceList())
+    linked_folders_ = std::make_unique<LinkedShellFolders>();
+  else
+    linked_folders_.reset();
 }
 
 KYVConstIteratorPtr FileTreeManager::GetRoot() const {
@@ -177,6 +185,7 @@ int FileTreeManager::CountFilesToApply() {
 }
 
 int FileTreeManager::CountSelectedEntries() {
+  PrepareWalk();
   const KYVConstIteratorPtr root = GetRoot();
   return root ? CountSelected(root, MakeFind()) : 0;
 }
@@ -184,6 +193,7 @@ int FileTreeManager::CountSelectedEntries() {
 void FileTreeManager::StoreFileTree(const StatusPtr& status) {
   if (StoresThroughStorer()) {
     SetStatus(status);
+    PrepareWalk();
     if (const KYVConstIteratorPtr root = GetRoot())
       WalkTreeItems(status_, root, FilePath(), MakeFind(), true);
     return;
@@ -285,6 +295,7 @@ void FileTreeManager::ApplyFileTree(const StatusPtr& status) {
   if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
     log->SetContext(std::string());
   SetStatus(status);
+  PrepareWalk();
   if (const KYVConstIteratorPtr root = GetRoot())
     WalkTreeItems(status_, root, FilePath(), MakeFind(), false);
 }

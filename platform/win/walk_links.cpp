@@ -47,4 +47,12 @@ bool IsWalkedInto(std::string_view folder, std::string_view walk_root) {
   return true;
 }
 
+std::string HostFolderKey(std::string_view folder) {
+  auto resolved = ResolvePath(folder);
+  if (!resolved)
+    return std::string();
+  auto canonical = Canonical(resolved->host);
+  return canonical ? canonical->string() : std::string();
+}
+
 }  // namespace win

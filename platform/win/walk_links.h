@@ -6,6 +6,7 @@
 #ifndef PLATFORM_WIN_WALK_LINKS_H_
 #define PLATFORM_WIN_WALK_LINKS_H_
 
+#include <string>
 #include <string_view>
 
 namespace win {
@@ -15,6 +16,10 @@ namespace win {
 // folder it leads to lies on the link's own drive, outside `walk_root` and outside every folder
 // that holds the link; false for a link that leads nowhere.
 bool IsWalkedInto(std::string_view folder, std::string_view walk_root);
+
+// What a Windows path leads to on the host, links followed: two paths lead to the same folder
+// exactly when their keys are equal. Empty for a path that leads nowhere.
+std::string HostFolderKey(std::string_view folder);
 
 }  // namespace win
 

@@ -226,11 +226,31 @@ class WinePrefixSearchTest : public SearchTestBase {
 TEST_F(WinePrefixSearchTest, AllLocalDrivesMeanTheDriveOfThePrefixWithoutItsLinks) {
   log_.SetEnabled(true);
   Search(catalog_, MakeFilters({{"*.vrn"}}), false);
-  // Neither the home folder through the six links nor the host through Z:.
+  // The home folder the six links lead to is the user's: searched once, as their Documents, and
+  // never through a link back into it. The host's "/" behind Z: is not searched.
   EXPECT_EQ(found_.Sorted(), Sorted({{"C:\\users\\Public\\Documents", "public.vrn"},
-                                     {"C:\\users\\wineuser\\AppData\\Roaming", "app.vrn"}}));
+                                     {"C:\\users\\wineuser\\AppData\\Roaming", "app.vrn"},
+                                     {"C:\\users\\wineuser\\Documents", "home.vrn"},
+                                     {"C:\\users\\wineuser\\Documents\\Projects", "plan.vrn"}}));
   EXPECT_EQ(LoggedGroups(),
             (std::vector<std::vector<std::string>>{{Description({"*.vrn", "C:\\"})}}));
+}
+
+// As wineboot links them when the home folder has a Documents folder: Desktop to the home folder,
+// Documents to the folder inside it. The letter is the user's document once, not also the
+// desktop's.
+TEST_F(WinePrefixSearchTest, AFolderTwoShellFoldersReachIsSearchedOnce) {
+  const std::filesystem::path documents = prefix_.profile() / "Documents";
+  std::filesystem::remove(documents);
+  std::filesystem::create_directories(prefix_.home() / "Documents");
+  std::ofstream(prefix_.home() / "Documents" / "letter.vrn") << "x";
+  std::filesystem::create_directory_symlink(prefix_.home() / "Documents", documents);
+  Search(catalog_, MakeFilters({{"*.vrn", "C:\\users"}}), false);
+  EXPECT_EQ(found_.Sorted(), Sorted({{"C:\\users\\Public\\Documents", "public.vrn"},
+                                     {"C:\\users\\wineuser\\AppData\\Roaming", "app.vrn"},
+                                     {"C:\\users\\wineuser\\Desktop", "home.vrn"},
+                                     {"C:\\users\\wineuser\\Desktop\\Projects", "plan.vrn"},
+                                     {"C:\\users\\wineuser\\Documents", "letter.vrn"}}));
 }
 
 TEST_F(WinePrefixSearchTest, TheUsersLinkedDocumentsAreSearchedWhenLookedInOnce) {
