@@ -1,5 +1,6 @@
 #include "engine/files/file_storer.h"
 
+#include <memory>
 #include <optional>
 
 #include "engine/accounts/path_map_manager.h"
@@ -225,7 +226,7 @@ void FileStorer::ExcludeStorageFile() {
     change->Get().SetFlags(KYV::kExcluded, true);
 }
 
-bool FileStorer::StoreItem(const StatusPtr& status) {
+bool FileStorer::StoreItem(const StatusPtr& status, bool walk_root) {
   ExecutorThread* executor = CurrentExecutor();
   CommandCountingScope scope(status, true, executor ? executor->GetStorage() : &GetStorage());
   // The walk below makes each child the current item in turn.
@@ -264,17 +265,24 @@ bool FileStorer::StoreItem(const StatusPtr& status) {
     }
   }
   change = KYVChangeIteratorPtr();
-  if (folder && recurse_) {
+  if (folder && recurse_ &&
+      (walk_root || LinkedFolders().Enters(item.GetFilePath().GetString(), path_.GetString()))) {
     FolderIterator::Filter filter(new MustBeFind(kEitherKind, check_attributes_));
     for (FolderIterator child(item.GetFilePath(), true, nullptr, true, filter);
          child.IsValid() && !status->IsCancelled(); ++child) {
       current_item_ = *child;
-      if (!StoreItem(status))
+      if (!StoreItem(status, false))
         return false;
       status->IncrementStatus();
     }
   }
   return !status->IsCancelled();
+}
+
+const LinkedShellFolders& FileStorer::LinkedFolders() {
+  if (!linked_folders_)
+    linked_folders_ = std::make_unique<LinkedShellFolders>();
+  return *linked_folders_;
 }
 
 void FileStorer::MarkRegisteredFile(KYV& entry, const FilePath& path, const StatusPtr& status) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/files/linked_shell_folders.h"
 #include "engine/storage/kyv_catalog.h"
 #include "engine/storage/storer.h"
 #include "shared/paths/file_path.h"
@@ -122,7 +123,12 @@ class FileStorer : public Storer {
   // Takes `text` as the storer's path; true when it is a bare root, which stands for all its
   // entries.
   bool TakePath(const std::string& text);
-  bool StoreItem(const StatusPtr& status);
+  // Stores the current item and, for a folder with `recurse_`, what it holds. A folder met
+  // below the walk's beginning that is a link off its drive or back into the walk is stored
+  // without its inside, as Windows treats a junction (LinkedShellFolders).
+  bool StoreItem(const StatusPtr& status, bool walk_root = true);
+  // The logged-on user's linked shell folders, read at the first walk that needs them.
+  const LinkedShellFolders& LinkedFolders();
   void ExcludeStorageFile();
   void MarkRegisteredFile(KYV& entry, const FilePath& path, const StatusPtr& status);
   bool ApplyItem(const StatusPtr& status, const KYVConstIteratorPtr& entry);
@@ -153,6 +159,7 @@ class FileStorer : public Storer {
   bool check_attributes_ = false;
   bool storage_file_excluded_ = false;
   FilePath path_;
+  std::unique_ptr<LinkedShellFolders> linked_folders_;
   FilePath destination_;
   std::map<std::string, std::unique_ptr<EnumerationState>> enumerations_;
   FolderIterator::Results current_item_;

@@ -113,8 +113,11 @@ bool FileStorer::DeleteCurrentItem() {
     return false;
   }
   bool removed = false;
+  // A linked folder (Wine links a user's Documents to the home folder) goes as a link: what it
+  // leads to is not the deleted folder's.
+  const bool linked = item.GetFindData().dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
   if (IsFolder(item)) {
-    for (FolderIterator inside(item.GetFilePath()); inside.IsValid(); ++inside) {
+    for (FolderIterator inside(item.GetFilePath()); !linked && inside.IsValid(); ++inside) {
       current_item_ = *inside;
       if (!DeleteCurrentItem())
         return false;

@@ -92,6 +92,8 @@ void FileTreeFilterSearch::Run() {
   if (log_)
     log_->Write("Beginning filter search", 0);
   PrepareWork();
+  if (file_list_)
+    linked_folders_ = std::make_unique<LinkedShellFolders>();
   while (!status_->IsCancelled() && !work_.IsEmpty()) {
     const std::string key = TakeGroup();
     group_.Sort();
@@ -197,6 +199,9 @@ void FileTreeFilterSearch::SearchGroup(const std::string& key) {
   const FileTreeFilter* parent_match = nullptr;
   if (file_list_) {
     current_path_ = FilePath(folder->GetPath());
+    walk_root_ = current_path_.GetString();
+    if (walk_root_.size() == 2)
+      walk_root_ += kBackslash;
     parent_match = SearchListedFolder();
   } else {
     parent_match = SearchCatalogFolder(*folder);
@@ -243,7 +248,8 @@ const FileTreeFilter* FileTreeFilterSearch::SearchListedFolder() {
     if (include_subfolders_ && !record.HasFlags(KYV::kValue)) {
       {
         ScopedPathComponent below(current_path_, record.GetName());
-        inner = SearchListedFolder();
+        if (linked_folders_->Enters(current_path_.GetString(), walk_root_))
+          inner = SearchListedFolder();
       }
       if (status_->IsCancelled())
         return nullptr;

@@ -5,9 +5,11 @@
 #ifndef ENGINE_FILES_FILE_TREE_FILTER_SEARCH_H_
 #define ENGINE_FILES_FILE_TREE_FILTER_SEARCH_H_
 
+#include <memory>
 #include <string>
 
 #include "engine/files/file_tree_filter_list.h"
+#include "engine/files/linked_shell_folders.h"
 #include "engine/network/network_command.h"
 #include "engine/storage/kyv_catalog.h"
 #include "shared/paths/file_path.h"
@@ -98,6 +100,10 @@ class FileTreeFilterSearch {
   bool include_subfolders_ = false;
   NetworkCommand completion_;
   FilePath current_path_;
+  // The look-in folder of the live machine's walk, as a Windows path, and the links that walk
+  // goes into.
+  std::string walk_root_;
+  std::unique_ptr<LinkedShellFolders> linked_folders_;
   FileTreeFilterList filters_;
   FileTreeFilterList work_;
   FileTreeFilterList group_;

@@ -1,5 +1,7 @@
 #include "engine/files/file_tree_manager.h"
 
+#include <memory>
+
 #include <sstream>
 #include <string>
 
@@ -140,6 +142,21 @@ bool FileTreeManager::StoresThroughStorer() const {
            !storage->HasCapability1());
 }
 
+bool FileTreeManager::EntersFolder(const FilePath& path) const {
+  const std::string text = path.GetString();
+  if (!linked_folders_ || text.size() <= 3 || text[1] != ':')
+    return true;
+  return linked_folders_->Enters(text, text.substr(0, 2) + "\\");
+}
+
+void FileTreeManager::PrepareWalk() {
+  const ShareableReferenceCounterPtr<FileCatalog> catalog = GetFileCatalog();
+  if (catalog && catalog->GetSourceList())
+    linked_folders_ = std::make_unique<LinkedShellFolders>();
+  else
+    linked_folders_.reset();
+}
+
 KYVConstIteratorPtr FileTreeManager::GetRoot() const {
   const ShareableReferenceCounterPtr<FileCatalog> catalog = GetFileCatalog();
   if (!catalog)
@@ -153,7 +170,7 @@ int FileTreeManager::CountSelected(const KYVConstIteratorPtr& node, const KYVFin
   for (KYVConstIteratorPtr child = node->GetChildren(find); child->IsValid(); child->Next()) {
     if (child->Get().HasFlags(KYV::kSelected))
       ++count;
-    else
+    else if (EntersFolder(FilePath(child->GetPath())))
       count += CountSelected(child, find);
   }
   return count;
@@ -168,6 +185,7 @@ int FileTreeManager::CountFilesToApply() {
 }
 
 int FileTreeManager::CountSelectedEntries() {
+  PrepareWalk();
   const KYVConstIteratorPtr root = GetRoot();
   return root ? CountSelected(root, MakeFind()) : 0;
 }
@@ -175,6 +193,7 @@ int FileTreeManager::CountSelectedEntries() {
 void FileTreeManager::StoreFileTree(const StatusPtr& status) {
   if (StoresThroughStorer()) {
     SetStatus(status);
+    PrepareWalk();
     if (const KYVConstIteratorPtr root = GetRoot())
       WalkTreeItems(status_, root, FilePath(), MakeFind(), true);
     return;
@@ -227,7 +246,8 @@ void FileTreeManager::WalkTreeItems(const StatusPtr& status,
     const KYV& entry = child->Get();
     const FilePath path(folder, entry.GetName());
     if (!entry.HasFlags(KYV::kSelected)) {
-      WalkTreeItems(status, child, path, find, storing);
+      if (EntersFolder(path))
+        WalkTreeItems(status, child, path, find, storing);
       continue;
     }
     status->SetStatusText(LoadEngineString(storing ? kStoringString : kMigratingString));
@@ -275,6 +295,7 @@ void FileTreeManager::ApplyFileTree(const StatusPtr& status) {
   if (Log* log = ExecutorLogs::GetLog(ExecutorLogs::kEventLog))
     log->SetContext(std::string());
   SetStatus(status);
+  PrepareWalk();
   if (const KYVConstIteratorPtr root = GetRoot())
     WalkTreeItems(status_, root, FilePath(), MakeFind(), false);
 }

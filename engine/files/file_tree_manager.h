@@ -7,10 +7,12 @@
 #define ENGINE_FILES_FILE_TREE_MANAGER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/files/document_type_list.h"
 #include "engine/files/file_tree_filter_list.h"
+#include "engine/files/linked_shell_folders.h"
 #include "engine/storage/file_kyv_find.h"
 #include "engine/storage/kyv_catalog.h"
 #include "shared/process/status.h"
@@ -87,6 +89,11 @@ class FileTreeManager {
   // False when the live machine's database-access component copies the files itself.
   bool StoresThroughStorer() const;
   KYVConstIteratorPtr GetRoot() const;
+  // Whether the walks of the live machine's catalog go below `path`: not through a link off its
+  // drive or back onto it, but into the user's shell folders that Wine links to the home folder
+  // (LinkedShellFolders). PrepareWalk reads those folders before a walk.
+  bool EntersFolder(const FilePath& path) const;
+  void PrepareWalk();
   int CountSelected(const KYVConstIteratorPtr& node, const KYVFindPtr& find);
   int CountSelectedEntries();
   // The store or apply walk over the children of `node`, whose catalog path is `folder`: each
@@ -105,6 +112,8 @@ class FileTreeManager {
   StatusPtr status_;
   FileTreeFilterList filters_;
   DocumentTypeListPtr document_types_;
+  // The live machine's linked shell folders during a walk; none for a stored catalog.
+  std::unique_ptr<LinkedShellFolders> linked_folders_;
 };
 
 #endif  // ENGINE_FILES_FILE_TREE_MANAGER_H_

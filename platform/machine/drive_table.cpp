@@ -169,6 +169,20 @@ std::vector<DriveRecord> ParseDriveTable(const std::filesystem::path& file) {
   return records;
 }
 
+// Whether the folder a drive's link leads to lies inside the machine root. Wine's Z: leads to
+// the host's whole file system: without a record it counts as a network drive, so that walks of
+// the local drives stay on the machine. A link that leads nowhere counts as inside.
+bool LiesInside(const std::filesystem::path& link, const std::filesystem::path& root) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(link, ec);
+  if (ec)
+    return true;
+  const std::filesystem::path base = std::filesystem::canonical(root, ec);
+  if (ec)
+    return true;
+  return std::mismatch(base.begin(), base.end(), folder.begin(), folder.end()).first == base.end();
+}
+
 }  // namespace
 
 // Every file operation asks for the table (free space, serial numbers): it is read again only
@@ -230,6 +244,8 @@ std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, ch
   DriveRecord record;
   record.letter = letter;
   record.serial = 0x1D5E0000u | static_cast<std::uint32_t>(letter);
+  if (!LiesInside(root / "dosdevices" / link, root))
+    record.type = DriveType::kRemote;
   return record;
 }
 

@@ -52,9 +52,10 @@ std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root);
 // Writes the records (temporary file, then rename). Throws MachineError when it cannot.
 void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRecord>& records);
 
-// The record of a drive: the stored one, else, for a drive with a dosdevices link, a fixed NTFS
-// drive without label whose serial number derives from the letter; nothing for a drive that does
-// not exist.
+// The record of a drive: the stored one, else, for a drive with a dosdevices link, an NTFS drive
+// without label whose serial number derives from the letter, fixed when its link leads to a
+// folder inside the machine root and network when it leads outside (Wine's Z: to the host's
+// "/"); nothing for a drive that does not exist.
 std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, char letter);
 // Adds the record or replaces the drive's stored one. This and RemoveDriveRecord read, change and
 // write the table under a lock shared by the machine's processes, so concurrent changes of

@@ -82,6 +82,15 @@ std::string ProfileFolder(const Builder& builder, const std::string& user, bool 
   return folder + "\\" + user;
 }
 
+// A shared folder the ProfileList names ("ProgramData", "Public"), else `fallback` on the system
+// drive.
+std::string ProfileListFolder(const Builder& builder, const char* name, const char* fallback) {
+  auto folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kProfileList, name);
+  if (folder && !folder->empty())
+    return builder.Expand(*folder);
+  return *builder.Find("SystemDrive") + fallback;
+}
+
 }  // namespace
 
 std::string ExpandVariables(std::string_view text,
@@ -141,11 +150,21 @@ EnvironmentList MachineEnvironment() {
   builder.Set("USERPROFILE", profile);
   builder.Set("HOMEDRIVE", profile.substr(0, 2));
   builder.Set("HOMEPATH", profile.size() > 2 ? profile.substr(2) : "\\");
-  if (version.major >= 5) {
+  if (version.major >= 6) {
+    // Vista and later keep the shared folders by path in the ProfileList, as Wine does.
+    const std::string program_data = ProfileListFolder(builder, "ProgramData", "\\ProgramData");
+    builder.Set("ALLUSERSPROFILE", program_data);
+    builder.Set("ProgramData", program_data);
+    builder.Set("PUBLIC", ProfileListFolder(builder, "Public", "\\Users\\Public"));
+    builder.Set("APPDATA", profile + "\\AppData\\Roaming");
+    builder.Set("LOCALAPPDATA", profile + "\\AppData\\Local");
+  } else if (version.major >= 5) {
     auto all_users = ReadRegistryString(HKEY_LOCAL_MACHINE, kProfileList, "AllUsersProfile");
     std::string base = profile.substr(0, profile.rfind('\\'));
     builder.Set("ALLUSERSPROFILE", base + "\\" + (all_users ? *all_users : "All Users"));
     builder.Set("APPDATA", profile + "\\Application Data");
+  }
+  if (version.major >= 5) {
     auto program_files = ReadRegistryString(
         HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
     builder.Set("ProgramFiles", program_files ? *program_files : drive + "\\Program Files");
@@ -155,6 +174,8 @@ EnvironmentList MachineEnvironment() {
     builder.Set("TEMP", windows + "\\TEMP");
   if (!builder.Find("TMP"))
     builder.Set("TMP", windows + "\\TEMP");
+  // What the logon of the session put there (Wine writes the user's profile folders here).
+  builder.AddKey(HKEY_CURRENT_USER, "Volatile Environment", false);
   builder.AddKey(HKEY_CURRENT_USER, "Environment", true);
   return builder.Take();
 }

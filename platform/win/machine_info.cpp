@@ -96,6 +96,10 @@ std::string LoggedOnUserName() {
     if (name && !name->empty())
       return *name;
   }
+  // Wine names the user of the session only there.
+  auto name = ReadRegistryString(HKEY_CURRENT_USER, "Volatile Environment", "USERNAME");
+  if (name && !name->empty())
+    return *name;
   const char* user = std::getenv("USER");
   return user && *user ? user : "Administrator";
 }

@@ -27,6 +27,8 @@ std::string WindowsDirectoryPath();
 // "<windows>\system32" on NT, "<windows>\SYSTEM" on 9x.
 std::string SystemDirectoryPath();
 std::string MachineComputerName();
+// Winlogon's DefaultUserName, else the user HKCU\Volatile Environment names (Wine's sessions),
+// else the host's $USER, else "Administrator".
 std::string LoggedOnUserName();
 
 }  // namespace win

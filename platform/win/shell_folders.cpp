@@ -1,5 +1,6 @@
 #include "platform/win/shell_folders.h"
 
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -106,6 +107,14 @@ std::optional<std::string> FolderOf(int csidl) {
   return std::nullopt;
 }
 
+// "C:\..." or "\\server\...".
+bool IsFullPath(const std::string& folder) {
+  if (folder.starts_with("\\\\"))
+    return true;
+  return folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+         folder[1] == ':' && folder[2] == '\\';
+}
+
 // Programs take it by name from the shell library.
 const bool exported = [] {
   AddSystemExport("shell32.dll", "SHGetSpecialFolderPathA",
@@ -124,6 +133,12 @@ BOOL SHGetSpecialFolderPath(HWND, char* path, int csidl, BOOL create) {
   auto folder = FolderOf(csidl);
   if (!folder || folder->empty() || folder->size() >= MAX_PATH) {
     SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  // A folder named through a variable the environment lacks ("%PUBLIC%\Desktop") is no folder:
+  // taken as it stands it would be relative, a folder below whatever the current one is.
+  if (!IsFullPath(*folder)) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return FALSE;
   }
   while (folder->size() > 3 && folder->back() == '\\')

@@ -27,7 +27,9 @@ inline constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 inline constexpr int CSIDL_COMMON_DOCUMENTS = 0x002e;
 
 // `path` (MAX_PATH characters) receives the folder. Virtual folders (printers, network ...) and
-// folders the machine does not keep give FALSE. With `create`, a missing folder is made.
+// folders the machine does not keep give FALSE. A folder kept through a variable the
+// environment lacks gives FALSE with ERROR_ENVVAR_NOT_FOUND. With `create`, a missing folder is
+// made.
 BOOL SHGetSpecialFolderPath(HWND owner, char* path, int csidl, BOOL create);
 
 }  // namespace win

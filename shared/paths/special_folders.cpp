@@ -1,6 +1,7 @@
 // The well-known folders of FilePath: the shell's own answer for the logged-on user when the
 // shell library offers it, else the folder values the registry keeps for the user or the machine.
 #include <array>
+#include <cctype>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/win/library.h"
 #include "platform/win/registry.h"
 #include "shared/errors/string_utility.h"
+#include "shared/logs/log_manager.h"
 #include "shared/paths/file_path.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_key_iterator.h"
@@ -102,6 +104,26 @@ std::string ExpandEnvironment(const std::string& text) {
   return std::string();
 }
 
+// "C:\..." or "\\server\...".
+bool IsFullPath(const std::string& folder) {
+  if (folder.starts_with("\\\\"))
+    return true;
+  return folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+         folder[1] == ':' && folder[2] == '\\';
+}
+
+// A folder kept through a variable the environment lacks ("%PUBLIC%\Desktop") is no folder: taken
+// as it stands it would be relative, a folder below whatever the current one is. The logs say so.
+void LogUnexpandedFolder(const std::string& text) {
+  LogManager* logs = LogManager::GetInstance();
+  if (!logs)
+    return;
+  const std::string message =
+      "Error: the folder \"" + text + "\" names an environment variable the machine does not have";
+  logs->GetEventLog().Write(message, 0);
+  logs->GetDebugLog().Write(message, 0);
+}
+
 FilePath PathFromRegistryValue(const RegistryValue& value,
                                win::HKEY root,
                                const std::string& profile_folder) {
@@ -118,7 +140,12 @@ FilePath PathFromRegistryValue(const RegistryValue& value,
                                   : profile_folder;
         text = profile + text.substr(kProfile.size());
       }
-      return FilePath(Path(ExpandEnvironment(text)));
+      const std::string expanded = ExpandEnvironment(text);
+      if (!IsFullPath(expanded)) {
+        LogUnexpandedFolder(value.GetString());
+        return FilePath();
+      }
+      return FilePath(Path(expanded));
     }
     default:
       return FilePath();

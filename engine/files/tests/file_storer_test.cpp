@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -453,6 +455,33 @@ TEST_F(FileStorerTest, DeletionGoesUpThroughTheLevelsThatBecameEmpty) {
   EXPECT_FALSE(Source().Delete("C:\\locked.txt", FileStorer::kFileKind, false, 1));
   EXPECT_TRUE(Exists("C:\\locked.txt"));
   EXPECT_TRUE(HasEntry(event_, SystemError(win::ERROR_SHARING_VIOLATION).Message(), 0));
+}
+
+// A folder holding links as Wine makes them: to a folder beside the machine root, and back to the
+// folder that holds it. A store of the folder takes neither inside; a delete of it removes the
+// links and leaves what they lead to.
+TEST_F(FileStorerTest, LinksOffTheDriveAreNeitherStoredNorDeletedThrough) {
+  const std::filesystem::path outside = dir_.string() + "-home";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "home.txt") << "home";
+  WriteMachineFile("C:\\Profile\\own.txt", "own");
+  const std::filesystem::path profile = dir_ / "drive_c" / "Profile";
+  std::filesystem::create_directory_symlink(outside, profile / "Documents");
+  std::filesystem::create_directory_symlink(profile, profile / "Again");
+
+  ASSERT_TRUE(Store("C:\\Profile", FileStorer::kFolderKind));
+  EXPECT_NE(FlagsOf(SourceStorage(), "C:\\Profile\\own.txt"), kNoEntry);
+  EXPECT_NE(FlagsOf(SourceStorage(), "C:\\Profile\\Documents", false), kNoEntry);
+  EXPECT_EQ(FlagsOf(SourceStorage(), "C:\\Profile\\Documents\\home.txt"), kNoEntry);
+  EXPECT_EQ(FlagsOf(SourceStorage(), "C:\\Profile\\Again\\own.txt"), kNoEntry);
+  // A walk that begins at the linked folder goes into it.
+  ASSERT_TRUE(Store("C:\\Profile\\Documents", FileStorer::kFolderKind));
+  EXPECT_NE(FlagsOf(SourceStorage(), "C:\\Profile\\Documents\\home.txt"), kNoEntry);
+
+  EXPECT_TRUE(Source().Delete("C:\\Profile", FileStorer::kFolderKind, false, 1));
+  EXPECT_FALSE(Exists("C:\\Profile"));
+  EXPECT_TRUE(std::filesystem::exists(outside / "home.txt"));
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(FileStorerTest, NamedEnumerationsWalkOneNameAtATime) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/win/error.h"
 #include "platform/win/sync.h"
 #include "platform/win/tests/test_machine.h"
+#include "platform/win/tests/wine_prefix_layout.h"
 #include "platform/win/waitable.h"
 #include "shared/files/tests/sample_volumes.h"
 #include "shared/files/volume_access.h"
@@ -192,6 +195,68 @@ TEST_F(LiveMachineSearchTest, ListedWalkReadsTheDiskAndMarksOnlyInMarkMode) {
   EXPECT_TRUE(marked->Get().HasFlags(KYV::kSelected));
   KYVConstIteratorPtr other = catalog_->Find(FilePath("C:\\Data\\other.txt"), 1, false, false);
   EXPECT_FALSE(other->IsValid() && other->Get().HasFlags(KYV::kSelected));
+}
+
+// The live catalog of a prefix as wineboot lays it out: the user's Documents and Desktop are
+// links to the home folder beside the prefix, z: leads to the host's "/" without a record.
+class WinePrefixSearchTest : public SearchTestBase {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources_.IsLoaded());
+    const std::filesystem::path c = prefix_.root() / "drive_c";
+    for (const auto& file :
+         {c / "users" / "wineuser" / "AppData" / "Roaming" / "app.vrn",
+          c / "users" / "Public" / "Documents" / "public.vrn", prefix_.home() / "home.vrn",
+          prefix_.home() / "Projects" / "plan.vrn"}) {
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream(file) << "x";
+    }
+    // A link in the home folder back to the home folder: a walk through it would never end.
+    std::filesystem::create_directory_symlink(prefix_.home(), prefix_.home() / "Projects" / "up");
+    catalog_ = FileCatalogPtr(new FileCatalog(std::make_unique<LocalFileList>(), true));
+    catalog_->Create(FileKYV("<root>", KYV::kHasSize | KYV::kHasTimes));
+  }
+
+  using FileCatalogPtr = ShareableReferenceCounterPtr<FileCatalog>;
+  win::testing::WinePrefixLayout prefix_{"wineuser"};
+  EngineResources resources_;
+  FileCatalogPtr catalog_;
+};
+
+TEST_F(WinePrefixSearchTest, AllLocalDrivesMeanTheDriveOfThePrefixWithoutItsLinks) {
+  log_.SetEnabled(true);
+  Search(catalog_, MakeFilters({{"*.vrn"}}), false);
+  // The home folder the six links lead to is the user's: searched once, as their Documents, and
+  // never through a link back into it. The host's "/" behind Z: is not searched.
+  EXPECT_EQ(found_.Sorted(), Sorted({{"C:\\users\\Public\\Documents", "public.vrn"},
+                                     {"C:\\users\\wineuser\\AppData\\Roaming", "app.vrn"},
+                                     {"C:\\users\\wineuser\\Documents", "home.vrn"},
+                                     {"C:\\users\\wineuser\\Documents\\Projects", "plan.vrn"}}));
+  EXPECT_EQ(LoggedGroups(),
+            (std::vector<std::vector<std::string>>{{Description({"*.vrn", "C:\\"})}}));
+}
+
+// As wineboot links them when the home folder has a Documents folder: Desktop to the home folder,
+// Documents to the folder inside it. The letter is the user's document once, not also the
+// desktop's.
+TEST_F(WinePrefixSearchTest, AFolderTwoShellFoldersReachIsSearchedOnce) {
+  const std::filesystem::path documents = prefix_.profile() / "Documents";
+  std::filesystem::remove(documents);
+  std::filesystem::create_directories(prefix_.home() / "Documents");
+  std::ofstream(prefix_.home() / "Documents" / "letter.vrn") << "x";
+  std::filesystem::create_directory_symlink(prefix_.home() / "Documents", documents);
+  Search(catalog_, MakeFilters({{"*.vrn", "C:\\users"}}), false);
+  EXPECT_EQ(found_.Sorted(), Sorted({{"C:\\users\\Public\\Documents", "public.vrn"},
+                                     {"C:\\users\\wineuser\\AppData\\Roaming", "app.vrn"},
+                                     {"C:\\users\\wineuser\\Desktop", "home.vrn"},
+                                     {"C:\\users\\wineuser\\Desktop\\Projects", "plan.vrn"},
+                                     {"C:\\users\\wineuser\\Documents", "letter.vrn"}}));
+}
+
+TEST_F(WinePrefixSearchTest, TheUsersLinkedDocumentsAreSearchedWhenLookedInOnce) {
+  Search(catalog_, MakeFilters({{"*.vrn", "C:\\users\\wineuser\\Documents"}}), false);
+  EXPECT_EQ(found_.Sorted(), Sorted({{"C:\\users\\wineuser\\Documents", "home.vrn"},
+                                     {"C:\\users\\wineuser\\Documents\\Projects", "plan.vrn"}}));
 }
 
 // A catalog built by hand: no list, so folders are walked as the catalog holds them.

@@ -40,8 +40,40 @@ TEST_F(DriveTableTest, RecordsRoundTripAndDefaultsCoverLinkedDrives) {
   EXPECT_EQ(FindDriveRecord(dir_, 'd'), full);
   auto linked = FindDriveRecord(dir_, 'E');
   ASSERT_TRUE(linked);
-  EXPECT_EQ(linked->type, DriveType::kFixed);
+  EXPECT_EQ(linked->serial, 0x1D5E0000u | 'E');
   EXPECT_FALSE(FindDriveRecord(dir_, 'Q'));
+}
+
+// A prefix as wineboot makes it: c: to ../drive_c, z: to the host's "/". A drive without a record
+// whose folder lies outside the machine root counts as a network drive; a record still wins.
+TEST_F(DriveTableTest, UnrecordedDrivesOutsideTheRootAreNetworkDrives) {
+  std::filesystem::create_directories(dir_ / "drive_c");
+  std::filesystem::create_directories(dir_ / "drive_f" / "sub");
+  std::filesystem::create_directory_symlink("../drive_c", dir_ / "dosdevices" / "c:");
+  std::filesystem::create_directory_symlink("/", dir_ / "dosdevices" / "z:");
+  std::filesystem::create_directory_symlink(dir_ / "drive_f" / "sub", dir_ / "dosdevices" / "f:");
+  std::filesystem::create_directory_symlink(dir_.string() + "-elsewhere",
+                                            dir_ / "dosdevices" / "g:");
+  std::filesystem::create_directories(dir_.string() + "-elsewhere");
+  SetDriveRecord(dir_, {'H', DriveType::kFixed, "HOST", 9, "NTFS", std::nullopt});
+  std::filesystem::create_directory_symlink("/tmp", dir_ / "dosdevices" / "h:");
+  const struct {
+    char letter;
+    DriveType type;
+  } cases[] = {
+      {'C', DriveType::kFixed},   // ../drive_c
+      {'E', DriveType::kRemote},  // "/", as Wine's z:
+      {'Z', DriveType::kRemote},
+      {'F', DriveType::kFixed},   // an absolute link to a folder inside the root
+      {'G', DriveType::kRemote},  // a folder beside the root, not inside it
+      {'H', DriveType::kFixed},   // outside, but recorded as fixed
+  };
+  for (const auto& c : cases) {
+    auto record = FindDriveRecord(dir_, c.letter);
+    ASSERT_TRUE(record) << c.letter;
+    EXPECT_EQ(record->type, c.type) << c.letter;
+  }
+  std::filesystem::remove_all(dir_.string() + "-elsewhere");
 }
 
 TEST_F(DriveTableTest, ConcurrentProcessesChangingDrivesLoseNone) {

@@ -5,6 +5,7 @@
 #include "platform/machine/machine_setup.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/test_machine.h"
+#include "platform/win/tests/wine_prefix_layout.h"
 #include "shared/paths/file_path.h"
 #include "shared/paths/registry_key.h"
 #include "shared/paths/registry_value.h"
@@ -55,6 +56,28 @@ TEST(SpecialFolderTest, FoldersOfTheCurrentUserOnNT) {
   EXPECT_EQ(Folder(35), "C:\\Documents and Settings\\All Users\\Application Data");
   for (int csidl = 0; csidl < 40; ++csidl)
     FilePath::GetSpecialFolder(csidl, win::HKEY_CURRENT_USER);
+}
+
+// A prefix as wineboot makes it keeps the user's folders through %USERPROFILE% and the common
+// ones through %PUBLIC% and %ProgramData%. A folder kept through a variable the machine does not
+// have is none, never a folder below the current one.
+TEST(SpecialFolderTest, FoldersOfAWinePrefixAndUnknownVariables) {
+  win::testing::WinePrefixLayout prefix("wineuser");
+  EXPECT_EQ(Folder(5), "C:\\users\\wineuser\\Documents");
+  EXPECT_EQ(Folder(25), "C:\\users\\Public\\Desktop");
+  EXPECT_EQ(Folder(35), "C:\\ProgramData");
+
+  const std::string user_folders =
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  RegistryKey folders(user_folders);
+  ASSERT_TRUE(folders.Create());
+  ASSERT_TRUE(
+      folders.SetValue(RegistryValue("%NOSUCHFOLDER%\\Documents", "Personal", win::REG_EXPAND_SZ)));
+  RegistryKey shell_folders(
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  ASSERT_TRUE(shell_folders.Open(win::KEY_ALL_ACCESS));
+  ASSERT_TRUE(shell_folders.DeleteValue("Personal"));
+  EXPECT_EQ(Folder(5), "");
 }
 
 // Another user's loaded hive: folders kept as "%USERPROFILE%\..." are that user's.
