@@ -29,6 +29,7 @@
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/storage/engine_strings.h"
 #include "engine/storage/file_catalog.h"
+#include "engine/storage/machine_change_lock.h"
 #include "engine/storage/storage.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/user.h"
@@ -303,6 +304,9 @@ bool StartApplyingProcess::Execute() {
   std::int32_t error = 0;
   const std::time_t start_time = std::time(nullptr);
   status->SetRange(0, 100);
+  const MachineChangeLock lock;
+  if (!lock.HeldOrRefuse(*status))
+    return EndRun(start_time, win::ERROR_BUSY);
   {
     ExplorerShutdown shell(status);
     executor.SetFlag(ExecutorThread::kMigrating, true);
