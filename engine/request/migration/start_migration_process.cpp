@@ -34,6 +34,7 @@
 #include "platform/mfc/exception.h"
 #include "platform/ui/user.h"
 #include "platform/win/error.h"
+#include "platform/win/files.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
 #include "platform/win/waitable.h"
@@ -240,7 +241,19 @@ bool StartStoringProcess::Execute() {
   }
   if (error != 0)
     status->SetCancelled(true);
+  if (status->IsCancelled())
+    RemoveUnfinishedFile();
   return EndRun(start_time, error);
+}
+
+void StartStoringProcess::RemoveUnfinishedFile() {
+  ExecutorThread& executor = *GetExecutor();
+  if (executor.IsConnected() && !executor.GetFlag(ExecutorThread::kLocalStorage))
+    return;
+  LocalStorageParameters parameters(std::string(), 0, nullptr, LocalStorageParameters::kSegmented,
+                                    EncryptedString(), std::string(), std::string());
+  if (executor.GetStorage()->GetParameters(&parameters) && !parameters.GetPath().empty())
+    win::DeleteFile(parameters.GetPath().c_str());
 }
 
 bool StartStoringProcess::Store(const StatusPtr& status) {

@@ -1,0 +1,87 @@
+// A KYV file stored on source-xp by the engine, damaged in the ways a copy or a medium damages a
+// file, and applied on dest-xp by the command line: each damage fails the run with the error of
+// invalid data, and never puts a wrong document on the machine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/migrated_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_testing::DriveCPath;
+using engine_testing::ProgramOutcome;
+using engine_testing::RunEngineProgram;
+using kyvengine_testing::ReadHostFile;
+
+constexpr char kNotes[] = "C:\\Documents and Settings\\Ann\\Desktop\\notes.txt";
+constexpr char kNotesText[] = "Call the printer people on Monday.";
+constexpr char kInvalidData[] = "kyvengine: failed: error 13: The data is invalid.";
+
+class DamagedKYVTest : public engine_testing::SampleMachinesTest {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(MakeMachines("vrnl-damaged-"));
+    const ProgramOutcome created =
+        RunEngineProgram(Source(), "kyvengine", {"/D", "C:\\Migration\\ann.kyv", "/T", "ann.qmt"});
+    ASSERT_EQ(created.status, 0) << created.output;
+    stored_ = new std::string(ReadHostFile(DriveCPath(Source(), "C:\\Migration\\ann.kyv")));
+  }
+  static void TearDownTestSuite() {
+    delete stored_;
+    stored_ = nullptr;
+    SampleMachinesTest::TearDownTestSuite();
+  }
+
+  // Applies `bytes` as C:\ann.kyv on dest-xp.
+  static ProgramOutcome Apply(const std::string& bytes) {
+    std::ofstream(DriveCPath(Destination(), "C:\\ann.kyv"), std::ios::binary | std::ios::trunc)
+        << bytes;
+    return RunEngineProgram(Destination(), "kyvengine", {"/A", "C:\\ann.kyv"});
+  }
+
+  inline static std::string* stored_ = nullptr;
+};
+
+TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
+  ASSERT_TRUE(stored_);
+  const std::string& stored = *stored_;
+  const std::size_t notes = stored.find(kNotesText);
+  ASSERT_NE(notes, std::string::npos) << "the document is stored as it is";
+  const std::string notes_file = ReadHostFile(DriveCPath(Source(), kNotes));
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> damage;
+  };
+  const Case cases[] = {
+      {"header only", [](std::string bytes) { return bytes.substr(0, 128); }},
+      {"offset blocks cut", [](std::string bytes) { return bytes.substr(0, 400); }},
+      {"cut in half", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }},
+      {"end cut off", [](std::string bytes) { return bytes.substr(0, bytes.size() - 100); }},
+      {"document overwritten",
+       [notes](std::string bytes) { return bytes.replace(notes, 16, 16, 'X'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(DriveCPath(Destination(), kNotes));
+    const ProgramOutcome applied = Apply(c.damage(stored));
+    EXPECT_EQ(applied.status, 1) << applied.output;
+    EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
+    // The document is either not there or as it was stored.
+    const fs::path applied_notes = DriveCPath(Destination(), kNotes);
+    if (fs::exists(applied_notes)) {
+      EXPECT_EQ(ReadHostFile(applied_notes), notes_file);
+    }
+  }
+  // The file as it was stored applies.
+  const ProgramOutcome whole = Apply(stored);
+  EXPECT_EQ(whole.status, 0) << whole.output;
+  EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kNotes)), notes_file);
+}
+
+}  // namespace
