@@ -187,6 +187,9 @@ bool QuorFileStorage::CreateCatalogs() {
     } else if (GetFileCatalog()->Open() && GetValueCatalog()->Open()) {
       DumpCatalogs();
     } else {
+      // The catalogs refused what the file holds (an entry name no machine path may have).
+      SetError(win::ERROR_INVALID_DATA);
+      GetStatus()->SetCancelled(true);
       ready_ = false;
     }
   }

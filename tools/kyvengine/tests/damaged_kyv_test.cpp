@@ -84,4 +84,36 @@ TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
   EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kNotes)), notes_file);
 }
 
+// Names the catalog must refuse, each in place of "notes.txt" (so of its length), in a file read
+// without verification: the run fails with invalid data, and its Error event says so.
+TEST_F(DamagedKYVTest, RefusedNamesFailTheRunWithInvalidData) {
+  ASSERT_TRUE(stored_);
+  const ProgramOutcome set = RunEngineProgram(
+      Destination(), "kyvsoap",
+      {"SetOption=<Name>Verify KYV Files</Name><Type>BOOLEAN</Type><Value>false</Value>"});
+  ASSERT_EQ(set.status, 0) << set.output;
+  const std::string name = "notes.txt";
+  const std::size_t at = stored_->find(name);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(stored_->find(name, at + 1), std::string::npos) << "the name is stored once";
+  const std::string refused[] = {"..\\es.txt", "C:\\es.txt", "\\\\s\\e.txt", "n/tes.txt",
+                                 "no:es.txt"};
+  for (const std::string& replacement : refused) {
+    SCOPED_TRACE(replacement);
+    ASSERT_EQ(replacement.size(), name.size());
+    std::string bytes = *stored_;
+    bytes.replace(at, name.size(), replacement);
+    const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
+    fs::remove(events);
+    const ProgramOutcome applied = Apply(bytes);
+    EXPECT_EQ(applied.status, 1) << applied.output;
+    EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
+    const std::string logged = ReadHostFile(events);
+    EXPECT_NE(logged.find("Failed to initialize storage: \"The data is invalid."),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("The operation completed successfully."), std::string::npos) << logged;
+  }
+}
+
 }  // namespace
