@@ -3,6 +3,7 @@
 // invalid data, and never puts a wrong document on the machine.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,9 +85,10 @@ TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
   EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kNotes)), notes_file);
 }
 
-// Names the catalog must refuse, each in place of "notes.txt" (so of its length), in a file read
-// without verification: the run fails with invalid data, and its Error event says so.
-TEST_F(DamagedKYVTest, RefusedNamesFailTheRunWithInvalidData) {
+// A file read without verification: names the catalog must refuse (each in place of
+// "notes.txt", so of its length) and fields of the document's stored form that point past its
+// data. Each fails the run with invalid data, and its Error event never carries the success text.
+TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
   ASSERT_TRUE(stored_);
   const ProgramOutcome set = RunEngineProgram(
       Destination(), "kyvsoap",
@@ -96,22 +98,46 @@ TEST_F(DamagedKYVTest, RefusedNamesFailTheRunWithInvalidData) {
   const std::size_t at = stored_->find(name);
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(stored_->find(name, at + 1), std::string::npos) << "the name is stored once";
-  const std::string refused[] = {"..\\es.txt", "C:\\es.txt", "\\\\s\\e.txt", "n/tes.txt",
-                                 "no:es.txt"};
-  for (const std::string& replacement : refused) {
-    SCOPED_TRACE(replacement);
-    ASSERT_EQ(replacement.size(), name.size());
+  // The document's data, an uncompressed single stream: before it its 64-bit size, the name
+  // block of the unnamed stream, the stream count, the two tags and the extension length.
+  const std::size_t data = stored_->find(kNotesText);
+  ASSERT_NE(data, std::string::npos);
+  const auto little_endian = [](std::uint64_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i)
+      text += static_cast<char>(value >> (8 * i) & 0xFF);
+    return text;
+  };
+  ASSERT_EQ(stored_->substr(data - 8, 8),
+            little_endian(std::string(kNotesText).size() + 2, 8));  // with its line end
+  struct Case {
+    std::string name;
+    std::size_t offset;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"name with ..\\", at, "..\\es.txt"},
+      {"drive path name", at, "C:\\es.txt"},
+      {"UNC name", at, "\\\\s\\e.txt"},
+      {"name with /", at, "n/tes.txt"},
+      {"stream name", at, "no:es.txt"},
+      {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8)},
+      {"stream past the file's end", data - 8, little_endian(stored_->size(), 8)},
+      {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4)},
+  };
+  const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::string bytes = *stored_;
-    bytes.replace(at, name.size(), replacement);
-    const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
+    bytes.replace(c.offset, c.bytes.size(), c.bytes);
     fs::remove(events);
+    fs::remove(DriveCPath(Destination(), kNotes));
     const ProgramOutcome applied = Apply(bytes);
     EXPECT_EQ(applied.status, 1) << applied.output;
     EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
+    EXPECT_FALSE(fs::exists(DriveCPath(Destination(), kNotes)));
     const std::string logged = ReadHostFile(events);
-    EXPECT_NE(logged.find("Failed to initialize storage: \"The data is invalid."),
-              std::string::npos)
-        << logged;
+    EXPECT_NE(logged.find("The data is invalid."), std::string::npos) << logged;
     EXPECT_EQ(logged.find("The operation completed successfully."), std::string::npos) << logged;
   }
 }
