@@ -229,6 +229,7 @@ bool SelfExtractorShell::Extract() {
     std::snprintf(text, sizeof text, LoadShellString(kInsertSpannedDisk).c_str(), 1u);
     if (win::MessageBox(nullptr, text, LoadShellString(kApplicationTitle).c_str(),
                         win::MB_ICONWARNING | win::MB_OKCANCEL) == win::IDCANCEL) {
+      DeleteExtractionFolder();
       ShowError(kErrorInSelfExtractor);
       usable_ = false;
       return false;
@@ -242,6 +243,8 @@ bool SelfExtractorShell::Extract() {
   leave_last_running_ = extractor.GetLeaveLastRunning();
   if (result == SelfExtractor::kDone)
     return true;
+  // Nothing runs from a refused file: what was extracted of it goes.
+  DeleteExtractionFolder();
   ShowError(result == SelfExtractor::kNoDiskSpace ? kNotEnoughDiskSpace : kCannotReadFile);
   usable_ = false;
   return false;

@@ -1,5 +1,8 @@
 #include "deploy/shell/shell_dialogs.h"
 
+#include <cstdio>
+#include <string>
+
 #include "platform/res/resource.h"
 #include "platform/ui/user.h"
 #include "platform/win/library.h"
@@ -19,8 +22,11 @@ std::string LoadShellString(win::UINT id) {
 }
 
 void ShowError(win::UINT id) {
-  win::MessageBox(nullptr, LoadShellString(id).c_str(),
-                  LoadShellString(kErrorInSelfExtractor).c_str(), win::MB_OK);
+  const std::string text = LoadShellString(id);
+  const std::string caption = LoadShellString(kErrorInSelfExtractor);
+  // Also on the error output, for a run that nobody watches.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  win::MessageBox(nullptr, text.c_str(), caption.c_str(), win::MB_OK);
 }
 
 int PromptForMedia(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/dispatch/error_transaction.h"
+#include "engine/executor/executor_thread.h"
 #include "engine/request/parameter_info.h"
 #include "platform/win/error.h"
 
@@ -35,6 +36,14 @@ void ProcessPackage::NoteEarlierStatusError() {
 void ProcessPackage::Fail(std::uint16_t code) {
   if (IsAnswered())
     return;
+  // While a migration runs, the engine's status is the migration's: a refused request must not
+  // cancel it, so its fault carries the code without the status.
+  if (executor_ && executor_->GetFlag(ExecutorThread::kMigrating)) {
+    EmptyParameterInfo refused;
+    refused.SetErrorInfo(ParameterErrorInfo(SystemError(code)));
+    Respond(refused);
+    return;
+  }
   transaction_->ForgetEarlierError();
   status_->SetCancelled(true);
   // The status keeps the first error it is given; the fault must carry this one, not an error

@@ -30,8 +30,8 @@ class ProcessPackage : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess
   // Answers the request; false when it was answered already or the answer could not be sent
   // (the request then stays open).
   bool Respond(ParameterInfo& parameters);
-  // Only while the request is unanswered: the status is cancelled with `code` as its error and
-  // the request is answered with the fault of that error.
+  // Only while the request is unanswered: the request is answered with the fault of `code`. The
+  // status is cancelled with `code` as its error unless a migration runs on it.
   void Fail(std::uint16_t code);
   bool IsAnswered() const { return !transaction_; }
   // After the status was treated for this request (reset or not): an error it still holds is

@@ -20,6 +20,7 @@
 #include "engine/storage/special_folders.h"
 #include "engine/storage/storage.h"
 #include "engine/storage/storage_factory.h"
+#include "platform/win/error.h"
 #include "shared/errors/system_error.h"
 #include "shared/files/default_file_names.h"
 
@@ -205,7 +206,10 @@ std::unique_ptr<StorageParameters> CreateExecutorThreadProcess::KYVFileParameter
 bool CreateExecutorThreadProcess::MakeExecutor(const StorageParameters& parameters) {
   std::unique_ptr<Storage> storage = StorageFactory::GetInstance().Create(parameters);
   if (!storage || !storage->IsReady()) {
-    const win::DWORD error = storage ? storage->GetStatus()->GetErrorCode() : kInvalidParameter;
+    // A storage that could not be made without saying why could not read what it was given.
+    win::DWORD error = storage ? storage->GetStatus()->GetErrorCode() : kInvalidParameter;
+    if (error == 0)
+      error = win::ERROR_INVALID_DATA;
     const std::string message =
         LoadEngineString(kStorageFailedString) + "\"" + SystemError(error).Message() + "\"";
     ExecutorLogs::WriteEvent(message, 0);

@@ -31,11 +31,16 @@ constexpr win::UINT kFileFailed = 9590;
 constexpr win::UINT kDirectoryStored = 9591;
 constexpr win::UINT kDirectoryFailed = 9592;
 
-// The file storer's outcome for the path; false without one.
-bool StoreFiles(ExecutorCommand& command, const std::string& path, int kind, bool recurse) {
+// The file storer's outcome for the path; false without one. A folder is always stored with
+// everything below it; the flag only decides whether hidden and system items are left out as the
+// options say.
+bool StoreFiles(ExecutorCommand& command,
+                const std::string& path,
+                int kind,
+                bool check_attributes) {
   ExecutorThread* executor = command.GetExecutor();
   FileStorer* storer = executor ? executor->GetFileStorer() : nullptr;
-  return storer && storer->Store(command.GetStatus(), path, kind, recurse, true, true);
+  return storer && storer->Store(command.GetStatus(), path, kind, true, check_attributes, true);
 }
 
 // Reports the outcome with the text of its number over the path.

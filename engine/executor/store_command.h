@@ -98,8 +98,9 @@ class StoreFileCommand : public StoreCommand {
   std::string file_path_;
 };
 
-// A folder, with its sub-folders when asked, handed to the file storer; an empty path and "\"
-// disable it.
+// A folder with everything below it, handed to the file storer; with the include-sub-folders flag
+// (the file tree manager's and the special folders' stores) hidden and system items are left out
+// as the options say. An empty path and "\" disable it.
 class StoreDirectoryCommand : public StoreCommand {
  public:
   StoreDirectoryCommand(ExecutorThread* executor,

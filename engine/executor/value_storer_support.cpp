@@ -38,7 +38,10 @@ KYVChangeIteratorPtr AddEntry(Storage& storage, const ValuePath& container, cons
                                 ? ValuePath(entry.GetName())
                                 : ValuePath(Path(container.GetString(), entry.GetName())),
                             0, false, false);
-    if (existing && existing->IsValid() && existing->Get().IsApplicable(true))
+    // A lookup of the default value (the empty name) finds its key: only an entry of the same
+    // kind holds this entry's data.
+    if (existing && existing->IsValid() && existing->Get().IsApplicable(true) &&
+        existing->Get().HasFlags(KYV::kValue) == entry.HasFlags(KYV::kValue))
       stored_location = existing->Get().GetDataLocation();
   }
   KYVChangeIteratorPtr change = storage.AddIndex(KYVCatalog::kValueCatalog, container, entry);

@@ -211,10 +211,8 @@ bool FileFormat::ApplyContents(Status& status,
                                const FileKYV& record,
                                Storage& storage) {
   StoredHeader header;
-  if (!ReadFileHeader(storage, header)) {
-    storage.EndRecord();
-    return false;
-  }
+  if (!ReadFileHeader(storage, header))
+    return EndMalformed(status, storage);
   std::uint32_t format_tag = 0;
   std::uint32_t compression_tag = 0;
   if (!ReadTags(storage, format_tag, compression_tag) || format_tag != GetFormatTag())

@@ -206,8 +206,9 @@ bool FileStreams::Read(Status& status,
         const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk, left));
         if (buffer.size() < piece)
           buffer.resize(piece);
+        // Stored data that ends before its size is damaged (or cut short): never applied.
         if (storage.Read(buffer.data(), piece) != piece)
-          return false;
+          return Malformed(status);
         if (output)
           output->file().Write(buffer.data(), piece);
         if (checksums)

@@ -187,6 +187,9 @@ bool QuorFileStorage::CreateCatalogs() {
     } else if (GetFileCatalog()->Open() && GetValueCatalog()->Open()) {
       DumpCatalogs();
     } else {
+      // The catalogs refused what the file holds (an entry name no machine path may have).
+      SetError(win::ERROR_INVALID_DATA);
+      GetStatus()->SetCancelled(true);
       ready_ = false;
     }
   }
@@ -362,7 +365,10 @@ bool QuorFileStorage::OpenFile() {
   if (!opened) {
     if (file_ && file_->IsOpen())
       file_->Abort();
-    SetError(static_cast<win::DWORD>(error.m_lOsError));
+    // A refusal with no system error behind it (a header, segment or span that is not in the
+    // form it must have) is damaged data.
+    const bool system_error = error.m_lOsError != 0 && error.m_lOsError != -1;
+    SetError(system_error ? static_cast<win::DWORD>(error.m_lOsError) : win::ERROR_INVALID_DATA);
     return false;
   }
   return ReadOffsetBlocks();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/ui/app.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/user.h"
 #include "platform/win/files.h"
 #include "platform/win/find_file.h"
@@ -19,6 +21,12 @@ constexpr win::UINT kInsertDiskString = 9902;
 constexpr unsigned kMinimumFreeSpaceKb = 5;
 
 int ShowEnginePrompt(const std::string& text) {
+  // With nobody to insert a disk the prompt's answer is Cancel, so that the run ends with its
+  // error instead of asking again for ever; a scripted answer still comes first.
+  if (ui::IsUnattended()) {
+    return win::MessageBox(nullptr, text.c_str(), mfc::AfxGetAppName(),
+                           win::MB_ICONWARNING | win::MB_OKCANCEL | win::MB_DEFBUTTON2);
+  }
   return ShowFileCtrlDialog(text);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/request/do_command_process.h"
 #include "engine/request/quor_command_line_info.h"
 #include "engine/settings/option_command.h"
+#include "engine/storage/machine_change_lock.h"
 #include "engine/storage/undo_recorder.h"
 #include "engine/storage/undo_storage.h"
 #include "platform/win/error.h"
@@ -59,6 +60,11 @@ bool UndoAllProcess::Execute() {
   const StatusPtr status = GetStatus();
   status->Reset();
   status->SetStatusLabelText(path_);
+  const MachineChangeLock lock;
+  if (!lock.HeldOrRefuse(*status)) {
+    status->SetFinished(true);
+    return true;
+  }
   {
     ExecutorThread executor(kUndoExecutorNumber);
     executor.SetFlag(ExecutorThread::kUndoCapture, true);
@@ -118,7 +124,8 @@ bool UndoSelectedProcess::Execute() {
   recorder_->SetStatus(status);
   recorder_->PropagateSelection();
   UndoOptionNode* root = recorder_->GetRoot();
-  if (root && (undo_all_ || CountSelected(*root) > 0)) {
+  const MachineChangeLock lock;
+  if (root && (undo_all_ || CountSelected(*root) > 0) && lock.HeldOrRefuse(*status)) {
     UndoShellScope shell(status);
     std::int32_t counted = 0;
     for (const bool counting : {true, false}) {

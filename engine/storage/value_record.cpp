@@ -197,8 +197,7 @@ bool ValueRecord::ApplyRegistryValue(Status& status,
   }
   if (name_override)
     value.SetName(*name_override);
-  if (!value.HasData())
-    return !status.HasError();
+  // A value without data (an empty REG_NONE) is a value all the same.
   if (!key.SetValue(value)) {
     status.SetErrorCode(static_cast<win::DWORD>(key.GetLastError()));
     return ApplyErrorRule(status, Side::kApply, value.GetName(), log);

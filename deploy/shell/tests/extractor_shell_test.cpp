@@ -153,6 +153,8 @@ TEST_F(ExtractorShellTest, FailuresShowTheirErrorAndRunNothing) {
     EXPECT_TRUE(Records().empty());
     EXPECT_EQ(RunOnceValue("PickupSFX"), "-");
     EXPECT_EQ(RunOnceValue("CleanupSFX"), "-");
+    // No extraction folder is left in the user's Temp.
+    EXPECT_TRUE(std::filesystem::is_empty(HostOf(std::string(kTempFolder))));
   }
 }
 

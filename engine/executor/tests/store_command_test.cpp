@@ -43,8 +43,10 @@ constexpr char kStoreScript[] =
 class StoreCommandTest : public StoringMachineTest {
  protected:
   // Runs the store function with the executor's sink advised, executing or only counting.
-  void RunStore(bool execute) {
-    WriteFile("Scripts\\Store.script", kStoreScript);
+  void RunStore(bool execute,
+                const char* script = kStoreScript,
+                const char* function = "StoreAll") {
+    WriteFile("Scripts\\Store.script", script);
     ASSERT_NO_FATAL_FAILURE(CreateScript("Store", script_));
     win::ComPtr<kyvscript::IScriptEvaluator> evaluator;
     ASSERT_EQ(script_->QueryInterface(kyvscript::IScriptEvaluator::kIid,
@@ -54,7 +56,7 @@ class StoreCommandTest : public StoringMachineTest {
     CommandCountingScope scope(status_, execute, executor_.GetStorage());
     EventSinkAdviseScope advise(handler, script_.Get());
     ASSERT_TRUE(advise.IsAdvised());
-    win::UniqueBstr name(win::AnsiToBstr("StoreAll"));
+    win::UniqueBstr name(win::AnsiToBstr(function));
     EXPECT_EQ(evaluator->Store(name.Get()), win::S_OK);
   }
 
@@ -179,6 +181,29 @@ TEST_F(StoreCommandTest, FilesAndFoldersGoToTheFileStorer) {
                   ->GetFileCatalog()
                   ->Find(FilePath("C:\\Data\\Inner\\b.txt"), 1, false, false)
                   ->IsValid());
+}
+
+// A script's StoreDirectory takes the folder with every file and folder below it.
+TEST_F(StoreCommandTest, AScriptStoresAFolderWithEverythingBelowIt) {
+  WriteFile("Data\\a.txt", "a");
+  WriteFile("Data\\Inner\\b.txt", "b");
+  WriteFile("Data\\Inner\\Deeper\\c.txt", "c");
+  RunStore(true,
+           "StoreFunction StoreData() {\n"
+           "  StoreDirectory(\"C:\\Data\");\n"
+           "}\n",
+           "StoreData");
+  EXPECT_EQ(StoreLines(),
+            (std::vector<std::pair<std::string, int>>{{"Stored directory: 'C:\\Data'", 1}}));
+  for (const char* path :
+       {"C:\\Data\\a.txt", "C:\\Data\\Inner\\b.txt", "C:\\Data\\Inner\\Deeper\\c.txt"}) {
+    KYVConstIteratorPtr entry =
+        executor_.GetStorage()->GetFileCatalog()->Find(FilePath(path), 1, false, false);
+    ASSERT_TRUE(entry && entry->IsValid()) << path;
+    EXPECT_TRUE(entry->Get().HasFlags(KYV::kDataWritten)) << path;
+  }
+  EXPECT_EQ(executor_.GetStorage()->GetSummary().files, 3u);
+  EXPECT_EQ(executor_.GetStorage()->GetSummary().folders, 3u);
 }
 
 }  // namespace

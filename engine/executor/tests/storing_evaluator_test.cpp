@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/executor/executor_script_state.h"
-#include "shared/process/kyv_security_clients.h"
 #include "engine/executor/tests/registry_machine_test.h"
 #include "engine/executor/tests/storing_machine_test.h"
 #include "engine/settings/settings_tree.h"
@@ -22,6 +21,7 @@
 #include "engine/storage/value_path.h"
 #include "engine/testing/settings_tree_walk.h"
 #include "shared/paths/file_path.h"
+#include "shared/process/kyv_security_clients.h"
 
 namespace {
 
@@ -105,9 +105,9 @@ TEST_F(StoringEvaluatorTest, AnApplicationItemStoresTheShortcutsOfItsScript) {
     EXPECT_EQ(walk.Walk(evaluator, tree->GetRoot(), status_), std::vector<win::HRESULT>{win::S_OK});
     EXPECT_TRUE(IsValueStored());
     EXPECT_EQ(IsStored(kShortcut), test.stores_shortcuts);
-    // The menu folder without what it holds.
+    // The menu folder with what it holds.
     EXPECT_EQ(IsStored(kMenuFolder, true), test.stores_shortcuts);
-    EXPECT_FALSE(IsStored("C:\\Menu\\App\\Readme.txt"));
+    EXPECT_EQ(IsStored("C:\\Menu\\App\\Readme.txt"), test.stores_shortcuts);
     EXPECT_FALSE(IsStored(kOtherShortcut));
   }
 }

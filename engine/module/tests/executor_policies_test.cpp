@@ -87,17 +87,29 @@ TEST_F(ExecutorPoliciesTest, EachPolicyRunsOrRefusesInEachExecutorState) {
 
 TEST_F(ExecutorPoliciesTest, ARefusalLeavesTheStatusCancelledWithItsError) {
   win::ComPtr<IKYVEngine> engine = CreateEngine();
-  SetExecutor(engine.Get(), {true, true, true, false, true});
+  SetExecutor(engine.Get(), {true, true, false, false, false});
   // An error of an earlier refusal does not hide the one of this refusal.
+  EXPECT_EQ(Outcome(engine.Get(), test_requests::kMigratableClient, false), "87");
+  EXPECT_EQ(Outcome(engine.Get(), test_requests::kMigratableClient), "5023");
+  win::ComPtr<ITalvoraStatus> status = StatusObjectOf(engine.Get());
+  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_Cancelled), 1);
+  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_ErrorCode), 5023);
+  // The error left by the refusal is no failure of the next request.
+  EXPECT_EQ(Outcome(engine.Get(), test_requests::kDefaultNoCheck), "");
+  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_Cancelled), 1);
+}
+
+// While a migration runs the engine's status is the migration's: a refused request is answered
+// with its fault and leaves that status as it was.
+TEST_F(ExecutorPoliciesTest, ARefusalLeavesTheStatusOfARunningMigration) {
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  SetExecutor(engine.Get(), {true, true, true, false, true});
   EXPECT_EQ(Outcome(engine.Get(), test_requests::kValidAndNotMigrating, false), "87");
   EXPECT_EQ(Outcome(engine.Get(), test_requests::kValidAndNotMigrating), "5023");
   EXPECT_EQ(Outcome(engine.Get(), test_requests::kNoMigrating), "170");
   win::ComPtr<ITalvoraStatus> status = StatusObjectOf(engine.Get());
-  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_Cancelled), 1);
-  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_ErrorCode), 170);
-  // The error left by the refusal is no failure of the next request.
-  EXPECT_EQ(Outcome(engine.Get(), test_requests::kDefaultNoCheck), "");
-  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_Cancelled), 1);
+  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_Cancelled), 0);
+  EXPECT_EQ(Read(status.Get(), &ITalvoraStatus::get_ErrorCode), 0);
 }
 
 // A request that may run beside a migration leaves the migration's status alone: the user's

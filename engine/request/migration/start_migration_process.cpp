@@ -33,10 +33,12 @@
 #include "engine/settings/settings_tree_protocol.h"
 #include "engine/storage/engine_strings.h"
 #include "engine/storage/file_catalog.h"
+#include "engine/storage/machine_change_lock.h"
 #include "engine/storage/storage.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/user.h"
 #include "platform/win/error.h"
+#include "platform/win/files.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
 #include "platform/win/waitable.h"
@@ -259,7 +261,19 @@ bool StartStoringProcess::Execute() {
   }
   if (error != 0)
     status->SetCancelled(true);
+  if (status->IsCancelled())
+    RemoveUnfinishedFile();
   return EndRun(start_time, error);
+}
+
+void StartStoringProcess::RemoveUnfinishedFile() {
+  ExecutorThread& executor = *GetExecutor();
+  if (executor.IsConnected() && !executor.GetFlag(ExecutorThread::kLocalStorage))
+    return;
+  LocalStorageParameters parameters(std::string(), 0, nullptr, LocalStorageParameters::kSegmented,
+                                    EncryptedString(), std::string(), std::string());
+  if (executor.GetStorage()->GetParameters(&parameters) && !parameters.GetPath().empty())
+    win::DeleteFile(parameters.GetPath().c_str());
 }
 
 bool StartStoringProcess::Store(const StatusPtr& status) {
@@ -324,6 +338,9 @@ bool StartApplyingProcess::Execute() {
   std::int32_t error = 0;
   const std::time_t start_time = std::time(nullptr);
   status->SetRange(0, 100);
+  const MachineChangeLock lock;
+  if (!lock.HeldOrRefuse(*status))
+    return EndRun(start_time, win::ERROR_BUSY);
   {
     ExplorerShutdown shell(status);
     executor.SetFlag(ExecutorThread::kMigrating, true);

@@ -51,6 +51,8 @@ class StartStoringProcess : public StartMigrationProcess {
   // status was cancelled.
   bool Store(const StatusPtr& status);
   bool WriteBoxes(const StatusPtr& status);
+  // A creation that failed or was cancelled leaves no partly written KYV file behind.
+  void RemoveUnfinishedFile();
 };
 
 class StartApplyingProcess : public StartMigrationProcess {

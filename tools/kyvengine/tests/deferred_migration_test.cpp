@@ -210,8 +210,9 @@ INSTANTIATE_TEST_SUITE_P(EachMedia,
                            return std::string(info.param.name);
                          });
 
-// A store whose drive runs out of room ends in a fault (112: the file cannot be completed); what it
-// left is refused on the destination, where nothing is applied.
+// A store whose drive runs out of room ends in a fault (112: the file cannot be completed) and
+// removes what it wrote; a file cut short like it is refused on the destination, where nothing is
+// applied.
 TEST_F(DeferredMigrationTest, AStoreThatRunsOutOfRoomFailsAndItsFileIsNeverApplied) {
   fs::create_directories(Source() / "small");
   const ProgramOutcome added =
@@ -225,8 +226,15 @@ TEST_F(DeferredMigrationTest, AStoreThatRunsOutOfRoomFailsAndItsFileIsNeverAppli
                       "StartMigrating=<Wait>true</Wait>"});
   EXPECT_EQ(stored.status, 1);
   EXPECT_NE(stored.output.find("<faultcode>112</faultcode>"), std::string::npos) << stored.output;
-
-  fs::copy_file(Source() / "small" / "ann.kyv", DriveCPath(Destination(), "C:\\ann.kyv"));
+  // The failed creation leaves no file behind; a copy of one cut short the same way is refused.
+  EXPECT_FALSE(fs::exists(Source() / "small" / "ann.kyv"));
+  ASSERT_EQ(RunEngineProgram(Source(), "kyvengine",
+                             {"/D", "C:\\ann.kyv", "/T", "ann.qmt", "/PASSWORD", "secret1"})
+                .status,
+            0);
+  const std::string whole = ReadHostFile(DriveCPath(Source(), "C:\\ann.kyv"));
+  std::ofstream(DriveCPath(Destination(), "C:\\ann.kyv"), std::ios::binary)
+      << whole.substr(0, 20000);
   const ProgramOutcome applied =
       Soap(Destination(), {std::string("LoadKYVFile=<Path>C:\\ann.kyv</Path>") + kPassword,
                            "StartMigrating=<Wait>true</Wait>"});

@@ -1,0 +1,145 @@
+// A KYV file stored on source-xp by the engine, damaged in the ways a copy or a medium damages a
+// file, and applied on dest-xp by the command line: each damage fails the run with the error of
+// invalid data, and never puts a wrong document on the machine.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/migrated_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_testing::DriveCPath;
+using engine_testing::ProgramOutcome;
+using engine_testing::RunEngineProgram;
+using kyvengine_testing::ReadHostFile;
+
+constexpr char kNotes[] = "C:\\Documents and Settings\\Ann\\Desktop\\notes.txt";
+constexpr char kNotesText[] = "Call the printer people on Monday.";
+constexpr char kInvalidData[] = "kyvengine: failed: error 13: The data is invalid.";
+
+class DamagedKYVTest : public engine_testing::SampleMachinesTest {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(MakeMachines("vrnl-damaged-"));
+    const ProgramOutcome created =
+        RunEngineProgram(Source(), "kyvengine", {"/D", "C:\\Migration\\ann.kyv", "/T", "ann.qmt"});
+    ASSERT_EQ(created.status, 0) << created.output;
+    stored_ = new std::string(ReadHostFile(DriveCPath(Source(), "C:\\Migration\\ann.kyv")));
+  }
+  static void TearDownTestSuite() {
+    delete stored_;
+    stored_ = nullptr;
+    SampleMachinesTest::TearDownTestSuite();
+  }
+
+  // Applies `bytes` as C:\ann.kyv on dest-xp.
+  static ProgramOutcome Apply(const std::string& bytes) {
+    std::ofstream(DriveCPath(Destination(), "C:\\ann.kyv"), std::ios::binary | std::ios::trunc)
+        << bytes;
+    return RunEngineProgram(Destination(), "kyvengine", {"/A", "C:\\ann.kyv"});
+  }
+
+  inline static std::string* stored_ = nullptr;
+};
+
+TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
+  ASSERT_TRUE(stored_);
+  const std::string& stored = *stored_;
+  const std::size_t notes = stored.find(kNotesText);
+  ASSERT_NE(notes, std::string::npos) << "the document is stored as it is";
+  const std::string notes_file = ReadHostFile(DriveCPath(Source(), kNotes));
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> damage;
+  };
+  const Case cases[] = {
+      {"header only", [](std::string bytes) { return bytes.substr(0, 128); }},
+      {"offset blocks cut", [](std::string bytes) { return bytes.substr(0, 400); }},
+      {"cut in half", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }},
+      {"end cut off", [](std::string bytes) { return bytes.substr(0, bytes.size() - 100); }},
+      {"document overwritten",
+       [notes](std::string bytes) { return bytes.replace(notes, 16, 16, 'X'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(DriveCPath(Destination(), kNotes));
+    const ProgramOutcome applied = Apply(c.damage(stored));
+    EXPECT_EQ(applied.status, 1) << applied.output;
+    EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
+    // The document is either not there or as it was stored.
+    const fs::path applied_notes = DriveCPath(Destination(), kNotes);
+    if (fs::exists(applied_notes)) {
+      EXPECT_EQ(ReadHostFile(applied_notes), notes_file);
+    }
+  }
+  // The file as it was stored applies.
+  const ProgramOutcome whole = Apply(stored);
+  EXPECT_EQ(whole.status, 0) << whole.output;
+  EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kNotes)), notes_file);
+}
+
+// A file read without verification: names the catalog must refuse (each in place of
+// "notes.txt", so of its length) and fields of the document's stored form that point past its
+// data. Each fails the run with invalid data, and its Error event never carries the success text.
+TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
+  ASSERT_TRUE(stored_);
+  const ProgramOutcome set = RunEngineProgram(
+      Destination(), "kyvsoap",
+      {"SetOption=<Name>Verify KYV Files</Name><Type>BOOLEAN</Type><Value>false</Value>"});
+  ASSERT_EQ(set.status, 0) << set.output;
+  const std::string name = "notes.txt";
+  const std::size_t at = stored_->find(name);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(stored_->find(name, at + 1), std::string::npos) << "the name is stored once";
+  // The document's data, an uncompressed single stream: before it its 64-bit size, the name
+  // block of the unnamed stream, the stream count, the two tags and the extension length.
+  const std::size_t data = stored_->find(kNotesText);
+  ASSERT_NE(data, std::string::npos);
+  const auto little_endian = [](std::uint64_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i)
+      text += static_cast<char>(value >> (8 * i) & 0xFF);
+    return text;
+  };
+  ASSERT_EQ(stored_->substr(data - 8, 8),
+            little_endian(std::string(kNotesText).size() + 2, 8));  // with its line end
+  struct Case {
+    std::string name;
+    std::size_t offset;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"name with ..\\", at, "..\\es.txt"},
+      {"drive path name", at, "C:\\es.txt"},
+      {"UNC name", at, "\\\\s\\e.txt"},
+      {"name with /", at, "n/tes.txt"},
+      {"stream name", at, "no:es.txt"},
+      {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8)},
+      {"stream past the file's end", data - 8, little_endian(stored_->size(), 8)},
+      {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4)},
+  };
+  const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = *stored_;
+    bytes.replace(c.offset, c.bytes.size(), c.bytes);
+    fs::remove(events);
+    fs::remove(DriveCPath(Destination(), kNotes));
+    const ProgramOutcome applied = Apply(bytes);
+    EXPECT_EQ(applied.status, 1) << applied.output;
+    EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
+    EXPECT_FALSE(fs::exists(DriveCPath(Destination(), kNotes)));
+    const std::string logged = ReadHostFile(events);
+    EXPECT_NE(logged.find("The data is invalid."), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("The operation completed successfully."), std::string::npos) << logged;
+  }
+}
+
+}  // namespace

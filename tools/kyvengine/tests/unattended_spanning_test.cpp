@@ -1,0 +1,82 @@
+// KYV files spanned over removable disks, run by the command line with nobody to insert a disk:
+// each "Insert disk" prompt is answered with Cancel, and the run fails with its error in bounded
+// time instead of asking again for ever.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/program_run.h"
+#include "tools/kyvengine/tests/soap_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_testing::ProgramOutcome;
+
+class UnattendedSpanningTest : public engine_testing::SampleMachinesTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(MakeMachines("vrnl-spanprompt-")); }
+
+  // A removable drive whose disk is the machine's folder "disk", with `free_limit` bytes free
+  // when not empty.
+  static void AddRemovableDrive(const fs::path& root,
+                                const std::string& letter,
+                                const std::string& free_limit) {
+    fs::create_directories(root / "disk");
+    std::vector<std::string> arguments = {"drive",    root.string(), letter, "--type", "removable",
+                                          "--target", "disk",        "--fs", "FAT32"};
+    if (!free_limit.empty())
+      arguments.insert(arguments.end(), {"--free-limit", free_limit});
+    const ProgramOutcome added = engine_testing::RunProgram(root, "winmachine", arguments);
+    ASSERT_EQ(added.status, 0) << added.output;
+  }
+
+  // kyvengine on `root`, which must end within the run's bound; what it printed.
+  static std::string RunToEnd(const fs::path& root, const std::vector<std::string>& arguments) {
+    kyvengine_testing::ProgramRun run(root, VRNL_BINARY_DIR "/bin/kyvengine", arguments);
+    const int status = run.Wait();
+    const std::string output = run.Output();
+    EXPECT_EQ(status, 1) << output;
+    return output;
+  }
+};
+
+TEST_F(UnattendedSpanningTest, AFullDiskIsNotAskedForAgainAndAgain) {
+  ASSERT_NO_FATAL_FAILURE(AddRemovableDrive(Source(), "F:", "20000"));
+  const std::string output = RunToEnd(Source(), {"/D", "F:\\ann.kyv", "/T", "ann.qmt"});
+  EXPECT_NE(output.find("kyvengine: answered Cancel: Insert disk: 2"), std::string::npos) << output;
+  EXPECT_NE(output.find("kyvengine: failed: error 112: There is not enough space on the disk."),
+            std::string::npos)
+      << output;
+}
+
+TEST_F(UnattendedSpanningTest, AMissingSpanIsNotAskedForAgainAndAgain) {
+  ASSERT_NO_FATAL_FAILURE(AddRemovableDrive(Source(), "E:", ""));
+  // The template brings media options of its own: the media is named again once it is loaded.
+  const std::string create =
+      "CreateKYVFile=<Path>E:\\ann.kyv</Path><MediaType>Spanning</MediaType>"
+      "<SpanningSizeKB>16</SpanningSizeKB>";
+  const ProgramOutcome stored = kyvengine_testing::Soap(
+      Source(),
+      {create,
+       "LoadTemplate=<Path>" + std::string(engine_testing::kEngineFolder) + "\\ann.qmt</Path>",
+       create + "<Modify>true</Modify>",
+       "SetOption=<Name>Compression usage</Name><Type>INTEGER</Type><Value>1</Value>",
+       "StartMigrating=<Wait>true</Wait>"});
+  ASSERT_EQ(stored.status, 0) << stored.output;
+  ASSERT_TRUE(fs::exists(Source() / "disk" / "ann.kyv002.skyv"));
+
+  // Only the first disk reaches dest-xp.
+  ASSERT_NO_FATAL_FAILURE(AddRemovableDrive(Destination(), "F:", ""));
+  fs::copy_file(Source() / "disk" / "ann.kyv", Destination() / "disk" / "ann.kyv");
+  const std::string output = RunToEnd(Destination(), {"/A", "F:\\ann.kyv"});
+  EXPECT_NE(output.find("kyvengine: answered Cancel: Insert spanned disk: "), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("kyvengine: failed: error 13: The data is invalid."), std::string::npos)
+      << output;
+}
+
+}  // namespace
