@@ -147,14 +147,25 @@ class InputFilter : public QObject {
   }
 
  private:
-
   bool Mouse(QWidget* widget, const QMouseEvent& event) {
     const QPoint global = event.globalPosition().toPoint();
     cursor_position = win::POINT{global.x(), global.y()};
     const win::HWND hwnd = WindowOfWidget(widget);
     const WindowState* state = FindWindowState(hwnd);
-    if (!state || !capture || capture == hwnd || !win::IsWindow(capture) ||
-        state->kind == WindowKind::kControl || state->kind == WindowKind::kStatic)
+    if (!state || state->kind == WindowKind::kControl || state->kind == WindowKind::kStatic)
+      return false;
+    if (!capture || !win::IsWindow(capture)) {
+      // A button's clicks are offered to MFC's pre-translation before the button takes them, as
+      // the message loop offers every mouse message (controls and statics offer theirs).
+      if (event.type() == QEvent::MouseMove)
+        return false;
+      const QPoint at = event.position().toPoint();
+      win::MSG pending{hwnd, MouseMessageOf(event),
+                       0,    win::MAKELPARAM(at.x(), at.y()),
+                       0,    win::POINT{global.x(), global.y()}};
+      return PreTranslateInput(&pending);
+    }
+    if (capture == hwnd)
       return false;
     SendMouseMessage(hwnd, MouseMessageOf(event), event);
     return true;

@@ -22,6 +22,16 @@
 namespace win {
 namespace {
 
+// The top-level window `hwnd` is in: itself for a top-level or owned pop-up window.
+HWND TopLevelOfWindow(HWND hwnd) {
+  for (HWND at = hwnd; at; at = GetParent(at)) {
+    ui::WindowState* state = ui::FindWindowState(at);
+    if (!GetParent(at) || (state && state->widget && state->widget->isWindow()))
+      return at;
+  }
+  return hwnd;
+}
+
 DWORD StyleOf(HWND hwnd) {
   return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
 }
@@ -51,6 +61,28 @@ void Restack(HWND hwnd) {
   }
 }
 
+// The windows `hwnd` owns come over it, as an owner never comes over what it owns.
+void KeepOwnedAbove(HWND hwnd) {
+  std::vector<HWND> owned = ui::OwnedWindows(hwnd);
+  if (owned.empty())
+    return;
+  auto& windows = ui::TopLevelWindows();
+  const HWND top = TopLevelOfWindow(hwnd);
+  auto at = std::find(windows.begin(), windows.end(), top);
+  if (at == windows.end())
+    return;
+  for (HWND window : owned) {
+    auto found = std::find(windows.begin(), windows.end(), window);
+    if (found > at) {
+      windows.erase(found);
+      at = windows.insert(std::find(windows.begin(), windows.end(), top), window) + 1;
+    }
+  }
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+    if (QWidget* widget = WidgetOf(*it); widget && widget->isVisible())
+      widget->raise();
+}
+
 void Reorder(HWND hwnd, HWND insert_after) {
   auto* siblings = ui::SiblingsOf(hwnd);
   if (!siblings || insert_after == hwnd)
@@ -65,6 +97,7 @@ void Reorder(HWND hwnd, HWND insert_after) {
     siblings->insert(after == siblings->end() ? siblings->begin() : after + 1, hwnd);
   }
   Restack(hwnd);
+  KeepOwnedAbove(hwnd);
 }
 
 // The position in the parent's client area (or on the screen) and the size.
@@ -161,6 +194,7 @@ BOOL BringWindowToTop(HWND hwnd) {
   ui::OnWindowThread(hwnd, [=]() -> LRESULT {
     if (QWidget* widget = WidgetOf(hwnd))
       widget->raise();
+    KeepOwnedAbove(hwnd);
     return 0;
   });
   return TRUE;
@@ -184,6 +218,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
       widget->raise();
       widget->activateWindow();
     }
+    KeepOwnedAbove(top);
     return 0;
   });
   if (previous_process != GetCurrentProcessId())
@@ -428,6 +463,16 @@ HWND SetFocus(HWND hwnd) {
     if (QWidget* widget = WidgetOf(hwnd))
       widget->setFocus(Qt::OtherFocusReason);
     focus_window = hwnd;
+    // Each dialog the control is in remembers it, to give the focus back to it later.
+    for (HWND at = GetParent(hwnd); at; at = GetParent(at)) {
+      ui::WindowState* state = ui::FindWindowState(at);
+      if (!state)
+        break;
+      if (state->kind == ui::WindowKind::kDialog)
+        state->focus_child = hwnd;
+      if (state->widget && state->widget->isWindow())
+        break;
+    }
     if (previous)
       SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);

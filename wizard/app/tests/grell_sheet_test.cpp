@@ -15,6 +15,7 @@
 #include "platform/ui/menu.h"
 #include "platform/win/shutdown.h"
 #include "shared/values/value_property_manager.h"
+#include "wizard/app/context_help_mode.h"
 #include "wizard/app/grell_page.h"
 #include "wizard/core/bag_properties.h"
 #include "wizard/core/grell_app.h"
@@ -259,6 +260,45 @@ TEST_F(GrellSheetTest, ShiftF1ThenAClickOnAControlPopsUpItsHelp) {
   EXPECT_EQ(calls[0].command, win::HELP_CONTEXT);
   EXPECT_EQ(calls[0].data, 5402u);
   EXPECT_EQ(ActiveName(), "FileNamePage");
+}
+
+// Wherever the mouse was when the mode began, the click in the mode asks for help and is taken
+// away from the button it fell on: Next does not move the page.
+TEST_F(GrellSheetTest, AClickInHelpModeIsTakenAndEndsTheMode) {
+  Open("Deferred");
+  ui::ProcessPendingEvents();
+  mfc::CWnd* next = Active()->GetDlgItem(GrellPage::kNextButton);
+  ASSERT_TRUE(next && next->IsWindowEnabled());
+  ui::ForgetWinHelpCalls();
+  // The mouse was last seen away from the wizard.
+  ui::MoveMouse(sheet_->m_hWnd, -40, -40);
+  QTimer::singleShot(0, [next] { ui::ClickAt(next->m_hWnd, 3, 3); });
+  // Should the click be lost, Escape ends the mode.
+  QTimer::singleShot(2000, [this] { ui::PressKey(Active()->m_hWnd, win::VK_ESCAPE); });
+  ui::PressKey(Active()->m_hWnd, win::VK_F1, ui::kShift);
+  ui::ProcessPendingEvents();
+  EXPECT_FALSE(ContextHelpMode::Instance().IsActive());
+  EXPECT_EQ(ActiveName(), "WelcomePage");
+  const std::vector<ui::WinHelpCall> calls = ui::WinHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command, win::HELP_CONTEXTPOPUP);
+  EXPECT_EQ(calls[0].data, static_cast<win::ULONG_PTR>(GrellPage::kNextButton));
+}
+
+TEST_F(GrellSheetTest, ClosingTheWizardInHelpModeEndsTheModeAndTheSheet) {
+  Open("Deferred");
+  ui::ProcessPendingEvents();
+  bool escaped = false;
+  QTimer::singleShot(0, [this] { win::PostMessage(sheet_->m_hWnd, win::WM_CLOSE, 0, 0); });
+  QTimer::singleShot(2000, [this, &escaped] {
+    escaped = true;
+    if (Active())
+      ui::PressKey(Active()->m_hWnd, win::VK_ESCAPE);
+  });
+  ui::PressKey(Active()->m_hWnd, win::VK_F1, ui::kShift);
+  EXPECT_FALSE(escaped);
+  EXPECT_FALSE(ContextHelpMode::Instance().IsActive());
+  EXPECT_TRUE(sheet_->IsEnded());
 }
 
 TEST_F(GrellSheetTest, TheEndOfTheWindowsSessionWithdrawsTheRestartAndCloses) {
