@@ -13,6 +13,15 @@
 #include "platform/ui/window_host.h"
 #include "platform/win/window.h"
 
+// Qt's own entry for a key's shortcut look-up, as its input path and QTest use it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver,
+                                               ulong timestamp,
+                                               int key,
+                                               Qt::KeyboardModifiers modifiers,
+                                               const QString& text = QString(),
+                                               bool autorepeat = false,
+                                               ushort count = 1);
+
 namespace ui {
 namespace {
 
@@ -277,6 +286,9 @@ void PressKey(win::HWND hwnd, int virtual_key, int held) {
     if (held & kAlt)
       modifiers |= Qt::AltModifier;
     QString text = virtual_key == win::VK_SPACE && !held ? QStringLiteral(" ") : QString();
+    // As a keyboard's key comes: Qt's shortcuts (the buttons' mnemonics) are looked at first.
+    if (qt_sendShortcutOverrideEvent(widget, 0, key, modifiers, text))
+      return;
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
