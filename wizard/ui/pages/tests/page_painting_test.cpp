@@ -14,7 +14,9 @@
 #include "platform/win/display.h"
 #include "platform/win/file_name.h"
 #include "wizard/ui/grell_erase.h"
+#include "wizard/ui/migration_status_info.h"
 #include "wizard/ui/pages/tests/pages_fixture.h"
+#include "wizard/ui/talvora_static_control.h"
 
 namespace {
 
@@ -75,6 +77,56 @@ TEST_F(PagePaintingTest, StaticsStandOnThePageBrushAndNoTransparentColourIsLeft)
       win::ScreenToClient(Active()->m_hWnd, reinterpret_cast<win::POINT*>(&rect.right));
       EXPECT_EQ(Count(picture, rect, dialog_colour), 0)
           << "static " << win::GetDlgCtrlID(child) << " of " << page;
+    }
+  }
+}
+
+// The rectangle of a window in the coordinates of `other`.
+win::RECT RectIn(win::HWND window, win::HWND other) {
+  win::RECT rect{};
+  win::GetWindowRect(window, &rect);
+  win::ScreenToClient(other, reinterpret_cast<win::POINT*>(&rect.left));
+  win::ScreenToClient(other, reinterpret_cast<win::POINT*>(&rect.right));
+  return rect;
+}
+
+bool Overlap(const win::RECT& a, const win::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt) {
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  constexpr int kTitle = 3789;
+  constexpr int kDescription = 3757;
+  const QColor text_colour(0, 0, 128);
+  for (const char* page : {"MigrationMethodPage", "FileNamePage", "MigrationTypePage",
+                           "ProgressPage", "MigrationEventsPage"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Show(page));
+    ui::ProcessPendingEvents();
+    const fs::path file = fs::path(VRNL_BINARY_DIR) / "screenshots" / "PagePaintingTest" /
+                          (std::string(page) + "-sheet.png");
+    ASSERT_TRUE(ui::SaveScreenshot(sheet_->m_hWnd, file));
+    const QImage picture =
+        QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    MigrationStatusInfo* status = sheet_->GetStatusInfo();
+    ASSERT_TRUE(status && status->IsVisible());
+    for (int row = 1; row < 8; ++row) {
+      GrellStatic* control = status->GetRowControl(row);
+      ASSERT_TRUE(control);
+      const win::RECT rect = RectIn(control->m_hWnd, sheet_->m_hWnd);
+      // The row's text shows in its colour.
+      EXPECT_GT(Count(picture, rect, text_colour), 0) << "row " << row;
+      for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
+           child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        const int id = win::GetDlgCtrlID(child);
+        if (id == kTitle || id == kDescription || !win::IsWindowVisible(child))
+          continue;
+        EXPECT_FALSE(Overlap(rect, RectIn(child, sheet_->m_hWnd)))
+            << "row " << row << " over control " << id;
+      }
     }
   }
 }
