@@ -12,6 +12,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu_bar.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window_host.h"
 #include "platform/win/error.h"
@@ -100,9 +101,14 @@ void Reorder(HWND hwnd, HWND insert_after) {
   KeepOwnedAbove(hwnd);
 }
 
+// How far the parent's client area lies below its widget's top (its menu bar), for a child.
+int ParentClientTop(HWND hwnd, QWidget* widget) {
+  return widget->isWindow() ? 0 : ui::ClientTop(GetParent(hwnd));
+}
+
 // The position in the parent's client area (or on the screen) and the size.
-RECT PlaceOf(QWidget* widget) {
-  QRect g = widget->geometry();
+RECT PlaceOf(HWND hwnd, QWidget* widget) {
+  QRect g = widget->geometry().translated(0, -ParentClientTop(hwnd, widget));
   return RECT{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
@@ -113,7 +119,7 @@ BOOL PlaceWindow(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UIN
     return FALSE;
   }
   WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
-  RECT now = PlaceOf(widget);
+  RECT now = PlaceOf(hwnd, widget);
   if (flags & SWP_NOMOVE) {
     pos.x = now.left;
     pos.y = now.top;
@@ -124,7 +130,8 @@ BOOL PlaceWindow(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UIN
   }
   SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   if (!(pos.flags & SWP_NOMOVE) || !(pos.flags & SWP_NOSIZE))
-    widget->setGeometry(pos.x, pos.y, std::max(pos.cx, 0), std::max(pos.cy, 0));
+    widget->setGeometry(pos.x, pos.y + ParentClientTop(hwnd, widget), std::max(pos.cx, 0),
+                        std::max(pos.cy, 0));
   if (!(pos.flags & SWP_NOZORDER))
     Reorder(hwnd, pos.hwndInsertAfter);
   if (pos.flags & SWP_SHOWWINDOW)
@@ -142,9 +149,10 @@ struct DeferredBatch {
   std::vector<WINDOWPOS> moves;
 };
 
+// The client area's top-left corner on the screen.
 QPoint Origin(HWND hwnd) {
   QWidget* widget = WidgetOf(hwnd);
-  return widget ? widget->mapToGlobal(QPoint(0, 0)) : QPoint();
+  return widget ? widget->mapToGlobal(QPoint(0, ui::ClientTop(hwnd))) : QPoint();
 }
 
 bool IsTabStop(HWND hwnd) {
@@ -319,7 +327,10 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   RECT window{};
   if (!rect || !GetWindowRect(hwnd, &window))
     return FALSE;
-  *rect = RECT{0, 0, window.right - window.left, window.bottom - window.top};
+  int below_menu = 0;
+  ui::RunOnGuiThread([&] { below_menu = ui::ClientTop(hwnd); });
+  *rect = RECT{0, 0, window.right - window.left,
+               std::max(0, static_cast<int>(window.bottom - window.top) - below_menu)};
   return TRUE;
 }
 

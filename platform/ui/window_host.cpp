@@ -272,7 +272,9 @@ QWidget* MakeWidget(WindowState& state, const win::CREATESTRUCT& create) {
       widget = new WindowWidget(state.hwnd, parent_widget);
       widget->setWindowTitle(text);
   }
-  widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
+  // A child's place is in its parent's client area, which starts below a menu bar.
+  const int top = parent_state ? parent_state->client_top : 0;
+  widget->setGeometry(create.x, create.y + top, std::max(create.cx, 0), std::max(create.cy, 0));
   return widget;
 }
 
@@ -391,7 +393,8 @@ void Adopt(win::HWND hwnd,
   if (kind == WindowKind::kControl) {
     WindowState* parent = FindWindowState(create.hwndParent);
     state->widget = new ControlWidget(hwnd, parent ? parent->widget.data() : nullptr);
-    state->widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
+    state->widget->setGeometry(create.x, create.y + (parent ? parent->client_top : 0),
+                               std::max(create.cx, 0), std::max(create.cy, 0));
   } else {
     state->widget = MakeWidget(*state, create);
   }

@@ -32,6 +32,9 @@ struct WindowState {
   win::LPARAM dialog_param = 0;
   int default_id = 0;               // 0: IDOK
   win::HWND focus_child = nullptr;  // a dialog's control that had the focus last
+  // The menu bar above the client area (menu_bar.cpp), and the client area's offset below it.
+  QPointer<QWidget> menu_bar;
+  int client_top = 0;
   bool modal_ended = false;
   win::INT_PTR modal_result = 0;
   double unit_x = 1.5;  // pixels per dialog unit

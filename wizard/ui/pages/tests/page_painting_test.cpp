@@ -81,13 +81,14 @@ TEST_F(PagePaintingTest, StaticsStandOnThePageBrushAndNoTransparentColourIsLeft)
   }
 }
 
-// The rectangle of a window in the coordinates of `other`.
+// The rectangle of a window in the picture of `other` (its whole window, menu bar included).
 win::RECT RectIn(win::HWND window, win::HWND other) {
   win::RECT rect{};
   win::GetWindowRect(window, &rect);
-  win::ScreenToClient(other, reinterpret_cast<win::POINT*>(&rect.left));
-  win::ScreenToClient(other, reinterpret_cast<win::POINT*>(&rect.right));
-  return rect;
+  win::RECT whole{};
+  win::GetWindowRect(other, &whole);
+  return win::RECT{rect.left - whole.left, rect.top - whole.top, rect.right - whole.left,
+                   rect.bottom - whole.top};
 }
 
 bool Overlap(const win::RECT& a, const win::RECT& b) {
