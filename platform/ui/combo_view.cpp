@@ -93,7 +93,9 @@ void ComboBox::Paint(win::HDC dc) {
   win::DeleteObject(face);
   win::SetBkMode(dc, win::TRANSPARENT);
   win::SelectObject(dc, win::GetStockObject(win::DEFAULT_GUI_FONT));
-  win::SetTextColor(dc, win::GetSysColor(win::COLOR_WINDOWTEXT));
+  // A disabled combo shows its arrow and selection in grey.
+  win::SetTextColor(dc, win::GetSysColor(win::IsWindowEnabled(hwnd()) ? win::COLOR_WINDOWTEXT
+                                                                      : win::COLOR_GRAYTEXT));
   win::RECT arrow{button.left, button.top, button.right, button.bottom};
   win::DrawText(dc, "v", 1, &arrow, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE);
   win::RECT item{kMargin, 1, button.left - 1, height - 1};

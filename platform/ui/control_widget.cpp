@@ -247,6 +247,12 @@ win::LRESULT ControlDefaults(win::HWND hwnd,
       return win::TRUE;
     case win::WM_NOTIFYFORMAT:
       return win::NFR_ANSI;
+    case win::WM_STYLECHANGED:
+      // Shown, hidden, enabled and disabled as the window's styles say.
+      if (WindowState* state = FindWindowState(hwnd);
+          state && wparam == static_cast<win::WPARAM>(win::GWL_STYLE))
+        ApplyStyle(*state, reinterpret_cast<const win::STYLESTRUCT*>(lparam)->styleNew);
+      return 0;
     case win::WM_NCDESTROY:
       ForgetControlWindow(hwnd);
       return win::DefWindowProc(hwnd, message, wparam, lparam);

@@ -75,7 +75,8 @@ win::HWND BuildDialog(win::HINSTANCE instance,
   if (!hwnd)
     return nullptr;
   WindowState* state = FindWindowState(hwnd);
-  state->owner = child ? nullptr : owner;
+  if (!child)
+    SetOwner(*state, owner);
   state->unit_x = unit_x;
   state->unit_y = unit_y;
   // A line of 13 pixels for 8 points, as the stock font has.

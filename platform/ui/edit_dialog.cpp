@@ -48,7 +48,7 @@ win::INT_PTR EditDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wpa
 void MakeEditDialog(win::HWND dialog, win::HWND owner, const EditDialogRules& rules) {
   EditDialogs()[dialog].rules = rules;
   WindowState* state = FindWindowState(dialog);
-  state->owner = owner;
+  SetOwner(*state, owner);
   state->default_id = win::IDOK;
   state->dialog_proc = EditDialogProc;
   win::SetFocus(win::GetDlgItem(dialog, rules.edit_id));

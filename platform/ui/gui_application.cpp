@@ -35,11 +35,28 @@ class GuiApplication : public QApplication {
   using QApplication::QApplication;
 
   bool notify(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress &&
-        PreTranslateAltKey(receiver, *static_cast<QKeyEvent*>(event)))
-      return true;
+    if (event->type() == QEvent::ShortcutOverride) {
+      // A key with Alt is asked of Qt's shortcuts first; the accelerators come before them.
+      // What they took is kept from the shortcuts and from the key press that follows.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (PreTranslateAltKey(receiver, *key)) {
+        taken_key_ = key->key();
+        event->accept();
+        return true;
+      }
+    }
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (taken_key_ && std::exchange(taken_key_, 0) == key)
+        return true;
+      if (PreTranslateAltKey(receiver, *static_cast<QKeyEvent*>(event)))
+        return true;
+    }
     return QApplication::notify(receiver, event);
   }
+
+ private:
+  int taken_key_ = 0;
 };
 
 // Drains the GUI thread's platform queue from Qt's event loop: woken by the queue's arrival hook

@@ -13,6 +13,15 @@
 #include "platform/ui/window_host.h"
 #include "platform/win/window.h"
 
+// Qt's own entry for a key's shortcut look-up, as its input path and QTest use it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver,
+                                               ulong timestamp,
+                                               int key,
+                                               Qt::KeyboardModifiers modifiers,
+                                               const QString& text = QString(),
+                                               bool autorepeat = false,
+                                               ushort count = 1);
+
 namespace ui {
 namespace {
 
@@ -147,14 +156,25 @@ class InputFilter : public QObject {
   }
 
  private:
-
   bool Mouse(QWidget* widget, const QMouseEvent& event) {
     const QPoint global = event.globalPosition().toPoint();
     cursor_position = win::POINT{global.x(), global.y()};
     const win::HWND hwnd = WindowOfWidget(widget);
     const WindowState* state = FindWindowState(hwnd);
-    if (!state || !capture || capture == hwnd || !win::IsWindow(capture) ||
-        state->kind == WindowKind::kControl || state->kind == WindowKind::kStatic)
+    if (!state || state->kind == WindowKind::kControl || state->kind == WindowKind::kStatic)
+      return false;
+    if (!capture || !win::IsWindow(capture)) {
+      // A button's clicks are offered to MFC's pre-translation before the button takes them, as
+      // the message loop offers every mouse message (controls and statics offer theirs).
+      if (event.type() == QEvent::MouseMove)
+        return false;
+      const QPoint at = event.position().toPoint();
+      win::MSG pending{hwnd, MouseMessageOf(event),
+                       0,    win::MAKELPARAM(at.x(), at.y()),
+                       0,    win::POINT{global.x(), global.y()}};
+      return PreTranslateInput(&pending);
+    }
+    if (capture == hwnd)
       return false;
     SendMouseMessage(hwnd, MouseMessageOf(event), event);
     return true;
@@ -266,6 +286,9 @@ void PressKey(win::HWND hwnd, int virtual_key, int held) {
     if (held & kAlt)
       modifiers |= Qt::AltModifier;
     QString text = virtual_key == win::VK_SPACE && !held ? QStringLiteral(" ") : QString();
+    // As a keyboard's key comes: Qt's shortcuts (the buttons' mnemonics) are looked at first.
+    if (qt_sendShortcutOverrideEvent(widget, 0, key, modifiers, text))
+      return;
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);

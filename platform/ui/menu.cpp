@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/res/resource.h"
+#include "platform/ui/menu_bar.h"
 #include "platform/ui/user.h"
+#include "platform/ui/window_host.h"
 #include "platform/ui/wnd.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
@@ -247,11 +249,15 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   std::lock_guard guard(menus.lock);
   if (!menu) {
     menus.bars.erase(hwnd);
-    return TRUE;
+  } else {
+    if (!Find(menus, menu))
+      return FALSE;
+    menus.bars[hwnd] = menu;
   }
-  if (!Find(menus, menu))
-    return FALSE;
-  menus.bars[hwnd] = menu;
+  ui::OnWindowThread(hwnd, [hwnd, menu]() -> LRESULT {
+    ui::ShowMenuBar(hwnd, menu);
+    return 0;
+  });
   return TRUE;
 }
 

@@ -133,7 +133,7 @@ win::HWND MakeBox(win::HWND owner,
                         id_menu(buttons[i].id), nullptr, nullptr);
   }
   WindowState* state = FindWindowState(box);
-  state->owner = owner;
+  SetOwner(*state, owner);
   state->default_id = buttons[default_index].id;
   state->dialog_proc = BoxProc;
   Boxes()[box] = MessageBoxInfo{text, type, buttons[default_index].id};

@@ -37,6 +37,12 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 // To a static's parent (wParam the static's DC, lParam the static): the brush of its background,
 // or 0 for the dialog colour.
 inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+// The same asked for the other kinds of control and for a dialog itself.
+inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+inline constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+inline constexpr UINT WM_CTLCOLORBTN = 0x0135;
+inline constexpr UINT WM_CTLCOLORDLG = 0x0136;
+inline constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
 inline constexpr UINT WM_KICKIDLE = 0x036A;
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;
 inline constexpr UINT DM_SETDEFID = WM_USER + 1;

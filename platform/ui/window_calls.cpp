@@ -12,6 +12,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu_bar.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window_host.h"
 #include "platform/win/error.h"
@@ -21,6 +22,16 @@
 
 namespace win {
 namespace {
+
+// The top-level window `hwnd` is in: itself for a top-level or owned pop-up window.
+HWND TopLevelOfWindow(HWND hwnd) {
+  for (HWND at = hwnd; at; at = GetParent(at)) {
+    ui::WindowState* state = ui::FindWindowState(at);
+    if (!GetParent(at) || (state && state->widget && state->widget->isWindow()))
+      return at;
+  }
+  return hwnd;
+}
 
 DWORD StyleOf(HWND hwnd) {
   return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
@@ -51,6 +62,28 @@ void Restack(HWND hwnd) {
   }
 }
 
+// The windows `hwnd` owns come over it, as an owner never comes over what it owns.
+void KeepOwnedAbove(HWND hwnd) {
+  std::vector<HWND> owned = ui::OwnedWindows(hwnd);
+  if (owned.empty())
+    return;
+  auto& windows = ui::TopLevelWindows();
+  const HWND top = TopLevelOfWindow(hwnd);
+  auto at = std::find(windows.begin(), windows.end(), top);
+  if (at == windows.end())
+    return;
+  for (HWND window : owned) {
+    auto found = std::find(windows.begin(), windows.end(), window);
+    if (found > at) {
+      windows.erase(found);
+      at = windows.insert(std::find(windows.begin(), windows.end(), top), window) + 1;
+    }
+  }
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+    if (QWidget* widget = WidgetOf(*it); widget && widget->isVisible())
+      widget->raise();
+}
+
 void Reorder(HWND hwnd, HWND insert_after) {
   auto* siblings = ui::SiblingsOf(hwnd);
   if (!siblings || insert_after == hwnd)
@@ -65,11 +98,17 @@ void Reorder(HWND hwnd, HWND insert_after) {
     siblings->insert(after == siblings->end() ? siblings->begin() : after + 1, hwnd);
   }
   Restack(hwnd);
+  KeepOwnedAbove(hwnd);
+}
+
+// How far the parent's client area lies below its widget's top (its menu bar), for a child.
+int ParentClientTop(HWND hwnd, QWidget* widget) {
+  return widget->isWindow() ? 0 : ui::ClientTop(GetParent(hwnd));
 }
 
 // The position in the parent's client area (or on the screen) and the size.
-RECT PlaceOf(QWidget* widget) {
-  QRect g = widget->geometry();
+RECT PlaceOf(HWND hwnd, QWidget* widget) {
+  QRect g = widget->geometry().translated(0, -ParentClientTop(hwnd, widget));
   return RECT{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
@@ -80,7 +119,7 @@ BOOL PlaceWindow(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UIN
     return FALSE;
   }
   WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
-  RECT now = PlaceOf(widget);
+  RECT now = PlaceOf(hwnd, widget);
   if (flags & SWP_NOMOVE) {
     pos.x = now.left;
     pos.y = now.top;
@@ -91,7 +130,8 @@ BOOL PlaceWindow(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UIN
   }
   SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   if (!(pos.flags & SWP_NOMOVE) || !(pos.flags & SWP_NOSIZE))
-    widget->setGeometry(pos.x, pos.y, std::max(pos.cx, 0), std::max(pos.cy, 0));
+    widget->setGeometry(pos.x, pos.y + ParentClientTop(hwnd, widget), std::max(pos.cx, 0),
+                        std::max(pos.cy, 0));
   if (!(pos.flags & SWP_NOZORDER))
     Reorder(hwnd, pos.hwndInsertAfter);
   if (pos.flags & SWP_SHOWWINDOW)
@@ -109,9 +149,10 @@ struct DeferredBatch {
   std::vector<WINDOWPOS> moves;
 };
 
+// The client area's top-left corner on the screen.
 QPoint Origin(HWND hwnd) {
   QWidget* widget = WidgetOf(hwnd);
-  return widget ? widget->mapToGlobal(QPoint(0, 0)) : QPoint();
+  return widget ? widget->mapToGlobal(QPoint(0, ui::ClientTop(hwnd))) : QPoint();
 }
 
 bool IsTabStop(HWND hwnd) {
@@ -161,6 +202,7 @@ BOOL BringWindowToTop(HWND hwnd) {
   ui::OnWindowThread(hwnd, [=]() -> LRESULT {
     if (QWidget* widget = WidgetOf(hwnd))
       widget->raise();
+    KeepOwnedAbove(hwnd);
     return 0;
   });
   return TRUE;
@@ -184,6 +226,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
       widget->raise();
       widget->activateWindow();
     }
+    KeepOwnedAbove(top);
     return 0;
   });
   if (previous_process != GetCurrentProcessId())
@@ -284,7 +327,10 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   RECT window{};
   if (!rect || !GetWindowRect(hwnd, &window))
     return FALSE;
-  *rect = RECT{0, 0, window.right - window.left, window.bottom - window.top};
+  int below_menu = 0;
+  ui::RunOnGuiThread([&] { below_menu = ui::ClientTop(hwnd); });
+  *rect = RECT{0, 0, window.right - window.left,
+               std::max(0, static_cast<int>(window.bottom - window.top) - below_menu)};
   return TRUE;
 }
 
@@ -428,6 +474,16 @@ HWND SetFocus(HWND hwnd) {
     if (QWidget* widget = WidgetOf(hwnd))
       widget->setFocus(Qt::OtherFocusReason);
     focus_window = hwnd;
+    // Each dialog the control is in remembers it, to give the focus back to it later.
+    for (HWND at = GetParent(hwnd); at; at = GetParent(at)) {
+      ui::WindowState* state = ui::FindWindowState(at);
+      if (!state)
+        break;
+      if (state->kind == ui::WindowKind::kDialog)
+        state->focus_child = hwnd;
+      if (state->widget && state->widget->isWindow())
+        break;
+    }
     if (previous)
       SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -238,8 +239,13 @@ QWidget* MakeEdit(win::HWND hwnd, win::DWORD style, const QString& text, QWidget
   return edit;
 }
 
+// A pop-up window made with a parent is a top-level window owned by that parent.
+bool IsOwnedPopup(const win::CREATESTRUCT& create) {
+  return create.hwndParent && (static_cast<win::DWORD>(create.style) & win::WS_POPUP);
+}
+
 QWidget* MakeWidget(WindowState& state, const win::CREATESTRUCT& create) {
-  win::HWND parent = create.hwndParent;
+  win::HWND parent = IsOwnedPopup(create) ? nullptr : create.hwndParent;
   WindowState* parent_state = FindWindowState(parent);
   QWidget* parent_widget = parent_state ? parent_state->widget.data() : nullptr;
   auto style = static_cast<win::DWORD>(create.style);
@@ -266,7 +272,9 @@ QWidget* MakeWidget(WindowState& state, const win::CREATESTRUCT& create) {
       widget = new WindowWidget(state.hwnd, parent_widget);
       widget->setWindowTitle(text);
   }
-  widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
+  // A child's place is in its parent's client area, which starts below a menu bar.
+  const int top = parent_state ? parent_state->client_top : 0;
+  widget->setGeometry(create.x, create.y + top, std::max(create.cx, 0), std::max(create.cy, 0));
   return widget;
 }
 
@@ -358,6 +366,15 @@ win::LRESULT DialogDefaults(WindowState& state, win::UINT message, win::WPARAM w
     case win::DM_SETDEFID:
       state.default_id = static_cast<int>(wparam);
       return win::TRUE;
+    case win::WM_SETFOCUS:
+      // The focus goes on to the control that had it last, as a dialog gives it back.
+      if (win::HWND last = state.focus_child; last && win::IsWindow(last) &&
+                                              win::IsChild(state.hwnd, last) &&
+                                              win::IsWindowEnabled(last)) {
+        win::SetFocus(last);
+        return 0;
+      }
+      return -1;
     default:
       return -1;
   }
@@ -376,7 +393,8 @@ void Adopt(win::HWND hwnd,
   if (kind == WindowKind::kControl) {
     WindowState* parent = FindWindowState(create.hwndParent);
     state->widget = new ControlWidget(hwnd, parent ? parent->widget.data() : nullptr);
-    state->widget->setGeometry(create.x, create.y, std::max(create.cx, 0), std::max(create.cy, 0));
+    state->widget->setGeometry(create.x, create.y + (parent ? parent->client_top : 0),
+                               std::max(create.cx, 0), std::max(create.cy, 0));
   } else {
     state->widget = MakeWidget(*state, create);
   }
@@ -384,13 +402,15 @@ void Adopt(win::HWND hwnd,
   {
     std::lock_guard guard(StatesLock());
     WidgetWindows()[state->widget.data()] = hwnd;
-    if (WindowState* parent = FindWindowState(create.hwndParent))
-      parent->children.push_back(hwnd);
-    else if (!create.hwndParent)
+    if (IsOwnedPopup(create) || !create.hwndParent)
       TopLevelWindows().insert(TopLevelWindows().begin(), hwnd);
+    else if (WindowState* parent = FindWindowState(create.hwndParent))
+      parent->children.push_back(hwnd);
     States()[hwnd] = std::move(state);
   }
   WindowState* adopted = FindWindowState(hwnd);
+  if (IsOwnedPopup(create))
+    SetOwner(*adopted, create.hwndParent);
   if (kind == WindowKind::kWindow || kind == WindowKind::kDialog || kind == WindowKind::kStatic)
     InstallPaintFilter(*adopted);
   ApplyStyle(*adopted, static_cast<win::DWORD>(create.style));
@@ -548,10 +568,43 @@ std::vector<win::HWND>& TopLevelWindows() {
 
 std::vector<win::HWND>* SiblingsOf(win::HWND hwnd) {
   win::HWND parent = win::GetParent(hwnd);
-  if (!parent)
+  WindowState* own = FindWindowState(hwnd);
+  if (!parent || (own && own->owner && own->widget && own->widget->isWindow()))
     return &TopLevelWindows();
   WindowState* state = FindWindowState(parent);
   return state ? &state->children : nullptr;
+}
+
+void SetOwner(WindowState& state, win::HWND owner) {
+  state.owner = owner;
+  QWidget* widget = state.widget;
+  WindowState* owner_state = FindWindowState(owner);
+  if (!widget || !widget->isWindow() || !owner_state || !owner_state->widget)
+    return;
+  // The window system keeps an owned window above its owner's top-level window, as a dialog.
+  QWidget* owner_window = owner_state->widget->window();
+  if (widget->windowType() != Qt::Dialog)
+    widget->setWindowFlags((widget->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+  widget->winId();
+  owner_window->winId();
+  widget->windowHandle()->setTransientParent(owner_window->windowHandle());
+}
+
+std::vector<win::HWND> OwnedWindows(win::HWND owner) {
+  std::vector<win::HWND> owned;
+  for (win::HWND window : TopLevelWindows()) {
+    WindowState* state = FindWindowState(window);
+    if (state && state->owner && state->owner != window) {
+      // Owned by the window or by one of its children.
+      for (win::HWND at = state->owner; at; at = win::GetParent(at)) {
+        if (at == owner) {
+          owned.push_back(window);
+          break;
+        }
+      }
+    }
+  }
+  return owned;
 }
 
 void SetCreationHook(std::function<void(win::HWND)> hook) {
@@ -568,7 +621,16 @@ void ApplyStyle(WindowState& state, win::DWORD style) {
   QWidget* widget = state.widget;
   if (!widget)
     return;
+  const bool was_enabled = widget->isEnabled();
   widget->setEnabled(!(style & win::WS_DISABLED));
+  // The focus given to a control while its window was disabled (behind a message box) takes
+  // effect once the window is enabled again.
+  if (!was_enabled && widget->isEnabled()) {
+    const win::HWND focus = win::GetFocus();
+    WindowState* focus_state = focus ? FindWindowState(focus) : nullptr;
+    if (focus_state && focus_state->widget && widget->isAncestorOf(focus_state->widget))
+      focus_state->widget->setFocus(Qt::OtherFocusReason);
+  }
   bool visible = style & win::WS_VISIBLE;
   if (widget->isHidden() == visible)
     widget->setVisible(visible);

@@ -30,7 +30,11 @@ struct WindowState {
   win::HICON static_icon = nullptr;  // STM_SETICON
   win::DLGPROC dialog_proc = nullptr;
   win::LPARAM dialog_param = 0;
-  int default_id = 0;  // 0: IDOK
+  int default_id = 0;               // 0: IDOK
+  win::HWND focus_child = nullptr;  // a dialog's control that had the focus last
+  // The menu bar above the client area (menu_bar.cpp), and the client area's offset below it.
+  QPointer<QWidget> menu_bar;
+  int client_top = 0;
   bool modal_ended = false;
   win::INT_PTR modal_result = 0;
   double unit_x = 1.5;  // pixels per dialog unit
@@ -62,6 +66,12 @@ win::HWND WindowOfWidget(const QWidget* widget);
 std::vector<win::HWND>& TopLevelWindows();
 // The window's siblings in z-order (its parent's children, or the top-level windows).
 std::vector<win::HWND>* SiblingsOf(win::HWND hwnd);
+
+// Makes `owner` the window's owner (GW_OWNER); a top-level window becomes a dialog that the
+// window system keeps above its owner's top-level window (transient for it).
+void SetOwner(WindowState& state, win::HWND owner);
+// The top-level windows owned by `owner` or by one of its children, in z-order, the top first.
+std::vector<win::HWND> OwnedWindows(win::HWND owner);
 
 // Called for the next window the calling thread creates, at WM_NCCREATE, before the window
 // handles it: how a C++ window object attaches itself to the window being made.

@@ -4,6 +4,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/help.h"
 #include "platform/ui/input.h"
+#include "platform/ui/property_sheet.h"
 #include "platform/ui/user.h"
 #include "platform/ui/wnd.h"
 #include "platform/win/thread.h"
@@ -63,8 +64,11 @@ void ContextHelpMode::Enter(mfc::CWnd* sheet) {
   win::POINT cursor{};
   win::GetCursorPos(&cursor);
   SetHelpCapture(cursor, nullptr);
-  // The user's input comes through the sheet's pre-translation meanwhile.
-  while (active_ && !finished_ && win::IsWindow(sheet_)) {
+  // The user's input comes through the sheet's pre-translation meanwhile. A sheet that was
+  // closed ends the mode, so that its own modal run can end.
+  const auto* property_sheet = dynamic_cast<const mfc::CPropertySheet*>(sheet);
+  while (active_ && !finished_ && win::IsWindow(sheet_) &&
+         !(property_sheet && property_sheet->IsEnded())) {
     ui::ProcessPendingEvents();
     win::Sleep(kPollMs);
   }

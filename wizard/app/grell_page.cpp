@@ -2,6 +2,8 @@
 
 #include "platform/ui/app.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/gdi_draw.h"
 #include "platform/ui/help.h"
 #include "platform/ui/input.h"
 #include "shared/ui/bitmap.h"
@@ -318,6 +320,18 @@ win::LRESULT GrellPage::WindowProc(win::UINT message, win::WPARAM wparam, win::L
       return 0;
     case win::WM_ERASEBKGND:
       return EraseBackground(reinterpret_cast<win::HDC>(wparam)) ? 1 : 0;
+    case win::WM_CTLCOLOREDIT:
+    case win::WM_CTLCOLORLISTBOX:
+    case win::WM_CTLCOLORBTN:
+    case win::WM_CTLCOLORSCROLLBAR:
+    case win::WM_CTLCOLORSTATIC: {
+      // The controls stand on the page's own background.
+      const auto dc = reinterpret_cast<win::HDC>(wparam);
+      win::SetBkColor(dc, GrellErase::Instance().GetBackgroundColour());
+      win::SetBkMode(dc, win::TRANSPARENT);
+      return reinterpret_cast<win::LRESULT>(
+          static_cast<win::HBRUSH>(*GrellErase::Instance().GetBackgroundBrush()));
+    }
     case win::WM_SETCURSOR:
       if (ContextHelpMode::Instance().OnSetCursor())
         return win::TRUE;

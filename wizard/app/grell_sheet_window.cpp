@@ -67,12 +67,17 @@ bool GrellSheet::OnInitDialog() {
     win::SetMenu(m_hWnd, menu_);
   SetWindowText(LoadResourceString(kAppName).c_str());
   SetWindowIcons(m_hWnd, kIcon);
-  // The sheet is as large as its pages (the window here has no frame, caption or menu bar of
-  // its own to add): the pages' own buttons stand in for the sheet's.
+  // The sheet's client area is as large as its pages (the pages' own buttons stand in for the
+  // sheet's); the window adds the menu bar above it (the window manager draws the frame).
   if (mfc::CPropertyPage* first = GetPage(0); first && first->m_hWnd) {
     win::RECT page{};
     first->GetWindowRect(&page);
-    SetWindowPos(nullptr, 0, 0, page.right - page.left, page.bottom - page.top,
+    win::RECT window{};
+    GetWindowRect(&window);
+    win::RECT client{};
+    GetClientRect(&client);
+    const int menu_bar = (window.bottom - window.top) - (client.bottom - client.top);
+    SetWindowPos(nullptr, 0, 0, page.right - page.left, page.bottom - page.top + menu_bar,
                  win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   }
   // The sheet's own buttons are left out of the tab order.

@@ -47,10 +47,22 @@ void ProgressBarTaskDlg::DoDataExchange(mfc::CDataExchange* exchange) {
 void ProgressBarTaskDlg::RemoveRow(mfc::CWnd& control) {
   win::RECT item{};
   control.GetWindowRect(&item);
+  const int removed = item.bottom - item.top + kRowGap;
+  // The rows below the removed one move up into its place, so the shorter dialog keeps them.
+  for (win::HWND child = win::GetWindow(m_hWnd, win::GW_CHILD); child;
+       child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+    win::RECT below{};
+    win::GetWindowRect(child, &below);
+    if (child == control.m_hWnd || below.top < item.bottom)
+      continue;
+    win::POINT at{below.left, below.top - removed};
+    win::ScreenToClient(m_hWnd, &at);
+    win::SetWindowPos(child, nullptr, at.x, at.y, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  }
   win::RECT dialog{};
   GetWindowRect(&dialog);
-  SetWindowPos(nullptr, 0, 0, dialog.right - dialog.left,
-               dialog.bottom - dialog.top - (item.bottom - item.top) - kRowGap,
+  SetWindowPos(nullptr, 0, 0, dialog.right - dialog.left, dialog.bottom - dialog.top - removed,
                win::SWP_NOMOVE | win::SWP_NOZORDER);
 }
 

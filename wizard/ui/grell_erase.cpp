@@ -35,6 +35,10 @@ mfc::CBrush* GrellErase::GetBackgroundBrush() {
   return background_brush_.get();
 }
 
+win::COLORREF GrellErase::GetBackgroundColour() {
+  return LoadColorResource(kBackgroundColour);
+}
+
 mfc::CPalette* GrellErase::GetPalette() {
   if (!palette_) {
     palette_ = Bitmap::CreatePaletteFromResource(kPaletteBitmap);

@@ -25,6 +25,8 @@ class GrellErase {
 
   // A solid brush of COLORREF 8202, made on first use.
   mfc::CBrush* GetBackgroundBrush();
+  // The colour of that brush.
+  win::COLORREF GetBackgroundColour();
   // The palette of bitmap 8101, made on first use; throws mfc::CResourceException when the
   // bitmap gives none.
   mfc::CPalette* GetPalette();

@@ -18,6 +18,9 @@ constexpr win::UINT kTextColour = 8207;
 constexpr int kHeadingLeft = 8;
 constexpr int kRowLeft = 20;
 constexpr int kRightMargin = 20;
+// The column starts below the pages' header band (title, description and the line under them,
+// which GrellErase draws 44 pixels below the top), so that it stands beside the page's content.
+constexpr int kColumnTop = 48;
 
 }  // namespace
 
@@ -44,7 +47,7 @@ MigrationStatusInfo::~MigrationStatusInfo() {
 
 void MigrationStatusInfo::Create(mfc::CWnd* window) {
   window_ = window;
-  int left = kHeadingLeft, top = 0;
+  int left = kHeadingLeft, top = kColumnTop;
   for (int row = 0; row < kRowCount; ++row) {
     // Half a line below the heading, a value right under its label, a blank line before a label.
     double space = row == 0 ? 0 : row == 1 ? 0.5 : row % 2 == 0 ? 0 : 1;
@@ -101,6 +104,10 @@ void MigrationStatusInfo::Show(bool show, mfc::CWnd* window) {
   window_ = window;
   for (auto& [row, control] : controls_) {
     control->SetOwner(window);
+    // Above the page they stand beside, which would otherwise cover them.
+    if (show)
+      control->SetWindowPos(nullptr, 0, 0, 0, 0,
+                            win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
     control->ShowWindow(show ? win::SW_SHOW : win::SW_HIDE);
   }
 }

@@ -188,6 +188,11 @@ TEST_F(WinmachineTest, SampleMachinesAreBuiltByTheFixtureScript) {
   EXPECT_THAT(Run("drive dest-xp D:").output, ::testing::HasSubstr("cdrom"));
   EXPECT_THAT(Run("drive dest-xp E:").output, ::testing::HasSubstr("STORAGE"));
   EXPECT_EQ(Run("drive source-xp E:").status, 2);
+  // The wizard's progress page plays its animations from the system's Graphics folder.
+  for (const char* machine : {"source-xp", "dest-xp"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        dir_ / machine / "drive_c/Program Files/VarnellTan Pro/Graphics/KYV Create.avi"))
+        << machine;
 }
 
 }  // namespace

@@ -7,14 +7,19 @@
 #include <fstream>
 #include <thread>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include "platform/ui/app.h"
 #include "platform/ui/help.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/window_host.h"
 #include "platform/win/shutdown.h"
 #include "shared/values/value_property_manager.h"
+#include "wizard/app/context_help_mode.h"
 #include "wizard/app/grell_page.h"
 #include "wizard/core/bag_properties.h"
 #include "wizard/core/grell_app.h"
@@ -259,6 +264,105 @@ TEST_F(GrellSheetTest, ShiftF1ThenAClickOnAControlPopsUpItsHelp) {
   EXPECT_EQ(calls[0].command, win::HELP_CONTEXT);
   EXPECT_EQ(calls[0].data, 5402u);
   EXPECT_EQ(ActiveName(), "FileNamePage");
+}
+
+// The texts of a popup's items as it shows them when it opens ("-" a separator, "(off)" after a
+// greyed one).
+std::vector<std::string> Items(QMenu* popup) {
+  emit popup->aboutToShow();
+  std::vector<std::string> items;
+  for (QAction* action : popup->actions())
+    items.push_back(action->isSeparator()
+                        ? "-"
+                        : action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+  return items;
+}
+
+QAction* Item(QMenu* popup, const std::string& text) {
+  for (QAction* action : popup->actions())
+    if (action->text().toStdString() == text)
+      return action;
+  return nullptr;
+}
+
+// The menu is on the screen above the pages, and its items act.
+TEST_F(GrellSheetTest, TheMenuBarStandsAboveThePagesAndItsItemsAct) {
+  Open("Deferred");
+  ui::ProcessPendingEvents();
+  ui::WindowState* state = ui::FindWindowState(sheet_->m_hWnd);
+  ASSERT_TRUE(state);
+  auto* bar = qobject_cast<QMenuBar*>(state->menu_bar.data());
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(bar->isVisible());
+  ASSERT_EQ(bar->actions().size(), 2);
+  EXPECT_EQ(bar->actions()[0]->text().toStdString(), "&Actions");
+  EXPECT_EQ(bar->actions()[1]->text().toStdString(), "&Help");
+  QMenu* actions = bar->actions()[0]->menu();
+  QMenu* help = bar->actions()[1]->menu();
+  ASSERT_TRUE(actions && help);
+  EXPECT_EQ(Items(actions),
+            (std::vector<std::string>{"&Reset", "&Web Update (off)", "-", "&Exit"}));
+  EXPECT_EQ(Items(help), (std::vector<std::string>{"&Varnell Tan Pro Help", "-", "&About"}));
+
+  // The page begins below the bar; the sheet's client area is the page's size.
+  win::RECT page{};
+  Active()->GetWindowRect(&page);
+  win::RECT sheet{};
+  sheet_->GetWindowRect(&sheet);
+  EXPECT_EQ(page.top - sheet.top, bar->height());
+  win::RECT client{};
+  sheet_->GetClientRect(&client);
+  EXPECT_EQ(client.bottom, page.bottom - page.top);
+  win::POINT origin{0, 0};
+  win::ClientToScreen(sheet_->m_hWnd, &origin);
+  EXPECT_EQ(origin.y, page.top);
+
+  Item(help, "&About")->trigger();
+  ui::ProcessPendingEvents();
+  EXPECT_EQ(Shown(), std::vector<std::string>{"dialog:"});
+  Items(actions);
+  Item(actions, "&Exit")->trigger();
+  ui::ProcessPendingEvents();
+  EXPECT_TRUE(sheet_->IsEnded());
+}
+
+// Wherever the mouse was when the mode began, the click in the mode asks for help and is taken
+// away from the button it fell on: Next does not move the page.
+TEST_F(GrellSheetTest, AClickInHelpModeIsTakenAndEndsTheMode) {
+  Open("Deferred");
+  ui::ProcessPendingEvents();
+  mfc::CWnd* next = Active()->GetDlgItem(GrellPage::kNextButton);
+  ASSERT_TRUE(next && next->IsWindowEnabled());
+  ui::ForgetWinHelpCalls();
+  // The mouse was last seen away from the wizard.
+  ui::MoveMouse(sheet_->m_hWnd, -40, -40);
+  QTimer::singleShot(0, [next] { ui::ClickAt(next->m_hWnd, 3, 3); });
+  // Should the click be lost, Escape ends the mode.
+  QTimer::singleShot(2000, [this] { ui::PressKey(Active()->m_hWnd, win::VK_ESCAPE); });
+  ui::PressKey(Active()->m_hWnd, win::VK_F1, ui::kShift);
+  ui::ProcessPendingEvents();
+  EXPECT_FALSE(ContextHelpMode::Instance().IsActive());
+  EXPECT_EQ(ActiveName(), "WelcomePage");
+  const std::vector<ui::WinHelpCall> calls = ui::WinHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command, win::HELP_CONTEXTPOPUP);
+  EXPECT_EQ(calls[0].data, static_cast<win::ULONG_PTR>(GrellPage::kNextButton));
+}
+
+TEST_F(GrellSheetTest, ClosingTheWizardInHelpModeEndsTheModeAndTheSheet) {
+  Open("Deferred");
+  ui::ProcessPendingEvents();
+  bool escaped = false;
+  QTimer::singleShot(0, [this] { win::PostMessage(sheet_->m_hWnd, win::WM_CLOSE, 0, 0); });
+  QTimer::singleShot(2000, [this, &escaped] {
+    escaped = true;
+    if (Active())
+      ui::PressKey(Active()->m_hWnd, win::VK_ESCAPE);
+  });
+  ui::PressKey(Active()->m_hWnd, win::VK_F1, ui::kShift);
+  EXPECT_FALSE(escaped);
+  EXPECT_FALSE(ContextHelpMode::Instance().IsActive());
+  EXPECT_TRUE(sheet_->IsEnded());
 }
 
 TEST_F(GrellSheetTest, TheEndOfTheWindowsSessionWithdrawsTheRestartAndCloses) {

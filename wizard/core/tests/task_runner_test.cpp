@@ -3,7 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include <QWidget>
+
 #include "platform/ui/user.h"
+#include "platform/ui/window_host.h"
 #include "platform/win/thread.h"
 #include "wizard/core/grell_task.h"
 #include "wizard/core/grell_task_runner.h"
@@ -161,30 +164,64 @@ TEST_F(TaskRunnerTest, CancelEndsTheRunAfterTheRunningTaskAndALaterRunRunsAgain)
   EXPECT_EQ(runner.log_, (std::vector<std::string>{"wait: not waiting", "next@worker"}));
 }
 
-TEST_F(TaskRunnerTest, TheUndoRunsDialogIsShorterByTheBarAndAGap) {
-  // The height of the dialog as it shows, and of its progress bar.
-  auto measure = [](bool show_bar) {
-    std::pair<int, int> heights;
+// Whether the window is on the screen, as its widget shows it.
+bool OnScreen(win::HWND window) {
+  ui::WindowState* state = ui::FindWindowState(window);
+  return state && state->widget && state->widget->isVisible();
+}
+
+TEST_F(TaskRunnerTest, TheUndoRunsDialogIsShorterByTheBarAndAGapAndKeepsItsCancelButton) {
+  struct Shown {
+    int height = 0;
+    int bar_height = 0;
+    bool bar_on_screen = true;
+    bool cancel_on_screen = false;
+    bool cancel_inside = false;
+  };
+  // The dialog as it shows.
+  auto measure = [](bool show_cancel, bool show_bar) {
+    Shown shown;
     Runner runner(MakeDriver({}));
     runner.runner_.AddTask(std::make_unique<WaitForCancelTask>(&runner.log_), false);
     ui::Responder::Instance().OnNextDialog(
-        wizard_testing::WizardScreen::kTitle, [&heights](win::HWND dialog) {
+        wizard_testing::WizardScreen::kTitle, [&shown, &runner](win::HWND dialog) {
           win::RECT window{};
           win::GetWindowRect(dialog, &window);
           win::RECT bar{};
           win::GetWindowRect(win::GetDlgItem(dialog, 3732), &bar);
-          heights = {window.bottom - window.top, bar.bottom - bar.top};
-          ui::PressButton(dialog, win::IDCANCEL);
+          shown.height = window.bottom - window.top;
+          shown.bar_height = bar.bottom - bar.top;
+          shown.bar_on_screen = OnScreen(win::GetDlgItem(dialog, 3732));
+          const win::HWND cancel = win::GetDlgItem(dialog, win::IDCANCEL);
+          shown.cancel_on_screen = OnScreen(cancel);
+          win::RECT client{};
+          win::GetClientRect(dialog, &client);
+          win::RECT button{};
+          win::GetWindowRect(cancel, &button);
+          win::ScreenToClient(dialog, reinterpret_cast<win::POINT*>(&button.left));
+          win::ScreenToClient(dialog, reinterpret_cast<win::POINT*>(&button.right));
+          shown.cancel_inside = button.top >= 0 && button.bottom <= client.bottom;
+          runner.state_->GetEngineDriver()->GetStatus()->SetCancelled(true);
         });
-    runner.runner_.RunTasks(runner.state_, true, show_bar);
-    return heights;
+    runner.runner_.RunTasks(runner.state_, show_cancel, show_bar);
+    return shown;
   };
-  const auto [full, bar] = measure(true);
-  const auto [undo, ignored] = measure(false);
-  ASSERT_GT(bar, 0);
-  EXPECT_EQ(full - undo, bar + 10);
+  const Shown full = measure(true, true);
+  const Shown undo = measure(true, false);
+  const Shown neither = measure(false, false);
+  ASSERT_GT(full.bar_height, 0);
+  EXPECT_EQ(full.height - undo.height, full.bar_height + 10);
+  EXPECT_TRUE(full.bar_on_screen);
+  EXPECT_TRUE(full.cancel_on_screen && full.cancel_inside);
+  // The undo's dialog: Cancel and no bar.
+  EXPECT_FALSE(undo.bar_on_screen);
+  EXPECT_TRUE(undo.cancel_on_screen);
+  EXPECT_TRUE(undo.cancel_inside);
+  // Neither: no bar cut off at the bottom, no button.
+  EXPECT_FALSE(neither.bar_on_screen);
+  EXPECT_FALSE(neither.cancel_on_screen);
   // Each dialog's screenshot is kept.
-  ASSERT_EQ(ui::Responder::Instance().Shown().size(), 2u);
+  ASSERT_EQ(ui::Responder::Instance().Shown().size(), 3u);
   for (const ui::ShownWindow& shown : ui::Responder::Instance().Shown())
     EXPECT_TRUE(std::filesystem::exists(shown.screenshot)) << shown.screenshot;
 }

@@ -49,7 +49,7 @@ bool MigrationMethodPage::OnInitDialog() {
   role_combo_.AddString(LoadResourceString(kSourceSystem).c_str());
   role_combo_.AddString(LoadResourceString(kDestinationSystem).c_str());
   role_combo_.SetCurSel(kSourceIndex);
-  picture_.SetBitmap(kPictureBitmap, GrellErase::Instance().GetPalette());
+  picture_.SetBitmap(kPictureBitmap, GrellErase::Instance().GetPalette(), GetTransparentColor());
   return true;
 }
 

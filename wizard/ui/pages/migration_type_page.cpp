@@ -36,7 +36,7 @@ bool MigrationTypePage::OnInitDialog() {
   prompt_text_.SetWindowText(FormatString(1051u, typical.c_str(), custom.c_str()).c_str());
   win::SetDlgItemText(m_hWnd, kTypicalRadio, LoadResourceString(page_texts::kTypical).c_str());
   win::SetDlgItemText(m_hWnd, kCustomRadio, LoadResourceString(page_texts::kCustom).c_str());
-  picture_.SetBitmap(kPictureBitmap, GrellErase::Instance().GetPalette());
+  picture_.SetBitmap(kPictureBitmap, GrellErase::Instance().GetPalette(), GetTransparentColor());
   OnTypeClicked();
   return true;
 }

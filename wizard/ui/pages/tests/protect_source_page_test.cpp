@@ -3,6 +3,9 @@
 // progress page.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include "platform/ui/window_host.h"
 #include "shared/crypto/des_encryption.h"
 #include "shared/crypto/encrypted_data.h"
 #include "shared/crypto/encryption_key.h"
@@ -22,6 +25,11 @@ class ProtectSourcePageTest : public pages_testing::PagesTest {
     });
     ASSERT_TRUE(Show("MigrationMethodPage"));
     ASSERT_TRUE(Show("ProtectSourcePage"));
+  }
+  // Whether keys typed now reach the control: the focus the window gives its widgets.
+  bool TypedKeysReach(int id) {
+    ui::WindowState* state = ui::FindWindowState(Item(id)->m_hWnd);
+    return state && state->widget && state->widget->window()->focusWidget() == state->widget;
   }
   void Type(int edit, const std::string& text) {
     ui::TypeText(Item(edit)->m_hWnd, text);
@@ -62,6 +70,9 @@ TEST_F(ProtectSourcePageTest, BadPasswordsAreToldAndForgotten) {
     EXPECT_EQ(Text(Page::kConfirmationEdit), "");
     EXPECT_FALSE(Enabled(Page::kSetButton));
     EXPECT_FALSE(Enabled(GrellPage::kNextButton));
+    // The password is typed again at once.
+    EXPECT_EQ(win::GetFocus(), Item(Page::kPasswordEdit)->m_hWnd);
+    EXPECT_TRUE(TypedKeysReach(Page::kPasswordEdit));
   }
   EXPECT_FALSE(GrellOptionsManager::GetInstance().GetPassword().IsValid());
 }

@@ -1,0 +1,135 @@
+// How the pages of a deferred migration look: their static texts and pictures stand on the
+// page's white background (no grey box of the dialog colour), and no pixel of the colour the
+// wizard's bitmaps mark transparent is left on the screen.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/responder.h"
+#include "platform/win/display.h"
+#include "platform/win/file_name.h"
+#include "wizard/ui/grell_erase.h"
+#include "wizard/ui/migration_status_info.h"
+#include "wizard/ui/pages/tests/pages_fixture.h"
+#include "wizard/ui/talvora_static_control.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PagePaintingTest : public pages_testing::PagesTest {
+ protected:
+  // The page as it shows now.
+  QImage Picture(const std::string& name) {
+    ui::ProcessPendingEvents();
+    const fs::path file =
+        fs::path(VRNL_BINARY_DIR) / "screenshots" / "PagePaintingTest" / (name + ".png");
+    EXPECT_TRUE(ui::SaveScreenshot(Active()->m_hWnd, file)) << file;
+    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+QColor ColourOf(win::COLORREF colour) {
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The pixels of `colour` inside `rect` of the picture.
+int Count(const QImage& picture, const win::RECT& rect, const QColor& colour) {
+  int found = 0;
+  const int top = std::max(0, static_cast<int>(rect.top));
+  const int bottom = std::min(picture.height(), static_cast<int>(rect.bottom));
+  const int left = std::max(0, static_cast<int>(rect.left));
+  const int right = std::min(picture.width(), static_cast<int>(rect.right));
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      found += QColor(picture.pixel(x, y)) == colour;
+  return found;
+}
+
+TEST_F(PagePaintingTest, StaticsStandOnThePageBrushAndNoTransparentColourIsLeft) {
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  const QColor dialog_colour = ColourOf(win::GetSysColor(win::COLOR_BTNFACE));
+  const QColor transparent = ColourOf(GetTransparentColor());
+  for (const char* page :
+       {"WelcomePage", "MigrationMethodPage", "FileNamePage", "MigrationTypePage"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Show(page));
+    const QImage picture = Picture(page);
+    ASSERT_FALSE(picture.isNull());
+    win::RECT whole{0, 0, picture.width(), picture.height()};
+    EXPECT_EQ(Count(picture, whole, transparent), 0);
+    for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+      char class_name[16] = {};
+      win::GetClassName(child, class_name, sizeof class_name);
+      if (!win::NamesEqual(class_name, "Static") || !win::IsWindowVisible(child))
+        continue;
+      win::RECT rect{};
+      win::GetWindowRect(child, &rect);
+      win::ScreenToClient(Active()->m_hWnd, reinterpret_cast<win::POINT*>(&rect.left));
+      win::ScreenToClient(Active()->m_hWnd, reinterpret_cast<win::POINT*>(&rect.right));
+      EXPECT_EQ(Count(picture, rect, dialog_colour), 0)
+          << "static " << win::GetDlgCtrlID(child) << " of " << page;
+    }
+  }
+}
+
+// The rectangle of a window in the picture of `other` (its whole window, menu bar included).
+win::RECT RectIn(win::HWND window, win::HWND other) {
+  win::RECT rect{};
+  win::GetWindowRect(window, &rect);
+  win::RECT whole{};
+  win::GetWindowRect(other, &whole);
+  return win::RECT{rect.left - whole.left, rect.top - whole.top, rect.right - whole.left,
+                   rect.bottom - whole.top};
+}
+
+bool Overlap(const win::RECT& a, const win::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt) {
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  constexpr int kTitle = 3789;
+  constexpr int kDescription = 3757;
+  const QColor text_colour(0, 0, 128);
+  for (const char* page : {"MigrationMethodPage", "FileNamePage", "MigrationTypePage",
+                           "ProgressPage", "MigrationEventsPage"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Show(page));
+    ui::ProcessPendingEvents();
+    const fs::path file = fs::path(VRNL_BINARY_DIR) / "screenshots" / "PagePaintingTest" /
+                          (std::string(page) + "-sheet.png");
+    ASSERT_TRUE(ui::SaveScreenshot(sheet_->m_hWnd, file));
+    const QImage picture =
+        QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    MigrationStatusInfo* status = sheet_->GetStatusInfo();
+    ASSERT_TRUE(status && status->IsVisible());
+    for (int row = 1; row < 8; ++row) {
+      GrellStatic* control = status->GetRowControl(row);
+      ASSERT_TRUE(control);
+      const win::RECT rect = RectIn(control->m_hWnd, sheet_->m_hWnd);
+      // The row's text shows in its colour.
+      EXPECT_GT(Count(picture, rect, text_colour), 0) << "row " << row;
+      for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
+           child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        const int id = win::GetDlgCtrlID(child);
+        if (id == kTitle || id == kDescription || !win::IsWindowVisible(child))
+          continue;
+        EXPECT_FALSE(Overlap(rect, RectIn(child, sheet_->m_hWnd)))
+            << "row " << row << " over control " << id;
+      }
+    }
+  }
+}
+
+}  // namespace
