@@ -138,7 +138,6 @@ bool ExecutorCommand::LinkUndoRecord(mfc::CArchive& archive,
   file.Seek(header_position_, mfc::CFile::begin);
   WritePosition(file, first_link_position_);
   WritePosition(file, second_link_position_);
-  file.Flush();
   file.Seek(resume_at, mfc::CFile::begin);
   return true;
 }

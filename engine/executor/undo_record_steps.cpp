@@ -229,8 +229,12 @@ UndoRecorder& RecorderOf(const ExecutorCommand& command) {
 
 void RecordChange(ExecutorCommand& command) {
   ExecutorThread* executor = command.GetExecutor();
-  if (executor && executor->GetUndoRecorder() && !command.GetStatus()->IsCancelled())
-    executor->GetUndoRecorder()->RecordCommand(command);
+  UndoRecorder* recorder = executor ? executor->GetUndoRecorder() : nullptr;
+  if (recorder && !command.GetStatus()->IsCancelled()) {
+    recorder->RecordCommand(command);
+    // What the change replaces must survive a crash that its result survives.
+    recorder->MakeSavedStateDurable();
+  }
 }
 
 bool IsUndoable(ExecutorCommand& command, mfc::CArchive* archive) {

@@ -38,7 +38,7 @@ UndoStorage& StorageOf(const ExecutorCommand& command);
 UndoRecorder& RecorderOf(const ExecutorCommand& command);
 
 // Before a change: the executor's recorder writes the command's record, unless there is none or
-// the step status is cancelled.
+// the step status is cancelled; one that saved the state of an item is made durable first.
 void RecordChange(ExecutorCommand& command);
 // A disabled command's record ends after its own fields: its undo only flushes the archive. True
 // when the command is enabled and its undo goes on.

@@ -223,10 +223,10 @@ bool FileStreams::Read(Status& status,
         if (check_checksums && stored != checksum)
           return Malformed(status);
       }
-      if (output) {
-        output->file().Flush();
+      // The file reaches the disk with the host's write-back: what undo needs of the item it
+      // replaced was made durable before it was opened.
+      if (output)
         output->Keep();
-      }
     } catch (const mfc::CFileException& error) {
       status.SetErrorCode(static_cast<win::DWORD>(error.m_lOsError));
       return false;

@@ -28,6 +28,7 @@ bool QuorFileSpanning::Open(std::string_view file_name,
                             win::UINT open_flags,
                             mfc::CFileException* error) {
   file_ = std::make_unique<QuorFile>();
+  written_ = false;
   position_ = 0;
   end_ = 0;
   seek_extension_ = 0;
@@ -46,8 +47,12 @@ bool QuorFileSpanning::Open(std::string_view file_name,
 }
 
 void QuorFileSpanning::Close() {
-  if (file_ && file_->IsOpen())
-    file_->Close();
+  if (!file_ || !file_->IsOpen())
+    return;
+  if (written_)
+    file_->Flush();
+  written_ = false;
+  file_->Close();
 }
 
 void QuorFileSpanning::Abort() {
@@ -56,7 +61,7 @@ void QuorFileSpanning::Abort() {
 }
 
 void QuorFileSpanning::Flush() {
-  file_->Flush();
+  // Writes go straight to the file; it is made durable once, when it is closed.
 }
 
 bool QuorFileSpanning::IsCdFileSystem() const {
@@ -86,6 +91,7 @@ win::UINT QuorFileSpanning::Write(const void* data, win::UINT length) {
   if (length == 0)
     return 0;
   file_->Write(data, length);
+  written_ = true;
   position_ += length;
   end_ = std::max(end_, position_);
   return length;
@@ -152,6 +158,7 @@ win::ULONGLONG QuorFileSpanning::GetFreeSpace(const std::string* path) {
 
 void QuorFileSpanning::SetLength(win::DWORD length) {
   file_->SetLength(length);
+  written_ = true;
   end_ = length;
   position_ = file_->Seek64(length, mfc::CFile::begin);
 }

@@ -21,9 +21,11 @@ class QuorFileSpanning : public IMediaAccess {
   // most the usable free space is written; a disk-full error always reaches the caller.
   win::UINT Write(const void* data, win::UINT length) override;
   bool Open(std::string_view file_name, win::UINT open_flags, mfc::CFileException* error) override;
+  // A file written to reaches the disk before it is closed.
   void Close() override;
   win::ULONGLONG Seek(win::LONG offset, win::UINT from) override;
   win::ULONGLONG Seek64(win::LONGLONG offset, win::UINT from) override;
+  // Nothing to do: the file is made durable when it is closed.
   void Flush() override;
   std::string GetFilePath() const override;
   std::string GetFileName() const override;
@@ -49,6 +51,8 @@ class QuorFileSpanning : public IMediaAccess {
   win::ULONGLONG end_ = 0;
   win::ULONGLONG seek_extension_ = 0;
   std::string file_system_;
+  // The file was written since it was opened.
+  bool written_ = false;
 };
 
 #endif  // ENGINE_KYVFILE_QUOR_FILE_SPANNING_H_

@@ -72,6 +72,14 @@ void TcpConnection::KeepAlive(const char* failure) {
     NetworkLog(3, "%s", failure);
 }
 
+void TcpConnection::SendWithoutDelay() {
+  // A request waits for its answer: each block must leave at once, not wait for the
+  // acknowledgement of the last one, which the peer delays while it has nothing to send.
+  const win::BOOL on = win::TRUE;
+  if (!SetSockOpt(win::TCP_NODELAY, &on, sizeof on, win::IPPROTO_TCP))
+    NetworkLog(3, "TcpConnection - unable to set the no-delay option");
+}
+
 void TcpConnection::OnReceive(int error) {
   SetSocketError(error);
   if (error != 0)
@@ -259,6 +267,7 @@ bool TcpClientConnection::Open(const char* address, win::UINT port, win::HANDLE 
     }
   }
   KeepAlive("TcpClientConnection::Open - error unable to set keepalive option");
+  SendWithoutDelay();
   return true;
 }
 
@@ -277,6 +286,7 @@ void TcpClientConnection::OnConnect(int error) {
 void TcpServerConnection::Open(win::HANDLE completion) {
   completion_ = completion;
   KeepAlive("TcpServerConnection::Open - error unable to set keepalive option");
+  SendWithoutDelay();
   SetConnected(true);
   if (completion_)
     win::SetEvent(completion_);

@@ -46,6 +46,8 @@ class TcpConnection : public mfc::CAsyncSocket, public Connection {
   void SetSocketError(int error) { socket_error_ = error; }
   // Sets SO_KEEPALIVE; logs `failure` when it cannot.
   void KeepAlive(const char* failure);
+  // Sets TCP_NODELAY on the socket.
+  void SendWithoutDelay();
 
  private:
   // Receives at `read` and cuts every complete block from `command`; the bytes left over.

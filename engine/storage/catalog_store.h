@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/catalog_saved_form.h"
@@ -132,14 +133,39 @@ class TCatalog {
     }
   }
 
-  // The child of `parent` that is the same entry as `key`; invalid when there is none. Plain
-  // nodes are compared one by one, runs searched by halves; only flags and names are read.
+  // The child of `parent` that is the same entry as `key`; invalid when there is none. Found
+  // through the index of the parent's chain of children, which grows as the chain does; the
+  // entry found is read back to confirm it.
   CatalogPosition FindChild(CatalogPosition parent, const EntryT& key) const {
     AutoExclusiveAccess guard(lock_);
     CatalogSlot slot;
     if (!ReadSlot(parent, slot))
       return {};
-    CatalogPosition position{slot.first_child, 0};
+    if (slot.first_child < 0)
+      return {};
+    if (ChainIndex* chain = IndexChain(slot.first_child)) {
+      const bool key_value = key.GetFlags() & KYV::kValue;
+      auto found = chain->names.find(ChildKey(key_value, key.GetName()));
+      if (found == chain->names.end())
+        return {};
+      CatalogSlot item_slot;
+      CatalogPosition item = found->second;
+      std::string name;
+      std::uint32_t flags = 0;
+      if (ReadSlot(item, item_slot) && ReadKey(item_slot.data, flags, name) &&
+          static_cast<bool>(flags & KYV::kValue) == key_value &&
+          KYV::CompareNames(key.GetName(), name) == 0)
+        return found->second;
+      // An entry changed under the index: look the slow way, and index again later.
+      chains_.clear();
+    }
+    return ScanChildren(slot.first_child, key);
+  }
+
+  // FindChild without the index: plain nodes compared one by one, runs searched by halves.
+  CatalogPosition ScanChildren(std::int32_t first_child, const EntryT& key) const {
+    CatalogSlot slot;
+    CatalogPosition position{first_child, 0};
     const bool key_value = key.GetFlags() & KYV::kValue;
     std::string name;
     std::uint32_t flags = 0;
@@ -249,6 +275,11 @@ class TCatalog {
     CatalogSlot slot;
     if (!ReadSlot(position, slot))
       return;
+    std::string old_name;
+    std::uint32_t old_flags = 0;
+    if (!ReadKey(slot.data, old_flags, old_name) || old_name != entry.GetName() ||
+        (old_flags & KYV::kValue) != (entry.GetFlags() & KYV::kValue))
+      chains_.clear();
     std::uint64_t old_length = ArchivedLength(slot.data);
     mfc::CMemFile scratch(256);
     {
@@ -302,11 +333,15 @@ class TCatalog {
       return;
     }
     std::int32_t last = slot.first_child;
-    for (std::int64_t steps = 0; steps < MaxSteps(); ++steps) {
-      std::int32_t next = NodeWord(last, 1);
-      if (next < 0)
-        break;
-      last = next;
+    if (ChainIndex* chain = IndexChain(slot.first_child)) {
+      last = chain->last;
+    } else {
+      for (std::int64_t steps = 0; steps < MaxSteps(); ++steps) {
+        std::int32_t next = NodeWord(last, 1);
+        if (next < 0)
+          break;
+        last = next;
+      }
     }
     SetNext(CatalogPosition{last, 0}, index);
   }
@@ -364,6 +399,7 @@ class TCatalog {
     AutoExclusiveAccess guard(lock_);
     if (HasRoot())
       return true;
+    chains_.clear();
     if (index_offset >= 0)
       index_.Seek(index_offset, mfc::CFile::begin);
     if (data_offset >= 0)
@@ -390,6 +426,7 @@ class TCatalog {
 
   bool CloseRoot() {
     AutoExclusiveAccess guard(lock_);
+    chains_.clear();
     root_ = CatalogPosition{};
     return true;
   }
@@ -402,6 +439,7 @@ class TCatalog {
     if (!ReadSlot(root, slot) || !ReadEntry(slot.data, entry))
       return;
     CloseRoot();
+    chains_.clear();
     data_.SetLength(slot.data);
     index_.SetLength(root.index);
     CreateRoot(entry, root.index, slot.data);
@@ -433,11 +471,52 @@ class TCatalog {
 
   void Load(mfc::CArchive& archive, win::BYTE kind) {
     AutoExclusiveAccess guard(lock_);
+    chains_.clear();
     LoadCatalogFile(archive, index_, kCatalogIndexTag, kind);
     LoadCatalogFile(archive, data_, kCatalogDataTag, kind);
   }
 
  private:
+  // A chain of sibling nodes as far as it was read: the last node and, by value bit and folded
+  // name, the first of its entries with that name.
+  struct ChainIndex {
+    std::int32_t last = -1;
+    std::unordered_map<std::string, CatalogPosition> names;
+  };
+
+  static std::string ChildKey(bool value, std::string_view name) {
+    return (value ? "v" : "k") + KYV::FoldName(name);
+  }
+
+  // The index of the chain that starts at `first`, brought up to the chain's end; null when a
+  // node of it cannot be read.
+  ChainIndex* IndexChain(std::int32_t first) const {
+    ChainIndex& chain = chains_[first];
+    std::int32_t next = chain.last < 0 ? first : NodeWord(chain.last, 1);
+    std::string name;
+    std::uint32_t flags = 0;
+    for (std::int64_t steps = 0; next >= 0 && steps < MaxSteps(); ++steps) {
+      std::int32_t node[4];
+      if (!ReadWords(next, node, 4)) {
+        chains_.erase(first);
+        return nullptr;
+      }
+      const std::int32_t count = node[2] == -1 ? std::max(node[3], 0) : 1;
+      for (std::int32_t item = 0; item < count; ++item) {
+        CatalogPosition position{next, node[2] == -1 ? item : 0};
+        CatalogSlot slot;
+        if (!ReadSlot(position, slot) || !ReadKey(slot.data, flags, name)) {
+          chains_.erase(first);
+          return nullptr;
+        }
+        chain.names.try_emplace(ChildKey(flags & KYV::kValue, name), position);
+      }
+      chain.last = next;
+      next = node[1];
+    }
+    return &chain;
+  }
+
   static std::int32_t ItemOffset(CatalogPosition position) {
     return position.index + kNodeSize + position.item * kItemSize;
   }
@@ -530,6 +609,8 @@ class TCatalog {
   }
 
   mutable VirtualExclusiveAccess<CriticalSection> lock_;
+  // By the first node of each chain of children looked through.
+  mutable std::unordered_map<std::int32_t, ChainIndex> chains_;
   mutable mfc::CMemFile index_;
   mutable mfc::CMemFile data_;
   CatalogPosition root_;

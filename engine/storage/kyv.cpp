@@ -27,10 +27,8 @@ std::string Hex64(const char* format, std::uint64_t value) {
   return text;
 }
 
-}  // namespace
-
-int KYV::CompareNames(std::string_view first, std::string_view second) {
-  // The code page's lower case, byte by byte, taken once into a table.
+// The code page's lower case, byte by byte, taken once into a table.
+const std::array<unsigned char, 256>& LowerCase() {
   static const std::array<unsigned char, 256> lower = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c)
@@ -38,6 +36,13 @@ int KYV::CompareNames(std::string_view first, std::string_view second) {
           StringUtility::ToLower(std::string(1, static_cast<char>(c)))[0]);
     return table;
   }();
+  return lower;
+}
+
+}  // namespace
+
+int KYV::CompareNames(std::string_view first, std::string_view second) {
+  const std::array<unsigned char, 256>& lower = LowerCase();
   std::size_t length = std::min(first.size(), second.size());
   for (std::size_t i = 0; i < length; ++i) {
     unsigned char a = lower[static_cast<unsigned char>(first[i])];
@@ -46,6 +51,14 @@ int KYV::CompareNames(std::string_view first, std::string_view second) {
       return a < b ? -1 : 1;
   }
   return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
+}
+
+std::string KYV::FoldName(std::string_view name) {
+  const std::array<unsigned char, 256>& lower = LowerCase();
+  std::string folded(name);
+  for (char& c : folded)
+    c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+  return folded;
 }
 
 KYV::KYV(std::string name, std::uint32_t flags) : flags_(flags), name_(std::move(name)) {}

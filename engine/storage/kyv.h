@@ -79,6 +79,9 @@ class KYV {
   bool SortsBefore(const KYV& other) const;
   // Lower-cased names compared bytewise as unsigned characters: negative, 0 or positive.
   static int CompareNames(std::string_view first, std::string_view second);
+  // The name with each byte in lower case: two names are the same for CompareNames exactly when
+  // their folded forms are equal.
+  static std::string FoldName(std::string_view name);
 
  protected:
   bool HasSizeField() const { return HasFlags(kValue | kHasSize); }

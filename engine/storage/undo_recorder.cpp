@@ -271,6 +271,13 @@ bool UndoRecorder::RecordCommand(ExecutorCommand& command) {
   return true;
 }
 
+void UndoRecorder::MakeSavedStateDurable() {
+  if (!archive_ || !file_ || !storage_ || !storage_->TakeSavedState())
+    return;
+  archive_->Flush();
+  file_->Flush();
+}
+
 bool UndoRecorder::RecordTreeCommand(ExecutorCommand& command, bool as_sibling) {
   if (!archive_ && !OpenArchive(true))
     return false;
@@ -291,6 +298,9 @@ void UndoRecorder::Close() {
         archive_->SetFullClassRecords(true);
       }
       WriteSection();
+      // The finished file reaches the disk before the run reports its end.
+      archive_->Flush();
+      file_->Flush();
       if (written_ && self_extracting_) {
         file_->EndWriting();
         file_->Close();

@@ -68,6 +68,10 @@ class UndoRecorder {
   // Writes the command as one record; its Serialize captures the prior state of its items.
   // Nothing in a counting pass; false when cancelled or the archive is not being written.
   bool RecordCommand(ExecutorCommand& command);
+  // Makes the file durable when a record since the last durable point saved the state of an
+  // item, which the change that follows replaces: an item the change only creates is left to
+  // the host's write-back, as the change itself is.
+  void MakeSavedStateDurable();
   // Records an option node and links the current option to it (as next sibling or first child).
   bool RecordTreeCommand(ExecutorCommand& command, bool as_sibling);
   // Inserts an option (and the missing options above it) into the tree; false for one already

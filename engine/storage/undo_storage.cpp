@@ -1,5 +1,6 @@
 #include "engine/storage/undo_storage.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/accounts/path_map.h"
@@ -205,12 +206,17 @@ bool UndoStorage::Write(const void* buffer, std::uint32_t count) {
       return false;
     }
     archive_->Write(buffer, count);
+    saved_state_ = true;
     return true;
   } catch (const mfc::CFileException& e) {
     if (e.m_cause != mfc::CFileException::accessDenied)
       SetError(static_cast<win::DWORD>(e.m_lOsError));
     return false;
   }
+}
+
+bool UndoStorage::TakeSavedState() {
+  return std::exchange(saved_state_, false);
 }
 
 void UndoStorage::WriteReference() {

@@ -66,6 +66,8 @@ class UndoStorage : public Storage, public LocalStorage {
   // Data behind a back reference is dropped (the item's state is already saved) and the call
   // succeeds; data that would grow the file past its volume's limit fails with the limit's error.
   bool Write(const void* buffer, std::uint32_t count) override;
+  // Whether the saved state of an item was written since the last call.
+  bool TakeSavedState();
   PathMapPtr GetPathMap() override;
   TalvoraFile* GetFile() override;
 
@@ -112,6 +114,7 @@ class UndoStorage : public Storage, public LocalStorage {
 
   mfc::CArchive* archive_;
   bool data_follows_ = true;
+  bool saved_state_ = false;
   bool deleting_ = false;
   std::int16_t last_count_ = 0;
   UndoRecorder* recorder_ = nullptr;

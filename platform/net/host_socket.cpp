@@ -1,6 +1,7 @@
 #include "platform/net/host_socket.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace win::net::host {
@@ -19,7 +20,19 @@ Endpoint FromHost(const sockaddr_in& address) {
 }
 
 int OptionOf(Flag flag) {
-  return flag == Flag::kKeepAlive ? SO_KEEPALIVE : SO_REUSEADDR;
+  switch (flag) {
+    case Flag::kKeepAlive:
+      return SO_KEEPALIVE;
+    case Flag::kNoDelay:
+      return TCP_NODELAY;
+    case Flag::kReuseAddress:
+      break;
+  }
+  return SO_REUSEADDR;
+}
+
+int LevelOf(Flag flag) {
+  return flag == Flag::kNoDelay ? IPPROTO_TCP : SOL_SOCKET;
 }
 
 }  // namespace
@@ -86,13 +99,13 @@ int PendingError(int fd) {
 
 int SetFlag(int fd, Flag flag, bool on) {
   int value = on;
-  return ::setsockopt(fd, SOL_SOCKET, OptionOf(flag), &value, sizeof value);
+  return ::setsockopt(fd, LevelOf(flag), OptionOf(flag), &value, sizeof value);
 }
 
 int GetFlag(int fd, Flag flag, bool* on) {
   int value = 0;
   socklen_t length = sizeof value;
-  int result = ::getsockopt(fd, SOL_SOCKET, OptionOf(flag), &value, &length);
+  int result = ::getsockopt(fd, LevelOf(flag), OptionOf(flag), &value, &length);
   *on = value != 0;
   return result;
 }

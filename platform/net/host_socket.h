@@ -17,7 +17,9 @@ struct Endpoint {
   std::uint16_t port = 0;
 };
 
-enum class Flag { kKeepAlive, kReuseAddress };
+// kNoDelay is TCP's: a small write leaves at once instead of waiting for the last one's
+// acknowledgement.
+enum class Flag { kKeepAlive, kReuseAddress, kNoDelay };
 
 int Open(bool stream);
 int Bind(int fd, Endpoint local);

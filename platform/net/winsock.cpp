@@ -495,12 +495,21 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
     return SOCKET_ERROR;
   if (!value || length < 1)
     return Fail(WSAEFAULT);
-  if (level != SOL_SOCKET)
+  if (level != SOL_SOCKET && level != IPPROTO_TCP)
     return Fail(WSAENOPROTOOPT);
   int on = 0;
   std::memcpy(&on, value, length < static_cast<int>(sizeof on) ? length : sizeof on);
   on = on != 0;
   net::host::Flag flag;
+  if (level == IPPROTO_TCP) {
+    if (name != TCP_NODELAY || socket->type != SOCK_STREAM)
+      return Fail(WSAENOPROTOOPT);
+    if (net::host::SetFlag(socket->fd, net::host::Flag::kNoDelay, on) != 0) {
+      SetSocketErrorFromErrno();
+      return SOCKET_ERROR;
+    }
+    return 0;
+  }
   switch (name) {
     case SO_BROADCAST: {
       std::lock_guard lock(socket->mutex);
@@ -533,10 +542,19 @@ int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
     return SOCKET_ERROR;
   if (!value || !length || *length < static_cast<int>(sizeof(int)))
     return Fail(WSAEFAULT);
-  if (level != SOL_SOCKET)
+  if (level != SOL_SOCKET && level != IPPROTO_TCP)
     return Fail(WSAENOPROTOOPT);
   int result = 0;
   bool on = false;
+  if (level == IPPROTO_TCP) {
+    if (name != TCP_NODELAY || socket->type != SOCK_STREAM)
+      return Fail(WSAENOPROTOOPT);
+    net::host::GetFlag(socket->fd, net::host::Flag::kNoDelay, &on);
+    result = on;
+    std::memcpy(value, &result, sizeof result);
+    *length = sizeof result;
+    return 0;
+  }
   switch (name) {
     case SO_BROADCAST: {
       std::lock_guard lock(socket->mutex);

@@ -44,6 +44,8 @@ inline constexpr int SO_KEEPALIVE = 0x0008;
 inline constexpr int SO_BROADCAST = 0x0020;
 inline constexpr int SO_ERROR = 0x1007;
 inline constexpr int SO_TYPE = 0x1008;
+// Level IPPROTO_TCP.
+inline constexpr int TCP_NODELAY = 0x0001;
 
 inline constexpr int MSG_PEEK = 0x2;
 

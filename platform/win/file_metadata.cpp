@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -59,6 +62,87 @@ fs::path MirrorOf(const fs::path& folder) {
 
 using Records = std::map<std::string, FileMetadata>;
 
+// The records of one folder as read from, or written to, one version of its record file.
+struct FolderState {
+  FolderState() = default;
+  FolderState(const FolderState&) = delete;
+  FolderState& operator=(const FolderState&) = delete;
+  ~FolderState() {
+    if (version_fd >= 0)
+      ::close(version_fd);
+  }
+
+  // Whether the record file at `file` is still the version this state holds. The version is
+  // kept open, so its inode cannot be given to another file: the same inode (with the same size
+  // and time) at the path is the same file, as record files are only ever replaced whole.
+  bool IsCurrent(const fs::path& file) const {
+    struct stat now {};
+    if (::stat(file.c_str(), &now) != 0)
+      return version_fd < 0 && errno == ENOENT;
+    struct stat kept {};
+    return version_fd >= 0 && ::fstat(version_fd, &kept) == 0 && kept.st_dev == now.st_dev &&
+           kept.st_ino == now.st_ino && kept.st_size == now.st_size &&
+           kept.st_mtim.tv_sec == now.st_mtim.tv_sec && kept.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+  }
+
+  // Holds the version now at `file` (none when it is missing).
+  void KeepVersion(const fs::path& file) {
+    if (version_fd >= 0)
+      ::close(version_fd);
+    version_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+
+  int version_fd = -1;
+  Records records;
+  // The records' short names, folded: a candidate is checked in one look-up.
+  std::multiset<std::string> short_names;
+  // For each sequence of candidates (by its first), the tail below which all are taken.
+  std::map<std::string, unsigned> next_tails;
+};
+
+// The states of the folders this process used last, by mirror folder, so that a folder's
+// records are read again only when another process changed them. Each holds a descriptor.
+class StateCache {
+ public:
+  static constexpr std::size_t kMostFolders = 32;
+
+  // The state of the mirror folder, taken out of the cache while its lock is held.
+  std::unique_ptr<FolderState> Take(const fs::path& mirror) {
+    std::lock_guard lock(mutex_);
+    auto it = states_.find(mirror);
+    if (it == states_.end())
+      return nullptr;
+    std::unique_ptr<FolderState> state = std::move(it->second.state);
+    states_.erase(it);
+    return state;
+  }
+
+  void Put(const fs::path& mirror, std::unique_ptr<FolderState> state) {
+    std::lock_guard lock(mutex_);
+    if (states_.size() >= kMostFolders) {
+      auto oldest = std::min_element(states_.begin(), states_.end(), [](auto& a, auto& b) {
+        return a.second.used < b.second.used;
+      });
+      states_.erase(oldest);
+    }
+    states_[mirror] = Entry{std::move(state), ++clock_};
+  }
+
+ private:
+  struct Entry {
+    std::unique_ptr<FolderState> state;
+    std::uint64_t used = 0;
+  };
+  std::mutex mutex_;
+  std::map<fs::path, Entry> states_;
+  std::uint64_t clock_ = 0;
+};
+
+StateCache& States() {
+  static StateCache* cache = new StateCache;
+  return *cache;
+}
+
 // Holds the lock of one folder's records while it lives.
 class FolderRecords {
  public:
@@ -68,11 +152,20 @@ class FolderRecords {
     lock_fd_ = ::open((mirror_ / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock_fd_ >= 0)
       ::flock(lock_fd_, LOCK_EX);
-    Load();
+    // Without the lock another process may change the records at any time: nothing is kept.
+    if (lock_fd_ >= 0)
+      state_ = States().Take(mirror_);
+    if (!state_ || !state_->IsCurrent(mirror_ / kRecordFile)) {
+      state_ = std::make_unique<FolderState>();
+      Load();
+    }
   }
   ~FolderRecords() {
+    bool current = true;
     if (dirty_)
-      Save();
+      current = Save();
+    if (current && lock_fd_ >= 0)
+      States().Put(mirror_, std::move(state_));
     if (lock_fd_ >= 0)
       ::close(lock_fd_);
   }
@@ -82,8 +175,8 @@ class FolderRecords {
   const fs::path& mirror() const { return mirror_; }
 
   FileMetadata* Find(const std::string& name) {
-    auto it = records_.find(name);
-    return it == records_.end() ? nullptr : &it->second;
+    auto it = records().find(name);
+    return it == records().end() ? nullptr : &it->second;
   }
 
   // The record of `name`, made now (with defaults from the host) when it has none.
@@ -124,7 +217,7 @@ class FolderRecords {
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
       present.insert(it->path().filename().string());
     std::vector<std::string> gone;
-    for (const auto& [name, record] : records_) {
+    for (const auto& [name, record] : records()) {
       if (!present.count(name))
         gone.push_back(name);
     }
@@ -134,27 +227,29 @@ class FolderRecords {
       Get(name);
   }
 
-  const Records& all() const { return records_; }
+  const Records& all() const { return state_->records; }
 
  private:
+  Records& records() { return state_->records; }
+
   FileMetadata& Insert(const std::string& name, FileMetadata metadata) {
     Remove(name);
     if (!metadata.short_name.empty())
-      short_names_.insert(FoldName(metadata.short_name));
-    return records_[name] = std::move(metadata);
+      state_->short_names.insert(FoldName(metadata.short_name));
+    return records()[name] = std::move(metadata);
   }
 
   // False when `name` has no record.
   bool Remove(const std::string& name) {
-    auto it = records_.find(name);
-    if (it == records_.end())
+    auto it = records().find(name);
+    if (it == records().end())
       return false;
     if (!it->second.short_name.empty()) {
-      short_names_.erase(short_names_.find(FoldName(it->second.short_name)));
+      state_->short_names.erase(state_->short_names.find(FoldName(it->second.short_name)));
       // The short name is free again, below where a search of its kind would start.
-      next_tails_.clear();
+      state_->next_tails.clear();
     }
-    records_.erase(it);
+    records().erase(it);
     return true;
   }
 
@@ -162,11 +257,12 @@ class FolderRecords {
     // Alike long names try the same candidates; the first of them names that sequence.
     const std::string sequence = MakeShortName(ansi, [](std::string_view) { return false; });
     return MakeShortName(
-        ansi, [&](std::string_view candidate) { return Taken(candidate); }, &next_tails_[sequence]);
+        ansi, [&](std::string_view candidate) { return Taken(candidate); },
+        &state_->next_tails[sequence]);
   }
 
   bool Taken(std::string_view candidate) {
-    if (short_names_.count(FoldName(candidate)))
+    if (state_->short_names.count(FoldName(candidate)))
       return true;
     if (!host_names_) {
       host_names_.emplace();
@@ -180,7 +276,9 @@ class FolderRecords {
   }
 
   void Load() {
-    std::ifstream in(mirror_ / kRecordFile, std::ios::binary);
+    const fs::path file = mirror_ / kRecordFile;
+    state_->KeepVersion(file);
+    std::ifstream in(file, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
       std::istringstream fields(line);
@@ -198,9 +296,10 @@ class FolderRecords {
     }
   }
 
-  void Save() {
+  // False when the record file could not be replaced.
+  bool Save() {
     std::ostringstream out;
-    for (const auto& [name, record] : records_) {
+    for (const auto& [name, record] : records()) {
       if (name.find_first_of("\t\n") != std::string::npos)
         continue;
       out << name << '\t' << std::hex << record.attributes << std::dec << '\t'
@@ -210,18 +309,17 @@ class FolderRecords {
         out << '\t' << SecurityToText(record.security);
       out << '\n';
     }
-    machine::WriteFileAtomically(mirror_ / kRecordFile, out.str(),
-                                 machine::Durability::kAtomicOnly);
+    const fs::path file = mirror_ / kRecordFile;
+    if (!machine::WriteFileAtomically(file, out.str(), machine::Durability::kAtomicOnly))
+      return false;
+    state_->KeepVersion(file);
+    return true;
   }
 
   fs::path folder_;
   fs::path mirror_;
   int lock_fd_ = -1;
-  Records records_;
-  // The records' short names, folded: a candidate is checked in one look-up.
-  std::multiset<std::string> short_names_;
-  // For each sequence of candidates (by its first), the tail below which all are taken.
-  std::map<std::string, unsigned> next_tails_;
+  std::unique_ptr<FolderState> state_;
   std::optional<std::set<std::string>> host_names_;
   bool dirty_ = false;
 };

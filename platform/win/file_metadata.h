@@ -5,6 +5,8 @@
 // Changes are serialized across threads and processes by a lock file beside each record file.
 // A record file is replaced atomically (readers and a killed writer see it whole) but not flushed:
 // it reaches the disk with the host's own write-back, as the entries it describes do.
+// A process keeps the records of the folders it used last and reads a record file again only
+// when another process has replaced it since.
 #ifndef PLATFORM_WIN_FILE_METADATA_H_
 #define PLATFORM_WIN_FILE_METADATA_H_
 

@@ -254,6 +254,7 @@ BOOL MoveFileNow(const char* existing, const char* new_name, DWORD flags) {
     if (::rename(source->host.c_str(), target_host.c_str()) != 0)
       return FailFromErrno();
   }
+  NoteNewEntry(target_host);
   MoveFileMetadata(source->host, target_host);
   return TRUE;
 }
@@ -286,6 +287,7 @@ BOOL CreateDirectory(const char* path_name, const SECURITY_ATTRIBUTES*) {
     return Fail(ERROR_PATH_NOT_FOUND);
   if (::mkdir(resolved->host.c_str(), 0755) != 0)
     return FailFromErrno();
+  NoteNewEntry(resolved->host);
   RecordNewFile(resolved->host, 0);
   return TRUE;
 }

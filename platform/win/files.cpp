@@ -113,6 +113,8 @@ HANDLE OpenEntry(const OpenedEntry& entry,
   if (fd < 0)
     return FailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
   bool created = !exists;
+  if (created)
+    NoteNewEntry(entry.host);
 
   if (request.read || request.write || request.del) {
     ShareGate gate;

@@ -1,7 +1,13 @@
 #include "platform/win/path_resolver.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/machine/machine_root.h"
 #include "platform/win/codepage.h"
@@ -148,7 +154,134 @@ std::optional<ResolvedPath> ResolveShare(const WindowsPath& unc, unsigned flags)
   return resolved;
 }
 
+// The names of a folder as this process last listed them, by folded ANSI name (the host name
+// that sorts first among alike ones), and the folder's state then. A listing is trusted only when
+// the folder's times were older than the clock when the listing began: any later change of the
+// folder, by whatever process, stamps it with a time that differs from them.
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  bool trusted = false;
+  std::unordered_map<std::string, std::string> names;
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool Describes(const Listing& listing, const struct stat& folder) {
+  return listing.device == folder.st_dev && listing.inode == folder.st_ino &&
+         SameTime(listing.modified, folder.st_mtim) && SameTime(listing.changed, folder.st_ctim);
+}
+
+void TakeState(Listing& listing, const struct stat& folder) {
+  listing.device = folder.st_dev;
+  listing.inode = folder.st_ino;
+  listing.modified = folder.st_mtim;
+  listing.changed = folder.st_ctim;
+}
+
+// The listings of the folders looked into last.
+class Listings {
+ public:
+  static constexpr std::size_t kMostFolders = 64;
+
+  // The host name of `name` in `folder` (with its state `now`) when a trusted listing answers;
+  // nothing when it answers that there is none; no answer without a trusted listing.
+  std::optional<std::optional<std::string>> Find(const fs::path& folder,
+                                                 const struct stat& now,
+                                                 const std::string& folded) {
+    std::lock_guard lock(mutex_);
+    auto it = listings_.find(folder);
+    if (it == listings_.end() || !it->second.trusted || !Describes(it->second, now))
+      return std::nullopt;
+    auto found = it->second.names.find(folded);
+    if (found == it->second.names.end())
+      return std::optional<std::string>();
+    return std::optional<std::string>(found->second);
+  }
+
+  void Put(const fs::path& folder, Listing listing) {
+    std::lock_guard lock(mutex_);
+    if (listings_.size() >= kMostFolders && !listings_.count(folder))
+      listings_.erase(listings_.begin());
+    listings_[folder] = std::move(listing);
+  }
+
+  void Forget(const fs::path& folder) {
+    std::lock_guard lock(mutex_);
+    listings_.erase(folder);
+  }
+
+  // This process made `host_name` in `folder`, whose state is now `now`: a trusted listing
+  // takes the name and the new state.
+  void Add(const fs::path& folder, const struct stat& now, const std::string& host_name) {
+    std::lock_guard lock(mutex_);
+    auto it = listings_.find(folder);
+    if (it == listings_.end() || !it->second.trusted)
+      return;
+    auto ansi = Utf8ToAnsi(host_name);
+    if (!ansi) {
+      listings_.erase(it);
+      return;
+    }
+    auto [name, added] = it->second.names.try_emplace(FoldName(*ansi), host_name);
+    if (!added && host_name < name->second)
+      name->second = host_name;
+    TakeState(it->second, now);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<fs::path, Listing> listings_;
+};
+
+Listings& FolderListings() {
+  static auto* listings = new Listings;
+  return *listings;
+}
+
+// Lists `folder` afresh; its names by folded ANSI name.
+Listing ListFolder(const fs::path& folder) {
+  Listing listing;
+  timespec began{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+  struct stat before {};
+  const bool known = ::stat(folder.c_str(), &before) == 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string host_name = it->path().filename().string();
+    auto ansi = Utf8ToAnsi(host_name);
+    if (!ansi)
+      continue;
+    auto [name, added] = listing.names.try_emplace(FoldName(*ansi), host_name);
+    if (!added && host_name < name->second)
+      name->second = std::move(host_name);
+  }
+  if (known && !ec) {
+    TakeState(listing, before);
+    listing.trusted = Before(before.st_mtim, began) && Before(before.st_ctim, began);
+  }
+  return listing;
+}
+
 }  // namespace
+
+void NoteNewEntry(const fs::path& host) {
+  const fs::path folder = host.parent_path();
+  struct stat now {};
+  if (::stat(folder.c_str(), &now) != 0) {
+    FolderListings().Forget(folder);
+    return;
+  }
+  FolderListings().Add(folder, now, host.filename().string());
+}
 
 std::string WindowsPath::Root() const {
   if (drive)
@@ -242,14 +375,22 @@ std::optional<std::string> FindHostName(const fs::path& folder, std::string_view
   std::error_code ec;
   if (fs::symlink_status(folder / exact, ec).type() != fs::file_type::not_found && !ec)
     return exact;
-  std::optional<std::string> found;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string host_name = it->path().filename().string();
-    auto ansi = Utf8ToAnsi(host_name);
-    if (ansi && NamesEqual(*ansi, name) && (!found || host_name < *found))
-      found = host_name;
+  const std::string folded = FoldName(name);
+  struct stat now {};
+  if (::stat(folder.c_str(), &now) != 0)
+    return std::nullopt;
+  if (auto known = FolderListings().Find(folder, now, folded)) {
+    // A name found is looked at on the disk, as the listing only says what was there.
+    if (!*known || fs::symlink_status(folder / **known, ec).type() != fs::file_type::not_found)
+      return *known;
   }
-  return found;
+  Listing listing = ListFolder(folder);
+  auto found = listing.names.find(folded);
+  std::optional<std::string> host_name;
+  if (found != listing.names.end())
+    host_name = found->second;
+  FolderListings().Put(folder, std::move(listing));
+  return host_name;
 }
 
 std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {

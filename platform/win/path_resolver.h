@@ -84,8 +84,16 @@ std::optional<std::filesystem::path> DriveFolder(char drive);
 std::optional<std::string> HostToWindowsPath(const std::filesystem::path& host);
 
 // The host name of an entry in `folder` that matches `name` case-insensitively (the exact name
-// first), or nothing.
+// first), or nothing. A process keeps the names of the folders it looked into last and lists a
+// folder again when the folder's times show a change since (on a file system that keeps them to
+// the nanosecond, as Linux's own do).
 std::optional<std::string> FindHostName(const std::filesystem::path& folder, std::string_view name);
+
+// Tells the kept names that this process has just made the entry `host` (a new file or folder, or
+// one renamed there), so that a folder being filled is not listed again after each new entry. A
+// change another process makes to the folder between this process's last look and its own new
+// entry is missed until the folder changes again.
+void NoteNewEntry(const std::filesystem::path& host);
 
 }  // namespace win
 

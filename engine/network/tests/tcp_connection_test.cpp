@@ -136,6 +136,18 @@ TEST_P(TcpSizeWordTest, SizeNoBlockCanHaveClosesTheConnection) {
   EXPECT_TRUE(callback_.heard_close);
 }
 
+// A request and its answer are small blocks: held back for the acknowledgement of the last
+// segment, each would wait out the peer's delayed acknowledgement.
+TEST_F(TcpConnectionTest, BothEndsSendSmallBlocksWithoutDelay) {
+  for (TcpConnection* end :
+       {static_cast<TcpConnection*>(&client_), static_cast<TcpConnection*>(&server_)}) {
+    int on = 0;
+    int length = sizeof on;
+    ASSERT_TRUE(end->GetSockOpt(win::TCP_NODELAY, &on, &length, win::IPPROTO_TCP));
+    EXPECT_EQ(on, 1);
+  }
+}
+
 TEST_F(TcpConnectionTest, ListenerAcceptsOneClient) {
   TcpClientConnection second;
   OwnedEvent done;

@@ -69,6 +69,41 @@ TEST(ValueCatalogTest, AddCreatesContainersAndUpdatesOnlyWhatDiffers) {
   EXPECT_EQ(app->GetChildCount(), 3);
 }
 
+// Siblings added one by one, behind a listed run, are each found again under any case of their
+// names, a value and a key of one name apart, and no more entries are made than were new.
+TEST(ValueCatalogTest, ManySiblingsAreFoundUnderAnyCase) {
+  auto script = std::make_shared<Script>();
+  auto catalog = MakeCatalog(script, 0x09000000);
+  const ValuePath key_path("HKLM\\Software\\Many");
+  std::vector<ValueKYV> listed;
+  for (int i = 0; i < 8; ++i)
+    listed.emplace_back("Listed" + std::to_string(i), 0x09000021);
+  script->children["HKEY_LOCAL_MACHINE\\SOFTWARE\\MANY"] = listed;
+  catalog->Add(ValuePath("HKLM\\Software"), ValueKYV("Many", 0));
+  KYVConstIteratorPtr key = catalog->Find(key_path, 0, true, false);
+  ASSERT_EQ(key->GetChildCount(), 8);
+  constexpr int kValues = 3000;
+  for (int i = kValues - 1; i >= 0; --i)
+    catalog->Change(key_path, ValueKYV("Value" + std::to_string(i), 0x09000001));
+  catalog->Change(key_path, ValueKYV("Value7", 0));
+  for (int i = 0; i < kValues; i += 7)
+    catalog->Change(key_path, ValueKYV("VALUE" + std::to_string(i), 0x09000001));
+  EXPECT_EQ(key->GetChildCount(), 8 + kValues + 1);
+  for (int i = 0; i < kValues; ++i) {
+    KYVConstIteratorPtr found =
+        catalog->FindValue(key_path, "vALUE" + std::to_string(i), false, false);
+    ASSERT_TRUE(found->IsValid()) << i;
+    EXPECT_EQ(found->Get().GetName(), "Value" + std::to_string(i));
+  }
+  EXPECT_TRUE(catalog->FindValue(key_path, "listed5", false, false)->IsValid());
+  EXPECT_FALSE(catalog->FindValue(key_path, "Value" + std::to_string(kValues), false, false)
+                   ->IsValid());
+  EXPECT_TRUE(catalog->Find(ValuePath("HKLM\\Software\\Many\\value7"), 0, false, false)
+                  ->IsValid());
+  EXPECT_FALSE(catalog->Find(ValuePath("HKLM\\Software\\Many\\value8"), 0, false, false)
+                   ->IsValid());
+}
+
 TEST(ValueCatalogTest, ExpansionStoresPlainNodesOrOneRun) {
   for (int count : {3, 4}) {
     auto script = std::make_shared<Script>();

@@ -288,6 +288,32 @@ TEST_F(BlockingCallTest, ALongDatagramIsCutAndReported) {
   closesocket(socket);
 }
 
+// TCP_NODELAY reaches the host socket of a stream and is refused on a datagram socket.
+TEST_F(BlockingCallTest, NoDelayIsAnOptionOfStreamSocketsOnly) {
+  SOCKET stream = win::socket(AF_INET, SOCK_STREAM, 0);
+  SOCKET datagram = win::socket(AF_INET, SOCK_DGRAM, 0);
+  int value = -1;
+  int length = sizeof value;
+  ASSERT_EQ(getsockopt(stream, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&value), &length),
+            0);
+  EXPECT_EQ(value, 0);
+  for (const int on : {1, 0}) {
+    ASSERT_EQ(
+        setsockopt(stream, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on),
+        0);
+    ASSERT_EQ(
+        getsockopt(stream, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&value), &length), 0);
+    EXPECT_EQ(value, on);
+  }
+  const int on = 1;
+  EXPECT_EQ(
+      setsockopt(datagram, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on),
+      SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+  closesocket(stream);
+  closesocket(datagram);
+}
+
 TEST(WinsockStartupTest, VersionsAndCallsBeforeStartup) {
   EXPECT_EQ(win::socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
   EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);

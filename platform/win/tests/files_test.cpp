@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -275,6 +276,45 @@ TEST_F(FilesTest, AttributesTimesAndShortNamesSurviveCopyRenameAndReload) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Runs `body` in a child process of the same machine; its exit status.
+int InChildProcess(const std::function<bool()>& body) {
+  pid_t child = fork();
+  if (child == 0)
+    _exit(body() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A process keeps the records it read; a change another process makes in between, however soon
+// after and of whatever size, is seen at the next call, and the other way round.
+TEST_F(FilesTest, RecordsChangedByAnotherProcessAreSeenAtOnce) {
+  Write("C:\\Data\\a.txt", "a");
+  Write("C:\\Data\\b.txt", "b");
+  ASSERT_EQ(GetFileAttributes("C:\\Data\\a.txt"), FILE_ATTRIBUTE_ARCHIVE);
+  const DWORD kinds[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                         FILE_ATTRIBUTE_ARCHIVE};
+  for (int round = 0; round < 12; ++round) {
+    const DWORD theirs = kinds[round % 4];
+    ASSERT_EQ(InChildProcess([&] { return SetFileAttributes("C:\\Data\\a.txt", theirs) != 0; }), 0);
+    EXPECT_EQ(GetFileAttributes("C:\\Data\\a.txt"), theirs) << round;
+    const DWORD ours = kinds[(round + 1) % 4];
+    ASSERT_TRUE(SetFileAttributes("C:\\Data\\b.txt", ours));
+    EXPECT_EQ(InChildProcess([&] { return GetFileAttributes("C:\\Data\\b.txt") == ours; }), 0)
+        << round;
+  }
+  // An entry the other process made, and one it removed.
+  ASSERT_EQ(InChildProcess([] {
+              HANDLE made = CreateFile("C:\\Data\\c.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_HIDDEN, nullptr);
+              CloseHandle(made);
+              return made != INVALID_HANDLE_VALUE && DeleteFile("C:\\Data\\a.txt");
+            }),
+            0);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\c.txt"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\a.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FilesTest, AlikeNamesTakeTheNextFreeShortNameAndAFreedOneIsTakenAgain) {

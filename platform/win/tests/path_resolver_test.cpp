@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "platform/win/error.h"
 #include "platform/win/file_name.h"
+#include "platform/win/files.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/paths.h"
 #include "platform/win/tests/test_machine.h"
 
@@ -161,6 +167,42 @@ TEST_F(PathResolverTest, CurrentFolderMustBeAnExistingFolder) {
   char buffer[MAX_PATH];
   DWORD length = GetCurrentDirectory(MAX_PATH, buffer);
   EXPECT_EQ(std::string(buffer, length), "C:\\Documents and Settings\\Ann");
+}
+
+// Names this process keeps of a folder it looked into give way to what another process (here:
+// the host, past the layer) does there, at once: an entry made in another case, one made beside
+// an entry this process made, one removed.
+TEST_F(PathResolverTest, FoldersChangedBehindTheLayerResolveAsTheyNowAre) {
+  const std::filesystem::path folder = machine_.c() / "Data";
+  std::filesystem::create_directories(folder);
+  const auto resolves_to = [](const std::string& path) -> std::string {
+    auto resolved = ResolvePath(path);
+    if (!resolved || !resolved->exists)
+      return "-";
+    return resolved->host.filename().string();
+  };
+  for (int round = 0; round < 20; ++round) {
+    const std::string n = std::to_string(round);
+    // Long enough for the folder's last change to lie before the clock's next tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    EXPECT_EQ(resolves_to("C:\\Data\\theirs" + n + ".txt"), "-");
+    std::ofstream(folder / ("THEIRS" + n + ".TXT")) << n;
+    EXPECT_EQ(resolves_to("C:\\Data\\theirs" + n + ".txt"), "THEIRS" + n + ".TXT") << round;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    EXPECT_EQ(resolves_to("C:\\Data\\mine" + n + ".txt"), "-");
+    HANDLE mine = CreateFile(("C:\\Data\\Mine" + n + ".txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_NEW, 0, nullptr);
+    ASSERT_NE(mine, INVALID_HANDLE_VALUE);
+    CloseHandle(mine);
+    std::ofstream(folder / ("Beside" + n + ".txt")) << n;
+    EXPECT_EQ(resolves_to("C:\\Data\\MINE" + n + ".TXT"), "Mine" + n + ".txt") << round;
+    EXPECT_EQ(resolves_to("C:\\Data\\beside" + n + ".txt"), "Beside" + n + ".txt") << round;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    std::filesystem::remove(folder / ("THEIRS" + n + ".TXT"));
+    EXPECT_EQ(resolves_to("C:\\Data\\theirs" + n + ".txt"), "-") << round;
+  }
 }
 
 TEST(FileNameTest, WildcardsMatchAsWindowsMatches) {

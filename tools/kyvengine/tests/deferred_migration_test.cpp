@@ -4,11 +4,16 @@
 // offers), then through the command line, which also undoes the apply, and last as a
 // self-extracting file that dest-xp starts, whose shell runs the list it carries.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deploy/shell/testing/record_file.h"
@@ -277,6 +282,96 @@ TEST_F(DeferredMigrationTest, TheCommandLineCreatesAppliesAndUndoes) {
   const ProgramOutcome undone = RunEngineProgram(Destination(), "kyvengine", {"/UNDO", undo_file});
   ASSERT_EQ(undone.status, 0) << undone.output;
   ExpectMigrated(false);
+}
+
+// kyvengine /A on `root` as the engine's program, not waited for: its process id.
+pid_t StartApply(const fs::path& root, const std::string& file) {
+  std::vector<std::string> environment = {
+      "VRNL_MACHINE=" + root.string(),
+      "VRNL_IMAGE=" + std::string(kEngineFolder) + "\\kyvengine.exe"};
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string text = *variable;
+    if (!text.starts_with("VRNL_MACHINE=") && !text.starts_with("VRNL_IMAGE="))
+      environment.push_back(text);
+  }
+  std::vector<char*> envp;
+  for (std::string& text : environment)
+    envp.push_back(text.data());
+  envp.push_back(nullptr);
+  const std::string program = VRNL_BINARY_DIR "/bin/kyvengine";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (FILE* null = std::fopen("/dev/null", "r+")) {
+      for (int fd : {0, 1, 2})
+        dup2(fileno(null), fd);
+    }
+    execle(program.c_str(), "kyvengine", "/A", file.c_str(), "/PASSWORD", "secret1", nullptr,
+           envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::size_t CountFiles(const fs::path& folder) {
+  std::error_code ec;
+  std::size_t count = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    ++count;
+  return count;
+}
+
+// An apply killed while it writes the files of a folder leaves its undo file as it was at that
+// moment; /UNDO with it puts back the files the apply replaced and removes those it created, and
+// the settings it had applied.
+TEST_F(DeferredMigrationTest, AnApplyKilledMidwayIsUndoneWithTheUndoFileItLeft) {
+  constexpr int kFiles = 1500;
+  constexpr int kReplaced = 40;
+  const std::string folder = "C:\\Documents and Settings\\Ann\\My Documents\\Many";
+  const fs::path source = DriveCPath(Source(), folder);
+  const fs::path destination = DriveCPath(Destination(), folder);
+  fs::create_directories(source);
+  fs::create_directories(destination);
+  const auto name = [](int i) { return "f" + std::to_string(10000 + i) + ".txt"; };
+  for (int i = 0; i < kFiles; ++i)
+    std::ofstream(source / name(i), std::ios::binary) << "moved file " << i << "\r\n";
+  // Older than the source's files, which replace them.
+  for (int i = 0; i < kReplaced; ++i) {
+    std::ofstream(destination / name(i), std::ios::binary) << "before " << i;
+    fs::last_write_time(destination / name(i),
+                        fs::file_time_type::clock::now() - std::chrono::hours(48));
+  }
+  std::ofstream(destination / "kept.txt", std::ios::binary) << "only on dest-xp";
+  const ProgramOutcome created =
+      RunEngineProgram(Source(), "kyvengine",
+                       {"/D", "C:\\Migration\\ann.kyv", "/T", "ann.qmt", "/PASSWORD", "secret1"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  CopyKYVFile();
+
+  const pid_t apply = StartApply(Destination(), "C:\\ann.kyv");
+  ASSERT_GT(apply, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  std::size_t present = 0;
+  while ((present = CountFiles(destination)) < kReplaced + 1 + kFiles / 5 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::kill(apply, SIGKILL);
+  int status = 0;
+  ::waitpid(apply, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the apply ended before it was killed";
+  present = CountFiles(destination);
+  ASSERT_LT(present, static_cast<std::size_t>(kFiles + 1)) << "every file had landed";
+  EXPECT_EQ(ReadHostFile(destination / name(0)), "moved file 0\r\n");
+
+  const std::string undo_file = kyvengine_testing::kUndoFile;
+  ASSERT_TRUE(fs::exists(DriveCPath(Destination(), undo_file)));
+  const ProgramOutcome undone = RunEngineProgram(Destination(), "kyvengine", {"/UNDO", undo_file});
+  ASSERT_EQ(undone.status, 0) << undone.output;
+  ExpectMigrated(false);
+  for (int i = 0; i < kReplaced; ++i)
+    EXPECT_EQ(ReadHostFile(destination / name(i)), "before " + std::to_string(i)) << name(i);
+  EXPECT_EQ(ReadHostFile(destination / "kept.txt"), "only on dest-xp");
+  EXPECT_EQ(CountFiles(destination), static_cast<std::size_t>(kReplaced + 1));
 }
 
 // kyvengine /SE on source-xp builds a file whose run list is the library installer, a recorder and
