@@ -47,6 +47,7 @@ bool ClientConnectMigrateProcess::Initialize() {
   MachinePtr source;
   ClientConnectionProcess connect(status->CreateChildStatus(false), source, address_, password_);
   if (!RunProcessToEnd(connect)) {
+    failure_text_ = RefusedConnectionText(source.get(), connect.GetSocketError());
     return StopRun(
         status, static_cast<win::DWORD>(
                     RefusedConnectionError(source.get(), connect.GetSocketError()).GetErrorCode()));
