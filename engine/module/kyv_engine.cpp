@@ -166,8 +166,11 @@ win::HRESULT KYVEngine::DoCommand(win::BSTR bstrCommandLine, win::LONG* pbResult
 win::HRESULT KYVEngine::HandleXML(win::BSTR xml, ITalvoraXML* receiver, bool* handled) {
   *handled = false;
   // Checked before the lock and the parser: an envelope beyond the limits holds up nobody.
-  if (const EnvelopeCheck check = CheckEnvelope(xml); check.refusal != EnvelopeRefusal::kNone) {
+  if (EnvelopeCheck check = CheckEnvelope(xml); check.refusal != EnvelopeRefusal::kNone) {
     *handled = true;
+    // A method whose namespace was cut off is answered in the engine's own.
+    if (check.method_namespace.empty())
+      check.method_namespace = EngineNamespace();
     const win::UniqueBstr reply = MakeEnvelopeRefusalReply(check);
     if (receiver && reply.Get())
       receiver->ProcessXML(reply.Get(), nullptr);

@@ -84,6 +84,17 @@ class EnvelopeScanner {
     while (at_ < text_.size() && !IsSpace(text_[at_]) && text_[at_] != '>' && text_[at_] != '/')
       ++at_;
     OpenElement element{text_.substr(name_start, at_ - name_start), {}};
+    // The method is known even when its tag is cut off: its namespace is looked up with the
+    // declarations read by then.
+    const bool method = !method_seen_ && open_.size() == 2 && LocalName(open_[1].name) == "Body";
+    ReadAttributes(element);
+    if (method)
+      FindMethod(element);
+  }
+
+  // Reads the tag's attributes up to its end, keeping the namespace declarations; the element is
+  // then open unless the tag closed it.
+  void ReadAttributes(OpenElement& element) {
     int attributes = 0;
     bool empty_element = false;
     for (;;) {
@@ -125,12 +136,10 @@ class EnvelopeScanner {
       if (open_.size() <= 2 && (attribute == "xmlns" || attribute.substr(0, 6) == "xmlns:"))
         element.declarations.emplace_back(attribute.size() > 6 ? attribute.substr(6) : "", value);
     }
-    if (!method_seen_ && open_.size() == 2 && LocalName(open_[1].name) == "Body")
-      FindMethod(element);
     if (limits_ && attributes > kMaxElementAttributes)
       Refuse(EnvelopeRefusal::kTooManyAttributes);
     if (!empty_element) {
-      open_.push_back(std::move(element));
+      open_.push_back(element);
       if (limits_ && open_.size() > static_cast<std::size_t>(kMaxEnvelopeDepth))
         Refuse(EnvelopeRefusal::kTooDeep);
     }
@@ -138,7 +147,7 @@ class EnvelopeScanner {
 
   void FindMethod(const OpenElement& method) {
     method_seen_ = true;
-    check_.method_name = std::string(method.name);
+    check_.method_name = std::string(LocalName(method.name));
     const std::string_view prefix = Prefix(method.name);
     auto find = [&](const OpenElement& element) {
       for (const Declaration& declaration : element.declarations) {

@@ -28,8 +28,8 @@ enum class EnvelopeRefusal {
 
 struct EnvelopeCheck {
   EnvelopeRefusal refusal = EnvelopeRefusal::kNone;
-  // The method element's qualified name and namespace, as far as the scan found them: the first
-  // element inside the "Body" element inside the root element.
+  // The method element's name (without its prefix) and namespace, as far as the scan found them:
+  // the first element inside the "Body" element inside the root element.
   std::string method_name;
   std::string method_namespace;
 };
