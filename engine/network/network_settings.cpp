@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kDefaultHandshakeTimeoutMs = 30000;
+constexpr int kDefaultPeerReplyTimeoutMs = 120000;
 
 std::atomic<const NetworkSettings*> installed{nullptr};
 
@@ -28,6 +29,12 @@ int NetworkSettings::GetHandshakeTimeout() const {
   OptionsManager* options = OptionsManager::GetInstance();
   const int timeout = options ? options->GetIntOption(option_names::kHandshakeTimeout) : 0;
   return timeout > 0 ? timeout : kDefaultHandshakeTimeoutMs;
+}
+
+int NetworkSettings::GetPeerReplyTimeout() const {
+  OptionsManager* options = OptionsManager::GetInstance();
+  const int timeout = options ? options->GetIntOption(option_names::kPeerReplyTimeout) : 0;
+  return timeout > 0 ? timeout : kDefaultPeerReplyTimeoutMs;
 }
 
 std::int32_t NetworkSettings::GetNetworkVersionBase() const {

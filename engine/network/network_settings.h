@@ -18,6 +18,9 @@ class NetworkSettings {
   // The option "Handshake timeout (ms)": how long either side of a new connection waits for the
   // other's handshake block before it drops the connection; 30000 without the option.
   virtual int GetHandshakeTimeout() const;
+  // The option "Peer reply timeout (ms)": how long a connection waits for a reply its peer owes
+  // before it is dropped; 120000 without the option.
+  virtual int GetPeerReplyTimeout() const;
   // Added to the stored 16-bit version to make the version peers compare.
   virtual std::int32_t GetNetworkVersionBase() const;
   // False when the network never looks for machines: finding and waiting for them only log.

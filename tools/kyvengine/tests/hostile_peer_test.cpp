@@ -247,4 +247,41 @@ TEST_F(HostilePeerTest, ARefusedConnectionIsReportedWithItsConnectionText) {
       << unanswered->Output();
 }
 
+// A source that accepts the destination and then never answers its requests: the destination's
+// run ends with a failure once its wait for the source's reply runs out, or at once on Ctrl+C,
+// and closes the connection either way.
+TEST_F(HostilePeerTest, ASourceThatStopsAnsweringEndsTheDestinationsRun) {
+  struct Case {
+    const char* name;
+    int reply_timeout_ms;
+    bool interrupted;
+  };
+  for (const Case& c : {Case{"reply time-out", 1500, false}, Case{"Ctrl+C", 600000, true}}) {
+    SCOPED_TRACE(c.name);
+    const ProgramOutcome set = RunEngineProgram(
+        Destination(), "kyvsoap",
+        {"SetOption=<Name>Peer reply timeout (ms)</Name><Type>INTEGER</Type><Value>" +
+         std::to_string(c.reply_timeout_ms) + "</Value>"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    kyvengine_testing::SilentSource source(source_address_, Port());
+    ASSERT_TRUE(source.IsListening());
+    EngineRun destination =
+        Engine(Destination(), {"/C", source_address_, "/T", "ann.qmt", "/PASSWORD", "secret1"});
+    ASSERT_TRUE(source.AcceptHandshake(kyvengine_testing::AcceptanceReply(kEngineNetworkVersion),
+                                       milliseconds(20000)));
+    if (c.interrupted) {
+      std::this_thread::sleep_for(milliseconds(2000));
+      destination->Signal(SIGINT);
+    }
+    // From the signal, or from the acceptance.
+    const auto start = Clock::now();
+    const milliseconds limit(c.interrupted ? 5000 : c.reply_timeout_ms + 5000);
+    EXPECT_TRUE(source.ClosedWithin(limit));
+    EXPECT_EQ(destination->Wait(), 1);
+    EXPECT_LT(Clock::now() - start, limit);
+    EXPECT_NE(destination->Output().find("kyvengine: failed"), std::string::npos)
+        << destination->Output();
+  }
+}
+
 }  // namespace

@@ -147,7 +147,43 @@ class RawPeer {
   std::vector<std::uint8_t> received_;
 };
 
-// A listening socket on `address`:`port` that says nothing: a source that never answers.
+// A source's acceptance (block type 1, reply code 0) of `version`: user "Ann" on "RAW-SOURCE".
+inline std::vector<std::uint8_t> AcceptanceReply(std::uint32_t version) {
+  const std::string signature = "QUOR - Talvora Systems";
+  const std::string user = "Ann";
+  const std::string computer = "RAW-SOURCE";
+  const std::size_t size = signature.size() + user.size() + computer.size() + 211;
+  std::vector<std::uint8_t> block(size, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t value) { std::memcpy(&block[at], &value, 4); };
+  auto put16 = [&](std::size_t at, std::uint16_t value) { std::memcpy(&block[at], &value, 2); };
+  put32(0, 1);  // machine information
+  put32(4, 1);  // reply
+  put32(8, static_cast<std::uint32_t>(size));
+  put32(28, version);
+  put32(36, version);
+  put32(40, 148);
+  put32(44, 5);
+  put32(48, 1);
+  put32(52, 2600);
+  put32(56, 2);
+  put32(188, 1);  // serving
+  put32(192, 172);
+  std::size_t at = 0;
+  auto text = [&](const std::string& value) {
+    const std::size_t offset = at;
+    std::memcpy(&block[204 + at], value.data(), value.size());
+    at += value.size() + 1;
+    return static_cast<std::uint16_t>(offset);
+  };
+  put16(196, text(signature));
+  put16(198, text(user));
+  put16(200, text(computer));
+  put16(202, text(std::string()));
+  return block;
+}
+
+// A listening socket on `address`:`port`: a source that never answers, or that accepts one
+// destination and then never answers again.
 class SilentSource {
  public:
   SilentSource(const std::string& address, int port) {
@@ -163,13 +199,65 @@ class SilentSource {
   }
   SilentSource(const SilentSource&) = delete;
   SilentSource& operator=(const SilentSource&) = delete;
-  ~SilentSource() { ::close(listener_); }
+  ~SilentSource() {
+    if (accepted_ >= 0)
+      ::close(accepted_);
+    ::close(listener_);
+  }
 
   // Connections complete in the listening queue, and are never accepted or answered.
   bool IsListening() const { return listening_; }
 
+  // Accepts one destination within `limit`, reads its connection request and accepts it with
+  // `reply`; then the connection is kept and never answered again. False when no request came.
+  bool AcceptHandshake(const std::vector<std::uint8_t>& reply, std::chrono::milliseconds limit) {
+    pollfd ready{listener_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
+      return false;
+    accepted_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    std::vector<std::uint8_t> request;
+    while (request.size() < 12 || request.size() < Size(request)) {
+      pollfd readable{accepted_, POLLIN, 0};
+      std::uint8_t buffer[4096];
+      if (::poll(&readable, 1, static_cast<int>(limit.count())) <= 0)
+        return false;
+      const ssize_t read = ::recv(accepted_, buffer, sizeof buffer, 0);
+      if (read <= 0)
+        return false;
+      request.insert(request.end(), buffer, buffer + read);
+    }
+    // The reply goes to the request's subscriber (header word 6).
+    std::vector<std::uint8_t> addressed = reply;
+    std::memcpy(&addressed[24], &request[24], 4);
+    return ::send(accepted_, addressed.data(), addressed.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(addressed.size());
+  }
+
+  // Reads and drops what the accepted destination sends until it closes the connection or
+  // `limit` passed; true when it closed.
+  bool ClosedWithin(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd readable{accepted_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+        return false;
+      std::uint8_t buffer[4096];
+      if (::recv(accepted_, buffer, sizeof buffer, 0) <= 0)
+        return true;
+    }
+  }
+
  private:
+  static std::size_t Size(const std::vector<std::uint8_t>& block) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, &block[8], sizeof size);
+    return size;
+  }
+
   int listener_ = -1;
+  int accepted_ = -1;
   bool listening_ = false;
 };
 
