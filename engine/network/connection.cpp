@@ -215,10 +215,17 @@ void Connection::SetCancellation(const StatusPtr& status) {
 }
 
 const char* Connection::OverdueReason(std::uint64_t now_ms, std::uint64_t limit_ms) {
+  // A run that notices its cancellation ends by itself, as cancelled; one that still runs a
+  // moment later waits for its peer.
+  constexpr std::uint64_t kCancelledRunGraceMs = 2000;
   {
     std::lock_guard lock(cancellation_mutex_);
-    if (cancellation_ && cancellation_->IsCancelled())
-      return "cancelled";
+    if (cancellation_ && cancellation_->IsCancelled()) {
+      if (cancelled_at_ms_ == 0)
+        cancelled_at_ms_ = now_ms;
+      if (now_ms - cancelled_at_ms_ >= kCancelledRunGraceMs)
+        return "cancelled";
+    }
   }
   if (table_.HasOneShotSubscriber() && now_ms - last_heard_ms_.load() > limit_ms)
     return "no reply from the peer";

@@ -67,8 +67,9 @@ class Connection {
   virtual void Abort() {}
   // The status whose cancellation ends the channel (the run that uses it); none by default.
   void SetCancellation(const StatusPtr& status);
-  // Why the channel should end now: its cancellation, or a reply it has waited for longer than
-  // `limit_ms` since the request or since the peer was last heard from; null while neither.
+  // Why the channel should end now: its run still going 2 s after its cancellation, or a reply it
+  // has waited for longer than `limit_ms` since the request or since the peer was last heard
+  // from; null while neither.
   const char* OverdueReason(std::uint64_t now_ms, std::uint64_t limit_ms);
 
   bool IsServerThreadReady() const { return server_ready_; }
@@ -86,6 +87,8 @@ class Connection {
   std::atomic<std::uint64_t> last_heard_ms_{0};
   std::mutex cancellation_mutex_;
   StatusPtr cancellation_;
+  // When the watch first saw the cancellation; 0 before.
+  std::uint64_t cancelled_at_ms_ = 0;
   std::list<NetworkCommand> connected_commands_;
   std::list<NetworkCommand> disconnected_commands_;
 };

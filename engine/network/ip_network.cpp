@@ -511,6 +511,7 @@ void IpNetwork::AwaitClientHandshake(win::HANDLE handle, TcpConnection* connecti
       return;
     MachinePtr refusal;
     win::DWORD delay = 0;
+    bool dropped = false;
     {
       std::lock_guard lock(mutex_);
       if (!connection_handles_.count(connection)) {
@@ -527,11 +528,12 @@ void IpNetwork::AwaitClientHandshake(win::HANDLE handle, TcpConnection* connecti
         connection->Close();
         RetireConnection(connection);
         refusal = EmptyMachine(Machine::kConnectionLost);
+        dropped = true;
       } else {
         continue;
       }
     }
-    if (delay == 0) {
+    if (dropped) {
       NetworkLog(0, "IpNetwork::WaitForConnection - no connection request, closing connection");
       CloseProtocolSession();
     } else if (win::WaitForSingleObject(cancel, delay) == win::WAIT_OBJECT_0) {

@@ -47,12 +47,45 @@ void Wipe(char* argument) {
   std::memset(argument, 0, std::strlen(argument));
 }
 
+// The engine's switches that take the next argument as their value.
+bool TakesValue(const std::string& name) {
+  static const char* const kValueSwitches[] = {
+      "USER",           "T", "TEMPLATE", "P",           "PROFILE", "D",   "KYV",      "SE",
+      "SELFEXTRACTING", "C", "CONNECT",  "A",           "APPLY",   "V",   "VALIDATE", "OEM",
+      "DISABLE",        "L", "LAUNCH",   "OPTIONSFILE", "O",       "UNDO"};
+  for (const char* value_switch : kValueSwitches) {
+    if (name == value_switch)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PasswordArguments TakePasswordArguments(int argc, char** argv, std::FILE* input) {
   PasswordArguments taken;
+  // What the engine's parser knows when it reaches each argument: whether /W or a /C value came,
+  // whether the password came, and whether the argument is the value of the switch before it.
+  bool wait = false;
+  bool connect = false;
+  bool password_seen = false;
+  std::string pending;
   for (int index = 1; index < argc; ++index) {
     const std::string name = SwitchName(argv[index]);
+    if (name.empty()) {
+      // A bare value after /W, or with /C, is the password.
+      const bool bare_password = pending.empty() && !password_seen && connect != wait;
+      connect |= pending == "C" || pending == "CONNECT";
+      pending.clear();
+      taken.arguments.emplace_back(argv[index]);
+      if (bare_password) {
+        password_seen = true;
+        Wipe(argv[index]);
+      }
+      continue;
+    }
+    wait |= name == "W" || name == "WAIT";
+    pending = TakesValue(name) ? name : std::string();
     const bool password = name == "PASSWORD" || name == "S";
     const bool file = name == "PASSWORDFILE";
     if ((!password && !file) || index + 1 == argc) {
@@ -75,6 +108,7 @@ PasswordArguments TakePasswordArguments(int argc, char** argv, std::FILE* input)
     }
     if (!text)
       return taken;
+    password_seen = true;
     taken.arguments.emplace_back("/PASSWORD");
     taken.arguments.push_back(*text);
   }

@@ -1,6 +1,6 @@
 // The connection password of kyvengine's command line, kept out of sight: the value of /PASSWORD
-// (or /S) is wiped from the process's own argument strings as soon as it is read, so that the
-// process list never shows it; "/PASSWORD -" takes it from the first line of standard input and
+// (or /S), or the bare password after /W or with /C, is wiped from the process's own argument
+// strings as soon as it is read, so that the process list never shows it; "/PASSWORD -" takes it from the first line of standard input and
 // "/PASSWORDFILE PATH" from the first line of a host file, so that it need never be typed on a
 // command line at all.
 #ifndef TOOLS_KYVENGINE_PASSWORD_ARGUMENT_H_

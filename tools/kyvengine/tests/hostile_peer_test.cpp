@@ -179,6 +179,7 @@ TEST_F(HostilePeerTest, ThePasswordNeverStaysInTheSourcesCommandLine) {
   };
   const Case cases[] = {
       {"given", {"/W", "/PASSWORD", "secret1"}, nullptr},
+      {"bare", {"/W", "secret1"}, nullptr},
       {"standard input", {"/W", "/PASSWORD", "-"}, "secret1"},
       {"file", {"/W", "/PASSWORDFILE", file.string()}, nullptr},
   };
