@@ -485,7 +485,13 @@ void IpNetwork::WaitForClientOpenCompletion(win::HANDLE handle) {
     CloseProtocolSession();
     return;
   }
-  if (connection && connection->IsConnected()) {
+  bool decided = false;
+  if (connection) {
+    // The client's request may have been answered before this thread woke.
+    std::lock_guard lock(mutex_);
+    decided = !connection_handles_.count(connection);
+  }
+  if (connection && (decided || connection->IsConnected())) {
     protocol_.SetState(MachineInfoProtocol::kConnecting);
     AwaitClientHandshake(handle, connection);
     return;
