@@ -33,6 +33,7 @@
 #include "shared/errors/string_utility.h"
 #include "shared/logs/log_manager.h"
 #include "shared/process/process_runner.h"
+#include "shared/request/envelope_limits.h"
 #include "shared/xml/soap_envelope.h"
 
 namespace {
@@ -151,9 +152,12 @@ win::HRESULT KYVEngine::DoCommand(win::BSTR bstrCommandLine, win::LONG* pbResult
     status_->SetErrorCode(win::ERROR_INVALID_PARAMETER);
   }
   status_->SetFinished(true);
-  // Finishing empties the texts: the parser's reason is shown once the status is finished.
+  // Finishing empties the texts: the parser's reason, or the run's own text for its failure, is
+  // shown once the status is finished.
   if (hr == win::E_INVALIDARG)
     status_->SetStatusText(QuorCommandLineInfo::GetInstance().GetErrorText());
+  else if (result == 0 && !process.GetFailureText().empty())
+    status_->SetStatusText(process.GetFailureText());
   if (pbResult)
     *pbResult = result;
   return hr;
@@ -161,6 +165,17 @@ win::HRESULT KYVEngine::DoCommand(win::BSTR bstrCommandLine, win::LONG* pbResult
 
 win::HRESULT KYVEngine::HandleXML(win::BSTR xml, ITalvoraXML* receiver, bool* handled) {
   *handled = false;
+  // Checked before the lock and the parser: an envelope beyond the limits holds up nobody.
+  if (EnvelopeCheck check = CheckEnvelope(xml); check.refusal != EnvelopeRefusal::kNone) {
+    *handled = true;
+    // A method whose namespace was cut off is answered in the engine's own.
+    if (check.method_namespace.empty())
+      check.method_namespace = EngineNamespace();
+    const win::UniqueBstr reply = MakeEnvelopeRefusalReply(check);
+    if (receiver && reply.Get())
+      receiver->ProcessXML(reply.Get(), nullptr);
+    return win::S_OK;
+  }
   AutoExclusiveAccess guard(lock_);
   if (const win::HRESULT hr = EnsureInitialized(); win::FAILED(hr))
     return hr;

@@ -44,7 +44,8 @@ class KYVEngine : public win::ComObjectRoot,
   win::HRESULT DoCommand(win::BSTR bstrCommandLine, win::LONG* pbResult) override;
 
  protected:
-  // Parses the envelope, checks the engine's namespace and hands the request to the handler
+  // Refuses an envelope beyond the limits of envelope_limits.h with a fault, before parsing it;
+  // parses the envelope, checks the engine's namespace and hands the request to the handler
   // registered under its method name: S_OK, E_INVALIDARG for a text that is no envelope in the
   // engine's namespace, or the failure of the services' start.
   win::HRESULT HandleXML(win::BSTR xml, ITalvoraXML* receiver, bool* handled) override;

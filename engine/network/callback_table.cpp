@@ -54,6 +54,15 @@ void CallbackTable::RemoveCallback(ICommandBlockCallBack* callback) {
   }
 }
 
+bool CallbackTable::HasOneShotSubscriber() const {
+  AutoExclusiveAccess guard(lock_);
+  for (const auto& [id, entry] : subscribers_) {
+    if (!entry.persistent)
+      return true;
+  }
+  return false;
+}
+
 void CallbackTable::NotifyAll() {
   AutoExclusiveAccess guard(lock_);
   std::set<ICommandBlockCallBack*> callbacks;

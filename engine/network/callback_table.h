@@ -28,6 +28,8 @@ class CallbackTable {
   void Remove(const CallbackAddress& address);
   // Removes every entry of the callback.
   void RemoveCallback(ICommandBlockCallBack* callback);
+  // True while a one-shot subscriber waits for its reply.
+  bool HasOneShotSubscriber() const;
   // Tells every registered callback, once each, that the connection closed. The entries stay.
   void NotifyAll();
   // Holds the table's lock for the length of a scope.

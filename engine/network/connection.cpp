@@ -1,6 +1,7 @@
 #include "engine/network/connection.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "engine/network/command_block.h"
@@ -8,6 +9,12 @@
 #include "shared/process/process_interfaces.h"
 
 namespace {
+
+std::uint64_t SteadyMilliseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
 
 std::atomic<std::uint32_t> packets_received{0};
 std::atomic<std::uint32_t> packets_sent{0};
@@ -133,6 +140,7 @@ void Connection::OnDisconnect(win::DWORD error) {
 
 void Connection::OnReceiveCommandBlock(CommandBlock* block) {
   IncrementPacketsReceived();
+  last_heard_ms_ = SteadyMilliseconds();
   const CallbackAddress address = block->GetAddress();
   NetworkLog(2, "Connection::%s: (%d, %d)", "OnReceiveCommandBlock", address.GetBlockType(),
              address.GetSubscriberId());
@@ -168,6 +176,7 @@ CallbackAddress Connection::Subscribe(ICommandBlockCallBack* callback,
   if (!IsConnected())
     return CallbackAddress();
   table_.Add(address, callback, false, persistent);
+  last_heard_ms_ = SteadyMilliseconds();
   NetworkLog(2, "Connection::%s: (%d, %d)", "Subscribe", address.GetBlockType(),
              address.GetSubscriberId());
   return address;
@@ -198,4 +207,27 @@ void Connection::NotifyConnected() {
     return;
   RunNetworkCommands(this, connected_commands_);
   RunNetworkCommands(this, Copy(&GlobalCommands::connected));
+}
+
+void Connection::SetCancellation(const StatusPtr& status) {
+  std::lock_guard lock(cancellation_mutex_);
+  cancellation_ = status;
+}
+
+const char* Connection::OverdueReason(std::uint64_t now_ms, std::uint64_t limit_ms) {
+  // A run that notices its cancellation ends by itself, as cancelled; one that still runs a
+  // moment later waits for its peer.
+  constexpr std::uint64_t kCancelledRunGraceMs = 2000;
+  {
+    std::lock_guard lock(cancellation_mutex_);
+    if (cancellation_ && cancellation_->IsCancelled()) {
+      if (cancelled_at_ms_ == 0)
+        cancelled_at_ms_ = now_ms;
+      if (now_ms - cancelled_at_ms_ >= kCancelledRunGraceMs)
+        return "cancelled";
+    }
+  }
+  if (table_.HasOneShotSubscriber() && now_ms - last_heard_ms_.load() > limit_ms)
+    return "no reply from the peer";
+  return nullptr;
 }

@@ -5,13 +5,16 @@
 #ifndef ENGINE_NETWORK_CONNECTION_H_
 #define ENGINE_NETWORK_CONNECTION_H_
 
+#include <atomic>
 #include <cstdint>
 #include <list>
+#include <mutex>
 
 #include "engine/network/callback_address.h"
 #include "engine/network/callback_table.h"
 #include "engine/network/network_command.h"
 #include "platform/win/types.h"
+#include "shared/process/status.h"
 
 class CommandBlock;
 class ICallBack;
@@ -59,6 +62,16 @@ class Connection {
   void SetExecutorThreadCreated(bool created);
   void NotifyConnected();
 
+  // Ends the channel at once from any thread, as if the peer had gone: the transport's own close
+  // then reaches every callback on the channel's thread. Nothing for a channel that cannot.
+  virtual void Abort() {}
+  // The status whose cancellation ends the channel (the run that uses it); none by default.
+  void SetCancellation(const StatusPtr& status);
+  // Why the channel should end now: its run still going 2 s after its cancellation, or a reply it
+  // has waited for longer than `limit_ms` since the request or since the peer was last heard
+  // from; null while neither.
+  const char* OverdueReason(std::uint64_t now_ms, std::uint64_t limit_ms);
+
   bool IsServerThreadReady() const { return server_ready_; }
   bool IsExecutorThreadCreated() const { return executor_created_; }
   win::DWORD GetLastError() const { return last_error_; }
@@ -70,6 +83,12 @@ class Connection {
   bool server_ready_ = false;
   bool executor_created_ = false;
   CallbackTable table_;
+  // When the peer was last heard from or last asked something (a steady clock in ms).
+  std::atomic<std::uint64_t> last_heard_ms_{0};
+  std::mutex cancellation_mutex_;
+  StatusPtr cancellation_;
+  // When the watch first saw the cancellation; 0 before.
+  std::uint64_t cancelled_at_ms_ = 0;
   std::list<NetworkCommand> connected_commands_;
   std::list<NetworkCommand> disconnected_commands_;
 };

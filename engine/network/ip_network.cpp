@@ -39,6 +39,16 @@ MachinePtr EmptyMachine(std::int32_t result) {
   return MachinePtr(new Machine(std::string(), std::string(), OperatingSystemInfo(), result));
 }
 
+// The wait before listening again after `wrong` wrong passwords in a row: 250 ms, doubled for
+// each further one, at most 4 s.
+win::DWORD WrongPasswordDelay(int wrong) {
+  constexpr win::DWORD kFirstDelayMs = 250;
+  constexpr win::DWORD kLongestDelayMs = 4000;
+  const int doublings = wrong - 1 < 4 ? wrong - 1 : 4;
+  const win::DWORD delay = kFirstDelayMs << doublings;
+  return delay < kLongestDelayMs ? delay : kLongestDelayMs;
+}
+
 // The machine a handshake block describes, with the peer's address of `connection`.
 MachinePtr MachineFrom(const MachineInfoCommandBlock& block, TcpConnection* connection) {
   return IpMachine::FromBlock(block, connection ? connection->GetPeerAddress() : std::string());
@@ -379,13 +389,10 @@ void IpNetwork::ConnectCompletion(win::HANDLE handle) {
   Signal(CallerOf(handle));
 }
 
-void IpNetwork::SetHandshakeLimit(win::DWORD milliseconds) {
-  handshake_limit_ = milliseconds;
-}
-
 void IpNetwork::WaitForHandshake(win::HANDLE handle) {
   const win::HANDLE cancel = CancelOf(handle);
   const win::DWORD started = win::GetTickCount();
+  const win::DWORD limit = static_cast<win::DWORD>(GetNetworkSettings().GetHandshakeTimeout());
   for (;;) {
     if (win::WaitForSingleObject(cancel, 20) == win::WAIT_OBJECT_0)
       return;
@@ -396,7 +403,7 @@ void IpNetwork::WaitForHandshake(win::HANDLE handle) {
       // The reply arrived: the handshake's outcome is stored.
       if (found == connections_.end())
         return;
-      if (win::GetTickCount() - started < handshake_limit_.load())
+      if (win::GetTickCount() - started < limit)
         continue;
       connection = found->second;
       EraseConnectionEntries(handle);
@@ -478,8 +485,15 @@ void IpNetwork::WaitForClientOpenCompletion(win::HANDLE handle) {
     CloseProtocolSession();
     return;
   }
-  if (connection && connection->IsConnected()) {
+  bool decided = false;
+  if (connection) {
+    // The client's request may have been answered before this thread woke.
+    std::lock_guard lock(mutex_);
+    decided = !connection_handles_.count(connection);
+  }
+  if (connection && (decided || connection->IsConnected())) {
     protocol_.SetState(MachineInfoProtocol::kConnecting);
+    AwaitClientHandshake(handle, connection);
     return;
   }
   const int error = connection ? connection->GetSocketError() : win::WSAENOTCONN;
@@ -492,6 +506,49 @@ void IpNetwork::WaitForClientOpenCompletion(win::HANDLE handle) {
   ReturnConnectionError(handle, error);
   Signal(CallerOf(handle));
   CloseProtocolSession();
+}
+
+void IpNetwork::AwaitClientHandshake(win::HANDLE handle, TcpConnection* connection) {
+  const win::HANDLE cancel = CancelOf(handle);
+  const win::DWORD started = win::GetTickCount();
+  const win::DWORD limit = static_cast<win::DWORD>(GetNetworkSettings().GetHandshakeTimeout());
+  for (;;) {
+    if (win::WaitForSingleObject(cancel, 20) == win::WAIT_OBJECT_0)
+      return;
+    MachinePtr refusal;
+    win::DWORD delay = 0;
+    bool dropped = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!connection_handles_.count(connection)) {
+        // The handshake ended; a refusal after a wrong password is told once the delay passed.
+        auto held = held_refusals_.find(handle);
+        if (held == held_refusals_.end())
+          return;
+        refusal = held->second.machine;
+        delay = held->second.delay;
+        held_refusals_.erase(held);
+      } else if (win::GetTickCount() - started >= limit) {
+        // The client never completed its introduction: the listening starts afresh.
+        connection_handles_.erase(connection);
+        connection->Close();
+        RetireConnection(connection);
+        refusal = EmptyMachine(Machine::kConnectionLost);
+        dropped = true;
+      } else {
+        continue;
+      }
+    }
+    if (dropped) {
+      NetworkLog(0, "IpNetwork::WaitForConnection - no connection request, closing connection");
+      CloseProtocolSession();
+    } else if (win::WaitForSingleObject(cancel, delay) == win::WAIT_OBJECT_0) {
+      return;
+    }
+    AddConnectionResult(handle, refusal);
+    Signal(CallerOf(handle));
+    return;
+  }
 }
 
 void IpNetwork::MachineInfoCallback::OnReceiveCommandBlock(CommandBlock* block,
@@ -534,6 +591,13 @@ void IpNetwork::OnMachineInfo(MachineInfoCommandBlock& block, Connection* connec
       if (!request && result != Machine::kConnectionLost && tcp)
         tcp->Close();
       RetireConnection(connection);
+      // After a wrong password the listening waits, longer after each one in a row: the handshake
+      // thread tells the refusal once the delay passed.
+      const int wrong = protocol_.GetConsecutiveWrongPasswords();
+      if (request && wrong > 0 && threads_.count(handle)) {
+        held_refusals_[handle] = {outcome, WrongPasswordDelay(wrong)};
+        return;
+      }
     }
   }
   AddConnectionResult(handle, outcome);
@@ -578,6 +642,7 @@ void IpNetwork::CancelOperation(win::HANDLE handle) {
     connection_handles_.erase(tcp);
     RetireConnection(tcp);
   }
+  held_refusals_.erase(handle);
   cancels_.erase(handle);
   callers_.erase(handle);
   threads_.erase(handle);

@@ -70,10 +70,6 @@ class IpNetwork : public Network {
 
   MachineInfoProtocol& GetMachineInfoProtocol() { return protocol_; }
 
-  // How long a connect waits for the source's answer once the TCP connection is open (30 s);
-  // then it ends with kConnectionLost and closes the connection.
-  void SetHandshakeLimit(win::DWORD milliseconds);
-
  private:
   enum Slot { kFindFirst, kFindAll, kWaitForMachines, kConnectSlot, kWaitSlot, kSlotCount };
 
@@ -112,8 +108,14 @@ class IpNetwork : public Network {
                           const char* cancelled);
   void AddSocket(win::HANDLE handle, std::unique_ptr<Socket> socket);
   void ConnectCompletion(win::HANDLE handle);
+  // Asking side: waits for the source's answer once the TCP connection is open, for the
+  // handshake time-out at most; then the operation ends with kConnectionLost.
   void WaitForHandshake(win::HANDLE handle);
   void WaitForClientOpenCompletion(win::HANDLE handle);
+  // Serving side: waits for the accepted client's connection request, for the handshake time-out
+  // at most (then the client is dropped and the operation ends with kConnectionLost), and tells a
+  // refusal that waits for its delay once that passed.
+  void AwaitClientHandshake(win::HANDLE handle, TcpConnection* connection);
   void OnMachineInfo(MachineInfoCommandBlock& block, Connection* connection);
   // The handle's caller event and cancel event; null when the handle is unknown.
   win::HANDLE CallerOf(win::HANDLE handle);
@@ -142,7 +144,12 @@ class IpNetwork : public Network {
   MachineInfoCallback callback_;
   MachineInfoProtocol protocol_;
   std::shared_ptr<JoinableThread> slots_[kSlotCount];
-  std::atomic<win::DWORD> handshake_limit_{30000};
+  // Refusals of a waiting operation told only after a delay, with that delay.
+  struct HeldRefusal {
+    MachinePtr machine;
+    win::DWORD delay = 0;
+  };
+  std::map<win::HANDLE, HeldRefusal> held_refusals_;
 };
 
 #endif  // ENGINE_NETWORK_IP_NETWORK_H_

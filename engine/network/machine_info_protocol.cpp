@@ -86,11 +86,7 @@ void MachineInfoProtocol::OnRequest(CommandBlock* block) {
   if (request.GetNetworkVersion() != GetNetworkVersion()) {
     NetworkLog(0, "%swrong version request", GetLogPrefix().c_str());
     OnUnexpectedRequest(block);
-    // The asking side learns of it at once instead of waiting for an answer that never comes.
-    MachineInfoCommandBlock reply(
-        static_cast<std::uint32_t>(MachineInfoCommandBlock::kInvalidVersionReply),
-        GetNetworkVersion());
-    SendCommandBlock(reply);
+    // No answer: a peer of another version learns nothing of this engine.
     Cancel();
     return;
   }
@@ -116,6 +112,8 @@ void MachineInfoProtocol::AcceptClientConnectionRequest(MachineInfoCommandBlock&
   const bool has_password = !HeldPasswordForm().empty();
   const bool sent_password = request.GetDesFormLength() != 0;
   if (has_password && !(sent_password && CheckPassword(request))) {
+    if (sent_password)
+      ++wrong_passwords_;
     MachineInfoCommandBlock reply(
         static_cast<std::uint32_t>(sent_password ? MachineInfoCommandBlock::kCheckPasswordReply
                                                  : MachineInfoCommandBlock::kNeedPasswordReply),
@@ -124,6 +122,7 @@ void MachineInfoProtocol::AcceptClientConnectionRequest(MachineInfoCommandBlock&
     Refuse();
     return;
   }
+  wrong_passwords_ = 0;
   Connection* connection = GetConnection();
   Hand(request);
   CompleteAndCancel();

@@ -52,6 +52,8 @@ class MachineInfoProtocol : public QuorProtocol {
   void UseConnection(Connection* connection) { SetConnection(connection); }
   State GetState() const { return state_.load(); }
   void SetState(State state) { state_.store(state); }
+  // Wrong passwords since the last accepted client; the serving side waits longer after each.
+  int GetConsecutiveWrongPasswords() const { return wrong_passwords_.load(); }
 
  protected:
   const char* GetClassName() const override { return "MachineInfoProtocol"; }
@@ -66,6 +68,7 @@ class MachineInfoProtocol : public QuorProtocol {
   Network* network_;
   ICommandBlockCallBack* callback_;
   std::atomic<State> state_{kIdle};
+  std::atomic<int> wrong_passwords_{0};
 };
 
 #endif  // ENGINE_NETWORK_MACHINE_INFO_PROTOCOL_H_

@@ -289,10 +289,14 @@ void NetworkManager::RunWorker(Slot slot, win::HANDLE operation) {
                      machine->GetName().c_str());
         else
           NetworkLog(0, "NetworkManager::GotConnectionResult - failed to connect");
+        // The network's operation ends before the caller hears of it: a caller that starts the
+        // next one at once (a source listening again) never meets this one's end.
+        network_->CancelOperation(NetworkHandleOf(operation));
         NotifyWithMachine(command, machine);
-      } else {
-        NetworkLog(2, "NetworkManager::GotConnectionResult - operation cancelled");
+        EndOperation(operation);
+        return;
       }
+      NetworkLog(2, "NetworkManager::GotConnectionResult - operation cancelled");
       break;
     case kConnect:
       // The blocking connect takes the result and ends the operation itself.

@@ -7,6 +7,7 @@
 #include "engine/network/command_block_factory.h"
 #include "engine/network/network_globals.h"
 #include "engine/network/network_log.h"
+#include "engine/network/peer_watch.h"
 #include "platform/win/error.h"
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
@@ -30,6 +31,7 @@ bool IsCloseNotification(const win::MSG& msg) {
 }  // namespace
 
 TcpConnection::TcpConnection() : peek_buffer_(new std::uint8_t[kBufferSize]) {
+  WatchConnection(this);
   current_read_ = peek_buffer_.get();
   current_command_ = peek_buffer_.get();
   NetworkLog(3,
@@ -39,6 +41,7 @@ TcpConnection::TcpConnection() : peek_buffer_(new std::uint8_t[kBufferSize]) {
 }
 
 TcpConnection::~TcpConnection() {
+  UnwatchConnection(this);
   if (IsConnected())
     TcpConnection::Close();
 }
@@ -56,6 +59,11 @@ bool TcpConnection::Close(ICallBack* callback) {
   if (callback)
     callback->CallBack(reinterpret_cast<win::LONG_PTR>(static_cast<CAsyncSocket*>(this)));
   return true;
+}
+
+void TcpConnection::Abort() {
+  if (m_hSocket != win::INVALID_SOCKET)
+    win::shutdown(m_hSocket, win::SD_BOTH);
 }
 
 std::string TcpConnection::GetPeerAddress() {

@@ -37,6 +37,8 @@ class TcpConnection : public mfc::CAsyncSocket, public Connection {
   int GetSocketError() const { return socket_error_; }
   // The peer's dotted address; empty when the socket has none.
   std::string GetPeerAddress();
+  // Shuts the socket down both ways: its close notification then ends the connection.
+  void Abort() override;
 
  protected:
   void OnReceive(int error) override;

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/request/failure_text.h"
 #include "engine/request/quor_command_line_info.h"
 #include "platform/win/error.h"
 
@@ -80,6 +81,9 @@ bool DoCommandProcess::Execute() {
                                 : maker->second(child, QuorCommandLineInfo::GetInstance());
     if (process) {
       succeeded = RunToEnd(*process) && !status->IsCancelled();
+      if (const auto* failure = dynamic_cast<const FailureText*>(process.get());
+          !succeeded && failure)
+        failure_text_ = failure->GetFailureText();
     } else {
       status->SetErrorCode(win::ERROR_NOT_SUPPORTED);
       status->SetCancelled(true);

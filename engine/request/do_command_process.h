@@ -42,9 +42,12 @@ class DoCommandProcess : public ExecStatusProcess {
   // True when the chosen process succeeded and the status was not cancelled.
   bool Execute() override;
   void Finish() override;
+  // The chosen process's own text for its failure; empty when it has none.
+  const std::string& GetFailureText() const { return failure_text_; }
 
  private:
   std::string command_line_;
+  std::string failure_text_;
 };
 
 #endif  // ENGINE_REQUEST_DO_COMMAND_PROCESS_H_

@@ -93,6 +93,8 @@ void FileCatalog::WriteTree(XMLArchive& archive,
   }
   const FilePath parent(entry->GetPath().GetString());
   for (KYVConstIteratorPtr child = entry->GetChildren(); child->IsValid(); child->Next()) {
+    if (parameters.IsCancelled())
+      return;
     if (find && !child->ContainsPresent(find))
       continue;
     FileKYV item(child->Get());

@@ -67,6 +67,8 @@ class ProgramRun {
       ::close(input_);
     input_ = -1;
   }
+  // The program's process id (a shell command's own, which an exec keeps).
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) {
     if (pid_ > 0 && status_ == -1)
       ::kill(pid_, signal);

@@ -143,17 +143,26 @@ StateCache& States() {
   return *cache;
 }
 
-// Holds the lock of one folder's records while it lives.
+// How a folder's records are used: only read (records made for entries without one are not
+// kept, and nothing is written), or changed and written back under the folder's lock.
+enum class Use { kRead, kChange };
+
+// Holds the lock of one folder's records while it lives, when they are changed. A record file is
+// replaced atomically, so that a reader needs no lock, and a kept state that is still the
+// file's current version holds what the file holds.
 class FolderRecords {
  public:
-  explicit FolderRecords(const fs::path& folder) : folder_(folder), mirror_(MirrorOf(folder)) {
-    std::error_code ec;
-    fs::create_directories(mirror_, ec);
-    lock_fd_ = ::open((mirror_ / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock_fd_ >= 0)
-      ::flock(lock_fd_, LOCK_EX);
-    // Without the lock another process may change the records at any time: nothing is kept.
-    if (lock_fd_ >= 0)
+  FolderRecords(const fs::path& folder, Use use)
+      : folder_(folder), mirror_(MirrorOf(folder)), use_(use) {
+    if (use_ == Use::kChange) {
+      std::error_code ec;
+      fs::create_directories(mirror_, ec);
+      lock_fd_ = ::open((mirror_ / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (lock_fd_ >= 0)
+        ::flock(lock_fd_, LOCK_EX);
+    }
+    // A change without the lock could race another process's: it starts from the file.
+    if (use_ == Use::kRead || lock_fd_ >= 0)
       state_ = States().Take(mirror_);
     if (!state_ || !state_->IsCurrent(mirror_ / kRecordFile)) {
       state_ = std::make_unique<FolderState>();
@@ -161,10 +170,11 @@ class FolderRecords {
     }
   }
   ~FolderRecords() {
-    bool current = true;
-    if (dirty_)
+    // A read that made records up in memory leaves a state the file does not hold: not kept.
+    bool current = !dirty_;
+    if (dirty_ && use_ == Use::kChange)
       current = Save();
-    if (current && lock_fd_ >= 0)
+    if (current && (use_ == Use::kRead || lock_fd_ >= 0))
       States().Put(mirror_, std::move(state_));
     if (lock_fd_ >= 0)
       ::close(lock_fd_);
@@ -318,6 +328,7 @@ class FolderRecords {
 
   fs::path folder_;
   fs::path mirror_;
+  Use use_;
   int lock_fd_ = -1;
   std::unique_ptr<FolderState> state_;
   std::optional<std::set<std::string>> host_names_;
@@ -335,15 +346,15 @@ std::string NameOf(const fs::path& host) {
 
 }  // namespace
 
-FileMetadata GetFileMetadata(const fs::path& host) {
+FileMetadata GetFileMetadata(const fs::path& host, bool keep) {
   if (host.filename().empty() || host == host.root_path())
     return FileMetadata{};
-  FolderRecords records(host.parent_path());
+  FolderRecords records(host.parent_path(), keep ? Use::kChange : Use::kRead);
   return records.Get(NameOf(host));
 }
 
 void UpdateFileMetadata(const fs::path& host, const std::function<void(FileMetadata&)>& change) {
-  FolderRecords records(host.parent_path());
+  FolderRecords records(host.parent_path(), Use::kChange);
   FileMetadata& record = records.Get(NameOf(host));
   FileMetadata updated = record;
   change(updated);
@@ -352,7 +363,7 @@ void UpdateFileMetadata(const fs::path& host, const std::function<void(FileMetad
 }
 
 void RecordNewFile(const fs::path& host, DWORD attributes) {
-  FolderRecords records(host.parent_path());
+  FolderRecords records(host.parent_path(), Use::kChange);
   records.Erase(NameOf(host));
   FileMetadata fresh;
   fresh.attributes = attributes;
@@ -361,7 +372,7 @@ void RecordNewFile(const fs::path& host, DWORD attributes) {
 }
 
 void ForgetFile(const fs::path& host) {
-  FolderRecords records(host.parent_path());
+  FolderRecords records(host.parent_path(), Use::kChange);
   records.Erase(NameOf(host));
   std::error_code ec;
   fs::remove_all(records.mirror() / NameOf(host), ec);
@@ -369,7 +380,7 @@ void ForgetFile(const fs::path& host) {
 
 void MoveFileMetadata(const fs::path& from, const fs::path& to) {
   // A rename inside one folder changes its records once, under one lock.
-  std::optional<FolderRecords> source(std::in_place, from.parent_path());
+  std::optional<FolderRecords> source(std::in_place, from.parent_path(), Use::kChange);
   FileMetadata moved = source->Get(NameOf(from));
   source->Erase(NameOf(from));
   const fs::path from_mirror = source->mirror() / NameOf(from);
@@ -377,7 +388,7 @@ void MoveFileMetadata(const fs::path& from, const fs::path& to) {
     source.reset();
   std::optional<FolderRecords> other;
   if (!source)
-    other.emplace(to.parent_path());
+    other.emplace(to.parent_path(), Use::kChange);
   FolderRecords& target = source ? *source : *other;
   target.Erase(NameOf(to));
   auto old_name = Utf8ToAnsi(NameOf(from));
@@ -398,7 +409,7 @@ fs::path StreamFolderOf(const fs::path& host) {
 }
 
 std::optional<std::string> FindByShortName(const fs::path& folder, std::string_view short_name) {
-  FolderRecords records(folder);
+  FolderRecords records(folder, Use::kChange);
   records.Complete();
   for (const auto& [name, record] : records.all()) {
     if (NamesEqual(record.short_name, short_name))
@@ -408,7 +419,7 @@ std::optional<std::string> FindByShortName(const fs::path& folder, std::string_v
 }
 
 std::map<std::string, FileMetadata> GetFolderMetadata(const fs::path& folder) {
-  FolderRecords records(folder);
+  FolderRecords records(folder, Use::kRead);
   records.Complete();
   return records.all();
 }

@@ -28,10 +28,10 @@ struct FileMetadata {
   std::vector<BYTE> security;  // its security descriptor, self-relative; empty until one is set
 };
 
-// The record of an existing file or folder. One that has none yet gets one now: the archive
-// attribute for a file, its last-write time as creation time, and a short name unique in its
-// folder.
-FileMetadata GetFileMetadata(const std::filesystem::path& host);
+// The record of an existing file or folder. One that has none yet gets one: the archive attribute
+// for a file, its last-write time as creation time, and a short name unique in its folder. That
+// record is kept (written) only with `keep`: reading the disk writes nothing.
+FileMetadata GetFileMetadata(const std::filesystem::path& host, bool keep = false);
 
 // Reads, changes and writes back the record of `host` under the folder's lock, so that no other
 // thread or process changes it in between. A cleared short name is made again.
@@ -52,11 +52,13 @@ void MoveFileMetadata(const std::filesystem::path& from, const std::filesystem::
 // they go with it when it is deleted or renamed.
 std::filesystem::path StreamFolderOf(const std::filesystem::path& host);
 
-// The host name in `folder` whose short name is `short_name` (case-insensitive), if any.
+// The host name in `folder` whose short name is `short_name` (case-insensitive), if any. The
+// folder's records are kept, so that a short name once used stays its entry's.
 std::optional<std::string> FindByShortName(const std::filesystem::path& folder,
                                            std::string_view short_name);
 
-// The records of every entry now in `folder`, by host name (made for those that have none).
+// The records of every entry now in `folder`, by host name (made for those that have none, and
+// not kept).
 std::map<std::string, FileMetadata> GetFolderMetadata(const std::filesystem::path& folder);
 
 }  // namespace win

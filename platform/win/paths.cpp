@@ -88,7 +88,8 @@ DWORD GetShortPathName(const char* long_path, char* buffer, DWORD buffer_length)
   std::filesystem::path host = resolved->volume;
   for (auto& component : short_form.components) {
     host /= AnsiToUtf8(component);
-    std::string short_name = GetFileMetadata(host).short_name;
+    // A short name handed out stays the entry's.
+    std::string short_name = GetFileMetadata(host, true).short_name;
     if (!short_name.empty())
       component = short_name;
   }

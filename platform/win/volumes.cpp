@@ -105,6 +105,25 @@ const bool exported = [] {
 
 }  // namespace
 
+DWORD QueryDosDevice(const char* device_name, char* target_path, DWORD max) {
+  const std::string name = device_name ? device_name : "";
+  const char drive = name.size() == 2 ? DriveOfRoot(name.c_str(), false) : 0;
+  std::optional<fs::path> folder = drive ? DriveFolder(drive) : std::nullopt;
+  std::error_code ec;
+  const fs::path host = folder ? fs::weakly_canonical(*folder, ec) : fs::path();
+  if (!folder || ec)
+    return Fail(ERROR_FILE_NOT_FOUND);
+  const fs::path inside = host.lexically_relative(fs::weakly_canonical(machine::CurrentRoot(), ec));
+  const std::string target = !inside.empty() && *inside.begin() != ".."
+                                 ? "\\Device\\HarddiskVolume" + std::to_string(drive - 'A' + 1)
+                                 : "\\??\\unix" + host.string();
+  if (!target_path || target.size() + 2 > max)
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(target_path, target.c_str(), target.size() + 1);
+  target_path[target.size() + 1] = '\0';
+  return static_cast<DWORD>(target.size() + 2);
+}
+
 UINT SetErrorMode(UINT mode) {
   return error_mode.exchange(mode);
 }

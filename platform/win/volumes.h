@@ -58,6 +58,13 @@ inline constexpr UINT SEM_NOGPFAULTERRORBOX = 0x0002;
 inline constexpr UINT SEM_NOALIGNMENTFAULTEXCEPT = 0x0004;
 inline constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
 
+// The device the drive name `device_name` ("C:") stands for, written to `target_path` followed by
+// one more NUL: "\Device\HarddiskVolume<N>" (N counting from 1 for A:) for a drive whose folder
+// lies inside the machine root, "\??\unix<host folder>" for one that leads outside it, as Wine
+// names host folders. The number of characters written; 0 on failure (ERROR_FILE_NOT_FOUND for a
+// drive that does not exist or has no folder now, ERROR_INSUFFICIENT_BUFFER).
+DWORD QueryDosDevice(const char* device_name, char* target_path, DWORD max);
+
 // The process's error mode; gives the previous one. No box is ever shown here: a drive without
 // a medium fails with ERROR_NOT_READY whatever the mode.
 UINT SetErrorMode(UINT mode);

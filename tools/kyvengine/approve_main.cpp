@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "shared/process/kyv_security_clients.h"
 #include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"
 #include "platform/win/files.h"
 #include "platform/win/find_file.h"
 #include "platform/win/types.h"
+#include "shared/process/kyv_security_clients.h"
 
 namespace {
 

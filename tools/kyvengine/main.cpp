@@ -2,7 +2,7 @@
 // arguments to the engine's command line and shows the engine's progress. With nobody at the
 // screen, the engine's questions take their default answers, which are printed at the end. Exit
 // status: 0 success, 1 failure, 2 bad command line. Ctrl+C cancels and waits for the engine to
-// stop.
+// stop. The connection password never stays in the process's command line.
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,6 +25,7 @@
 #include "shared/errors/system_error.h"
 #include "tools/kyvengine/command_line_text.h"
 #include "tools/kyvengine/engine_access.h"
+#include "tools/kyvengine/password_argument.h"
 #include "tools/kyvengine/progress_printer.h"
 
 namespace {
@@ -150,15 +151,24 @@ int Run(const std::vector<std::string>& arguments) {
                 cancelled ? "cancelled" : "the command line asks for nothing to run");
     return kFailed;
   }
-  std::printf("kyvengine: failed: error %ld: %s\n", static_cast<long>(error),
-              SystemError(static_cast<win::DWORD>(error)).Message().c_str());
+  // The engine leaves a text of its own for a failure that has one, such as a refused connection.
+  const std::string text = StatusText(status.Get());
+  std::printf(
+      "kyvengine: failed: error %ld: %s\n", static_cast<long>(error),
+      text.empty() ? SystemError(static_cast<win::DWORD>(error)).Message().c_str() : text.c_str());
   return kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // First of all, so that the password is in the process list for as short a time as can be.
+  const PasswordArguments taken = TakePasswordArguments(argc, argv, stdin);
+  if (taken.error) {
+    std::printf("kyvengine: %s\n", taken.error->c_str());
+    return kBadCommandLine;
+  }
+  const std::vector<std::string>& arguments = taken.arguments;
   try {
     machine::CurrentRoot();
   } catch (const machine::MachineError& error) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -210,10 +211,16 @@ TEST_F(ServerConnectionProcessTest, AWrongPasswordIsLoggedAndTheSourceKeepsWaiti
     EXPECT_EQ(Fields(destination.ReadLine()).at("result"), "2");
   }
   EXPECT_EQ(status->GetStatusText(), "Waiting for connection...");
-  {
+  // The source waits a moment after the wrong password before it listens again.
+  std::map<std::string, std::string> outcome;
+  for (int attempt = 0; attempt < 40; ++attempt) {
     Peer destination(destination_, Connect(0) + " --password secret");
-    EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+    outcome = Fields(destination.ReadLine());
+    if (outcome["result"] != "10061")
+      break;
+    ::usleep(100000);
   }
+  EXPECT_EQ(outcome.at("connected"), "1");
   status->SetCancelled(true);
   process.WaitPumpingMessages();
   process.Finish();

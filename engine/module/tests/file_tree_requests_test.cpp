@@ -2,9 +2,12 @@
 // source executor over this test program's machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "engine/module/tests/engine_client.h"
 
@@ -176,6 +179,60 @@ TEST_F(FileTreeRequestsTest, UnreadableRequestsAreRefusedAndChangeNothing) {
     EXPECT_EQ(reply.FaultCode(), "87");
   }
   EXPECT_EQ(Selection(), before);
+}
+
+// Every file under the machine's own records of file metadata.
+std::set<fs::path> MetadataFiles() {
+  std::set<fs::path> files;
+  std::error_code ignored;
+  for (fs::recursive_directory_iterator
+           it(EngineClientTest::machine_dir_ / ".vrnl" / "meta", ignored),
+       end;
+       it != end; it.increment(ignored))
+    files.insert(it->path());
+  return files;
+}
+
+// The machine's Z: leads to the host's whole file system; the default request (Recurse true from
+// the root) walks only the machine's own drive C:, and reading it records nothing.
+TEST_F(FileTreeRequestsTest, TheDefaultTreeWalksOnlyTheMachinesOwnDrivesAndWritesNothing) {
+  ASSERT_TRUE(fs::is_symlink(machine_dir_ / "dosdevices" / "z:"));
+  const std::set<fs::path> before = MetadataFiles();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string tree = Answer("GetFileTree");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_NE(tree.find("<Name>C:</Name>"), std::string::npos);
+  EXPECT_NE(tree.find("<Name>report.txt</Name>"), std::string::npos);
+  EXPECT_EQ(tree.find("<Name>Z:</Name>"), std::string::npos);
+  EXPECT_EQ(MetadataFiles(), before);
+  // Nothing on that drive is listed either.
+  Reply outside = Send("GetFileTree", "<ParentPath>Z:\\</ParentPath><Recurse>false</Recurse>");
+  ASSERT_TRUE(outside.IsFault());
+  EXPECT_EQ(outside.FaultCode(), "3");
+}
+
+// A listing of many folders stops soon after the client cancels the engine's status, and is
+// answered as cancelled.
+TEST_F(FileTreeRequestsTest, ALongTreeStopsOnceTheStatusIsCancelled) {
+  const fs::path many = machine_dir_ / "drive_c" / "Many";
+  for (int folder = 0; folder < 300; ++folder) {
+    for (int file = 0; file < 100; ++file)
+      MakeFile(many / ("folder " + std::to_string(folder)) / ("file " + std::to_string(file)));
+  }
+  const win::ComPtr<ITalvoraStatus> status = StatusObjectOf(engine_.Get());
+  const auto start = std::chrono::steady_clock::now();
+  std::thread cancel([&status] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    status->put_Cancelled(1);
+  });
+  Reply reply = Send("GetFileTree", "<ParentPath>C:\\Many</ParentPath>");
+  const auto took = std::chrono::steady_clock::now() - start;
+  cancel.join();
+  std::error_code ignored;
+  fs::remove_all(many, ignored);
+  ASSERT_TRUE(reply.IsFault());
+  EXPECT_EQ(reply.FaultCode(), "1223");
+  EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 }  // namespace

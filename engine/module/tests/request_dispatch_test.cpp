@@ -2,6 +2,7 @@
 // are answered, and what is refused before any handler runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "engine/module/tests/engine_client.h"
@@ -55,6 +56,54 @@ TEST_F(RequestDispatchTest, TextsThatAreNoRequestOfTheEngineAreRefusedWithoutRep
   EXPECT_EQ(
       Ask(engine.Get(), Request(test_requests::kRunAtOnce, "", upper)).Value("OnCallingThread"),
       "true");
+}
+
+// Envelopes beyond the limits get a fault of error 13 in their method's response at once, before
+// any parsing; one within them is answered by its handler.
+TEST_F(RequestDispatchTest, EnvelopesBeyondTheLimitsAreRefusedWithAFaultBeforeParsing) {
+  const std::string method = test_requests::kRunAtOnce;
+  auto with_tag = [&](const std::string& attributes, const std::string& children) {
+    std::string text = Request(method, children);
+    text.insert(text.find(" xmlns:m="), attributes);
+    return text;
+  };
+  std::string many_attributes;
+  for (int i = 0; i < 400000; ++i)
+    many_attributes += " a" + std::to_string(i) + "=\"\"";
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+      text += "<e>";
+    for (int i = 0; i < depth; ++i)
+      text += "</e>";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"400,000 attributes", with_tag(many_attributes, ""), true},
+      {"an 11 MB comment", Request(method, "<!--" + std::string(11 << 20, 'c') + "-->"), true},
+      {"an 11 MB attribute value", with_tag(" a=\"" + std::string(11 << 20, 'v') + "\"", ""), true},
+      {"a 50 MB text", Request(method, "<Text>" + std::string(50 << 20, 't') + "</Text>"), true},
+      {"257 levels", Request(method, nested(254)), true},
+      {"256 levels", Request(method, nested(253)), false},
+      {"an 8 MB text", Request(method, "<Text>" + std::string(8000000, 't') + "</Text>"), false},
+  };
+  win::ComPtr<IKYVEngine> engine = CreateEngine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    Reply reply = Ask(engine.Get(), c.text);
+    EXPECT_EQ(reply.MethodName(), method + "Response");
+    EXPECT_EQ(reply.IsFault(), c.refused);
+    if (!c.refused)
+      continue;
+    EXPECT_EQ(reply.FaultCode(), "13");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
 }
 
 TEST_F(RequestDispatchTest, ACallFromInsideAReplyIsRefusedAsNested) {

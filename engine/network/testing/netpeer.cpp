@@ -11,7 +11,8 @@
 // Options: --port N (the "TCP Port" option, default 5151), --password TEXT (a source's connection
 // password, or the one a destination sends), --role source|destination|none (the executor's side;
 // by default source for listen, destination for connect), --network-version N (the value of the
-// "NetworkVersion" option this engine has, default 0), --scripts FOLDER (the "Scripts Directory"
+// "NetworkVersion" option this engine has, default 0), --handshake-timeout MS (the "Handshake
+// timeout (ms)" option), --scripts FOLDER (the "Scripts Directory"
 // option), --use-date 0|1 (the "Use date for script compare?" option), --serve 1 (a source serves
 // its machine through the remote storage and the script protocol), --remote ACTIONS (a destination
 // reads the source through the remote storage; see netpeer_remote.h), --executor ACTIONS (a
@@ -82,6 +83,8 @@ struct Settings {
   std::optional<std::string> password;
   ExecutorRole role = ExecutorRole::kNone;
   int network_version = 0;
+  // The "Handshake timeout (ms)" option; 0 leaves the engine's default.
+  int handshake_timeout_ms = 0;
   // The network log's level; below 0 the log is off.
   int log_level = 3;
   std::string scripts;
@@ -137,6 +140,8 @@ bool ReadSettings(int argc, char** argv, Settings* settings) {
       settings->linger_ms = std::atoi(value.c_str());
     } else if (name == "--network-version") {
       settings->network_version = std::atoi(value.c_str());
+    } else if (name == "--handshake-timeout") {
+      settings->handshake_timeout_ms = std::atoi(value.c_str());
     } else if (name == "--scripts") {
       settings->scripts = value;
     } else if (name == "--use-date") {
@@ -410,6 +415,9 @@ int main(int argc, char** argv) {
   manager_options.SetIntOption(option_names::kBroadcastAttemptDelay, settings.delay_ms, true);
   manager_options.SetBoolOption(option_names::kEnableIPAddressLookup, settings.lookup, true);
   SetNetworkVersion(settings.network_version);
+  if (settings.handshake_timeout_ms > 0)
+    manager_options.SetIntOption(option_names::kHandshakeTimeout, settings.handshake_timeout_ms,
+                                 true);
   if (settings.listen && settings.password)
     manager_options.SetConnectionPassword(
         EncryptedString(*settings.password, manager_options.GetCipher(), manager_options.GetKey()));

@@ -100,8 +100,9 @@ TEST_F(TwoMachineTest, PasswordsVersionsAndRoles) {
       {"wrong password", "--password secret", "--password wrong", "2", "2", true},
       {"right password", "--password secret", "--password secret", "0", "0", false},
       {"password to an open source", "", "--password secret", "0", "0", false},
-      {"source of another network version", "--network-version 4", "--network-version 3", "6", "3",
-       false},
+      // The source does not answer: the destination gives up after its handshake time-out.
+      {"source of another network version", "--network-version 4",
+       "--network-version 3 --handshake-timeout 1000", "3", "3", false},
       {"a source whose executor is a destination", "--role destination", "", "3", "2", true},
   };
   int index = 1;

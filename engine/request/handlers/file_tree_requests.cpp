@@ -9,9 +9,11 @@
 #include "engine/files/file_tree_manager.h"
 #include "engine/kyvfile/quor_file_image_list.h"
 #include "engine/request/tree/file_tree_parameter_info.h"
+#include "engine/request/tree/machine_drives_find.h"
 #include "engine/request/tree/tree_request_processes.h"
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/file_kyv_find.h"
+#include "engine/storage/local_file_list.h"
 #include "platform/win/error.h"
 
 namespace {
@@ -48,13 +50,25 @@ class HandleGetFileTreeProcessOf : public HandleGetTreeProcess {
       package.Fail(win::ERROR_INVALID_STATE);
       return false;
     }
-    parameters_->SetCatalog(executor.GetFileCatalog());
+    const FileCatalogPtr& catalog = executor.GetFileCatalog();
+    parameters_->SetCatalog(catalog);
     UseFileIcons(executor, *parameters_, kFoldersOnly ? kFolderTreeIcons : kFileTreeIcons);
     KYVFindPtr find = executor.GetFileTreeManager().MakeFind();
     if (kFoldersOnly)
       static_cast<FileKYVFind&>(*find).SetFoldersOnly(true);
     find->SetSelectedOnly(parameters_->IsSelectedOnly());
+    // A tree of this machine lists only its own drives, and nothing on another.
+    if (dynamic_cast<const LocalFileList*>(catalog->GetSourceList())) {
+      auto* machine_drives = new MachineDrivesFind(find);
+      find = KYVFindPtr(machine_drives);
+      if (!machine_drives->IsOnMachineDrive(parameters_->GetParentPath())) {
+        package.Fail(win::ERROR_PATH_NOT_FOUND);
+        return false;
+      }
+    }
     parameters_->SetFind(find);
+    // A long listing stops once the request's status is cancelled, and is answered as cancelled.
+    parameters_->SetCancellation(package.GetStatus());
     return package.Respond(*parameters_);
   }
 

@@ -7,6 +7,7 @@
 #include "engine/executor/executor_thread_manager.h"
 #include "engine/executor/reconcile_scripts_process.h"
 #include "engine/network/client_connection_process.h"
+#include "engine/network/connection.h"
 #include "engine/request/migration/refused_connection_error.h"
 #include "engine/request/migration/run_steps.h"
 #include "engine/request/migration/start_migration_process.h"
@@ -47,10 +48,14 @@ bool ClientConnectMigrateProcess::Initialize() {
   MachinePtr source;
   ClientConnectionProcess connect(status->CreateChildStatus(false), source, address_, password_);
   if (!RunProcessToEnd(connect)) {
+    failure_text_ = RefusedConnectionText(source.get(), connect.GetSocketError());
     return StopRun(
         status, static_cast<win::DWORD>(
                     RefusedConnectionError(source.get(), connect.GetSocketError()).GetErrorCode()));
   }
+  // Cancelling the run ends the connection, and with it every wait for the source.
+  if (Connection* connection = source ? source->GetConnection() : nullptr)
+    connection->SetCancellation(status);
   CreateExecutorThreadProcess create(status->CreateChildStatus(false), &executor_, source,
                                      CreateExecutorThreadProcess::kClient, EncryptedString());
   if (!RunProcessToEnd(create) || !executor_)

@@ -5,6 +5,7 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/file_kyv.h"
 #include "platform/win/error.h"
+#include "shared/errors/system_error.h"
 #include "shared/xml/xml_archive.h"
 
 namespace {
@@ -63,6 +64,9 @@ void GetFileTreeParameterInfo::Serialize(XMLArchive& archive) {
     return;
   }
   GetCatalog()->SerializeXML(archive, node, *this, GetFind());
+  // A cancelled listing is answered as cancelled, not as if it were the whole tree.
+  if (IsCancelled())
+    SetErrorInfo(ParameterErrorInfo(SystemError(win::ERROR_CANCELLED)));
 }
 
 SetFileTreeParameterInfo::SetFileTreeParameterInfo(const FileCatalogPtr& catalog) {

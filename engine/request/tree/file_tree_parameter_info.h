@@ -33,7 +33,8 @@ class GetFileTreeParameterInfo : public FileTreeParameterInfo {
  public:
   // Reading: the tree parameters. Writing: "ParentPath", then the node's own entry
   // (ParentDataOnly) or its children as "FileTree" elements. A node that does not exist cannot
-  // be written: XMLArchiveException code 9 with error 87.
+  // be written: XMLArchiveException code 9 with error 87. A listing cancelled on the way has the
+  // error 1223.
   void Serialize(XMLArchive& archive) override;
 };
 

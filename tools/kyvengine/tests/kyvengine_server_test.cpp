@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "shared/process/kyv_security_clients.h"
 #include "engine/network/tests/netpeer_process.h"
 #include "platform/com/runtime.h"
 #include "platform/machine/machine_root.h"
+#include "shared/process/kyv_security_clients.h"
 #include "tools/kyvengine/tests/engine_process.h"
 
 namespace {

@@ -316,7 +316,7 @@ TEST_F(RealTimeMigrationTest, TheCommandLineRunStopsBeforeApplying) {
       {"wrong password",
        ConnectArguments("ann.qmt", "secret2"),
        false,
-       {"failed: error 1323: Unable to update the password."},
+       {"failed: error 1323: Incorrect Password.  Connection can not be established."},
        false},
       {"differing scripts",
        ConnectArguments("ann.qmt", "secret1"),
@@ -339,6 +339,9 @@ TEST_F(RealTimeMigrationTest, TheCommandLineRunStopsBeforeApplying) {
       EXPECT_TRUE(Shows(*source, "Connected to destination system")) << source->Output();
     else
       EXPECT_EQ(source->Output().find("Connected to destination system"), std::string::npos);
+    // After a wrong password the source waits a moment before it listens again.
+    if (!c.connects)
+      std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 }
 

@@ -443,15 +443,15 @@ TEST_F(CustomDialogsSide, FilesChosenBeforeStayChosen) {
   Edit(CustomMigrationPage::kEditFiles, "File and Folder Settings", [&](win::HWND dialog) {
     ShownTree tree(dialog);
     ChooseAnnsDesktop(tree);
-    EXPECT_EQ(tree.TopLevel(), (Lines{"-My Documents", "~ (C:)", "-Data (D:)", "-(Z:)"}));
+    // Z:, which leads outside the machine, is not among the machine's drives.
+    EXPECT_EQ(tree.TopLevel(), (Lines{"-My Documents", "~ (C:)", "-Data (D:)"}));
     ui::PressButton(dialog, win::IDOK);
   });
   const std::string chosen = Engine("GetFileTree", "<SelectedOnly>true</SelectedOnly>");
   ASSERT_NE(chosen.find("<Name>Desktop</Name>"), std::string::npos) << chosen;
 
   Edit(CustomMigrationPage::kEditFiles, "File and Folder Settings", [&](win::HWND dialog) {
-    EXPECT_EQ(ShownTree(dialog).TopLevel(),
-              (Lines{"-My Documents", "~ (C:)", "-Data (D:)", "-(Z:)"}));
+    EXPECT_EQ(ShownTree(dialog).TopLevel(), (Lines{"-My Documents", "~ (C:)", "-Data (D:)"}));
     screen_.Shot(dialog, "files, opened again");
     ui::PressButton(dialog, win::IDOK);
   });
