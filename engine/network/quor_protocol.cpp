@@ -92,7 +92,19 @@ QuorProtocol::QuorProtocol(const StatusPtr& status)
       callback_(this),
       request_threads_(std::make_shared<RequestThreads>()) {}
 
-QuorProtocol::~QuorProtocol() = default;
+QuorProtocol::~QuorProtocol() {
+  LeaveConnection();
+}
+
+void QuorProtocol::LeaveConnection() {
+  // Once registered, even a protocol that completed may still be running in a delivery.
+  if (!registered_ || !connection_)
+    return;
+  CallbackTable& table = connection_->GetCallbackTable();
+  AutoExclusiveAccess guard(table.lock());
+  table.RemoveCallback(&callback_);
+  registered_ = false;
+}
 
 std::string QuorProtocol::GetLogPrefix() const {
   return std::string(GetClassName()) + "::";
@@ -114,6 +126,7 @@ bool QuorProtocol::Advertise() {
   cancelled_ = false;
   disconnected_ = false;
   serving_ = true;
+  registered_ = true;
   registered_address_ = connection_->Advertise(&callback_, GetBlockType());
   return true;
 }
@@ -132,6 +145,7 @@ bool QuorProtocol::Subscribe(const NetworkCommand* completion) {
   disconnected_ = false;
   if (completion) {
     completion_ = *completion;
+    registered_ = true;
     registered_address_ = connection_->Subscribe(&callback_, GetBlockType(), false);
     if (!registered_address_.IsValid())
       return false;

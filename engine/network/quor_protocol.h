@@ -5,6 +5,7 @@
 #ifndef ENGINE_NETWORK_QUOR_PROTOCOL_H_
 #define ENGINE_NETWORK_QUOR_PROTOCOL_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -93,12 +94,18 @@ class QuorProtocol {
   // Waits until no request of this protocol is answered on a thread of its own any more; never
   // called from such a thread.
   void WaitForRequestThreads();
+  // Takes the protocol out of its connection's callback table, under the table's lock, so that
+  // a block or a "connection closed" being delivered to it on another thread ends first and none
+  // comes later. Every destructor of a class with members its callbacks use calls it first.
+  void LeaveConnection();
 
  private:
   Connection* connection_ = nullptr;
   bool cancelled_ = false;
   bool disconnected_ = false;
   bool serving_ = false;
+  // Whether the protocol ever registered with its connection.
+  std::atomic<bool> registered_{false};
   StatusPtr status_;
   QuorProtocolCallBack callback_;
   NetworkCommand completion_;
