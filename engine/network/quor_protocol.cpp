@@ -97,13 +97,12 @@ QuorProtocol::~QuorProtocol() {
 }
 
 void QuorProtocol::LeaveConnection() {
-  // Once registered, even a protocol that completed may still be running in a delivery.
-  if (!registered_ || !connection_)
-    return;
-  CallbackTable& table = connection_->GetCallbackTable();
-  AutoExclusiveAccess guard(table.lock());
-  table.RemoveCallback(&callback_);
-  registered_ = false;
+  // A protocol may outlive its connection; the table it registered with tells.
+  if (std::shared_ptr<CallbackTable> table = table_.lock()) {
+    AutoExclusiveAccess guard(table->lock());
+    table->RemoveCallback(&callback_);
+  }
+  table_.reset();
 }
 
 std::string QuorProtocol::GetLogPrefix() const {
@@ -126,7 +125,7 @@ bool QuorProtocol::Advertise() {
   cancelled_ = false;
   disconnected_ = false;
   serving_ = true;
-  registered_ = true;
+  table_ = connection_->GetCallbackTableHandle();
   registered_address_ = connection_->Advertise(&callback_, GetBlockType());
   return true;
 }
@@ -145,7 +144,7 @@ bool QuorProtocol::Subscribe(const NetworkCommand* completion) {
   disconnected_ = false;
   if (completion) {
     completion_ = *completion;
-    registered_ = true;
+    table_ = connection_->GetCallbackTableHandle();
     registered_address_ = connection_->Subscribe(&callback_, GetBlockType(), false);
     if (!registered_address_.IsValid())
       return false;

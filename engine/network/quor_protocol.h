@@ -5,7 +5,6 @@
 #ifndef ENGINE_NETWORK_QUOR_PROTOCOL_H_
 #define ENGINE_NETWORK_QUOR_PROTOCOL_H_
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "shared/process/process_interfaces.h"
 #include "shared/process/status.h"
 
+class CallbackTable;
 class CommandBlock;
 class Connection;
 class QuorProtocol;
@@ -104,8 +104,8 @@ class QuorProtocol {
   bool cancelled_ = false;
   bool disconnected_ = false;
   bool serving_ = false;
-  // Whether the protocol ever registered with its connection.
-  std::atomic<bool> registered_{false};
+  // The callback table of the connection the protocol registered with.
+  std::weak_ptr<CallbackTable> table_;
   StatusPtr status_;
   QuorProtocolCallBack callback_;
   NetworkCommand completion_;

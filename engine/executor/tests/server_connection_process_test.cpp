@@ -204,15 +204,26 @@ TEST_F(ServerConnectionProcessTest, AWrongPasswordIsLoggedAndTheSourceKeepsWaiti
   ServerConnectionProcess process(status, true);
   ASSERT_TRUE(process.Initialize());
   ASSERT_TRUE(process.StartThread());
+  // However the test ends, the source stops waiting before the process goes.
+  struct Stop {
+    ~Stop() {
+      status->SetCancelled(true);
+      process.WaitPumpingMessages();
+    }
+    StatusPtr status;
+    ServerConnectionProcess& process;
+  } stop{status, process};
   ASSERT_TRUE(Shows(status, "Waiting for connection..."));
   {
     Peer destination(destination_, Connect(0) + " --password wrong");
-    EXPECT_EQ(Fields(destination.ReadLine()).at("result"), "2");
+    const std::string outcome = destination.ReadLine();
+    EXPECT_EQ(Fields(outcome)["result"], "2") << outcome;
   }
   EXPECT_EQ(status->GetStatusText(), "Waiting for connection...");
   {
     Peer destination(destination_, Connect(0) + " --password secret");
-    EXPECT_EQ(Fields(destination.ReadLine()).at("connected"), "1");
+    const std::string outcome = destination.ReadLine();
+    EXPECT_EQ(Fields(outcome)["connected"], "1") << outcome;
   }
   status->SetCancelled(true);
   process.WaitPumpingMessages();

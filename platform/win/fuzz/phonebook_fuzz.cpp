@@ -12,6 +12,7 @@
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/machine_setup.h"
+#include "platform/win/error.h"
 #include "platform/win/ini_text.h"
 #include "platform/win/ras.h"
 
