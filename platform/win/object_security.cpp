@@ -98,11 +98,12 @@ bool FitsSid(const BYTE* sid, std::size_t room) {
   return room >= 8 && room - 8 >= 4 * static_cast<std::size_t>(sid[1]);
 }
 
-// Whether the ACL at `acl`, its ACEs and the SIDs of the ACEs lie within `room` bytes.
+// Whether the ACL at `acl`, its ACEs and the SIDs of the ACEs lie within `room` bytes, each ACE
+// on a 4-byte boundary.
 bool FitsAcl(const BYTE* acl, std::size_t room) {
   const std::size_t size = acl[2] | (acl[3] << 8);
   const std::size_t count = acl[4] | (acl[5] << 8);
-  if (size < sizeof(ACL) || size > room)
+  if (size < sizeof(ACL) || size % 4 || size > room)
     return false;
   std::size_t at = sizeof(ACL);
   for (std::size_t i = 0; i < count; ++i) {
@@ -112,7 +113,7 @@ bool FitsAcl(const BYTE* acl, std::size_t room) {
     const std::size_t ace_size = ace[2] | (ace[3] << 8);
     // Header and mask, then (for the kinds read here) the SID.
     constexpr std::size_t kSidStart = offsetof(ACCESS_ALLOWED_ACE, SidStart);
-    if (ace_size < kSidStart || ace_size > size - at)
+    if (ace_size < kSidStart || ace_size % 4 || ace_size > size - at)
       return false;
     if (ace[0] <= SYSTEM_AUDIT_ACE_TYPE && !FitsSid(ace + kSidStart, ace_size - kSidStart))
       return false;
@@ -158,7 +159,9 @@ bool IsWellFormedSecurity(const std::vector<BYTE>& bytes) {
     std::size_t offset = offsets[i];
     if (!offset)
       continue;
-    if (offset < kRelativeHeader || offset > bytes.size() || bytes.size() - offset < 8)
+    // Parts start on 4-byte boundaries, as every descriptor Windows makes has them.
+    if (offset < kRelativeHeader || offset % 4 || offset > bytes.size() ||
+        bytes.size() - offset < 8)
       return false;
     const BYTE* part = bytes.data() + offset;
     const std::size_t room = bytes.size() - offset;

@@ -20,10 +20,11 @@ namespace {
 
 constexpr char kReceiveFolder[] = "C:\\TEMP\\Tethra";
 
-// Whether `path`, made full as Windows makes it, lies below the receive folder.
+// Whether `path`, made full as Windows makes it, lies in the receive folder (a name that Windows
+// reduces to nothing, such as "...", names the folder itself).
 bool IsBelowReceiveFolder(const std::string& path) {
   auto parsed = win::ParseWindowsPath(path);
-  return parsed && parsed->drive == 'C' && parsed->components.size() > 2 &&
+  return parsed && parsed->drive == 'C' && parsed->components.size() >= 2 &&
          parsed->components[0] == "TEMP" && parsed->components[1] == "Tethra";
 }
 

@@ -24,7 +24,9 @@ std::uint32_t ReadStatus(const StatusCommandBlock& block) {
   if (block.IsRequest())
     return static_cast<std::uint32_t>(block.GetCode()) +
            Sum(block.GetRequestExtraData(), block.GetRequestExtraLength());
-  return static_cast<std::uint32_t>(block.GetMaximum() + block.GetMinimum() + block.GetPosition()) +
+  return static_cast<std::uint32_t>(block.GetMaximum()) +
+         static_cast<std::uint32_t>(block.GetMinimum()) +
+         static_cast<std::uint32_t>(block.GetPosition()) +
          static_cast<std::uint32_t>(block.GetJoinText().size() + block.GetStatusLabelText().size() +
                                     block.GetStatusText().size()) +
          Sum(block.GetReplyExtraData(), block.GetReplyExtraLength());

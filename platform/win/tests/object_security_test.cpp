@@ -289,6 +289,8 @@ TEST(KeySecurityTest, StoredDescriptorsWithPartsOutOfRangeAreRefused) {
       {"an owner longer than the bytes",
        header + at_20 + none + none + none + "010200000000000512000000", false},
       {"an owner offset that wraps", header + "fcffffff" + none + none + none, false},
+      {"an owner off a 4-byte boundary",
+       header + "15000000" + none + none + none + "00" + system_sid, false},
       {"a machine's damaged line", "017dfffffffffffffffffffffdffffffffffffd0", false},
       {"a DACL offset past the end", header + none + none + none + "1c000000", false},
       {"an ACE without room for its SID", header + none + none + none + at_20 + acl_without_sid,
