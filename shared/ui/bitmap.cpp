@@ -273,13 +273,16 @@ bool Bitmap::IsValidDIB(const win::BITMAPINFOHEADER* header, std::size_t size) {
   const std::uint64_t table_end = kHeaderSize + colors * 4;
   if (size < table_end)
     return false;
-  if (header->biCompression != win::BI_RGB)
-    return size - table_end >= header->biSizeImage;
-  if (header->biBitCount == 0)
-    return false;
   std::uint64_t height =
       header->biHeight < 0 ? -static_cast<std::int64_t>(header->biHeight) : header->biHeight;
   std::uint64_t stride =
       ((static_cast<std::uint64_t>(header->biWidth) * header->biBitCount + 31) / 32) * 4;
+  // Compressed pixels say nothing of the image's size, which a bitmap is made of: it is bounded
+  // so that no header can ask for gigabytes.
+  constexpr std::uint64_t kLargestCompressedImage = 16 << 20;
+  if (header->biCompression != win::BI_RGB)
+    return size - table_end >= header->biSizeImage && stride * height <= kLargestCompressedImage;
+  if (header->biBitCount == 0)
+    return false;
   return size - table_end >= stride * height;
 }

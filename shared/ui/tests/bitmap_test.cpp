@@ -62,6 +62,8 @@ TEST_F(BitmapTest, ValidDibsNeedTheirWholeSize) {
       {header(8, 1, 8, win::BI_RLE8), 40, false},
       {header(8, 1, 4, win::BI_RLE4), 40 + 63, false},
       {header(-8, 1, 4, win::BI_RLE4), 40 + 64, false},
+      {header(2048, 2048, 24, win::BI_RLE8), 40, true},
+      {header(60000, 60000, 8, win::BI_RLE8), 40 + 1024, false},
       {header(3, 2, 24), 39, false},
       {header(0x7FFFFFFF, 0x7FFFFFFF, 32), 4096, false},
       {header(-3, 2, 24), 4096, false},
