@@ -264,7 +264,8 @@ std::unique_ptr<mfc::CPalette> Bitmap::CreatePaletteFromDIB(const win::BITMAPINF
 bool Bitmap::IsValidDIB(const win::BITMAPINFOHEADER* header, std::size_t size) {
   if (!header || size < kHeaderSize || header->biSize != kHeaderSize)
     return false;
-  if (header->biWidth < 0 || header->biBitCount > 32)
+  // An image has pixels; its bitmap is made with both dimensions.
+  if (header->biWidth <= 0 || header->biHeight == 0 || header->biBitCount > 32)
     return false;
   // Every form has its colour table after the header; compressed pixels take biSizeImage bytes.
   const std::uint64_t colors =
@@ -277,11 +278,12 @@ bool Bitmap::IsValidDIB(const win::BITMAPINFOHEADER* header, std::size_t size) {
       header->biHeight < 0 ? -static_cast<std::int64_t>(header->biHeight) : header->biHeight;
   std::uint64_t stride =
       ((static_cast<std::uint64_t>(header->biWidth) * header->biBitCount + 31) / 32) * 4;
-  // Compressed pixels say nothing of the image's size, which a bitmap is made of: it is bounded
-  // so that no header can ask for gigabytes.
+  // Compressed pixels say nothing of the image's size, which a bitmap of 32-bit pixels is made
+  // of: it is bounded so that no header can ask for gigabytes.
   constexpr std::uint64_t kLargestCompressedImage = 16 << 20;
   if (header->biCompression != win::BI_RGB)
-    return size - table_end >= header->biSizeImage && stride * height <= kLargestCompressedImage;
+    return size - table_end >= header->biSizeImage &&
+           static_cast<std::uint64_t>(header->biWidth) * height * 4 <= kLargestCompressedImage;
   if (header->biBitCount == 0)
     return false;
   return size - table_end >= stride * height;

@@ -63,7 +63,12 @@ TEST_F(BitmapTest, ValidDibsNeedTheirWholeSize) {
       {header(8, 1, 4, win::BI_RLE4), 40 + 63, false},
       {header(-8, 1, 4, win::BI_RLE4), 40 + 64, false},
       {header(2048, 2048, 24, win::BI_RLE8), 40, true},
+      {header(2048, 2049, 24, win::BI_RLE8), 40, false},
       {header(60000, 60000, 8, win::BI_RLE8), 40 + 1024, false},
+      // Without a width or a height there is no image.
+      {header(0, 1023410176, 24), 4096, false},
+      {header(0, 1023410176, 0, 788529152), 4096, false},
+      {header(3, 0, 24), 4096, false},
       {header(3, 2, 24), 39, false},
       {header(0x7FFFFFFF, 0x7FFFFFFF, 32), 4096, false},
       {header(-3, 2, 24), 4096, false},
