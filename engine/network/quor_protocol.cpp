@@ -200,13 +200,15 @@ void QuorProtocol::Complete() {
     status_->SetFinished(true);
     return;
   }
+  // Finishing the status may wake a waiter that frees this protocol at once: nothing of it is
+  // read after.
+  NetworkCommand completion = completion_;
+  const StatusPtr status = status_;
   if (connection_)
     connection_->CancelCallback(registered_address_);
-  status_->SetFinished(true);
-  if (completion_.IsValid()) {
-    NetworkCommand completion = completion_;
+  status->SetFinished(true);
+  if (completion.IsValid())
     completion.Notify(reinterpret_cast<win::LONG_PTR>(this));
-  }
 }
 
 void QuorProtocol::OnReceiveRequest(CommandBlock* block) {
