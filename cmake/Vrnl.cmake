@@ -100,7 +100,9 @@ function(vrnl_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# A libFuzzer target from fuzz/, built only with -DVRNL_FUZZ=ON and clang.
+# A libFuzzer target from fuzz/, built only with -DVRNL_FUZZ=ON and clang. Its seed corpus is
+# fuzz/corpus/NAME/ (inputs the system wrote, and inputs that once found a fault); a test runs
+# the target over it once.
 #   vrnl_fuzz(NAME SOURCES src... [DEPS lib...])
 function(vrnl_fuzz name)
   if(NOT VRNL_FUZZ)
@@ -113,4 +115,8 @@ function(vrnl_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(IS_DIRECTORY ${corpus})
+    add_test(NAME ${name}.corpus COMMAND ${name} -runs=0 ${corpus})
+  endif()
 endfunction()

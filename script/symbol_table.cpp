@@ -122,10 +122,14 @@ Symbol* SymbolTable::FindFunctionWithoutBody() {
 
 void SymbolTable::ForEachEntry(
     const std::function<void(int32_t bucket, SymbolTableEntry& entry)>& visit) {
+  // A visit may load a definition that adds symbols, growing the chain being walked: each entry
+  // is visited as a copy, by its index, and written back.
   for (size_t bucket = 0; bucket < buckets_.size(); ++bucket) {
-    auto& chain = buckets_[bucket];
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-      visit(static_cast<int32_t>(bucket), *it);
+    for (size_t index = buckets_[bucket].size(); index-- > 0;) {
+      SymbolTableEntry entry = buckets_[bucket][index];
+      visit(static_cast<int32_t>(bucket), entry);
+      buckets_[bucket][index] = std::move(entry);
+    }
   }
 }
 

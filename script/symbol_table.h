@@ -68,7 +68,8 @@ class SymbolTable : public ReferenceCounter<VirtualExclusiveAccess<CriticalSecti
   Symbol* FindFunctionWithoutBody();
   bool AllFunctionsHaveBodies() { return FindFunctionWithoutBody() == nullptr; }
 
-  // Every entry, bucket by bucket, each chain from its head.
+  // Every entry, bucket by bucket, each chain from its head. The visit may add symbols (those
+  // added to a chain already being walked are not visited).
   void ForEachEntry(const std::function<void(int32_t bucket, SymbolTableEntry& entry)>& visit);
 
   bool IsFullCompiled() const { return full_compiled_; }

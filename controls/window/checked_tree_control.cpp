@@ -6,7 +6,8 @@
 #include "platform/ui/input.h"
 
 CheckedTreeControl::CheckedTreeControl(win::DWORD style_flags, win::UINT empty_text_id)
-    : TalvoraTreeControl(style_flags, empty_text_id) {
+    : TalvoraTreeControl(style_flags | talvora_style::kOwnsItemData, empty_text_id) {
+  // The items' data are its own from the first item on, before Initialize too.
   if (!state_images_.Create())
     mfc::AfxThrowResourceException();
 }

@@ -24,11 +24,13 @@ constexpr win::DWORD kLongestModulePath = 1024;
 
 // The packed DIB in `block`, or null when it is none.
 const win::BITMAPINFO* PackedDIB(const ByteBuffer* block) {
-  if (!block)
+  if (!block || !block->GetData())
     return nullptr;
-  const auto* info = reinterpret_cast<const win::BITMAPINFO*>(block->GetData());
-  return Bitmap::IsValidDIB(&info->bmiHeader, static_cast<std::size_t>(block->GetSize())) ? info
-                                                                                          : nullptr;
+  // The header starts the block; an empty block has no data to point at.
+  const auto* header = reinterpret_cast<const win::BITMAPINFOHEADER*>(block->GetData());
+  return Bitmap::IsValidDIB(header, static_cast<std::size_t>(block->GetSize()))
+             ? reinterpret_cast<const win::BITMAPINFO*>(block->GetData())
+             : nullptr;
 }
 
 ReferenceCounterPtr<ByteBuffer> ReadBlock(XMLArchive& archive, const char* name) {

@@ -104,7 +104,7 @@ Connection::~Connection() = default;
 
 bool Connection::Close(ICallBack*) {
   if (IsConnected())
-    table_.NotifyAll();
+    table_->NotifyAll();
   return true;
 }
 
@@ -133,7 +133,7 @@ void Connection::RemoveDisconnectedCommand(const NetworkCommand& command) {
 
 void Connection::OnDisconnect(win::DWORD error) {
   last_error_ = error;
-  table_.NotifyAll();
+  table_->NotifyAll();
   RunNetworkCommands(this, disconnected_commands_);
   RunNetworkCommands(this, Copy(&GlobalCommands::disconnected));
 }
@@ -146,13 +146,13 @@ void Connection::OnReceiveCommandBlock(CommandBlock* block) {
              address.GetSubscriberId());
   ICommandBlockCallBack* callback;
   {
-    AutoExclusiveAccess guard(table_.lock());
-    callback = table_.Find(address);
+    AutoExclusiveAccess guard(table_->lock());
+    callback = table_->Find(address);
     if (callback) {
       NetworkLog(3, "found callback = 0x%08lx",
                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(callback)));
-      if (!table_.IsPersistent(address) && !block->HasMoreFlag())
-        table_.Remove(address);
+      if (!table_->IsPersistent(address) && !block->HasMoreFlag())
+        table_->Remove(address);
     }
   }
   if (!callback) {
@@ -164,7 +164,7 @@ void Connection::OnReceiveCommandBlock(CommandBlock* block) {
 
 CallbackAddress Connection::Advertise(ICommandBlockCallBack* callback, std::int32_t block_type) {
   CallbackAddress address(block_type, 0);
-  table_.Add(address, callback, true, true);
+  table_->Add(address, callback, true, true);
   NetworkLog(2, "Connection::%s: (%d, %d)", "Advertise", block_type, 0);
   return address;
 }
@@ -175,7 +175,7 @@ CallbackAddress Connection::Subscribe(ICommandBlockCallBack* callback,
   CallbackAddress address = CallbackAddress::Allocate(block_type);
   if (!IsConnected())
     return CallbackAddress();
-  table_.Add(address, callback, false, persistent);
+  table_->Add(address, callback, false, persistent);
   last_heard_ms_ = SteadyMilliseconds();
   NetworkLog(2, "Connection::%s: (%d, %d)", "Subscribe", address.GetBlockType(),
              address.GetSubscriberId());
@@ -184,12 +184,12 @@ CallbackAddress Connection::Subscribe(ICommandBlockCallBack* callback,
 
 void Connection::CancelCallback(const CallbackAddress& address) {
   NetworkLog(3, "cancel callback = 0x%08lx",
-             static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(table_.Find(address))));
-  table_.Remove(address);
+             static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(table_->Find(address))));
+  table_->Remove(address);
 }
 
 void Connection::RemoveCallback(ICommandBlockCallBack* callback) {
-  table_.RemoveCallback(callback);
+  table_->RemoveCallback(callback);
 }
 
 void Connection::SetServerThreadReady(bool ready) {
@@ -227,7 +227,7 @@ const char* Connection::OverdueReason(std::uint64_t now_ms, std::uint64_t limit_
         return "cancelled";
     }
   }
-  if (table_.HasOneShotSubscriber() && now_ms - last_heard_ms_.load() > limit_ms)
+  if (table_->HasOneShotSubscriber() && now_ms - last_heard_ms_.load() > limit_ms)
     return "no reply from the peer";
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 
 #include "engine/network/callback_address.h"
@@ -75,14 +76,16 @@ class Connection {
   bool IsServerThreadReady() const { return server_ready_; }
   bool IsExecutorThreadCreated() const { return executor_created_; }
   win::DWORD GetLastError() const { return last_error_; }
-  CallbackTable& GetCallbackTable() { return table_; }
+  CallbackTable& GetCallbackTable() { return *table_; }
+  // The table as its users may hold it past the connection's end: they find it gone then.
+  std::weak_ptr<CallbackTable> GetCallbackTableHandle() const { return table_; }
 
  private:
   bool connected_ = false;
   win::DWORD last_error_ = 0;
   bool server_ready_ = false;
   bool executor_created_ = false;
-  CallbackTable table_;
+  std::shared_ptr<CallbackTable> table_ = std::make_shared<CallbackTable>();
   // When the peer was last heard from or last asked something (a steady clock in ms).
   std::atomic<std::uint64_t> last_heard_ms_{0};
   std::mutex cancellation_mutex_;

@@ -92,7 +92,18 @@ QuorProtocol::QuorProtocol(const StatusPtr& status)
       callback_(this),
       request_threads_(std::make_shared<RequestThreads>()) {}
 
-QuorProtocol::~QuorProtocol() = default;
+QuorProtocol::~QuorProtocol() {
+  LeaveConnection();
+}
+
+void QuorProtocol::LeaveConnection() {
+  // A protocol may outlive its connection; the table it registered with tells.
+  if (std::shared_ptr<CallbackTable> table = table_.lock()) {
+    AutoExclusiveAccess guard(table->lock());
+    table->RemoveCallback(&callback_);
+  }
+  table_.reset();
+}
 
 std::string QuorProtocol::GetLogPrefix() const {
   return std::string(GetClassName()) + "::";
@@ -114,6 +125,7 @@ bool QuorProtocol::Advertise() {
   cancelled_ = false;
   disconnected_ = false;
   serving_ = true;
+  table_ = connection_->GetCallbackTableHandle();
   registered_address_ = connection_->Advertise(&callback_, GetBlockType());
   return true;
 }
@@ -132,6 +144,7 @@ bool QuorProtocol::Subscribe(const NetworkCommand* completion) {
   disconnected_ = false;
   if (completion) {
     completion_ = *completion;
+    table_ = connection_->GetCallbackTableHandle();
     registered_address_ = connection_->Subscribe(&callback_, GetBlockType(), false);
     if (!registered_address_.IsValid())
       return false;
@@ -187,13 +200,15 @@ void QuorProtocol::Complete() {
     status_->SetFinished(true);
     return;
   }
+  // Finishing the status may wake a waiter that frees this protocol at once: nothing of it is
+  // read after.
+  NetworkCommand completion = completion_;
+  const StatusPtr status = status_;
   if (connection_)
     connection_->CancelCallback(registered_address_);
-  status_->SetFinished(true);
-  if (completion_.IsValid()) {
-    NetworkCommand completion = completion_;
+  status->SetFinished(true);
+  if (completion.IsValid())
     completion.Notify(reinterpret_cast<win::LONG_PTR>(this));
-  }
 }
 
 void QuorProtocol::OnReceiveRequest(CommandBlock* block) {

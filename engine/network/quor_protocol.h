@@ -14,6 +14,7 @@
 #include "shared/process/process_interfaces.h"
 #include "shared/process/status.h"
 
+class CallbackTable;
 class CommandBlock;
 class Connection;
 class QuorProtocol;
@@ -93,12 +94,18 @@ class QuorProtocol {
   // Waits until no request of this protocol is answered on a thread of its own any more; never
   // called from such a thread.
   void WaitForRequestThreads();
+  // Takes the protocol out of its connection's callback table, under the table's lock, so that
+  // a block or a "connection closed" being delivered to it on another thread ends first and none
+  // comes later. Every destructor of a class with members its callbacks use calls it first.
+  void LeaveConnection();
 
  private:
   Connection* connection_ = nullptr;
   bool cancelled_ = false;
   bool disconnected_ = false;
   bool serving_ = false;
+  // The callback table of the connection the protocol registered with.
+  std::weak_ptr<CallbackTable> table_;
   StatusPtr status_;
   QuorProtocolCallBack callback_;
   NetworkCommand completion_;

@@ -103,10 +103,12 @@ void InstalledApplication::GetShortcutMappings(std::list<ShortcutMapping>& mappi
   IInstalledApplication& application = Application(kGetShortcutMappings);
   UnknownArray array(0);
   win::SAFEARRAY* raw = array.Get();
-  Check(application.GetShortcutMappings(&raw), kGetShortcutMappings);
-  // The database may hand back an array of its own in place of the one it was given.
+  const win::HRESULT got = application.GetShortcutMappings(&raw);
+  // The database may hand back an array of its own in place of the one it was given, even when
+  // it fails; both are ours to destroy.
   if (raw != array.Get())
     array.Attach(raw, true);
+  Check(got, kGetShortcutMappings);
   for (UnknownArray::ReadIterator element(array); element.IsValid(); ++element) {
     win::ComPtr<IShortcutMapping> mapping;
     const win::HRESULT result =

@@ -46,7 +46,10 @@ RemoteStorageProtocol::RemoteStorageProtocol(Storage* storage, const StatusPtr& 
   RemoteStorageCommandBlock::RegisterBuilder();
 }
 
-RemoteStorageProtocol::~RemoteStorageProtocol() = default;
+RemoteStorageProtocol::~RemoteStorageProtocol() {
+  // A "connection closed" still being delivered uses the members.
+  LeaveConnection();
+}
 
 std::int32_t RemoteStorageProtocol::GetBlockType() const {
   return kRemoteStorageBlock;

@@ -91,8 +91,15 @@ bool UndoRecorder::UndoOption(OptionCommand& option) {
   } catch (const mfc::CFileException&) {
     ExecutorLogs::WriteDebug(LoadResourceString(kFileExceptionString), 3);
   }
-  if (!ExecutorCommand::IsCounting())
-    MarkUndone(option);
+  // A damaged file may place the option where it cannot be rewritten; the others still go.
+  try {
+    if (!ExecutorCommand::IsCounting())
+      MarkUndone(option);
+  } catch (const mfc::CArchiveException&) {
+    ExecutorLogs::WriteDebug(LoadResourceString(kArchiveExceptionString), 3);
+  } catch (const mfc::CFileException&) {
+    ExecutorLogs::WriteDebug(LoadResourceString(kFileExceptionString), 3);
+  }
   ExecutorLogs::WriteDebug(
       FormatString(kFinishedOptionString, option.GetPath().GetString().c_str()), 0);
   return true;

@@ -30,10 +30,9 @@ KYV_SCRIPT_EXPORT int InstallPrinter(const char* argument) {
   return outcome == printer_install::kFailed ? 0 : 1;
 }
 
-KYV_SCRIPT_EXPORT int InstallNetworkPrinter(win::HWND, win::HINSTANCE, char* argument, int) {
-  const std::string outcome = printer_install::InstallNetworkPrinter(argument ? argument : "");
-  WriteOutcome(outcome);
-  return outcome == printer_install::kInstalled ? 1 : 0;
+// The DLL runner calls its entries as functions without a result: the outcome is the written one.
+KYV_SCRIPT_EXPORT void InstallNetworkPrinter(win::HWND, win::HINSTANCE, char* argument, int) {
+  WriteOutcome(printer_install::InstallNetworkPrinter(argument ? argument : ""));
 }
 
 KYV_SCRIPT_EXPORT int CopyToTemp(const char*) {

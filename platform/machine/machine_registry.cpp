@@ -221,6 +221,11 @@ std::string Registry::problem() {
   return problem_;
 }
 
+void Registry::ReportProblem(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  problem_ = text;
+}
+
 bool Registry::PerUserClasses() {
   if (system_->Sync())
     os_ = OsVersionOfSystem(system_->root());

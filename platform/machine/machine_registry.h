@@ -74,6 +74,8 @@ class Registry {
   }
   // What is wrong with the last hive that could not be read or written (file and line).
   std::string problem();
+  // Records what is wrong with a file kept beside the hives, for problem().
+  void ReportProblem(const std::string& text);
 
   std::uint32_t OpenKey(RootKey root, const KeyPath& path);
   // Opens the key at `path`, creating it and its missing parents when needed. The first

@@ -81,6 +81,9 @@ void CArchive::Write(const void* data, UINT count) {
   CheckStoring();
   if (!file_)
     Throw(CArchiveException::genericException);
+  // Nothing to write may come without a buffer.
+  if (count == 0)
+    return;
   UINT room = static_cast<UINT>(limit_ - current_);
   if (count <= room) {
     std::memcpy(current_, data, count);

@@ -40,12 +40,13 @@ std::optional<Scope> ScopeOf(const char* server) {
 }
 
 // One block holding `count` records of T followed by the texts and SIDs they point to, freed
-// by NetApiBufferFree.
+// by NetApiBufferFree. Each SID starts on a 4-byte boundary, as its fields need; a record has
+// at most one, whose padding the block holds beyond `extra`.
 template <class T>
 class NetBuffer {
  public:
   explicit NetBuffer(std::size_t count, std::size_t extra)
-      : block_(static_cast<BYTE*>(std::calloc(1, count * sizeof(T) + extra + 1))),
+      : block_(static_cast<BYTE*>(std::calloc(1, count * sizeof(T) + extra + 4 * count + 1))),
         next_(count * sizeof(T)) {}
   ~NetBuffer() { std::free(block_); }
   NetBuffer(const NetBuffer&) = delete;
@@ -56,7 +57,10 @@ class NetBuffer {
   char* Text(const std::string& text) {
     return static_cast<char*>(Copy(text.c_str(), text.size() + 1));
   }
-  PSID Sid(const std::vector<BYTE>& sid) { return Copy(sid.data(), sid.size()); }
+  PSID Sid(const std::vector<BYTE>& sid) {
+    next_ = (next_ + 3) / 4 * 4;
+    return Copy(sid.data(), sid.size());
+  }
   BYTE* Release() { return std::exchange(block_, nullptr); }
 
  private:

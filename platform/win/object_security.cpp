@@ -1,6 +1,7 @@
 #include "platform/win/object_security.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -92,6 +93,35 @@ ACCESS_MASK PrivilegeRights() {
   return rights;
 }
 
+// Whether the SID at `sid` lies within `room` bytes.
+bool FitsSid(const BYTE* sid, std::size_t room) {
+  return room >= 8 && room - 8 >= 4 * static_cast<std::size_t>(sid[1]);
+}
+
+// Whether the ACL at `acl`, its ACEs and the SIDs of the ACEs lie within `room` bytes, each ACE
+// on a 4-byte boundary.
+bool FitsAcl(const BYTE* acl, std::size_t room) {
+  const std::size_t size = acl[2] | (acl[3] << 8);
+  const std::size_t count = acl[4] | (acl[5] << 8);
+  if (size < sizeof(ACL) || size % 4 || size > room)
+    return false;
+  std::size_t at = sizeof(ACL);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (size - at < sizeof(ACE_HEADER))
+      return false;
+    const BYTE* ace = acl + at;
+    const std::size_t ace_size = ace[2] | (ace[3] << 8);
+    // Header and mask, then (for the kinds read here) the SID.
+    constexpr std::size_t kSidStart = offsetof(ACCESS_ALLOWED_ACE, SidStart);
+    if (ace_size < kSidStart || ace_size % 4 || ace_size > size - at)
+      return false;
+    if (ace[0] <= SYSTEM_AUDIT_ACE_TYPE && !FitsSid(ace + kSidStart, ace_size - kSidStart))
+      return false;
+    at += ace_size;
+  }
+  return true;
+}
+
 }  // namespace
 
 const GENERIC_MAPPING& GenericMappingOf(SecuredKind kind) {
@@ -126,14 +156,16 @@ bool IsWellFormedSecurity(const std::vector<BYTE>& bytes) {
   DWORD offsets[4];
   std::memcpy(offsets, bytes.data() + 4, sizeof(offsets));
   for (int i = 0; i < 4; ++i) {
-    DWORD offset = offsets[i];
+    std::size_t offset = offsets[i];
     if (!offset)
       continue;
-    if (offset < kRelativeHeader || offset + 8 > bytes.size())
+    // Parts start on 4-byte boundaries, as every descriptor Windows makes has them.
+    if (offset < kRelativeHeader || offset % 4 || offset > bytes.size() ||
+        bytes.size() - offset < 8)
       return false;
-    DWORD size = i < 2 ? 8 + 4 * static_cast<DWORD>(bytes[offset + 1])
-                       : static_cast<DWORD>(bytes[offset + 2] | (bytes[offset + 3] << 8));
-    if (offset + size > bytes.size())
+    const BYTE* part = bytes.data() + offset;
+    const std::size_t room = bytes.size() - offset;
+    if (i < 2 ? !FitsSid(part, room) : !FitsAcl(part, room))
       return false;
   }
   return IsValidSecurityDescriptor(const_cast<BYTE*>(bytes.data())) != FALSE;

@@ -116,6 +116,9 @@ std::optional<WindowsPath> ParseLiteral(std::string_view rest) {
       parts = SplitLiteral(rest.substr(3));
   }
   path.components = std::move(parts);
+  // The ANSI calls take no longer paths, literal or not; the text must parse back as itself.
+  if (path.Text().size() >= MAX_PATH)
+    return Fail(ERROR_FILENAME_EXCED_RANGE);
   return path;
 }
 

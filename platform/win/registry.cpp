@@ -97,6 +97,9 @@ LONG Guarded(Call&& call) {
     return Fail(ERROR_NOT_READY);
   try {
     return Fail(call(Registry::Current()));
+  } catch (const KeySecurityError& e) {
+    Registry::Current().ReportProblem(e.what());
+    return Fail(ERROR_BADDB);
   } catch (const machine::MachineError&) {
     return Fail(ERROR_REGISTRY_IO_FAILED);
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "script/tests/script_test_support.h"
 
 namespace script {
@@ -52,6 +56,49 @@ TEST(SymbolTableTest, LocalTableNamesAreMadeUnique) {
   SymbolTablePtr unnamed1(new SymbolTable("", global.get(), SymbolTable::kLocalBuckets));
   SymbolTablePtr unnamed2(new SymbolTable("", global.get(), SymbolTable::kLocalBuckets));
   EXPECT_EQ(std::stoul(unnamed2->GetName()), std::stoul(unnamed1->GetName()) + 1);
+}
+
+// Loading a definition adds the functions it calls, here to the very chain being walked.
+class CallingReader : public SymbolDefinitionReader {
+ public:
+  bool LoadSymbol(SymbolTable& table, Symbol& symbol) override {
+    for (int i = 0; i < 64; ++i)
+      table.FindOrAddFunction(symbol.GetName() + "_callee" + std::to_string(i));
+    symbol.MakeFunctionWithoutBody();
+    return true;
+  }
+};
+
+TEST(SymbolTableTest, AVisitThatLoadsDefinitionsMayGrowTheTable) {
+  SymbolTablePtr table(new SymbolTable("P", nullptr, 1));
+  table->SetDefinitionReader(std::make_unique<CallingReader>());
+  for (const char* name : {"first", "second"}) {
+    Symbol* symbol = new Symbol;
+    symbol->SetName(name, SymbolState::kUnloaded);
+    symbol->MakeUnloaded(8);
+    table->Link(symbol, 8);
+  }
+  std::vector<std::string> visited;
+  table->ForEachEntry([&visited](int32_t, SymbolTableEntry& entry) {
+    entry.symbol->GetState();
+    visited.push_back(entry.symbol->GetName());
+    entry.offset = 16;
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(table->Count(), 2 + 2 * 64);
+  uint32_t offsets = 0;
+  table->ForEachEntry([&offsets](int32_t, SymbolTableEntry& entry) { offsets += entry.offset; });
+  EXPECT_EQ(offsets, 2u * 16);
+
+  SymbolTablePtr lazy(new SymbolTable("Q", nullptr, 1));
+  lazy->SetDefinitionReader(std::make_unique<CallingReader>());
+  Symbol* unloaded = new Symbol;
+  unloaded->SetName("only", SymbolState::kUnloaded);
+  unloaded->MakeUnloaded(8);
+  lazy->Link(unloaded, 8);
+  Symbol* missing = lazy->FindFunctionWithoutBody();
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->GetName(), "only");
 }
 
 TEST(SymbolTest, ValuesAndFunctionsAsTheHostSeesThem) {

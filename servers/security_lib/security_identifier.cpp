@@ -255,7 +255,7 @@ bool SecurityIdentifier::SetAccountDomainRid(win::DWORD rid) {
   win::BYTE count = *win::GetSidSubAuthorityCount(domain);
   bool made = count < win::SID_MAX_SUB_AUTHORITIES;
   if (made) {
-    win::BYTE sid[win::SECURITY_MAX_SID_SIZE] = {};
+    alignas(win::DWORD) win::BYTE sid[win::SECURITY_MAX_SID_SIZE] = {};
     win::InitializeSid(sid, win::GetSidIdentifierAuthority(domain),
                        static_cast<win::BYTE>(count + 1));
     for (win::BYTE i = 0; i < count; ++i)

@@ -30,11 +30,15 @@ class SafeArray {
   // The array's data for the length of a block.
   class DataAccess {
    public:
-    explicit DataAccess(SafeArray& array) : array_(array), data_(array.AccessData()) {}
+    // An array of no elements is locked too, though it has no data.
+    explicit DataAccess(SafeArray& array)
+        : array_(array),
+          data_(array.AccessData()),
+          accessed_(array.Get() && win::SUCCEEDED(array.GetResult())) {}
     DataAccess(const DataAccess&) = delete;
     DataAccess& operator=(const DataAccess&) = delete;
     ~DataAccess() {
-      if (data_)
+      if (accessed_)
         array_.UnaccessData();
     }
     void* GetData() const { return data_; }
@@ -42,6 +46,7 @@ class SafeArray {
    private:
     SafeArray& array_;
     void* data_;
+    bool accessed_;
   };
 
   SafeArray() = default;

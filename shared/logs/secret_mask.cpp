@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <string_view>
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+// GCC 12 with -fsanitize=address,undefined reports a false maybe-uninitialized std::function
+// inside the instantiated <regex> matchers of this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <regex>
 
 namespace {
 

@@ -264,14 +264,27 @@ std::unique_ptr<mfc::CPalette> Bitmap::CreatePaletteFromDIB(const win::BITMAPINF
 bool Bitmap::IsValidDIB(const win::BITMAPINFOHEADER* header, std::size_t size) {
   if (!header || size < kHeaderSize || header->biSize != kHeaderSize)
     return false;
-  if (header->biCompression != win::BI_RGB)
-    return true;
-  if (header->biWidth < 0 || header->biBitCount == 0 || header->biBitCount > 32)
+  // An image has pixels; its bitmap is made with both dimensions.
+  if (header->biWidth <= 0 || header->biHeight == 0 || header->biBitCount > 32)
+    return false;
+  // Every form has its colour table after the header; compressed pixels take biSizeImage bytes.
+  const std::uint64_t colors =
+      header->biClrUsed ? header->biClrUsed
+                        : (header->biBitCount < 24 ? std::uint64_t{1} << header->biBitCount : 0);
+  const std::uint64_t table_end = kHeaderSize + colors * 4;
+  if (size < table_end)
     return false;
   std::uint64_t height =
       header->biHeight < 0 ? -static_cast<std::int64_t>(header->biHeight) : header->biHeight;
   std::uint64_t stride =
       ((static_cast<std::uint64_t>(header->biWidth) * header->biBitCount + 31) / 32) * 4;
-  std::uint64_t colors = static_cast<std::uint64_t>(ColorCount(*header));
-  return size >= stride * height + colors * 4 + kHeaderSize;
+  // Compressed pixels say nothing of the image's size, which a bitmap of 32-bit pixels is made
+  // of: it is bounded so that no header can ask for gigabytes.
+  constexpr std::uint64_t kLargestCompressedImage = 16 << 20;
+  if (header->biCompression != win::BI_RGB)
+    return size - table_end >= header->biSizeImage &&
+           static_cast<std::uint64_t>(header->biWidth) * height * 4 <= kLargestCompressedImage;
+  if (header->biBitCount == 0)
+    return false;
+  return size - table_end >= stride * height;
 }

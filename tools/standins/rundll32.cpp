@@ -69,7 +69,8 @@ int main() {
     win::FreeLibrary(library);
     return 1;
   }
+  // The library stays loaded until the runner ends, right after the entry returns: what its
+  // objects hold is the process's until then.
   entry(nullptr, library, command->text.data(), kShowDefault);
-  win::FreeLibrary(library);
   return 0;
 }

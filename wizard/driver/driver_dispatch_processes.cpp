@@ -39,7 +39,6 @@ constexpr std::int32_t kUndoFailed = 12;
 constexpr std::int32_t kOptionsFileFailed = 13;
 
 constexpr DispatchJudgement kPlain{};
-constexpr DispatchJudgement kMigratable{Success::kComplete, true, true, ErrorWhen::kNever, 0};
 
 constexpr DispatchJudgement Failing(ErrorWhen when, std::int32_t error) {
   return DispatchJudgement{Success::kComplete, false, false, when, error};

@@ -124,6 +124,17 @@ TEST_F(XMLImageListTest, BadIconsFailTheItem) {
   EXPECT_EQ(ReadIcons(list, "<Icon Index=\"2\"><Mask>AAAA</Mask><Image>AAAA</Image></Icon>"),
             std::vector<int>{2});
   EXPECT_EQ(list.GetImageCount(), 0);
+  // Nor do empty blocks, or a compressed header whose colour table would lie past any buffer.
+  EXPECT_EQ(ReadIcons(list, "<Icon Index=\"3\"><Mask></Mask><Image></Image></Icon>"),
+            std::vector<int>{3});
+  EXPECT_EQ(
+      ReadIcons(
+          list,
+          "<Icon "
+          "Index=\"4\"><Mask>KAAAABAAAAAQAAAAAQAIAAEAAAAAAAAAAAAAAAAAAAD/////AAAAAA==</"
+          "Mask><Image>KAAAABAAAAAQAAAAAQAIAAEAAAAAAAAAAAAAAAAAAAD/////AAAAAA==</Image></Icon>"),
+      std::vector<int>{4});
+  EXPECT_EQ(list.GetImageCount(), 0);
 }
 
 TEST_F(XMLImageListTest, PathsAreDeliveredOncePerReplyOrOnceForIndexFormat) {

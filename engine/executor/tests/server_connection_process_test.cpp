@@ -132,8 +132,8 @@ TEST_F(ServerConnectionProcessTest, DestinationsComeAndGoUntilTheStatusIsCancell
   std::string connected_address;
   {
     Peer destination(destination_, Connect(0));
-    const auto outcome = Fields(destination.ReadLine());
-    EXPECT_EQ(outcome.at("connected"), "1");
+    auto outcome = Fields(destination.ReadLine());
+    EXPECT_EQ(outcome["connected"], "1");
   }
   // The destination has gone: the source waits again and can take the next one.
   ASSERT_TRUE(Shows(status, "Waiting for connection..."));
@@ -205,10 +205,20 @@ TEST_F(ServerConnectionProcessTest, AWrongPasswordIsLoggedAndTheSourceKeepsWaiti
   ServerConnectionProcess process(status, true);
   ASSERT_TRUE(process.Initialize());
   ASSERT_TRUE(process.StartThread());
+  // However the test ends, the source stops waiting before the process goes.
+  struct Stop {
+    ~Stop() {
+      status->SetCancelled(true);
+      process.WaitPumpingMessages();
+    }
+    StatusPtr status;
+    ServerConnectionProcess& process;
+  } stop{status, process};
   ASSERT_TRUE(Shows(status, "Waiting for connection..."));
   {
     Peer destination(destination_, Connect(0) + " --password wrong");
-    EXPECT_EQ(Fields(destination.ReadLine()).at("result"), "2");
+    const std::string outcome = destination.ReadLine();
+    EXPECT_EQ(Fields(outcome)["result"], "2") << outcome;
   }
   EXPECT_EQ(status->GetStatusText(), "Waiting for connection...");
   // The source waits a moment after the wrong password before it listens again.
@@ -220,7 +230,7 @@ TEST_F(ServerConnectionProcessTest, AWrongPasswordIsLoggedAndTheSourceKeepsWaiti
       break;
     ::usleep(100000);
   }
-  EXPECT_EQ(outcome.at("connected"), "1");
+  EXPECT_EQ(outcome["connected"], "1");
   status->SetCancelled(true);
   process.WaitPumpingMessages();
   process.Finish();

@@ -20,7 +20,8 @@ class MemoryMedium : public IMediaAccess {
 
   win::UINT Read(void* buffer, win::UINT length) override {
     const std::size_t count = std::min<std::size_t>(length, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
+    if (count)
+      std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
     return static_cast<win::UINT>(count);
   }

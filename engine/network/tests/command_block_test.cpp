@@ -87,7 +87,9 @@ TEST(CommandBlockTest, CopiesOwnTheirBytesOnlyWhenTheOriginalDid) {
   shared_copy = owned_copy;
   EXPECT_NE(shared_copy.GetBuffer(), owned_copy.GetBuffer());
   EXPECT_EQ(shared_copy.GetType(), 6);
-  shared_copy = shared_copy;
+  // Assigned to itself (through a reference, as code that does it by accident would).
+  const CommandBlock& same = shared_copy;
+  shared_copy = same;
   EXPECT_EQ(shared_copy.GetType(), 6);
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,31 @@ TEST_F(ProtocolTest, LosingTheConnectionEndsTheExchange) {
   EXPECT_FALSE(asking().IsConnected());
   asker.Cancel();  // a second cancel does nothing
   EXPECT_EQ(disconnected, 1);
+}
+
+// A protocol freed in the middle of an exchange, or while it serves, leaves its connection's
+// table: a later block or "connection closed" reaches nothing freed.
+TEST_F(ProtocolTest, AFreedProtocolLeavesItsConnection) {
+  auto server = std::make_unique<TextProtocol>();
+  Serve(*server);
+  const CallbackAddress advertised(kShortcutMapBlock, 0);
+  ASSERT_NE(serving().GetCallbackTable().Find(advertised), nullptr);
+  server.reset();
+  EXPECT_EQ(serving().GetCallbackTable().Find(advertised), nullptr);
+
+  auto asker = std::make_unique<TextProtocol>();
+  current_connection = &asking();
+  NetworkCommand completion(done_);
+  SerialCommandBlock request(kShortcutMapBlock, 0, 0);
+  ASSERT_TRUE(asker->SendRequest(&completion, request));
+  serving().WaitUntilDelivered();
+  const CallbackAddress subscribed = asker->GetReplyAddress();
+  ASSERT_NE(asking().GetCallbackTable().Find(subscribed), nullptr);
+  asker.reset();
+  EXPECT_EQ(asking().GetCallbackTable().Find(subscribed), nullptr);
+  serving().Close();
+  asking().WaitUntilDelivered();
+  EXPECT_FALSE(asking().IsConnected());
 }
 
 // Reply chunks as a misbehaving peer sends them to the asker's subscription.

@@ -137,6 +137,18 @@ TEST_F(GuidedMigrationClientTest, TheValuesCrossAsTheServerGivesThem) {
   EXPECT_FALSE(server.MakeScripts());
 }
 
+// The database may hand back an array of its own in place of the one it was given, on success
+// or failure; both arrays are the caller's to destroy (leak detection shows a lost one).
+TEST_F(GuidedMigrationClientTest, AnArrayHandedBackInPlaceOfTheCallersIsNotLost) {
+  InstalledApplicationIterator applications = Applications();
+  ASSERT_TRUE(applications.IsValid());
+  WriteSettings({"replace=GetShortcutMappings"});
+  EXPECT_EQ(SettingsPaths(applications.GetApplication()),
+            (Names{"Editors\\Edit", "Office\\Edit", "Tools\\Edit"}));
+  WriteSettings({"replace=GetShortcutMappings", "fail=GetShortcutMappings"});
+  EXPECT_THROW(SettingsPaths(applications.GetApplication()), ComException);
+}
+
 TEST_F(GuidedMigrationClientTest, ApplicationsListTheirMappingsInTheDatabasesOrder) {
   InstalledApplicationIterator applications = Applications();
   ASSERT_TRUE(applications.IsValid());

@@ -99,9 +99,10 @@ TEST_F(MappableValueTest, BinaryKeepsItsForm) {
 // A UTF-16 text the code page cannot hold stays as it is; the texts after it are still found
 // where they are.
 TEST_F(MappableValueTest, BinaryTextOutsideTheCodePageStays) {
-  const std::u16string data(u"\u4E2D C:\\Data\0C:\\Data\\b\0", 23);
+  // Both texts and the null after each: 20 characters.
+  const std::u16string data(u"\u4E2D C:\\Data\0C:\\Data\\b\0", 20);
   EXPECT_EQ(Map(win::REG_BINARY, Wide(data)),
-            Wide(std::u16string(u"\u4E2D C:\\Data\0E:\\Data\\b\0", 23)));
+            Wide(std::u16string(u"\u4E2D C:\\Data\0E:\\Data\\b\0", 20)));
 }
 
 TEST_F(MappableValueTest, RegistryValueFactory) {

@@ -106,7 +106,8 @@ class UndoRecorderTest : public undo_testing::UndoMachineTest {
   }
 
   static Bytes OsInfo() {
-    const win::OSVERSIONINFOA& info = OperatingSystemInfo().GetVersionInfo();
+    const OperatingSystemInfo os;
+    const win::OSVERSIONINFOA& info = os.GetVersionInfo();
     Bytes bytes(sizeof info);
     std::memcpy(bytes.data(), &info, sizeof info);
     return bytes;

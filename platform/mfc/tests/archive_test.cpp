@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/mfc/exception.h"
@@ -185,6 +186,16 @@ TEST(ArchiveTest, TruncatedArchiveThrowsEndOfFile) {
     } catch (const CArchiveException& e) {
       EXPECT_EQ(e.m_cause, CArchiveException::endOfFile) << cut;
     }
+    // A label's point is read with it, and owned here unless it was read again as an object.
+    std::set<CObject*> points;
+    for (const auto& object : owned) {
+      if (const auto* label = dynamic_cast<const Label*>(object.get()))
+        points.insert(label->where);
+    }
+    for (const auto& object : owned)
+      points.erase(object.get());
+    for (CObject* point : points)
+      delete point;
   }
 }
 

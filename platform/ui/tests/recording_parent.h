@@ -16,7 +16,7 @@ struct Heard {
   win::LPARAM lparam;
   win::UINT code = 0;  // of a WM_NOTIFY
   // What the notification names, read while it is sent: the tree item (TVN_DELETEITEM: the
-  // deleted item's data), the list row or the header item.
+  // deleted item's data; TVN_KEYDOWN: the key), the list row or the header item.
   win::LPARAM item = 0;
   // The list row's new state (LVN_ITEMCHANGED) or the header item's width (HDN_*).
   win::LPARAM detail = 0;
@@ -28,6 +28,8 @@ inline Heard ReadNotification(win::WPARAM wparam, win::LPARAM lparam) {
   win::UINT code = header->code;
   if (code == win::TVN_DELETEITEMA) {
     heard.item = reinterpret_cast<const win::NMTREEVIEW*>(lparam)->itemOld.lParam;
+  } else if (code == win::TVN_KEYDOWN) {
+    heard.item = reinterpret_cast<const win::NMTVKEYDOWN*>(lparam)->wVKey;
   } else if (code <= win::TVN_FIRST && code > win::TVN_FIRST - 100) {
     heard.item = reinterpret_cast<win::LPARAM>(
         reinterpret_cast<const win::NMTREEVIEW*>(lparam)->itemNew.hItem);

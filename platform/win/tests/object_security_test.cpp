@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/machine/machine_registry.h"
+#include "platform/machine/machine_root.h"
 #include "platform/win/account_store.h"
 #include "platform/win/error.h"
 #include "platform/win/file_security.h"
 #include "platform/win/files.h"
 #include "platform/win/handle_table.h"
+#include "platform/win/object_security.h"
 #include "platform/win/paths.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
@@ -261,6 +266,77 @@ TEST(KeySecurityTest, KeyDaclIsHonouredWhenKeysAreOpened) {
                            nullptr, &opened, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(opened);
+}
+
+// Stored descriptors are read from files that can be damaged: a part whose offset or length
+// points past the bytes, some only through 32-bit wrap-around, is refused rather than read.
+TEST(KeySecurityTest, StoredDescriptorsWithPartsOutOfRangeAreRefused) {
+  const std::string header = "01000480";  // revision 1, self-relative, a DACL
+  const std::string none = "00000000";
+  const std::string at_20 = "14000000";
+  const std::string system_sid = "010100000000000512000000";  // S-1-5-18
+  // A DACL of one ACE of 8 bytes: its mask but not its SID.
+  const std::string acl_without_sid =
+      "0200100001000000"
+      "00000800ffffffff";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"an owner", header + at_20 + none + none + none + system_sid, true},
+      {"an owner longer than the bytes",
+       header + at_20 + none + none + none + "010200000000000512000000", false},
+      {"an owner offset that wraps", header + "fcffffff" + none + none + none, false},
+      {"an owner off a 4-byte boundary",
+       header + "15000000" + none + none + none + "00" + system_sid, false},
+      {"a machine's damaged line", "017dfffffffffffffffffffffdffffffffffffd0", false},
+      {"a DACL offset past the end", header + none + none + none + "1c000000", false},
+      {"an ACE without room for its SID", header + none + none + none + at_20 + acl_without_sid,
+       false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!SecurityFromText(c.text).empty(), c.readable) << c.name;
+}
+
+// A damaged line of the machine's key-security file refuses its key, naming the file and the
+// line, as a damaged hive does; other keys keep working and the line is kept.
+TEST(KeySecurityTest, AnUnreadableStoredLineRefusesItsKeyAndNamesIt) {
+  testing::TestMachine machine(Xp());
+  HKEY key = nullptr;
+  for (const char* name : {"Software\\Damaged", "Software\\Kept"}) {
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  const auto store = machine::StateFolder(machine.root()) / "key-security";
+  // As a hand or a broken disk left it: in lower case, unlike the lines the store writes.
+  const std::string damaged = "2\tsoftware\\damaged\\\t017dfffffffffffffffffffffdffffffffffffd0";
+  machine.WriteFile(store, damaged + "\n");
+
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Damaged", 0, KEY_READ, &key),
+            static_cast<LONG>(ERROR_BADDB));
+  EXPECT_EQ(machine::Registry::Current().problem(),
+            store.string() + ":1: the security descriptor cannot be read");
+
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  auto descriptor =
+      Descriptor(Sid("S-1-5-32-544"), {{ACCESS_ALLOWED_ACE_TYPE, KEY_ALL_ACCESS, Sid("S-1-1-0")}});
+  ASSERT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.data()), ERROR_SUCCESS);
+  RegCloseKey(key);
+  std::ifstream in(store);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(damaged + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("2\tSOFTWARE\\KEPT\\\t"), std::string::npos) << text;
+
+  // Mended, the key opens again.
+  machine.WriteFile(store, "");
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Damaged", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
 }
 
 }  // namespace

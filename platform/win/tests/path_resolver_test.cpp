@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/win/error.h"
@@ -98,6 +99,26 @@ TEST_F(PathResolverTest, LiteralPrefixAndDrives) {
   auto literal = ResolvePath("\\\\?\\C:\\Documents and Settings");
   ASSERT_TRUE(literal);
   EXPECT_TRUE(literal->is_directory);
+
+  // A literal path is as long as any other at most, so that its text parses back as itself.
+  const std::string folder(200, 'a');
+  for (std::size_t length : {MAX_PATH - 1, MAX_PATH}) {
+    const std::string text = "C:\\" + folder + "\\" + std::string(length - 4 - folder.size(), 'b');
+    ASSERT_EQ(text.size(), length);
+    auto long_literal = ResolvePath("\\\\?\\" + text);
+    auto plain = ResolvePath(text);
+    if (length < MAX_PATH) {
+      ASSERT_TRUE(long_literal);
+      ASSERT_TRUE(plain);
+      EXPECT_EQ(long_literal->windows.Text(), text);
+      EXPECT_EQ(ParseWindowsPath(long_literal->windows.Text())->Text(), text);
+    } else {
+      SetLastError(0);
+      EXPECT_FALSE(ResolvePath("\\\\?\\" + text));
+      EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+      EXPECT_FALSE(plain);
+    }
+  }
 
   SetLastError(0);
   EXPECT_FALSE(ResolvePath("Q:\\x"));

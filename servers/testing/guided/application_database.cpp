@@ -78,10 +78,14 @@ class Application : public win::ComObjectRoot, public win::NoDispatch<IInstalled
     return win::S_OK;
   }
   win::HRESULT GetShortcutMappings(win::SAFEARRAY** array) override {
-    if (Fails("GetShortcutMappings"))
-      return kFailure;
     if (!array || !*array)
       return win::E_POINTER;
+    // An array handed back in place of the caller's, which the caller still owns; a failing call
+    // may hand one back too.
+    if (guided_double::Lists(guided_double::Setting("replace"), "GetShortcutMappings"))
+      *array = win::SafeArrayCreateVector(win::VT_UNKNOWN, 0, 0);
+    if (Fails("GetShortcutMappings"))
+      return kFailure;
     win::SAFEARRAYBOUND bound{static_cast<win::ULONG>(mappings_.size()), 0};
     win::HRESULT result = win::SafeArrayRedim(*array, &bound);
     for (win::LONG i = 0; win::SUCCEEDED(result) && i < static_cast<win::LONG>(mappings_.size());

@@ -2,7 +2,8 @@
 // run on: "C:\Guided\settings.txt" holds "name=value" lines ("fail" lists the methods that fail,
 // comma-separated; "multiuser" the multi-user value; "scripts" the scripts folder; "broken" the
 // script names whose scripts are written with a syntax error; "delay" the milliseconds each script
-// takes), "C:\Guided\applications.txt" one
+// takes; "replace" the methods that hand back an array of their own in place of the caller's),
+// "C:\Guided\applications.txt" one
 // installed application a line: "path|script name|settings path;settings path...".
 #ifndef SERVERS_TESTING_GUIDED_DOUBLE_SETTINGS_H_
 #define SERVERS_TESTING_GUIDED_DOUBLE_SETTINGS_H_

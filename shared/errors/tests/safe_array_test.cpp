@@ -82,6 +82,14 @@ TEST(SafeArrayTest, SizesRedimAndDataAccess) {
   ASSERT_TRUE(array.GetElement(7, &read));
   EXPECT_EQ(read, 99);
 
+  // An array of no elements is unlocked again, so that it can be destroyed.
+  SafeArray none(0, win::VT_UNKNOWN);
+  {
+    SafeArray::DataAccess access(none);
+    EXPECT_EQ(access.GetData(), nullptr);
+  }
+  EXPECT_EQ(none.Get()->cLocks, 0u);
+
   SafeArray empty;
   EXPECT_FALSE(empty.IsValid());
   EXPECT_EQ(empty.GetDataSize(), 0u);

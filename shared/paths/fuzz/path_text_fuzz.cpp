@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shared/paths/environment_file.h"
 #include "shared/paths/file_path.h"
@@ -39,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     batch.AddLine(text.substr(start, end - start));
     start = end + 1;
   }
+  // SetValue rebuilds the index: the names and values are taken first.
+  std::vector<std::pair<std::string, std::string>> values;
   for (const auto& [name, entry] : batch.GetIndex())
-    batch.SetValue(name, entry.value + ";X");
+    values.emplace_back(name, entry.value);
+  for (const auto& [name, value] : values)
+    batch.SetValue(name, value + ";X");
   batch.SetValue("PATH", text.substr(half));
   return 0;
 }

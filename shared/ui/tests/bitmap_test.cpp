@@ -56,6 +56,19 @@ TEST_F(BitmapTest, ValidDibsNeedTheirWholeSize) {
       {header(8, 1, 8), 40 + 1024 + 8, true},
       {header(8, 1, 8), 40 + 1024 + 7, false},
       {header(1, 1, 24, win::BI_RLE8), 40, true},
+      // Compressed forms still need their colour table and their pixels' bytes.
+      {header(8, 1, 8, win::BI_RLE8), 40 + 1024, true},
+      {header(8, 1, 8, win::BI_RLE8), 40 + 1023, false},
+      {header(8, 1, 8, win::BI_RLE8), 40, false},
+      {header(8, 1, 4, win::BI_RLE4), 40 + 63, false},
+      {header(-8, 1, 4, win::BI_RLE4), 40 + 64, false},
+      {header(2048, 2048, 24, win::BI_RLE8), 40, true},
+      {header(2048, 2049, 24, win::BI_RLE8), 40, false},
+      {header(60000, 60000, 8, win::BI_RLE8), 40 + 1024, false},
+      // Without a width or a height there is no image.
+      {header(0, 1023410176, 24), 4096, false},
+      {header(0, 1023410176, 0, 788529152), 4096, false},
+      {header(3, 0, 24), 4096, false},
       {header(3, 2, 24), 39, false},
       {header(0x7FFFFFFF, 0x7FFFFFFF, 32), 4096, false},
       {header(-3, 2, 24), 4096, false},
@@ -65,6 +78,13 @@ TEST_F(BitmapTest, ValidDibsNeedTheirWholeSize) {
                  << c.header.biWidth << "x" << c.header.biHeight << " " << c.size);
     EXPECT_EQ(Bitmap::IsValidDIB(&c.header, c.size), c.valid);
   }
+  // A colour count or pixel size that would point past any buffer.
+  win::BITMAPINFOHEADER many_colours = header(8, 1, 8, win::BI_RLE8);
+  many_colours.biClrUsed = 0xFFFFFFFF;
+  EXPECT_FALSE(Bitmap::IsValidDIB(&many_colours, 4096));
+  win::BITMAPINFOHEADER large_image = header(8, 1, 24, win::BI_BITFIELDS);
+  large_image.biSizeImage = 0xFFFFFFF0;
+  EXPECT_FALSE(Bitmap::IsValidDIB(&large_image, 4096));
   win::BITMAPINFOHEADER short_header = header(3, 2, 24);
   short_header.biSize = 12;
   EXPECT_FALSE(Bitmap::IsValidDIB(&short_header, 4096));

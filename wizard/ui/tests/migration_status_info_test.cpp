@@ -60,6 +60,8 @@ TEST_F(MigrationStatusInfoTest, ServerColumnReadsTopToBottom) {
 }
 
 TEST_F(MigrationStatusInfoTest, MarksAndOwnersChangeWithoutNewControls) {
+  // The pages outlive the status information shown on them.
+  mfc::CWnd first_page, next_page;
   MigrationStatusInfo status;
   status.Create(Host());
   status.SetHighlighted(5, true);
@@ -68,7 +70,6 @@ TEST_F(MigrationStatusInfoTest, MarksAndOwnersChangeWithoutNewControls) {
   status.SetHighlighted(5, false);
   EXPECT_EQ(status.GetMarkedRows(), std::vector<int>{3});
 
-  mfc::CWnd first_page, next_page;
   first_page.CreateEx(0, nullptr, "First", win::WS_CHILD, win::RECT{0, 0, 10, 10}, Host(), 1);
   next_page.CreateEx(0, nullptr, "Next", win::WS_CHILD, win::RECT{0, 0, 10, 10}, Host(), 2);
   std::vector<win::HWND> windows;
