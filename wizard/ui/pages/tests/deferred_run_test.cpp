@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,6 +135,32 @@ TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
   ExpectRan(RunSide(Destination(), "Undo",
                     "VRNL_DEFERRED_RUN_UNDO=" + engine_testing::ShellQuoted(undo)));
   kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
+}
+
+// The summary lists the events of its own migration: an earlier run's error, left in the
+// destination's event log, is not this apply's.
+TEST_F(DeferredRunTest, TheSummaryListsOnlyTheEventsOfItsOwnRun) {
+  ASSERT_TRUE(MakeWizardMachines("vrnl-deferred-events-"));
+  ExpectRan(RunSide(Source(), "Source"));
+  fs::copy_file(DriveCPath(Source(), kCreated), DriveCPath(Destination(), kApplied));
+
+  const fs::path log = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
+  fs::create_directories(log.parent_path());
+  const std::string earlier =
+      "Varnell Tan Event Log\r\nLog level: Information\r\n\r\nDetails at end of file\r\n\r\n"
+      "Events:\r\n"
+      "Error\r\nGeneral Exceptions\\C:\\Data\\report.txt\r\nAccess is denied. \r\n\r\n"
+      "Error\r\nDate/Time Stamp\r\nFriday, December 18, 2026 9:00:00 AM\r\n\r\n";
+  std::ofstream(log, std::ios::binary) << earlier;
+
+  // The destination's side sees no rows on its summary, as on a machine without that log.
+  ExpectRan(RunSide(Destination(), "Destination"));
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
+  // The engine wrote this run into the same log, after the earlier one.
+  std::ifstream written(log, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(written), {}};
+  EXPECT_GT(text.size(), earlier.size());
+  EXPECT_EQ(text.substr(0, earlier.size()), earlier);
 }
 
 }  // namespace
