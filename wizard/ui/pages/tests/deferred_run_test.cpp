@@ -32,6 +32,8 @@ constexpr char kSideVariable[] = "VRNL_DEFERRED_RUN_SIDE";
 constexpr char kTyped[] = "C:\\Data\\x";
 constexpr char kCreated[] = "C:\\Data\\x.exe";
 constexpr char kApplied[] = "C:\\x.exe";
+// The page's description.
+constexpr int kDescription = 3757;
 
 class DeferredRunSide : public pages_testing::WizardRunSide {
  protected:
@@ -64,6 +66,32 @@ TEST_F(DeferredRunSide, Source) {
   EXPECT_EQ(wizard_testing::WizardScreen::Shown(),
             std::vector<std::string>{
                 "box:The directory \"C:\\Data\" does not exist.\r\nDo you want to create it?"});
+}
+
+// Cancelled as soon as it runs, the migration ends on the summary with "Aborted" in the status
+// column; the summary does not call it complete.
+TEST_F(DeferredRunSide, SourceCancelled) {
+  Start("/DEFERRED");
+  Press(GrellPage::kNextButton);
+  Press(GrellPage::kNextButton);
+  ASSERT_EQ(ActiveName(), "FileNamePage");
+  Active()->GetDlgItem(FileNamePage::kNameEdit)->SetWindowText(kTyped);
+  ui::Responder::Instance().AnswerNextBox("does not exist", win::IDYES);
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  Press(GrellPage::kNextButton);
+  ASSERT_EQ(ActiveName(), "MigrationTypePage") << app_->GetTaskRunner().GetMessage();
+  Press(GrellPage::kFinishButton);
+  ASSERT_EQ(ActiveName(), "ProgressPage");
+  ui::Responder::Instance().AnswerNextBox("stop migration", win::IDYES);
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  Press(GrellPage::kFinishButton);
+  PumpUntil([this] { return ActiveName() != "ProgressPage"; }, kMigrationWait);
+  ASSERT_EQ(ActiveName(), "MigrationEventsPage");
+  Shoot();
+  EXPECT_EQ(ProgressRow(), "- Aborted");
+  EXPECT_TRUE(app_->GetEngineDriver()->GetStatus()->IsCancelled());
+  EXPECT_EQ(Text(kDescription), "Information about the migration is available below.");
+  ExpectTheEnginesEvents();
 }
 
 TEST_F(DeferredRunSide, Destination) {
@@ -135,6 +163,11 @@ TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
   ExpectRan(RunSide(Destination(), "Undo",
                     "VRNL_DEFERRED_RUN_UNDO=" + engine_testing::ShellQuoted(undo)));
   kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
+}
+
+TEST_F(DeferredRunTest, ACancelledMigrationEndsAborted) {
+  ASSERT_TRUE(MakeWizardMachines("vrnl-deferred-cancel-"));
+  ExpectRan(RunSide(Source(), "SourceCancelled"));
 }
 
 // The summary lists the events of its own migration: an earlier run's error, left in the
