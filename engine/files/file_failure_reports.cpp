@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/executor/executor_logs.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr win::DWORD kNothingSent = 0xFFFFFFFF;
+// The numeric form of an error's text, followed by its number.
+constexpr char kNumberedErrorText[] = "Win32 error # ";
 
 bool IsListedNonFatal(win::DWORD error) {
   if (error == 0)
@@ -27,12 +30,19 @@ bool IsListedNonFatal(win::DWORD error) {
   return std::find(listed.begin(), listed.end(), static_cast<std::int32_t>(error)) != listed.end();
 }
 
-// The error's text at `level`; for a fatal one its number follows. Both go to the debug log.
+// The error's text at `level`; for a fatal one its number follows. A failure without a code is
+// logged by its number alone: the system's text for 0 reports success. Both go to the debug log.
 void LogFailure(Status& status, const FilePath& path, int level, bool fatal) {
-  const SystemError error(status.GetErrorCode());
-  std::vector<std::string> texts{error.Message()};
-  if (fatal)
-    texts.push_back(error.Message(true));
+  const win::DWORD code = status.GetErrorCode();
+  const SystemError error(code);
+  std::vector<std::string> texts;
+  if (code == win::ERROR_SUCCESS) {
+    texts.push_back(kNumberedErrorText + std::to_string(code));
+  } else {
+    texts.push_back(error.Message());
+    if (fatal)
+      texts.push_back(error.Message(true));
+  }
   for (const std::string& text : texts)
     LogFileMessage(path, text, level, 3);
 }

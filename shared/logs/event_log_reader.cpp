@@ -58,7 +58,7 @@ EventLogReader::EventLogReader() = default;
 
 EventLogReader::~EventLogReader() = default;
 
-bool EventLogReader::Open(const std::string& file_name) {
+bool EventLogReader::Open(const std::string& file_name, std::uint64_t offset) {
   valid_ = false;
   file_.reset();
   file_name_ = file_name;
@@ -77,6 +77,11 @@ bool EventLogReader::Open(const std::string& file_name) {
   }
   position_ = begin;
   end_ = begin + size;
+  valid_ = true;
+  if (offset > 0 && offset <= size) {
+    position_ = begin + offset;
+    return true;
+  }
   const std::string header = LoadLogText(kEventLogHeader);
   auto line_ends = std::count_if(header.begin(), header.end(), IsLineEnd);
   while (line_ends > 0 && position_ < end_) {

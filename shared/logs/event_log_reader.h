@@ -3,6 +3,7 @@
 #ifndef SHARED_LOGS_EVENT_LOG_READER_H_
 #define SHARED_LOGS_EVENT_LOG_READER_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,9 @@ class EventLogReader {
   EventLogReader(const EventLogReader&) = delete;
   EventLogReader& operator=(const EventLogReader&) = delete;
 
-  // False, and not valid, for a missing or empty file; else the header is skipped.
-  bool Open(const std::string& file_name);
+  // False, and not valid, for a missing or empty file; else the header is skipped. With an
+  // `offset` inside the file, reading begins there instead (an entry's start past the header).
+  bool Open(const std::string& file_name, std::uint64_t offset = 0);
   // Reads the next entry into GetEntry; at the end or a damaged entry the reader becomes not
   // valid.
   bool Next();

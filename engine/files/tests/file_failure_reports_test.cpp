@@ -98,8 +98,13 @@ TEST_F(FileFailureReportsTest, StoreFailures) {
     EXPECT_EQ(ReportFileStoreFailure(status, FilePath(kPath)), test.result);
     EXPECT_EQ(status.IsCancelled(), test.fatal);
     EXPECT_EQ(status.GetErrorCode(), test.fatal ? test.error : 0);
-    const Entries logged = test.logged ? Expected(test.error, 0, test.fatal) : Entries{};
+    // A failure without a code has only its number: its system text would report success.
+    const Entries logged = !test.logged      ? Entries{}
+                           : test.error == 0 ? Entries{{"Win32 error # 0", 0}}
+                                             : Expected(test.error, 0, test.fatal);
     EXPECT_EQ(event_.entries(), logged);
+    for (const auto& [text, level] : event_.entries())
+      EXPECT_NE(text, SystemError(0).Message());
     EXPECT_EQ(debug_.entries(), AtLevel(logged, 3));
   }
 }

@@ -99,7 +99,7 @@ class ExecutorReplacingHandler : public ExecutorStateChangeProcess {
   using ExecutorStateChangeProcess::ExecutorStateChangeProcess;
 
   bool Initialize() override {
-    OpenEventLog();
+    OpenEventLog(true);
     parameters_ = std::make_unique<Parameters>();
     if (!GetProcessPackage()->ReadParameters(*parameters_)) {
       parameters_.reset();

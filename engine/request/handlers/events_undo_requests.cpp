@@ -9,6 +9,7 @@
 #include "engine/dispatch/status_policies.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/kyvfile/log_image_list.h"
+#include "engine/request/handlers/event_log.h"
 #include "engine/request/validation/events_parameter_info.h"
 #include "engine/request/validation/undo_parameter_info.h"
 #include "engine/storage/undo_processes.h"
@@ -35,14 +36,17 @@ class HandleGetEventsProcess
   }
 
   // The event log is closed, its footer written, so that the whole file can be read; the next
-  // event opens it again.
+  // event opens it again. The list is the current migration's events: those written to the
+  // file since the migration was set up, not the earlier runs' before them.
   bool Initialize() override {
     std::string path;
     if (LogManager* logs = LogManager::GetInstance()) {
       logs->GetEventLog().Close();
       path = logs->GetEventLog().GetPath();
     }
-    parameters_ = std::make_unique<EventsParameterInfo>(path);
+    const EventLogRunStart start = GetEventLogRunStart();
+    parameters_ =
+        std::make_unique<EventsParameterInfo>(path, start.path == path ? start.offset : 0);
     return ReadParametersAndInitialize(*parameters_);
   }
 

@@ -57,7 +57,7 @@ class KYVFileRequestHandler
   using Base::Base;
 
   bool Initialize() override {
-    OpenEventLog();
+    OpenEventLog(StartsRun());
     ProcessPackage& package = *this->GetProcessPackage();
     parameters_ = std::make_unique<Parameters>();
     if (!package.ReadParameters(*parameters_) || !parameters_->IsValid()) {
@@ -75,6 +75,9 @@ class KYVFileRequestHandler
   }
 
  protected:
+  // Whether the request sets up a new migration, whose events begin here.
+  virtual bool StartsRun() const { return true; }
+
   // Answers with the empty response; whether it was sent.
   bool Reply() {
     EmptyParameterInfo empty;
@@ -225,6 +228,8 @@ class HandleCheckStorageSecurityProcess
   RegisterableProcess* Create(const ProcessPackagePtr& package) override {
     return new HandleCheckStorageSecurityProcess(3, package);
   }
+  // The check comes before the file is loaded; the migration begins with the load.
+  bool StartsRun() const override { return false; }
 
   bool Execute() override {
     RegisterableProcess::Execute();

@@ -14,9 +14,9 @@ constexpr int kInformationLevel = 2;
 
 }  // namespace
 
-EventsParameterInfo::EventsParameterInfo(const std::string& path)
+EventsParameterInfo::EventsParameterInfo(const std::string& path, std::uint64_t offset)
     : path_(path), reader_(std::make_unique<EventLogReader>()) {
-  reader_->Open(path_);
+  reader_->Open(path_, offset);
 }
 
 EventsParameterInfo::~EventsParameterInfo() = default;

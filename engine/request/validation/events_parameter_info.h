@@ -4,6 +4,7 @@
 #ifndef ENGINE_REQUEST_VALIDATION_EVENTS_PARAMETER_INFO_H_
 #define ENGINE_REQUEST_VALIDATION_EVENTS_PARAMETER_INFO_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,9 @@ class EventsParameterInfo : public ListParameterInfo {
   // The icon kind of the events.
   static constexpr std::int32_t kIconKind = 10;
 
-  // Opens the event log at `path` for reading; a missing or empty file has no events.
-  explicit EventsParameterInfo(const std::string& path);
+  // Opens the event log at `path` for reading from `offset` (0: after its header); a missing or
+  // empty file has no events.
+  explicit EventsParameterInfo(const std::string& path, std::uint64_t offset = 0);
   EventsParameterInfo(const EventsParameterInfo&) = delete;
   EventsParameterInfo& operator=(const EventsParameterInfo&) = delete;
   ~EventsParameterInfo() override;

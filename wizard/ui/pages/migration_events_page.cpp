@@ -1,5 +1,7 @@
 #include "wizard/ui/pages/migration_events_page.h"
 
+#include <string>
+
 #include "platform/ui/app.h"
 #include "platform/ui/user.h"
 #include "shared/request/talvora_xml_interface.h"
@@ -18,6 +20,16 @@ constexpr win::UINT kPrompt = 1035;
 constexpr win::UINT kEventsInitialize = 3532;
 constexpr int kSummaryRow = 7;
 
+// The description says the migration is complete; after a cancel only its sentence about the
+// information below stays, as the migration did not complete.
+std::string SummaryDescription(bool cancelled) {
+  const std::string text = LoadResourceString(kDescription);
+  const std::size_t sentence_end = text.find(". ");
+  if (!cancelled || sentence_end == std::string::npos)
+    return text;
+  return text.substr(sentence_end + 2);
+}
+
 }  // namespace
 
 MigrationEventsPage::MigrationEventsPage()
@@ -34,7 +46,6 @@ void MigrationEventsPage::DoDataExchange(mfc::CDataExchange* exchange) {
 bool MigrationEventsPage::OnInitDialog() {
   GrellPage::OnInitDialog();
   page_texts::SetTitle(*this, kTitle);
-  page_texts::SetDescription(*this, LoadResourceString(kDescription));
   prompt_text_.SetWindowText(LoadResourceString(kPrompt).c_str());
   prompt_text_.SetWeight(page_texts::kTextWeight);
   prompt_text_.SetPointSize(page_texts::kTextPoints);
@@ -45,9 +56,14 @@ bool MigrationEventsPage::OnSetActive() {
   if (!GrellPage::OnSetActive())
     return false;
   win::ComPtr<ITalvoraXML> engine;
+  bool cancelled = false;
   if (CGrellApp* app = CGrellApp::GetApp())
-    if (const KYVEngineDriverPtr driver = app->GetEngineDriver())
+    if (const KYVEngineDriverPtr driver = app->GetEngineDriver()) {
       engine = driver->GetXMLInterface();
+      const StatusPtr status = driver->GetStatus();
+      cancelled = status && status->IsCancelled();
+    }
+  page_texts::SetDescription(*this, SummaryDescription(cancelled));
   events_list_.SetTranslator(engine.Get());
   events_list_.SyncControlId();
   // The list asks the engine for its events itself.

@@ -237,10 +237,15 @@ bool ProgressPage::CanCancel() {
   if (status_ && status_->IsCancelled())
     return true;
   const KYVEngineDriverPtr driver = CurrentDriver();
-  if (driver && driver->IsMigrating() &&
-      QuorMessageBox(kAskStop, win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2)
-              .GetAnswer() != win::IDYES)
-    return false;
+  if (driver && driver->IsMigrating()) {
+    if (QuorMessageBox(kAskStop, win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2)
+            .GetAnswer() != win::IDYES)
+      return false;
+    // The run ended while the question was open: nothing is left to stop, and the summary
+    // that may show by now keeps its buttons and its "Complete".
+    if (!status_ || status_->IsFinished())
+      return true;
+  }
   page_texts::EnableButton(*this, kFinishButton, false);
   if (status_)
     status_->SetCancelled(true);
@@ -253,7 +258,7 @@ bool ProgressPage::CanCancel() {
 }
 
 void ProgressPage::OnCancel() {
-  if (!status_)
+  if (!status_ || EndedUncancelled())
     return;
   BusyScope busy(this);
   if (!status_->IsFinished())
@@ -264,8 +269,19 @@ void ProgressPage::OnCancel() {
 void ProgressPage::OnCancelButton() {
   if (!CanCancel())
     return;
+  // Left while the question was open, the page's migration shows its summary already.
+  if (!status_)
+    return;
+  if (EndedUncancelled()) {
+    Finish(false);
+    return;
+  }
   OnCancel();
   ShowSummary();
+}
+
+bool ProgressPage::EndedUncancelled() const {
+  return status_->IsFinished() && !status_->IsCancelled();
 }
 
 win::LRESULT ProgressPage::WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {

@@ -58,6 +58,8 @@ class ProgressPage : public ReadyCheckPage<MigratableIsReady> {
   void UnadviseEvents();
   // Ends the page's run on the summary page with "Aborted" or "Complete".
   void Finish(bool aborted);
+  // The status finished without being cancelled: the run completed on its own.
+  bool EndedUncancelled() const;
 
   std::unique_ptr<TransferStatusEventHandler> transfer_events_;
   bool events_advised_ = false;

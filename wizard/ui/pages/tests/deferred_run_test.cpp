@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ constexpr char kSideVariable[] = "VRNL_DEFERRED_RUN_SIDE";
 constexpr char kTyped[] = "C:\\Data\\x";
 constexpr char kCreated[] = "C:\\Data\\x.exe";
 constexpr char kApplied[] = "C:\\x.exe";
+// The page's description.
+constexpr int kDescription = 3757;
 
 class DeferredRunSide : public pages_testing::WizardRunSide {
  protected:
@@ -62,6 +66,32 @@ TEST_F(DeferredRunSide, Source) {
   EXPECT_EQ(wizard_testing::WizardScreen::Shown(),
             std::vector<std::string>{
                 "box:The directory \"C:\\Data\" does not exist.\r\nDo you want to create it?"});
+}
+
+// Cancelled as soon as it runs, the migration ends on the summary with "Aborted" in the status
+// column; the summary does not call it complete.
+TEST_F(DeferredRunSide, SourceCancelled) {
+  Start("/DEFERRED");
+  Press(GrellPage::kNextButton);
+  Press(GrellPage::kNextButton);
+  ASSERT_EQ(ActiveName(), "FileNamePage");
+  Active()->GetDlgItem(FileNamePage::kNameEdit)->SetWindowText(kTyped);
+  ui::Responder::Instance().AnswerNextBox("does not exist", win::IDYES);
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  Press(GrellPage::kNextButton);
+  ASSERT_EQ(ActiveName(), "MigrationTypePage") << app_->GetTaskRunner().GetMessage();
+  Press(GrellPage::kFinishButton);
+  ASSERT_EQ(ActiveName(), "ProgressPage");
+  ui::Responder::Instance().AnswerNextBox("stop migration", win::IDYES);
+  wizard_testing::WizardScreen::LeaveNextProgressDialog();
+  Press(GrellPage::kFinishButton);
+  PumpUntil([this] { return ActiveName() != "ProgressPage"; }, kMigrationWait);
+  ASSERT_EQ(ActiveName(), "MigrationEventsPage");
+  Shoot();
+  EXPECT_EQ(ProgressRow(), "- Aborted");
+  EXPECT_TRUE(app_->GetEngineDriver()->GetStatus()->IsCancelled());
+  EXPECT_EQ(Text(kDescription), "Information about the migration is available below.");
+  ExpectTheEnginesEvents();
 }
 
 TEST_F(DeferredRunSide, Destination) {
@@ -133,6 +163,37 @@ TEST_F(DeferredRunTest, TheWizardWritesTheFileAndAppliesAndUndoesIt) {
   ExpectRan(RunSide(Destination(), "Undo",
                     "VRNL_DEFERRED_RUN_UNDO=" + engine_testing::ShellQuoted(undo)));
   kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
+}
+
+TEST_F(DeferredRunTest, ACancelledMigrationEndsAborted) {
+  ASSERT_TRUE(MakeWizardMachines("vrnl-deferred-cancel-"));
+  ExpectRan(RunSide(Source(), "SourceCancelled"));
+}
+
+// The summary lists the events of its own migration: an earlier run's error, left in the
+// destination's event log, is not this apply's.
+TEST_F(DeferredRunTest, TheSummaryListsOnlyTheEventsOfItsOwnRun) {
+  ASSERT_TRUE(MakeWizardMachines("vrnl-deferred-events-"));
+  ExpectRan(RunSide(Source(), "Source"));
+  fs::copy_file(DriveCPath(Source(), kCreated), DriveCPath(Destination(), kApplied));
+
+  const fs::path log = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
+  fs::create_directories(log.parent_path());
+  const std::string earlier =
+      "Varnell Tan Event Log\r\nLog level: Information\r\n\r\nDetails at end of file\r\n\r\n"
+      "Events:\r\n"
+      "Error\r\nGeneral Exceptions\\C:\\Data\\report.txt\r\nAccess is denied. \r\n\r\n"
+      "Error\r\nDate/Time Stamp\r\nFriday, December 18, 2026 9:00:00 AM\r\n\r\n";
+  std::ofstream(log, std::ios::binary) << earlier;
+
+  // The destination's side sees no rows on its summary, as on a machine without that log.
+  ExpectRan(RunSide(Destination(), "Destination"));
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
+  // The engine wrote this run into the same log, after the earlier one.
+  std::ifstream written(log, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(written), {}};
+  EXPECT_GT(text.size(), earlier.size());
+  EXPECT_EQ(text.substr(0, earlier.size()), earlier);
 }
 
 }  // namespace

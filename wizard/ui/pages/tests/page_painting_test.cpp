@@ -1,6 +1,6 @@
 // How the pages of a deferred migration look: their static texts and pictures stand on the
-// page's white background (no grey box of the dialog colour), and no pixel of the colour the
-// wizard's bitmaps mark transparent is left on the screen.
+// page's white background (no grey box of the dialog colour), no pixel of the colour the
+// wizard's bitmaps mark transparent is left on the screen, and the texts fit their controls.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -127,6 +127,63 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
           continue;
         EXPECT_FALSE(Overlap(rect, RectIn(child, sheet_->m_hWnd)))
             << "row " << row << " over control " << id;
+      }
+    }
+  }
+}
+
+// The lines a static's text takes in its own font across its width fit the control's height,
+// so that no text is cut at its box's edge. The header's description is left out: the band
+// above the separator line holds one line of its font, and some pages' descriptions take two.
+TEST_F(PagePaintingTest, EveryStaticTextFitsItsControl) {
+  constexpr int kDescription = 3757;
+  struct Flow {
+    const char* configuration;
+    bool custom;
+    std::vector<const char*> pages;
+  };
+  const Flow flows[] = {
+      {"Deferred",
+       false,
+       {"WelcomePage", "MigrationMethodPage", "FileNamePage", "MigrationTypePage", "ProgressPage",
+        "MigrationEventsPage"}},
+      {"Deferred", true, {"CustomMigrationPage"}},
+      {"Server", false, {"MigrationMethodPage", "ProtectSourcePage"}},
+  };
+  for (const Flow& flow : flows) {
+    Open([&](ValuePropertyManager& bag) {
+      bag_properties::SetText(bag, "Configuration", flow.configuration);
+      bag_properties::SetText(bag, "DefaultConfiguration", flow.configuration);
+      if (flow.custom)
+        bag.Add(ValueProperty("CustomMigration", true, true, true));
+    });
+    if (flow.custom)
+      app_->AttachEngineDriver(KYVEngineDriverPtr());
+    for (const char* page : flow.pages) {
+      SCOPED_TRACE(page);
+      ASSERT_TRUE(Show(page));
+      ui::ProcessPendingEvents();
+      for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
+           child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        auto* text = dynamic_cast<TalvoraStaticControl*>(mfc::CWnd::FromHandlePermanent(child));
+        if (!text || !win::IsWindowVisible(child) || text->GetText().empty() ||
+            win::GetDlgCtrlID(child) == kDescription)
+          continue;
+        mfc::CFont font;
+        CreateStaticFont(&font, "", text->GetPointSize(), text->GetWeight(), false, false);
+        win::RECT client{};
+        win::GetClientRect(child, &client);
+        win::RECT needed = client;
+        win::HDC dc = win::GetDC(child);
+        const win::HGDIOBJ previous = win::SelectObject(dc, font.GetSafeHandle());
+        win::DrawText(dc, text->GetText().c_str(), -1, &needed,
+                      win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_EXPANDTABS);
+        win::SelectObject(dc, previous);
+        win::ReleaseDC(child, dc);
+        EXPECT_LE(needed.bottom - needed.top, client.bottom - client.top)
+            << "static " << win::GetDlgCtrlID(child) << " \"" << text->GetText() << "\"";
+        EXPECT_LE(needed.right - needed.left, client.right - client.left)
+            << "static " << win::GetDlgCtrlID(child);
       }
     }
   }

@@ -16,6 +16,8 @@ namespace {
 using Row = MigrationStatusInfo::Row;
 using Control = IKYVEngineDoubleControl;
 
+constexpr int kDescriptionText = 3757;
+
 class ProgressPageTest : public pages_testing::PagesTest {
  protected:
   // A Deferred migration whose tasks ran, on the progress page; the clip ships beside the
@@ -74,8 +76,13 @@ TEST_F(ProgressPageTest, TheStatusEventsEndThePage) {
   struct Case {
     bool cancel;
     const char* row;
+    // The summary's description: a cancelled migration is not called complete.
+    const char* description;
   };
-  for (const Case& c : {Case{true, "- Aborted"}, Case{false, "- Complete"}}) {
+  const char kInformation[] = "Information about the migration is available below.";
+  const std::string complete = std::string("The migration is complete. ") + kInformation;
+  for (const Case& c :
+       {Case{true, "- Aborted", kInformation}, Case{false, "- Complete", complete.c_str()}}) {
     SCOPED_TRACE(c.row);
     OpenProgress();
     const StatusPtr status = page_->GetStatus();
@@ -85,6 +92,7 @@ TEST_F(ProgressPageTest, TheStatusEventsEndThePage) {
     // The events reach the page as messages; the next poll ends it.
     EXPECT_TRUE(PumpUntil([&] { return ActiveName() == "MigrationEventsPage"; }));
     EXPECT_EQ(Row(Row::kProgressValue), c.row);
+    EXPECT_EQ(Text(kDescriptionText), c.description);
   }
 }
 
@@ -118,6 +126,24 @@ TEST_F(ProgressPageTest, CancelAsksOnlyWhileTheEngineMigrates) {
                                                "box:Are you sure you want to stop migration?"}));
   const std::vector<ui::ShownWindow> boxes = ui::Responder::Instance().Shown();
   EXPECT_EQ(boxes.back().icon, static_cast<win::UINT>(win::MB_ICONQUESTION));
+}
+
+// Cancel asked while the run ends: the answer comes when the summary shows already; the run
+// completed, so the summary keeps "Complete" and its Done button.
+TEST_F(ProgressPageTest, ARunThatEndsWhileCancelIsAskedStaysComplete) {
+  OpenProgress();
+  ASSERT_TRUE(app_->GetEngineDriver()->IsMigrating());
+  const StatusPtr status = page_->GetStatus();
+  ui::Responder::Instance().AnswerNextBox("stop migration", win::IDYES, [&] {
+    status->SetFinished(true);
+    EXPECT_TRUE(PumpUntil([&] { return ActiveName() == "MigrationEventsPage"; }));
+  });
+  Press(GrellPage::kFinishButton);
+  EXPECT_EQ(ActiveName(), "MigrationEventsPage");
+  EXPECT_FALSE(status->IsCancelled());
+  EXPECT_EQ(Row(Row::kProgressValue), "- Complete");
+  EXPECT_TRUE(Enabled(GrellPage::kFinishButton));
+  EXPECT_EQ(Text(GrellPage::kFinishButton), "&Done");
 }
 
 TEST_F(ProgressPageTest, ARefusedStartIsToldAndEndsOnAborted) {
