@@ -121,6 +121,7 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
       {"UNC name", at, "\\\\s\\e.txt"},
       {"name with /", at, "n/tes.txt"},
       {"stream name", at, "no:es.txt"},
+      {"name with NUL", at, std::string("no\0es.txt", 9)},
       {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8)},
       {"stream past the file's end", data - 8, little_endian(stored_->size(), 8)},
       {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4)},
