@@ -13,6 +13,7 @@
 
 #include "engine/storage/storage.h"
 
+class LeftOutItems;
 class RemoteStorageParameters;
 class RemoteStorageProtocol;
 
@@ -53,6 +54,8 @@ class RemoteStorage : public Storage {
   bool SwitchProfileContext(const AccountProfileMapping* profile) override;
   // An item request is being served.
   bool IsServing() const;
+  // The source's entries whose names the file catalog refused.
+  std::vector<std::string> TakeLeftOutItems() override;
 
  private:
   // The destination's catalogs over the remote lists, each with its root entry.
@@ -62,6 +65,7 @@ class RemoteStorage : public Storage {
   void DropProtocol();
 
   std::shared_ptr<RemoteStorageProtocol> protocol_;
+  std::shared_ptr<LeftOutItems> left_out_;
   KYVConstIteratorPtr record_;
   std::vector<std::uint8_t> chunk_;
   std::size_t chunk_position_ = 0;

@@ -254,6 +254,10 @@ Storage* Storage::GetCache() {
   return nullptr;
 }
 
+std::vector<std::string> Storage::TakeLeftOutItems() {
+  return {};
+}
+
 void Storage::DumpCatalogs() {
   Log* log = GetLog();
   if (!log || !log->IsActive() || log->GetLevel() < 3)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/storage/kyv_catalog.h"
 #include "shared/process/status.h"
@@ -145,6 +146,9 @@ class Storage {
   virtual void PropagatePathMap();
   // Writes "Catalog = %d" and the dump of each catalog to the log at level 3.
   virtual void DumpCatalogs();
+  // The paths of the items the storage left out of its catalogs since the last call (names this
+  // machine cannot map); the base leaves out none.
+  virtual std::vector<std::string> TakeLeftOutItems();
   // Reads and writes go to that account profile's registry from now on (none: back to the
   // logged-on user's); the base has nothing to switch and answers true.
   virtual bool SwitchProfileContext(const AccountProfileMapping* profile);

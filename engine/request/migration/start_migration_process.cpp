@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/accounts/apply_account_profile_tree_evaluator.h"
 #include "engine/accounts/apply_special_folders_acc_profile_tree_eval.h"
@@ -38,10 +39,12 @@
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
 #include "platform/win/waitable.h"
+#include "shared/errors/system_error.h"
 #include "shared/logs/log.h"
 #include "shared/paths/file_path.h"
 #include "shared/process/auto_run_process.h"
 #include "shared/ui/quor_message_box.h"
+#include "shared/ui/resource_helpers.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ constexpr win::UINT kReconcilingString = 9570;
 constexpr win::UINT kApplyingFailedString = 9575;
 constexpr win::UINT kConnectingDrivesString = 9576;
 constexpr win::UINT kGeneralErrorsString = 9606;
+constexpr win::UINT kFileNotAppliedString = 9693;
 constexpr win::UINT kCompressionNamesString = 9756;
 constexpr win::UINT kStartTimeString = 9848;
 constexpr win::UINT kEndTimeString = 9849;
@@ -104,6 +108,23 @@ void LogStop(const StatusPtr& status, win::UINT text) {
     ExecutorLogs::WriteDebug(line, 0);
     ExecutorLogs::WriteEvent(line, 0);
   }
+}
+
+// Logs each item the storage left out of its catalogs as not applied, with the number of them;
+// false when there was any.
+bool ReportLeftOutItems(Storage& storage) {
+  const std::vector<std::string> left_out = storage.TakeLeftOutItems();
+  if (left_out.empty())
+    return true;
+  const std::string reason = SystemError(win::ERROR_INVALID_DATA).Message();
+  for (const std::string& path : left_out) {
+    const std::string line =
+        FormatString(LoadEngineString(kFileNotAppliedString).c_str(), path.c_str()) + reason;
+    ExecutorLogs::WriteDebug(line, 0);
+    ExecutorLogs::WriteEvent(line, 0);
+  }
+  ExecutorLogs::WriteDebug("Items not applied: " + std::to_string(left_out.size()), 0);
+  return false;
 }
 
 void Check(bool step_succeeded, const StatusPtr& status) {
@@ -346,6 +367,11 @@ bool StartApplyingProcess::Execute() {
                 exception.what(),
             0);
         error = LastErrorOrMinusOne();
+        status->SetCancelled(true);
+      }
+      // What could be applied was; the run still fails for what was left out.
+      if (!ReportLeftOutItems(storage) && !status->IsCancelled()) {
+        error = win::ERROR_INVALID_DATA;
         status->SetCancelled(true);
       }
       LocalStorageParameters parameters(std::string(), 0, nullptr,
