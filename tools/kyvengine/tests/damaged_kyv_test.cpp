@@ -86,8 +86,9 @@ TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
 }
 
 // A file read without verification: names the catalog must refuse (each in place of
-// "notes.txt", so of its length) and fields of the document's stored form that point past its
-// data. Each fails the run with invalid data, and its Error event never carries the success text.
+// "notes.txt", so of its length), fields of the document's stored form that point past its data
+// and offsets of the offset blocks that point past the file. Each fails the run with invalid data,
+// and its Error event never carries the success text.
 TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
   ASSERT_TRUE(stored_);
   const ProgramOutcome set = RunEngineProgram(
@@ -110,10 +111,24 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
   };
   ASSERT_EQ(stored_->substr(data - 8, 8),
             little_endian(std::string(kNotesText).size() + 2, 8));  // with its line end
+  // The offset blocks: block A holds the value catalog's offset in its entries 0, 2 and 3 and
+  // the file catalog's in entry 1, then zeros; block B follows it.
+  std::size_t block_a = 0;
+  for (std::size_t at = 0; at + 512 <= stored_->size() && !block_a; ++at) {
+    const std::string value_catalog = stored_->substr(at, 8);
+    if (value_catalog != std::string(8, '\0') && stored_->substr(at + 16, 8) == value_catalog &&
+        stored_->substr(at + 24, 8) == value_catalog &&
+        stored_->substr(at + 32, 224) == std::string(224, '\0'))
+      block_a = at;
+  }
+  ASSERT_NE(block_a, 0u);
+  const std::size_t block_b = block_a + 256;
   struct Case {
     std::string name;
     std::size_t offset;
     std::string bytes;
+    bool logged = true;  // the event log names the error (damage found before the run begins
+                         // may stop it before it logs anything)
   };
   const Case cases[] = {
       {"name with ..\\", at, "..\\es.txt"},
@@ -125,6 +140,9 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
       {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8)},
       {"stream past the file's end", data - 8, little_endian(stored_->size(), 8)},
       {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4)},
+      {"box 0 beyond the file", block_b, little_endian(std::uint64_t{1} << 40, 8), false},
+      {"cached records beyond the file", block_b + 23 * 8, little_endian(std::uint64_t{1} << 40, 8),
+       false},
   };
   const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
   for (const Case& c : cases) {
@@ -138,7 +156,9 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
     EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
     EXPECT_FALSE(fs::exists(DriveCPath(Destination(), kNotes)));
     const std::string logged = ReadHostFile(events);
-    EXPECT_NE(logged.find("The data is invalid."), std::string::npos) << logged;
+    if (c.logged) {
+      EXPECT_NE(logged.find("The data is invalid."), std::string::npos) << logged;
+    }
     EXPECT_EQ(logged.find("The operation completed successfully."), std::string::npos) << logged;
   }
 }
