@@ -2,12 +2,12 @@
 
 #include <utility>
 
-void LeftOutItems::Add(std::string path) {
+void LeftOutItems::Add(std::string path, bool reported) {
   std::lock_guard lock(mutex_);
-  paths_.push_back(std::move(path));
+  items_.push_back({std::move(path), reported});
 }
 
-std::vector<std::string> LeftOutItems::Take() {
+std::vector<LeftOutItem> LeftOutItems::Take() {
   std::lock_guard lock(mutex_);
-  return std::exchange(paths_, {});
+  return std::exchange(items_, {});
 }

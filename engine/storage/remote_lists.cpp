@@ -54,7 +54,7 @@ bool RemoteFileList::Load(ListStatus& status, const FilePath& path) {
   const std::string& folder = path.GetString();
   if (left_out_) {
     for (const std::string& name : refused)
-      left_out_->Add(folder.empty() ? name : folder + "\\" + name);
+      left_out_->Add(folder.empty() ? name : folder + "\\" + name, false);
   }
   if (!listed)
     return false;

@@ -9,7 +9,6 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/storage/key_record.h"
 #include "engine/storage/kyv_record.h"
-#include "engine/storage/left_out_items.h"
 #include "engine/storage/remote_lists.h"
 #include "engine/storage/remote_storage_parameters.h"
 #include "engine/storage/remote_storage_protocol.h"
@@ -41,8 +40,7 @@ Log* ManagerEventLog() {
 }  // namespace
 
 RemoteStorage::RemoteStorage(const RemoteStorageParameters& parameters)
-    : left_out_(std::make_shared<LeftOutItems>()),
-      reads_other_machine_(parameters.ReadsOtherMachine()) {
+    : reads_other_machine_(parameters.ReadsOtherMachine()) {
   SetLog(parameters.GetLog());
   CreateCatalogs();
 }
@@ -71,7 +69,8 @@ void RemoteStorage::CreateCatalogs() {
   if (!reads_other_machine_)
     return;
   try {
-    FileCatalogPtr files(new FileCatalog(std::make_unique<RemoteFileList>(left_out_), false));
+    FileCatalogPtr files(
+        new FileCatalog(std::make_unique<RemoteFileList>(GetLeftOutItems()), false));
     ValueCatalogPtr values(new ValueCatalog(std::make_unique<RemoteValueList>(), false));
     files->SetLog(ManagerEventLog());
     values->SetLog(ManagerEventLog());
@@ -238,10 +237,6 @@ bool RemoteStorage::Flush() {
 
 bool RemoteStorage::IsServing() const {
   return protocol_ && protocol_->IsServingItem();
-}
-
-std::vector<std::string> RemoteStorage::TakeLeftOutItems() {
-  return left_out_->Take();
 }
 
 bool RemoteStorage::SendBuffer() {

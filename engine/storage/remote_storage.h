@@ -13,7 +13,6 @@
 
 #include "engine/storage/storage.h"
 
-class LeftOutItems;
 class RemoteStorageParameters;
 class RemoteStorageProtocol;
 
@@ -54,8 +53,6 @@ class RemoteStorage : public Storage {
   bool SwitchProfileContext(const AccountProfileMapping* profile) override;
   // An item request is being served.
   bool IsServing() const;
-  // The source's entries whose names the file catalog refused.
-  std::vector<std::string> TakeLeftOutItems() override;
 
  private:
   // The destination's catalogs over the remote lists, each with its root entry.
@@ -65,7 +62,6 @@ class RemoteStorage : public Storage {
   void DropProtocol();
 
   std::shared_ptr<RemoteStorageProtocol> protocol_;
-  std::shared_ptr<LeftOutItems> left_out_;
   KYVConstIteratorPtr record_;
   std::vector<std::uint8_t> chunk_;
   std::size_t chunk_position_ = 0;

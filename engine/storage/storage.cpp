@@ -254,8 +254,13 @@ Storage* Storage::GetCache() {
   return nullptr;
 }
 
-std::vector<std::string> Storage::TakeLeftOutItems() {
-  return {};
+std::vector<LeftOutItem> Storage::TakeLeftOutItems() {
+  std::vector<LeftOutItem> items = left_out_->Take();
+  if (Storage* cache = GetCache(); cache && cache != this) {
+    for (LeftOutItem& item : cache->TakeLeftOutItems())
+      items.push_back(std::move(item));
+  }
+  return items;
 }
 
 void Storage::DumpCatalogs() {

@@ -110,16 +110,18 @@ void LogStop(const StatusPtr& status, win::UINT text) {
   }
 }
 
-// Logs each item the storage left out of its catalogs as not applied, with the number of them;
-// false when there was any.
+// Logs each item the storage left out as not applied (unless it was logged with its reason), and
+// the number of them; false when there was any.
 bool ReportLeftOutItems(Storage& storage) {
-  const std::vector<std::string> left_out = storage.TakeLeftOutItems();
+  const std::vector<LeftOutItem> left_out = storage.TakeLeftOutItems();
   if (left_out.empty())
     return true;
   const std::string reason = SystemError(win::ERROR_INVALID_DATA).Message();
-  for (const std::string& path : left_out) {
+  for (const LeftOutItem& item : left_out) {
+    if (item.reported)
+      continue;
     const std::string line =
-        FormatString(LoadEngineString(kFileNotAppliedString).c_str(), path.c_str()) + reason;
+        FormatString(LoadEngineString(kFileNotAppliedString).c_str(), item.path.c_str()) + reason;
     ExecutorLogs::WriteDebug(line, 0);
     ExecutorLogs::WriteEvent(line, 0);
   }

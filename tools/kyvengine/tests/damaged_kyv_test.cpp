@@ -123,12 +123,24 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
   }
   ASSERT_NE(block_a, 0u);
   const std::size_t block_b = block_a + 256;
+  // A value's record in the cached records: its type, its length, then its data.
+  const std::size_t font = stored_->find(std::string("Courier New\0", 12));
+  ASSERT_NE(font, std::string::npos);
+  ASSERT_EQ(stored_->substr(font - 8, 8), little_endian(1, 4) + little_endian(12, 4));
+  // Its value catalog entry: the name's length and the name, then the record's location.
+  const std::size_t font_entry = stored_->find(
+                                     "\x04"
+                                     "Font") +
+                                 5;
+  ASSERT_NE(font_entry, std::string::npos + 5);
+  const std::string notes_file = ReadHostFile(DriveCPath(Source(), kNotes));
   struct Case {
     std::string name;
     std::size_t offset;
     std::string bytes;
-    bool logged = true;  // the event log names the error (damage found before the run begins
-                         // may stop it before it logs anything)
+    const char* failure = kInvalidData;
+    // In the event log (none: damage found before the run begins may stop it unlogged).
+    const char* event = "The data is invalid.";
   };
   const Case cases[] = {
       {"name with ..\\", at, "..\\es.txt"},
@@ -140,9 +152,14 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
       {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8)},
       {"stream past the file's end", data - 8, little_endian(stored_->size(), 8)},
       {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4)},
-      {"box 0 beyond the file", block_b, little_endian(std::uint64_t{1} << 40, 8), false},
+      {"box 0 beyond the file", block_b, little_endian(std::uint64_t{1} << 40, 8), kInvalidData,
+       nullptr},
       {"cached records beyond the file", block_b + 23 * 8, little_endian(std::uint64_t{1} << 40, 8),
-       false},
+       kInvalidData, nullptr},
+      {"value length 0xFFFFFFF0", font - 4, little_endian(0xFFFFFFF0, 4), kInvalidData,
+       "\"Font\": The data is invalid."},
+      {"value location past the cached records", font_entry, little_endian(0x100000, 8),
+       "kyvengine: failed: error 9: ", nullptr},
   };
   const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
   for (const Case& c : cases) {
@@ -153,11 +170,14 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
     fs::remove(DriveCPath(Destination(), kNotes));
     const ProgramOutcome applied = Apply(bytes);
     EXPECT_EQ(applied.status, 1) << applied.output;
-    EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
-    EXPECT_FALSE(fs::exists(DriveCPath(Destination(), kNotes)));
+    EXPECT_NE(applied.output.find(c.failure), std::string::npos) << applied.output;
+    // The document is either not there or as it was stored.
+    if (fs::exists(DriveCPath(Destination(), kNotes))) {
+      EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kNotes)), notes_file);
+    }
     const std::string logged = ReadHostFile(events);
-    if (c.logged) {
-      EXPECT_NE(logged.find("The data is invalid."), std::string::npos) << logged;
+    if (c.event) {
+      EXPECT_NE(logged.find(c.event), std::string::npos) << logged;
     }
     EXPECT_EQ(logged.find("The operation completed successfully."), std::string::npos) << logged;
   }
