@@ -47,6 +47,12 @@ bool LoadKYVProcess::Execute() {
     } else {
       status->SetErrorCode(win::ERROR_PRIVILEGE_NOT_HELD);
     }
+    // Boxes that cannot be read fail the load with the storage's error, invalid data without one.
+    if (!result_ && !status->HasError()) {
+      const win::DWORD error = storage.GetStatus()->GetErrorCode();
+      status->SetErrorCode(error ? error : win::ERROR_INVALID_DATA);
+      status->SetCancelled(true);
+    }
     result_ = result_ && !status->IsCancelled();
   }
   succeeded_ = result_;

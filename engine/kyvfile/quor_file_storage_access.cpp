@@ -118,6 +118,11 @@ mfc::CArchive* QuorFileStorage::OpenObjectForReading(int index) {
     return nullptr;
   }
   try {
+    // A box recorded beyond the file's end is damage, not an absent box.
+    if (block_b_[index] >= file_->GetLength64()) {
+      SetError(win::ERROR_INVALID_DATA);
+      return nullptr;
+    }
     // A loading archive drops what it buffered, so the box is read from its first byte.
     archive_->Flush();
     file_->Seek64(static_cast<win::LONGLONG>(block_b_[index]), mfc::CFile::begin);

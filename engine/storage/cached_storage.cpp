@@ -36,7 +36,8 @@ bool CachedStorage::SeekRecord(const KYVConstIteratorPtr& entry) {
   Storage& inner = GetInner();
   if (inner.IsOpenForReading() && entry && entry->IsValid()) {
     const std::uint64_t location = entry->Get().GetDataLocation();
-    if (location <= kMaxLocation) {
+    // A record lies inside the cached records; a location past their end is damage.
+    if (location <= kMaxLocation && location < memory_->GetLength()) {
       try {
         if (memory_->Seek(static_cast<win::LONGLONG>(location), mfc::CFile::begin) == location)
           return true;

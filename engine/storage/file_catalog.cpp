@@ -51,11 +51,11 @@ FilePath FileCatalog::NormalizePath(const Path& path) const {
 bool FileCatalog::HasSafeNames() {
   KYVConstIteratorPtr top = MakeConst(GetStore().GetRoot(), false)->GetChildren();
   for (; top->IsValid(); top->Next()) {
-    if (!IsSafeTopLevelEntryName(top->Get().GetName()))
+    if (!IsSafeFileEntryName(top->Get().GetName(), true))
       return false;
     KYVWalkIteratorPtr walk = top->GetWalkIterator(KYVFindPtr());
     for (walk->Next(); walk->IsValid(); walk->Next()) {
-      if (!IsSafeEntryName(walk->Get().GetName()))
+      if (!IsSafeFileEntryName(walk->Get().GetName(), false))
         return false;
     }
   }

@@ -48,6 +48,9 @@ bool KYVRecord::ApplyErrorRule(Status& status,
           log->Write(text, 0);
         if (Log* storage_log = storage_.GetLog(); storage_log && storage_log != log)
           storage_log->Write(text, 0);
+        // The rest of the run goes on; the item still counts against its result.
+        if (side == Side::kApply)
+          storage_.GetLeftOutItems()->Add(item_name, true);
         cleared = true;
       }
       break;

@@ -46,9 +46,9 @@ class KYVRecord {
   void SetWritten(bool written) { written_ = written; }
 
   // After a failed access: the status's error decides. Invalid data (13) is logged with the item
-  // name and cleared when `invalid_data_row` is set; 0 and access denied are cleared; -1 is
-  // cleared when storing, and file or path not found and read fault when applying. A cleared
-  // error is set back to 0 and the answer is true.
+  // name and cleared when `invalid_data_row` is set (an item not applied is noted as left out); 0
+  // and access denied are cleared; -1 is cleared when storing, and file or path not found and read
+  // fault when applying. A cleared error is set back to 0 and the answer is true.
   bool ApplyErrorRule(Status& status,
                       Side side,
                       const std::string& item_name,

@@ -6,15 +6,23 @@
 #include <memory>
 
 #include "engine/storage/file_list.h"
+#include "engine/storage/left_out_items.h"
 #include "engine/storage/value_list.h"
 
 class RemoteFileList : public FileList {
  public:
-  // A new empty list sharing this list's exclusions.
+  // Entries whose names cannot be mapped here are left out of a listing and their paths added
+  // to `left_out` (when given).
+  explicit RemoteFileList(std::shared_ptr<LeftOutItems> left_out = nullptr);
+
+  // A new empty list sharing this list's exclusions and left-out items.
   bool Clone(std::unique_ptr<FileList>& list) const override;
   // The entries of the other machine's folder (its drives for the empty path); those whose path
   // is excluded here are marked excluded.
   bool Load(ListStatus& status, const FilePath& path) override;
+
+ private:
+  std::shared_ptr<LeftOutItems> left_out_;
 };
 
 class RemoteValueList : public ValueList {

@@ -69,7 +69,8 @@ void RemoteStorage::CreateCatalogs() {
   if (!reads_other_machine_)
     return;
   try {
-    FileCatalogPtr files(new FileCatalog(std::make_unique<RemoteFileList>(), false));
+    FileCatalogPtr files(
+        new FileCatalog(std::make_unique<RemoteFileList>(GetLeftOutItems()), false));
     ValueCatalogPtr values(new ValueCatalog(std::make_unique<RemoteValueList>(), false));
     files->SetLog(ManagerEventLog());
     values->SetLog(ManagerEventLog());

@@ -84,6 +84,7 @@ bool RemoteStorageProtocol::Send(RemoteStorageCommandBlock& request) {
 bool RemoteStorageProtocol::RequestFileList(FileList& list) {
   file_list_ = &list;
   received_ = 0;
+  refused_names_.clear();
   Block request = Block::MakeFileListRequest(list.GetPath().GetString());
   return Send(request);
 }
@@ -237,13 +238,17 @@ void RemoteStorageProtocol::OnListReply(const RemoteStorageCommandBlock& reply) 
     if (files && file_list_) {
       std::vector<FileKYV> entries;
       read = reply.ReadFileEntries(entries);
+      // An entry whose name cannot become a path here is left out and its name kept, so that
+      // the rest of the folder is still taken.
       const bool top = file_list_->GetPath().GetString().empty();
-      for (const FileKYV& entry : entries)
-        safe = safe && IsSafeFileEntryName(entry.GetName(), top);
-      if (read && safe) {
+      if (read) {
         count = entries.size();
-        for (FileKYV& entry : entries)
-          file_list_->GetEntries().push_back(std::move(entry));
+        for (FileKYV& entry : entries) {
+          if (IsSafeFileEntryName(entry.GetName(), top))
+            file_list_->GetEntries().push_back(std::move(entry));
+          else
+            refused_names_.push_back(entry.GetName());
+        }
       }
     } else if (!files && value_list_) {
       std::vector<ValueKYV> entries;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/network/owned_event.h"
@@ -46,6 +47,9 @@ class RemoteStorageProtocol : public QuorProtocol,
   void ReleaseNextChunk();
   // An item request is outstanding and its blocks are still coming.
   bool IsTransferring() const;
+  // After a file listing completed: the names of the entries left out of it because they cannot
+  // become a path on this machine.
+  const std::vector<std::string>& GetRefusedNames() const { return refused_names_; }
 
   // Source: sends a data block whose more flag is set unless the item is finishing; true when
   // it was sent with the more flag.
@@ -88,6 +92,7 @@ class RemoteStorageProtocol : public QuorProtocol,
   FileList* file_list_ = nullptr;
   ValueList* value_list_ = nullptr;
   std::uint32_t received_ = 0;
+  std::vector<std::string> refused_names_;
   bool finishing_ = false;
   bool serving_item_ = false;
   // One request is served at a time on the source.

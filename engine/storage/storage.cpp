@@ -254,6 +254,15 @@ Storage* Storage::GetCache() {
   return nullptr;
 }
 
+std::vector<LeftOutItem> Storage::TakeLeftOutItems() {
+  std::vector<LeftOutItem> items = left_out_->Take();
+  if (Storage* cache = GetCache(); cache && cache != this) {
+    for (LeftOutItem& item : cache->TakeLeftOutItems())
+      items.push_back(std::move(item));
+  }
+  return items;
+}
+
 void Storage::DumpCatalogs() {
   Log* log = GetLog();
   if (!log || !log->IsActive() || log->GetLevel() < 3)

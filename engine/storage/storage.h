@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/storage/kyv_catalog.h"
+#include "engine/storage/left_out_items.h"
 #include "shared/process/status.h"
 
 class AccountProfileMapping;
@@ -145,6 +147,11 @@ class Storage {
   virtual void PropagatePathMap();
   // Writes "Catalog = %d" and the dump of each catalog to the log at level 3.
   virtual void DumpCatalogs();
+  // The items left out since the last call: entries its catalogs refused, records whose data was
+  // invalid (with those of a storage it keeps its records in).
+  virtual std::vector<LeftOutItem> TakeLeftOutItems();
+  // Where the storage, its lists and its records note what they leave out.
+  const std::shared_ptr<LeftOutItems>& GetLeftOutItems() const { return left_out_; }
   // Reads and writes go to that account profile's registry from now on (none: back to the
   // logged-on user's); the base has nothing to switch and answers true.
   virtual bool SwitchProfileContext(const AccountProfileMapping* profile);
@@ -186,6 +193,7 @@ class Storage {
 
  private:
   StatusPtr status_;
+  std::shared_ptr<LeftOutItems> left_out_ = std::make_shared<LeftOutItems>();
   PathMapPtr path_map_;
   FileCatalogPtr file_catalog_;
   ValueCatalogPtr value_catalog_;

@@ -117,14 +117,21 @@ bool ValueRecord::Read(Status& status,
   std::uint32_t length = 0;
   if (!ReadWord(type) || !ReadWord(length))
     return ApplyErrorRule(status, Side::kApply, value.GetName(), log);
+  // A stored length over the limit: the value is logged and left out.
   if (IsOverLimit(length)) {
     status.SetErrorCode(win::ERROR_INVALID_DATA);
+    ApplyErrorRule(status, Side::kApply, value.GetName(), log);
     return false;
   }
   std::string data;
   std::uint32_t continuation = 0;
-  if (!ReadData(length, data) || !ReadWord(continuation))
-    return ApplyErrorRule(status, Side::kApply, value.GetName(), log);
+  // A record that ends before its length is invalid data; no value is made of it.
+  if (!ReadData(length, data) || !ReadWord(continuation)) {
+    if (!status.HasError())
+      status.SetErrorCode(win::ERROR_INVALID_DATA);
+    ApplyErrorRule(status, Side::kApply, value.GetName(), log);
+    return false;
+  }
   if (continuation != 0)
     GetStorage().SeekTo(continuation);
   if (data.empty() && IsText(type))

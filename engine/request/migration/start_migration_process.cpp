@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/accounts/account_profile_manager.h"
 #include "engine/accounts/apply_account_profile_tree_evaluator.h"
@@ -42,6 +43,7 @@
 #include "platform/win/handle_table.h"
 #include "platform/win/sync.h"
 #include "platform/win/waitable.h"
+#include "shared/errors/system_error.h"
 #include "shared/logs/log.h"
 #include "shared/paths/file_path.h"
 #include "shared/process/auto_run_process.h"
@@ -58,6 +60,7 @@ constexpr win::UINT kReconcilingString = 9570;
 constexpr win::UINT kApplyingFailedString = 9575;
 constexpr win::UINT kConnectingDrivesString = 9576;
 constexpr win::UINT kGeneralErrorsString = 9606;
+constexpr win::UINT kFileNotAppliedString = 9693;
 constexpr win::UINT kCompressionNamesString = 9756;
 constexpr win::UINT kStartTimeString = 9848;
 constexpr win::UINT kEndTimeString = 9849;
@@ -109,6 +112,25 @@ void LogStop(const StatusPtr& status, win::UINT text) {
     ExecutorLogs::WriteDebug(line, 0);
     ExecutorLogs::WriteEvent(line, 0);
   }
+}
+
+// Logs each item the storage left out as not applied (unless it was logged with its reason), and
+// the number of them; false when there was any.
+bool ReportLeftOutItems(Storage& storage) {
+  const std::vector<LeftOutItem> left_out = storage.TakeLeftOutItems();
+  if (left_out.empty())
+    return true;
+  const std::string reason = SystemError(win::ERROR_INVALID_DATA).Message();
+  for (const LeftOutItem& item : left_out) {
+    if (item.reported)
+      continue;
+    const std::string line =
+        FormatString(LoadEngineString(kFileNotAppliedString).c_str(), item.path.c_str()) + reason;
+    ExecutorLogs::WriteDebug(line, 0);
+    ExecutorLogs::WriteEvent(line, 0);
+  }
+  ExecutorLogs::WriteDebug("Items not applied: " + std::to_string(left_out.size()), 0);
+  return false;
 }
 
 void Check(bool step_succeeded, const StatusPtr& status) {
@@ -367,6 +389,11 @@ bool StartApplyingProcess::Execute() {
                 exception.what(),
             0);
         error = LastErrorOrMinusOne();
+        status->SetCancelled(true);
+      }
+      // What could be applied was; the run still fails for what was left out.
+      if (!ReportLeftOutItems(storage) && !status->IsCancelled()) {
+        error = win::ERROR_INVALID_DATA;
         status->SetCancelled(true);
       }
       LocalStorageParameters parameters(std::string(), 0, nullptr,

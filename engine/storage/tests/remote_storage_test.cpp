@@ -662,7 +662,9 @@ TEST_F(ScriptedSourceTest, AnItemWithoutDataReadsNothingWithError30) {
   EXPECT_EQ(storage_->GetStatus()->GetErrorCode(), 30u);
 }
 
-TEST_F(ScriptedSourceTest, MalformedRepliesAreRefusedWithAnError) {
+// A malformed reply is refused with invalid data; a file entry whose name cannot become a path
+// here is left out alone and named, so the rest of its folder is still listed.
+TEST_F(ScriptedSourceTest, MalformedRepliesAreRefusedAndUnmappableNamesLeftOut) {
   auto entry = ListedFile("data.bin");
   ASSERT_TRUE(entry->IsValid());
   Block beyond = Last(Block::MakeDataReply(0, reinterpret_cast<const std::uint8_t*>("abcd"), 4));
@@ -676,17 +678,37 @@ TEST_F(ScriptedSourceTest, MalformedRepliesAreRefusedWithAnError) {
   struct Case {
     const char* name;
     std::uint16_t count;
-  } cases[] = {{"..", 1}, {"a\\b", 1}, {"c:", 1}, {"tab\there", 1}, {"fine.txt", 3000}};
+    bool malformed;
+  } cases[] = {{"..", 2, false},
+               {"a\\b", 2, false},
+               {"c:", 2, false},
+               {"tab\there", 2, false},
+               {"fine.txt", 3000, true}};
   for (const Case& c : cases) {
-    std::vector<FileKYV> entries{FileKYV(c.name, KYV::kValue | KYV::kPresent, FileKYV::kFile)};
-    Block list = Block::MakeFileListReply(0, 1, 8192, entries);
+    std::vector<FileKYV> entries{FileKYV(c.name, KYV::kValue | KYV::kPresent, FileKYV::kFile),
+                                 FileKYV("kept.txt", KYV::kValue | KYV::kPresent, FileKYV::kFile)};
+    Block list = Block::MakeFileListReply(0, 2, 8192, entries);
     list.WriteUInt16(44, c.count);
     source_.Answer({list});
-    RemoteFileList files;
+    auto left_out = std::make_shared<LeftOutItems>();
+    RemoteFileList files(left_out);
     ListStatus status;
-    EXPECT_FALSE(files.Load(status, FilePath("C:\\Folder"))) << c.name;
-    EXPECT_EQ(status.GetErrorCode(), win::ERROR_INVALID_DATA) << c.name;
-    EXPECT_TRUE(files.GetEntries().empty()) << c.name;
+    const bool listed = files.Load(status, FilePath("C:\\Folder"));
+    const std::vector<LeftOutItem> items = left_out->Take();
+    if (c.malformed) {
+      EXPECT_FALSE(listed) << c.name;
+      EXPECT_EQ(status.GetErrorCode(), win::ERROR_INVALID_DATA) << c.name;
+      EXPECT_TRUE(files.GetEntries().empty()) << c.name;
+      EXPECT_TRUE(items.empty()) << c.name;
+    } else {
+      EXPECT_TRUE(listed) << c.name;
+      EXPECT_EQ(status.GetErrorCode(), 0u) << c.name;
+      ASSERT_EQ(files.GetEntries().size(), 1u) << c.name;
+      EXPECT_EQ(files.GetEntries()[0].GetName(), "kept.txt");
+      ASSERT_EQ(items.size(), 1u) << c.name;
+      EXPECT_EQ(items[0].path, std::string("C:\\Folder\\") + c.name);
+      EXPECT_FALSE(items[0].reported);
+    }
   }
   std::vector<ValueKYV> keys{ValueKYV("..", KYV::kPresent)};
   source_.Answer({Block::MakeValueListReply(0, 1, 8192, keys)});

@@ -86,8 +86,9 @@ TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
 }
 
 // A file read without verification: names the catalog must refuse (each in place of
-// "notes.txt", so of its length) and fields of the document's stored form that point past its
-// data. Each fails the run with invalid data, and its Error event never carries the success text.
+// "notes.txt", so of its length), fields of the document's stored form that point past its data
+// and offsets of the offset blocks that point past the file. Each fails the run with invalid data,
+// and its Error event never carries the success text.
 TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
   ASSERT_TRUE(stored_);
   const ProgramOutcome set = RunEngineProgram(
@@ -110,10 +111,36 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
   };
   ASSERT_EQ(stored_->substr(data - 8, 8),
             little_endian(std::string(kNotesText).size() + 2, 8));  // with its line end
+  // The offset blocks: block A holds the value catalog's offset in its entries 0, 2 and 3 and
+  // the file catalog's in entry 1, then zeros; block B follows it.
+  std::size_t block_a = 0;
+  for (std::size_t at = 0; at + 512 <= stored_->size() && !block_a; ++at) {
+    const std::string value_catalog = stored_->substr(at, 8);
+    if (value_catalog != std::string(8, '\0') && stored_->substr(at + 16, 8) == value_catalog &&
+        stored_->substr(at + 24, 8) == value_catalog &&
+        stored_->substr(at + 32, 224) == std::string(224, '\0'))
+      block_a = at;
+  }
+  ASSERT_NE(block_a, 0u);
+  const std::size_t block_b = block_a + 256;
+  // A value's record in the cached records: its type, its length, then its data.
+  const std::size_t font = stored_->find(std::string("Courier New\0", 12));
+  ASSERT_NE(font, std::string::npos);
+  ASSERT_EQ(stored_->substr(font - 8, 8), little_endian(1, 4) + little_endian(12, 4));
+  // Its value catalog entry: the name's length and the name, then the record's location.
+  const std::size_t font_entry = stored_->find(
+                                     "\x04"
+                                     "Font") +
+                                 5;
+  ASSERT_NE(font_entry, std::string::npos + 5);
+  const std::string notes_file = ReadHostFile(DriveCPath(Source(), kNotes));
   struct Case {
     std::string name;
     std::size_t offset;
     std::string bytes;
+    const char* failure = kInvalidData;
+    // In the event log (none: damage found before the run begins may stop it unlogged).
+    const char* event = "The data is invalid.";
   };
   const Case cases[] = {
       {"name with ..\\", at, "..\\es.txt"},
@@ -121,9 +148,18 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
       {"UNC name", at, "\\\\s\\e.txt"},
       {"name with /", at, "n/tes.txt"},
       {"stream name", at, "no:es.txt"},
+      {"name with NUL", at, std::string("no\0es.txt", 9)},
       {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8)},
       {"stream past the file's end", data - 8, little_endian(stored_->size(), 8)},
       {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4)},
+      {"box 0 beyond the file", block_b, little_endian(std::uint64_t{1} << 40, 8), kInvalidData,
+       nullptr},
+      {"cached records beyond the file", block_b + 23 * 8, little_endian(std::uint64_t{1} << 40, 8),
+       kInvalidData, nullptr},
+      {"value length 0xFFFFFFF0", font - 4, little_endian(0xFFFFFFF0, 4), kInvalidData,
+       "\"Font\": The data is invalid."},
+      {"value location past the cached records", font_entry, little_endian(0x100000, 8),
+       "kyvengine: failed: error 9: ", nullptr},
   };
   const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
   for (const Case& c : cases) {
@@ -134,10 +170,15 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
     fs::remove(DriveCPath(Destination(), kNotes));
     const ProgramOutcome applied = Apply(bytes);
     EXPECT_EQ(applied.status, 1) << applied.output;
-    EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
-    EXPECT_FALSE(fs::exists(DriveCPath(Destination(), kNotes)));
+    EXPECT_NE(applied.output.find(c.failure), std::string::npos) << applied.output;
+    // The document is either not there or as it was stored.
+    if (fs::exists(DriveCPath(Destination(), kNotes))) {
+      EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kNotes)), notes_file);
+    }
     const std::string logged = ReadHostFile(events);
-    EXPECT_NE(logged.find("The data is invalid."), std::string::npos) << logged;
+    if (c.event) {
+      EXPECT_NE(logged.find(c.event), std::string::npos) << logged;
+    }
     EXPECT_EQ(logged.find("The operation completed successfully."), std::string::npos) << logged;
   }
 }

@@ -79,4 +79,32 @@ TEST_F(UnattendedSpanningTest, AMissingSpanIsNotAskedForAgainAndAgain) {
       << output;
 }
 
+// On a fixed drive the spans lie beside the first file and nobody is asked: a missing one fails
+// the apply with invalid data.
+TEST_F(UnattendedSpanningTest, AMissingSpanOnAFixedDriveFailsTheApply) {
+  const std::string create =
+      "CreateKYVFile=<Path>C:\\Migration\\ann.kyv</Path><MediaType>Spanning</MediaType>"
+      "<SpanningSizeKB>16</SpanningSizeKB>";
+  const ProgramOutcome stored = kyvengine_testing::Soap(
+      Source(),
+      {create,
+       "LoadTemplate=<Path>" + std::string(engine_testing::kEngineFolder) + "\\ann.qmt</Path>",
+       create + "<Modify>true</Modify>",
+       "SetOption=<Name>Compression usage</Name><Type>INTEGER</Type><Value>1</Value>",
+       "StartMigrating=<Wait>true</Wait>"});
+  ASSERT_EQ(stored.status, 0) << stored.output;
+  const fs::path folder = engine_testing::DriveCPath(Source(), "C:\\Migration");
+  ASSERT_TRUE(fs::exists(folder / "ann.kyv002.skyv"));
+  fs::create_directories(engine_testing::DriveCPath(Destination(), "C:\\Migration"));
+  for (const fs::directory_entry& file : fs::directory_iterator(folder))
+    if (file.path().filename() != "ann.kyv002.skyv")
+      fs::copy_file(file.path(),
+                    engine_testing::DriveCPath(
+                        Destination(), "C:\\Migration\\" + file.path().filename().string()));
+  const std::string output = RunToEnd(Destination(), {"/A", "C:\\Migration\\ann.kyv"});
+  EXPECT_EQ(output.find("answered Cancel"), std::string::npos) << output;
+  EXPECT_NE(output.find("kyvengine: failed: error 13: The data is invalid."), std::string::npos)
+      << output;
+}
+
 }  // namespace
