@@ -3,15 +3,19 @@
 // own hives; the apply creates Bob on dest-xp (an account and SID of dest-xp, a profile folder, a
 // hive copied from Default User, a ProfileList entry), writes his settings into his hive and his
 // document below his profile, leaves Ann's settings as her own pass applied them, and the undo
-// takes all of Bob away again.
+// takes all of Bob away again. The same over Real-Time, where dest-xp reads Bob's hive of
+// source-xp over the connection while source-xp holds it loaded for his pass.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/engine_process.h"
 #include "tools/kyvengine/tests/migrated_state.h"
+#include "tools/kyvengine/tests/program_run.h"
 #include "tools/kyvengine/tests/second_user.h"
 #include "tools/kyvengine/tests/soap_run.h"
 
@@ -31,6 +35,8 @@ using kyvengine_testing::ReadHostFile;
 using kyvengine_testing::Soap;
 
 constexpr char kPassword[] = "<Password>rzRVpxjfAAg=</Password>";
+// "secret1" as a client sends it, enciphered with the engine's key.
+constexpr char kServerPassword[] = "<Password>vkWS2ZOU5cg=</Password>";
 constexpr char kLocals[] =
     "<ParentPath>All user profiles on source machine\\All local user profiles on source "
     "machine</ParentPath>";
@@ -64,6 +70,22 @@ class MultiUserMigrationTest : public engine_testing::SampleMachinesTest {
     ASSERT_EQ(stored.status, 0) << stored.output;
     fs::copy_file(DriveCPath(Source(), "C:\\Migration\\two.kyv"),
                   DriveCPath(Destination(), "C:\\two.kyv"));
+  }
+  static std::unique_ptr<kyvengine_testing::ProgramRun> Session(const fs::path& root) {
+    return std::make_unique<kyvengine_testing::ProgramRun>(
+        root, VRNL_BINARY_DIR "/tests/kyvsession", std::vector<std::string>());
+  }
+  // Sends a request to a session and waits for its return: the replies it got.
+  static std::string Ask(kyvengine_testing::ProgramRun& run, const std::string& request) {
+    const std::size_t before = run.Lines().size();
+    run.Send(request);
+    EXPECT_TRUE(run.WaitFor("returned")) << request;
+    std::string replies;
+    for (std::size_t line = before; line < run.Lines().size(); ++line) {
+      if (run.Lines()[line].starts_with("reply "))
+        replies += run.Lines()[line];
+    }
+    return replies;
   }
   static ProgramOutcome Apply() {
     return Soap(Destination(), {std::string("LoadKYVFile=<Path>C:\\two.kyv</Path>") + kPassword,
@@ -138,6 +160,39 @@ TEST_F(MultiUserMigrationTest, AProfileThatCannotBeCreatedFailsTheRun) {
   const ProgramOutcome command_line =
       RunEngineProgram(Destination(), "kyvengine", {"/A", "C:\\two.kyv", "/PASSWORD", "secret1"});
   EXPECT_EQ(command_line.status, 1) << command_line.output;
+}
+
+// The same over Real-Time: source-xp serves, dest-xp connects, selects both users and migrates,
+// reading Bob's hive of the source over the connection.
+TEST_F(MultiUserMigrationTest, RealTimeCreatesBobWithHisOwnSettings) {
+  ASSERT_NO_FATAL_FAILURE(PrepareRealTime(kyvengine_testing::TestPort()));
+  fs::copy_file(EngineFolder(Source()) / "ann.qmt", EngineFolder(Destination()) / "ann.qmt");
+  std::unique_ptr<kyvengine_testing::ProgramRun> source = Session(Source());
+  Ask(*source, std::string("CreateServer=") + kServerPassword);
+  ASSERT_TRUE(source->WaitFor("Waiting for connection...")) << source->Output();
+  std::unique_ptr<kyvengine_testing::ProgramRun> destination = Session(Destination());
+  const std::string connect = "CreateClient=<IpAddress>" + kyvengine_testing::AddressOf(Source()) +
+                              "</IpAddress>" + kServerPassword;
+  for (const std::string& request :
+       {connect, std::string("SetMultiUser=<IsMultiUser>true</IsMultiUser>"),
+        std::string("SetUserTree=") + kLocals + Selected("Ann") + Selected("Bob"),
+        "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+        std::string("StartMigrating=<Wait>true</Wait>")}) {
+    const std::string reply = Ask(*destination, request);
+    ASSERT_EQ(reply.find("<faultcode>"), std::string::npos) << request << "\n"
+                                                            << destination->Output();
+  }
+  destination.reset();
+  source.reset();
+  const std::string profile = ExpectBobMigrated(Source(), Destination());
+  ASSERT_FALSE(profile.empty());
+
+  const ProgramOutcome undone =
+      RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
+  ASSERT_EQ(undone.status, 0) << undone.output;
+  EXPECT_FALSE(HasUser(Destination(), "Bob"));
+  EXPECT_FALSE(fs::exists(DriveCPath(Destination(), profile)));
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
 }
 
 }  // namespace
