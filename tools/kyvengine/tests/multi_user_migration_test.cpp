@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,8 +95,8 @@ class MultiUserMigrationTest : public engine_testing::SampleMachinesTest {
 };
 
 // Checks Bob on dest-xp as a migration of both users leaves him: his account of dest-xp's SID, his
-// ProfileList entry and profile folder with his document, his settings in his own hive; and that
-// Ann's settings stayed hers. Returns the folder of his profile.
+// ProfileList entry and profile folder with his document, his settings in his own hive, and none
+// of them in Ann's. Returns the folder of his profile.
 std::string ExpectBobMigrated(const fs::path& source, const fs::path& destination) {
   EXPECT_TRUE(HasUser(destination, "Bob"));
   const std::string sid = LocalSid(destination, "Bob");
@@ -116,7 +117,6 @@ std::string ExpectBobMigrated(const fs::path& source, const fs::path& destinatio
     for (const auto& value : kBobsValues)
       EXPECT_EQ(hive.Value(value.key, value.name), value.data) << value.key << "\\" << value.name;
   }
-  kyvengine_testing::ExpectMigrated(source, destination, true);
   EXPECT_EQ(RegistryValue(destination, "HKCU\\Control Panel\\Mouse", "MouseSpeed"), "");
   return profile;
 }
@@ -128,6 +128,7 @@ TEST_F(MultiUserMigrationTest, BobIsCreatedWithHisOwnSettingsAndTheUndoTakesHimA
   ASSERT_EQ(applied.status, 0) << applied.output;
 
   const std::string profile = ExpectBobMigrated(Source(), Destination());
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
   ASSERT_FALSE(profile.empty());
   const std::string sid = LocalSid(Destination(), "Bob");
   {
@@ -185,6 +186,7 @@ TEST_F(MultiUserMigrationTest, RealTimeCreatesBobWithHisOwnSettings) {
   destination.reset();
   source.reset();
   const std::string profile = ExpectBobMigrated(Source(), Destination());
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
   ASSERT_FALSE(profile.empty());
 
   const ProgramOutcome undone =
@@ -193,6 +195,74 @@ TEST_F(MultiUserMigrationTest, RealTimeCreatesBobWithHisOwnSettings) {
   EXPECT_FALSE(HasUser(Destination(), "Bob"));
   EXPECT_FALSE(fs::exists(DriveCPath(Destination(), profile)));
   kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
+}
+
+// A Windows 98 source with user profiles on, Ann logged on and Bob with a profile of his own (his
+// ProfileList entry names the folder that holds his USER.DAT), moved to dest-xp in a Deferred
+// migration: Bob is created on dest-xp with his settings in his own hive and his document.
+TEST_F(MultiUserMigrationTest, AWindows98SourceMovesBothProfilesToXp) {
+  const fs::path old_pc = Source().parent_path() / "source-98";
+  ASSERT_NO_FATAL_FAILURE(kyvengine_testing::RunWinmachine(
+      old_pc, {"create", "--os", "98", "--computer", "OLD-PC", "--user", "Ann"}));
+  // The engine installed as on source-xp, with the account-profile server of Windows 9x; Z: is
+  // the host's files, a network drive.
+  fs::copy(EngineFolder(Source()), EngineFolder(old_pc), fs::copy_options::recursive);
+  for (const fs::directory_entry& server : fs::directory_iterator(VRNL_COMPONENTS_DIR)) {
+    if (server.path().extension() == ".so" && server.path().filename() != "KYVAccountProfileNT.so")
+      engine_testing::RunProgram(old_pc, "regsvr32", {"/s", "Z:" + server.path().string()});
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      kyvengine_testing::RunWinmachine(old_pc, {"drive", "Z:", "--type", "network"}));
+  struct Setting {
+    const char* key;
+    const char* name;
+    const char* type;
+    const char* data;
+  };
+  const Setting anns[] = {
+      {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "Font", "REG_SZ", "Courier New"},
+      {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "FontSize", "REG_DWORD", "12"},
+      {"HKCU\\Control Panel\\Mouse", "DoubleClickSpeed", "REG_SZ", "500"},
+  };
+  for (const Setting& setting : anns)
+    ASSERT_NO_FATAL_FAILURE(
+        kyvengine_testing::RunWinmachine(old_pc, {"reg", "add", setting.key, "/v", setting.name,
+                                                  "/t", setting.type, "/d", setting.data, "/f"}));
+  const fs::path bob = DriveCPath(old_pc, "C:\\WINDOWS\\Profiles\\Bob");
+  fs::create_directories(bob / "My Documents");
+  std::ofstream(bob / "USER.DAT", std::ios::binary)
+      << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\Bob\n\n"
+      << "[Control Panel\\\\Mouse] 0\n\"DoubleClickSpeed\"=\"400\"\n\"MouseSpeed\"=\"2\"\n\n"
+      << "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 0\n"
+      << "\"Personal\"=\"C:\\\\WINDOWS\\\\Profiles\\\\Bob\\\\My Documents\"\n\n"
+      << "[Software\\\\Sample Vendor\\\\Editor\\\\Settings] 0\n\"Font\"=\"Lucida Console\"\n"
+      << "\"FontSize\"=dword:0000000e\n";
+  std::ofstream(bob / "My Documents" / "bob-report.txt", std::ios::binary)
+      << "Bob's notes on the move.\r\n";
+  ASSERT_NO_FATAL_FAILURE(kyvengine_testing::RunWinmachine(
+      old_pc, {"reg", "add", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\Bob",
+               "/v", "ProfileImagePath", "/d", "C:\\WINDOWS\\Profiles\\Bob", "/f"}));
+
+  // Windows 9x keeps its users' profiles with no local account behind them: they are listed
+  // among the domain's.
+  const ProgramOutcome stored =
+      Soap(old_pc, {std::string("CreateKYVFile=<Path>C:\\two.kyv</Path>") + kPassword,
+                    "SetMultiUser=<IsMultiUser>true</IsMultiUser>",
+                    "SetUserTree=<ParentPath>All user profiles on source machine\\All domain user "
+                    "profiles on source machine</ParentPath>" +
+                        Selected("Ann") + Selected("Bob"),
+                    "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+                    "StartMigrating=<Wait>true</Wait>"});
+  ASSERT_EQ(stored.status, 0) << stored.output;
+  fs::copy_file(DriveCPath(old_pc, "C:\\two.kyv"), DriveCPath(Destination(), "C:\\two.kyv"));
+  const ProgramOutcome applied = Apply();
+  ASSERT_EQ(applied.status, 0) << applied.output;
+
+  EXPECT_FALSE(ExpectBobMigrated(old_pc, Destination()).empty());
+  for (const Setting& setting : anns) {
+    const std::string shown = setting.type == std::string("REG_DWORD") ? "0xc" : setting.data;
+    EXPECT_EQ(RegistryValue(Destination(), setting.key, setting.name), shown) << setting.name;
+  }
 }
 
 }  // namespace
