@@ -274,6 +274,24 @@ class TKYVCatalogImpl : public KYVCatalog {
     return owner;
   }
 
+  // Forgets that the container's children were listed, so that the next look below it lists them
+  // again from the machine and finds what came since (a hive loaded since). False for a catalog
+  // that lists nothing, or without the container.
+  bool ForgetListing(const PathT& container) {
+    const CatalogPosition position = FindContainer(container);
+    if (!list_ || !position.IsValid())
+      return false;
+    for (const CatalogPosition each : {position, store_.ResolveLink(position)}) {
+      Cursor cursor(this, each);
+      if (!cursor.IsValid())
+        continue;
+      cursor.Get().SetFlags(KYV::kExpanded, false);
+      cursor.MarkChanged();
+      cursor.WriteBack();
+    }
+    return true;
+  }
+
   // Adds the entry below the container, creating missing containers, or updates the existing
   // entry of that name; the entry's position.
   CatalogPosition Add(const PathT& container, const EntryT& entry) {

@@ -48,6 +48,10 @@ bool ValueCatalog::Rebuild() {
 KYVConstIteratorPtr ValueCatalog::RedirectCurrentUser(const ValuePath& key) {
   KYVConstIteratorPtr current_user = Find(ValuePath(kCurrentUser), 0, false, false);
   KYVConstIteratorPtr target = Find(key, 0, true, false);
+  // A hive loaded after its parent was listed, as the other machine of a Real-Time migration
+  // loads the hive of a user who is not logged on, is found by listing the parent again.
+  if (!target->IsValid() && ForgetListing(ValuePath(key.GetParent().GetString())))
+    target = Find(key, 0, true, false);
   if (!current_user->IsValid() || !target->IsValid())
     return MakeConst({}, true);
   target->HasChildren();  // expands the key

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/account_profile_protocol.h"
 #include "engine/accounts/client_path_map.h"
 #include "engine/accounts/path_map_manager.h"
 #include "engine/accounts/system_supports_multi_user.h"
@@ -121,7 +122,7 @@ void LoadTemplateProcess::MergePathMap(TemplateFile& file) {
 
 void LoadTemplateProcess::MergeAccountProfiles(TemplateFile& file) {
   ExecutorThread& executor = *GetExecutor();
-  if (!file.HasObject(kAccountProfileTree) || !SystemSupportsMultiUser(true))
+  if (!file.HasObject(kAccountProfileTree) || !SystemSupportsMultiUser(executor, true))
     return;
   if (!executor.IsMultiUser() && executor.GetFlag(ExecutorThread::kReadableLocal))
     return;
@@ -135,9 +136,18 @@ void LoadTemplateProcess::MergeAccountProfiles(TemplateFile& file) {
     if (replace_)
       current->SetAllSelected(false);
     executor.SetMultiUser(true);
-    // Other profiles change what the settings trees hold: they are detected again.
-    if (current->Merge(*read, true, false) && !executor.GetFlag(ExecutorThread::kReadableLocal))
+    // The source of a Real-Time migration selects the template's profiles too.
+    const bool connected_client =
+        executor.GetFlag(ExecutorThread::kDestinationSide) && executor.IsConnected();
+    if (connected_client)
+      AccountProfileProtocol::SendAccountProfileChecks(read->GetRoot());
+    // Other profiles change what the settings trees hold: they are detected again, and the
+    // source is given the merged selection.
+    if (current->Merge(*read, true, false) && !executor.GetFlag(ExecutorThread::kReadableLocal)) {
       executor.GetSettingsTreeManager().ClearTrees();
+      if (connected_client)
+        AccountProfileProtocol::SendAccountProfileChecks(current->GetRoot());
+    }
   }
   if (executor.GetFlag(ExecutorThread::kDestinationSide))
     MergeAccountProfileMap(file);

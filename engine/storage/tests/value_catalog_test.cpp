@@ -280,6 +280,28 @@ TEST(ValueCatalogTest, RedirectAndRestoreCurrentUser) {
       catalog->Find(ValuePath("HKEY_CURRENT_USER\\Software\\Mine"), 0, false, false)->IsValid());
 }
 
+// Over a live machine, a user's hive loaded after HKEY_USERS was listed (the other machine of a
+// Real-Time migration loads it for that user's pass) is listed and redirected to all the same.
+TEST(ValueCatalogTest, RedirectReachesAHiveLoadedAfterItsParentWasListed) {
+  auto script = std::make_shared<Script>();
+  const std::uint32_t key = 0x09000000;
+  script->children["HKEY_USERS"] = {ValueKYV("S-1-5-21-1000", key)};
+  auto catalog = MakeCatalog(script, key);
+  ASSERT_TRUE(catalog->Find(ValuePath("HKU\\S-1-5-21-1000"), 0, true, false)->IsValid());
+  script->children["HKEY_USERS"].push_back(ValueKYV("S-1-5-21-1001", key));
+  script->children["HKEY_USERS\\S-1-5-21-1001"] = {ValueKYV("Control Panel", key)};
+
+  KYVConstIteratorPtr own = catalog->RedirectCurrentUser(ValuePath("HKU\\S-1-5-21-1001"));
+  ASSERT_TRUE(own->IsValid());
+  EXPECT_TRUE(catalog->Find(ValuePath("HKCU\\Control Panel"), 0, true, false)->IsValid());
+  // The user seen first is still there.
+  EXPECT_TRUE(catalog->Find(ValuePath("HKU\\S-1-5-21-1000"), 0, true, false)->IsValid());
+  catalog->RestoreCurrentUser(own);
+
+  // A hive that is loaded nowhere stays unfound.
+  EXPECT_FALSE(catalog->RedirectCurrentUser(ValuePath("HKU\\S-1-5-21-1002"))->IsValid());
+}
+
 TEST(ValuePathTest, Kinds) {
   struct Case {
     const char* text;

@@ -3,15 +3,20 @@
 // own hives; the apply creates Bob on dest-xp (an account and SID of dest-xp, a profile folder, a
 // hive copied from Default User, a ProfileList entry), writes his settings into his hive and his
 // document below his profile, leaves Ann's settings as her own pass applied them, and the undo
-// takes all of Bob away again.
+// takes all of Bob away again. The same over Real-Time, where dest-xp reads Bob's hive of
+// source-xp over the connection while source-xp holds it loaded for his pass.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/testing/sample_machines.h"
+#include "tools/kyvengine/tests/engine_process.h"
 #include "tools/kyvengine/tests/migrated_state.h"
+#include "tools/kyvengine/tests/program_run.h"
 #include "tools/kyvengine/tests/second_user.h"
 #include "tools/kyvengine/tests/soap_run.h"
 
@@ -31,6 +36,8 @@ using kyvengine_testing::ReadHostFile;
 using kyvengine_testing::Soap;
 
 constexpr char kPassword[] = "<Password>rzRVpxjfAAg=</Password>";
+// "secret1" as a client sends it, enciphered with the engine's key.
+constexpr char kServerPassword[] = "<Password>vkWS2ZOU5cg=</Password>";
 constexpr char kLocals[] =
     "<ParentPath>All user profiles on source machine\\All local user profiles on source "
     "machine</ParentPath>";
@@ -65,6 +72,22 @@ class MultiUserMigrationTest : public engine_testing::SampleMachinesTest {
     fs::copy_file(DriveCPath(Source(), "C:\\Migration\\two.kyv"),
                   DriveCPath(Destination(), "C:\\two.kyv"));
   }
+  static std::unique_ptr<kyvengine_testing::ProgramRun> Session(const fs::path& root) {
+    return std::make_unique<kyvengine_testing::ProgramRun>(
+        root, VRNL_BINARY_DIR "/tests/kyvsession", std::vector<std::string>());
+  }
+  // Sends a request to a session and waits for its return: the replies it got.
+  static std::string Ask(kyvengine_testing::ProgramRun& run, const std::string& request) {
+    const std::size_t before = run.Lines().size();
+    run.Send(request);
+    EXPECT_TRUE(run.WaitFor("returned")) << request;
+    std::string replies;
+    for (std::size_t line = before; line < run.Lines().size(); ++line) {
+      if (run.Lines()[line].starts_with("reply "))
+        replies += run.Lines()[line];
+    }
+    return replies;
+  }
   static ProgramOutcome Apply() {
     return Soap(Destination(), {std::string("LoadKYVFile=<Path>C:\\two.kyv</Path>") + kPassword,
                                 "StartMigrating=<Wait>true</Wait>"});
@@ -72,8 +95,8 @@ class MultiUserMigrationTest : public engine_testing::SampleMachinesTest {
 };
 
 // Checks Bob on dest-xp as a migration of both users leaves him: his account of dest-xp's SID, his
-// ProfileList entry and profile folder with his document, his settings in his own hive; and that
-// Ann's settings stayed hers. Returns the folder of his profile.
+// ProfileList entry and profile folder with his document, his settings in his own hive, and none
+// of them in Ann's. Returns the folder of his profile.
 std::string ExpectBobMigrated(const fs::path& source, const fs::path& destination) {
   EXPECT_TRUE(HasUser(destination, "Bob"));
   const std::string sid = LocalSid(destination, "Bob");
@@ -94,7 +117,6 @@ std::string ExpectBobMigrated(const fs::path& source, const fs::path& destinatio
     for (const auto& value : kBobsValues)
       EXPECT_EQ(hive.Value(value.key, value.name), value.data) << value.key << "\\" << value.name;
   }
-  kyvengine_testing::ExpectMigrated(source, destination, true);
   EXPECT_EQ(RegistryValue(destination, "HKCU\\Control Panel\\Mouse", "MouseSpeed"), "");
   return profile;
 }
@@ -106,6 +128,7 @@ TEST_F(MultiUserMigrationTest, BobIsCreatedWithHisOwnSettingsAndTheUndoTakesHimA
   ASSERT_EQ(applied.status, 0) << applied.output;
 
   const std::string profile = ExpectBobMigrated(Source(), Destination());
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
   ASSERT_FALSE(profile.empty());
   const std::string sid = LocalSid(Destination(), "Bob");
   {
@@ -138,6 +161,108 @@ TEST_F(MultiUserMigrationTest, AProfileThatCannotBeCreatedFailsTheRun) {
   const ProgramOutcome command_line =
       RunEngineProgram(Destination(), "kyvengine", {"/A", "C:\\two.kyv", "/PASSWORD", "secret1"});
   EXPECT_EQ(command_line.status, 1) << command_line.output;
+}
+
+// The same over Real-Time: source-xp serves, dest-xp connects, selects both users and migrates,
+// reading Bob's hive of the source over the connection.
+TEST_F(MultiUserMigrationTest, RealTimeCreatesBobWithHisOwnSettings) {
+  ASSERT_NO_FATAL_FAILURE(PrepareRealTime(kyvengine_testing::TestPort()));
+  fs::copy_file(EngineFolder(Source()) / "ann.qmt", EngineFolder(Destination()) / "ann.qmt");
+  std::unique_ptr<kyvengine_testing::ProgramRun> source = Session(Source());
+  Ask(*source, std::string("CreateServer=") + kServerPassword);
+  ASSERT_TRUE(source->WaitFor("Waiting for connection...")) << source->Output();
+  std::unique_ptr<kyvengine_testing::ProgramRun> destination = Session(Destination());
+  const std::string connect = "CreateClient=<IpAddress>" + kyvengine_testing::AddressOf(Source()) +
+                              "</IpAddress>" + kServerPassword;
+  for (const std::string& request :
+       {connect, std::string("SetMultiUser=<IsMultiUser>true</IsMultiUser>"),
+        std::string("SetUserTree=") + kLocals + Selected("Ann") + Selected("Bob"),
+        "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+        std::string("StartMigrating=<Wait>true</Wait>")}) {
+    const std::string reply = Ask(*destination, request);
+    ASSERT_EQ(reply.find("<faultcode>"), std::string::npos) << request << "\n"
+                                                            << destination->Output();
+  }
+  destination.reset();
+  source.reset();
+  const std::string profile = ExpectBobMigrated(Source(), Destination());
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), true);
+  ASSERT_FALSE(profile.empty());
+
+  const ProgramOutcome undone =
+      RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
+  ASSERT_EQ(undone.status, 0) << undone.output;
+  EXPECT_FALSE(HasUser(Destination(), "Bob"));
+  EXPECT_FALSE(fs::exists(DriveCPath(Destination(), profile)));
+  kyvengine_testing::ExpectMigrated(Source(), Destination(), false);
+}
+
+// A Windows 98 source with user profiles on, Ann logged on and Bob with a profile of his own (his
+// ProfileList entry names the folder that holds his USER.DAT), moved to dest-xp in a Deferred
+// migration: Bob is created on dest-xp with his settings in his own hive and his document.
+TEST_F(MultiUserMigrationTest, AWindows98SourceMovesBothProfilesToXp) {
+  const fs::path old_pc = Source().parent_path() / "source-98";
+  ASSERT_NO_FATAL_FAILURE(kyvengine_testing::RunWinmachine(
+      old_pc, {"create", "--os", "98", "--computer", "OLD-PC", "--user", "Ann"}));
+  // The engine installed as on source-xp, with the account-profile server of Windows 9x; Z: is
+  // the host's files, a network drive.
+  fs::copy(EngineFolder(Source()), EngineFolder(old_pc), fs::copy_options::recursive);
+  for (const fs::directory_entry& server : fs::directory_iterator(VRNL_COMPONENTS_DIR)) {
+    if (server.path().extension() == ".so" && server.path().filename() != "KYVAccountProfileNT.so")
+      engine_testing::RunProgram(old_pc, "regsvr32", {"/s", "Z:" + server.path().string()});
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      kyvengine_testing::RunWinmachine(old_pc, {"drive", "Z:", "--type", "network"}));
+  struct Setting {
+    const char* key;
+    const char* name;
+    const char* type;
+    const char* data;
+  };
+  const Setting anns[] = {
+      {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "Font", "REG_SZ", "Courier New"},
+      {"HKCU\\Software\\Sample Vendor\\Editor\\Settings", "FontSize", "REG_DWORD", "12"},
+      {"HKCU\\Control Panel\\Mouse", "DoubleClickSpeed", "REG_SZ", "500"},
+  };
+  for (const Setting& setting : anns)
+    ASSERT_NO_FATAL_FAILURE(
+        kyvengine_testing::RunWinmachine(old_pc, {"reg", "add", setting.key, "/v", setting.name,
+                                                  "/t", setting.type, "/d", setting.data, "/f"}));
+  const fs::path bob = DriveCPath(old_pc, "C:\\WINDOWS\\Profiles\\Bob");
+  fs::create_directories(bob / "My Documents");
+  std::ofstream(bob / "USER.DAT", std::ios::binary)
+      << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\Bob\n\n"
+      << "[Control Panel\\\\Mouse] 0\n\"DoubleClickSpeed\"=\"400\"\n\"MouseSpeed\"=\"2\"\n\n"
+      << "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 0\n"
+      << "\"Personal\"=\"C:\\\\WINDOWS\\\\Profiles\\\\Bob\\\\My Documents\"\n\n"
+      << "[Software\\\\Sample Vendor\\\\Editor\\\\Settings] 0\n\"Font\"=\"Lucida Console\"\n"
+      << "\"FontSize\"=dword:0000000e\n";
+  std::ofstream(bob / "My Documents" / "bob-report.txt", std::ios::binary)
+      << "Bob's notes on the move.\r\n";
+  ASSERT_NO_FATAL_FAILURE(kyvengine_testing::RunWinmachine(
+      old_pc, {"reg", "add", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\Bob",
+               "/v", "ProfileImagePath", "/d", "C:\\WINDOWS\\Profiles\\Bob", "/f"}));
+
+  // Windows 9x keeps its users' profiles with no local account behind them: they are listed
+  // among the domain's.
+  const ProgramOutcome stored =
+      Soap(old_pc, {std::string("CreateKYVFile=<Path>C:\\two.kyv</Path>") + kPassword,
+                    "SetMultiUser=<IsMultiUser>true</IsMultiUser>",
+                    "SetUserTree=<ParentPath>All user profiles on source machine\\All domain user "
+                    "profiles on source machine</ParentPath>" +
+                        Selected("Ann") + Selected("Bob"),
+                    "LoadTemplate=<Path>" + std::string(kEngineFolder) + "\\ann.qmt</Path>",
+                    "StartMigrating=<Wait>true</Wait>"});
+  ASSERT_EQ(stored.status, 0) << stored.output;
+  fs::copy_file(DriveCPath(old_pc, "C:\\two.kyv"), DriveCPath(Destination(), "C:\\two.kyv"));
+  const ProgramOutcome applied = Apply();
+  ASSERT_EQ(applied.status, 0) << applied.output;
+
+  EXPECT_FALSE(ExpectBobMigrated(old_pc, Destination()).empty());
+  for (const Setting& setting : anns) {
+    const std::string shown = setting.type == std::string("REG_DWORD") ? "0xc" : setting.data;
+    EXPECT_EQ(RegistryValue(Destination(), setting.key, setting.name), shown) << setting.name;
+  }
 }
 
 }  // namespace

@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "engine/accounts/account_profile_manager.h"
+#include "engine/accounts/account_profile_protocol.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/executor/executor_thread_manager.h"
+#include "engine/files/document_type_list_protocol.h"
 #include "engine/files/file_tree_manager.h"
 #include "engine/kyvfile/kyv_file_properties.h"
 #include "engine/kyvfile/local_storage_parameters.h"
 #include "engine/kyvfile/quor_file_storage.h"
+#include "engine/network/testing/protocol_pair.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
 #include "engine/request/template_file.h"
@@ -25,6 +29,7 @@
 #include "engine/storage/file_catalog.h"
 #include "engine/testing/engine_machine_test.h"
 #include "engine/testing/memory_storage.h"
+#include "engine/testing/peer_executor.h"
 #include "platform/win/error.h"
 #include "shared/files/default_file_names.h"
 #include "shared/files/file_helpers.h"
@@ -235,6 +240,44 @@ TEST_F(TemplateProcessTest, AClientTakesTheProfileSelectionAndPasswordSettings) 
   EXPECT_TRUE(loading->IsMultiUser());
   EXPECT_EQ(loaded.GetAccountProfileMap(nullptr, false)->GetPasswordLength(), 12);
   EXPECT_TRUE(loaded.GetAccountProfileTree(nullptr, false)->HasSelection());
+}
+
+// A template with profiles selected, loaded on a destination connected to a source engine: the
+// source's engine, which had none selected, is given the template's selection.
+TEST_F(TemplateProcessTest, AConnectedClientGivesTheSourceTheTemplatesProfileSelection) {
+  {
+    auto saving = MakeExecutor();
+    saving->SetFlag(ExecutorThread::kSourceSide, false);
+    saving->SetFlag(ExecutorThread::kDestinationSide, true);
+    saving->SetMultiUser(true);
+    saving->GetAccountProfileManager().GetAccountProfileTree(nullptr, true)->SetAllSelected(true);
+    ASSERT_FALSE(Save(*saving)->HasError());
+  }
+  ExecutorThread serving(ExecutorThread::NextNumber());
+  serving.SetFlag(ExecutorThread::kSourceSide, true);
+  const AccountProfileTreePtr source_tree =
+      serving.GetAccountProfileManager().GetAccountProfileTree(nullptr, true);
+  source_tree->SetAllSelected(false);
+  ASSERT_FALSE(source_tree->HasSelection());
+  ExecutorThreadManager::GetInstance().SetExecutorThread(&serving);
+  ProtocolPair pair;
+  // The source serves its profiles and, as a loading destination asks for them, its document
+  // types.
+  AccountProfileProtocol server;
+  DocumentTypeListProtocol document_types;
+  pair.UseServing();
+  ASSERT_TRUE(server.Advertise());
+  ASSERT_TRUE(document_types.Advertise());
+  pair.UseAsking();
+
+  PeerExecutor loading(true, true, std::make_unique<MemoryStorage>());
+  ASSERT_FALSE(Load(loading)->HasError());
+  pair.Serving().WaitUntilDelivered();
+  EXPECT_TRUE(loading.IsMultiUser());
+  EXPECT_TRUE(source_tree->HasSelection());
+  server.Cancel();
+  document_types.Cancel();
+  ExecutorThreadManager::GetInstance().ClearExecutorThread();
 }
 
 TEST_F(TemplateProcessTest, ABrokenTemplateFailsAndChangesNothing) {
