@@ -118,13 +118,14 @@ function(vrnl_tests name)
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# Leaves out of the default build the test support under DIR: programs, servers and libraries
-# whose sources all lie in tests/ or testing/ folders (for a configure without tests).
+# Leaves out of the default build the test support under DIR (for a configure without tests):
+# programs and libraries built into the tests' folder, or whose own sources (generated ones
+# aside) all lie in tests/ or testing/ folders.
 function(vrnl_leave_test_support_out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
       continue()
     endif()
     get_target_property(sources ${target} SOURCES)
@@ -132,8 +133,14 @@ function(vrnl_leave_test_support_out dir)
     set(test_support TRUE)
     foreach(source ${sources})
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
-      if(NOT source MATCHES "/(tests|testing)/")
+      if(NOT source MATCHES "/(tests|testing)/" AND NOT source MATCHES "^${CMAKE_BINARY_DIR}/")
         set(test_support FALSE)
+      endif()
+    endforeach()
+    foreach(property RUNTIME_OUTPUT_DIRECTORY LIBRARY_OUTPUT_DIRECTORY)
+      get_target_property(output ${target} ${property})
+      if(output MATCHES "^${CMAKE_BINARY_DIR}/tests(/|$)")
+        set(test_support TRUE)
       endif()
     endforeach()
     if(test_support)
