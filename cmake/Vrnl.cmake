@@ -153,6 +153,16 @@ function(vrnl_leave_test_support_out dir)
   endforeach()
 endfunction()
 
+# Quiets, for GCC 12 only, one warning in the files of this folder where it is known to be false
+# (the caller says which report in a comment).
+#   vrnl_gcc12_false_warning(WARNING FILE...)
+function(vrnl_gcc12_false_warning warning)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
+  endif()
+endfunction()
+
 # A Google Benchmark program from bench/.
 #   vrnl_bench(NAME SOURCES src... [DEPS lib...])
 function(vrnl_bench name)
