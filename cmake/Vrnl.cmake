@@ -91,6 +91,16 @@ function(_vrnl_test_flags name)
   target_compile_options(${name} PRIVATE -fPIC)
   target_compile_definitions(${name} PRIVATE VRNL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              VRNL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12, once it optimises, takes std::string's copies and concatenations inlined from
+    # libstdc++ for accesses out of bounds, beyond the largest object or past their source
+    # (-Warray-bounds, -Wstringop-overflow, -Wstringop-overread). Test code builds strings that
+    # way throughout: an optimised build of the tests reports it in some sixty files, different
+    # ones at -O2 and -O3.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                           -Wno-stringop-overread)
+  endif()
   separate_arguments(flags UNIX_COMMAND "${VRNL_TEST_CXX_FLAGS}")
   target_compile_options(${name} PRIVATE ${flags})
 endfunction()
@@ -151,16 +161,6 @@ function(vrnl_leave_test_support_out dir)
   foreach(subdir ${subdirs})
     vrnl_leave_test_support_out(${subdir})
   endforeach()
-endfunction()
-
-# Quiets, for GCC 12 only, one warning in the files of this folder where it is known to be false
-# (the caller says which report in a comment).
-#   vrnl_gcc12_false_warning(WARNING FILE...)
-function(vrnl_gcc12_false_warning warning)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
-  endif()
 endfunction()
 
 # A Google Benchmark program from bench/.
