@@ -71,6 +71,8 @@ class XMLTreeControl
   void SetItemCheck(win::HTREEITEM item, int state, bool with_children) override;
   void ToggleCheck(CheckedTreeItem* data) override;
 
+  // The object's own Serialize, through an archive, stays callable beside this one.
+  using mfc::CObject::Serialize;
   // Get (the archive writes) or Set (it reads) of the subtree at `path`. A path that names no
   // item, and `parent_data_only` for the root, raise XMLArchiveException with Win32 87.
   void Serialize(XMLArchive& archive,

@@ -89,6 +89,8 @@ class XMLTreeListControl
   bool CommitEdit(int row, int column, const std::optional<std::string>& text) override;
   bool FillCombo(int row, int column, mfc::CComboBox& combo) override;
 
+  // The object's own Serialize, through an archive, stays callable beside this one.
+  using mfc::CObject::Serialize;
   // The tree's Serialize within the busy states of list and tree; after reading into the root,
   // or into a visible expanded item, the rows are built again.
   void Serialize(XMLArchive& archive,

@@ -180,7 +180,7 @@ void RunRemoteActions(Connection* connection, const std::string& actions) {
   SetExecutorConnectionSource(&ServedConnection);
   ExecutorThread executor(ExecutorThread::NextNumber());
   ExecutorThreadManager::GetInstance().SetExecutorThread(&executor);
-  RemoteStorage storage(RemoteStorageParameters(RemoteStorageParameters::kDestination));
+  RemoteStorage storage{RemoteStorageParameters(RemoteStorageParameters::kDestination)};
   if (!storage.Open()) {
     Print("error " + std::to_string(storage.GetStatus()->GetErrorCode()));
     return;
