@@ -87,7 +87,8 @@ TEST(CommandBlockTest, CopiesOwnTheirBytesOnlyWhenTheOriginalDid) {
   shared_copy = owned_copy;
   EXPECT_NE(shared_copy.GetBuffer(), owned_copy.GetBuffer());
   EXPECT_EQ(shared_copy.GetType(), 6);
-  shared_copy = shared_copy;
+  const CommandBlock& same = shared_copy;
+  shared_copy = same;
   EXPECT_EQ(shared_copy.GetType(), 6);
 }
 

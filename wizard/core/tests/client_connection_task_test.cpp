@@ -104,7 +104,7 @@ TEST_F(ClientConnectionTaskTest, RefusalsAndMissingAddresses) {
   };
   const Case cases[] = {
       {"another fault",
-       [this](Connection& c) {
+       [](Connection& c) {
          bag_properties::SetText(c.bag_, "IpAddress", "127.0.0.2");
          Script(*c.driver_, "CreateClient", Control::kFault, "1225", "refused");
        },
@@ -117,7 +117,7 @@ TEST_F(ClientConnectionTaskTest, RefusalsAndMissingAddresses) {
        "",
        {}},
       {"the prompt cancelled",
-       [this](Connection& c) {
+       [](Connection& c) {
          bag_properties::SetText(c.bag_, "IpAddress", "127.0.0.2");
          Script(*c.driver_, "CreateClient", Control::kFault, "86", "password");
          ui::Responder::Instance().OnNextDialog(

@@ -30,10 +30,14 @@ constexpr char kProgramFolder[] = "C:\\Program Files\\Varnell Tan";
 
 Queued QueuedTasks(const GrellTaskRunner& runner) {
   Queued queued;
-  for (const auto& task : runner.GetForegroundTasks())
-    queued.emplace_back('F', typeid(*task));
-  for (const auto& task : runner.GetBackgroundTasks())
-    queued.emplace_back('B', typeid(*task));
+  for (const auto& task : runner.GetForegroundTasks()) {
+    const auto& object = *task;
+    queued.emplace_back('F', typeid(object));
+  }
+  for (const auto& task : runner.GetBackgroundTasks()) {
+    const auto& object = *task;
+    queued.emplace_back('B', typeid(object));
+  }
   return queued;
 }
 
