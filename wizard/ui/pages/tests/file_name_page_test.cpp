@@ -156,7 +156,8 @@ TEST_F(FileNamePageTest, ComingBackAfterTheTasksRanQueuesAModifyTask) {
   ASSERT_EQ(ActiveName(), "FileNamePage");
   const auto& queued = app_->GetTaskRunner().GetBackgroundTasks();
   ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(typeid(*queued.front()), typeid(ModifyKYVTask));
+  const auto& task = *queued.front();
+  EXPECT_EQ(typeid(task), typeid(ModifyKYVTask));
   EXPECT_TRUE(app_->GetTaskRunner().GetForegroundTasks().empty());
 }
 

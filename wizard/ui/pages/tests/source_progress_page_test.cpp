@@ -106,7 +106,7 @@ TEST_F(SourceProgressPageTest, CancelAsksWhileADestinationIsConnected) {
 }
 
 TEST_F(SourceProgressPageTest, AServerThatDidNotStartIsTold) {
-  OpenSource([this](KYVEngineDriver& driver) {
+  OpenSource([](KYVEngineDriver& driver) {
     Script(driver, "CreateServer", Control::kFault, "10048", "address in use");
   });
   EXPECT_EQ(ActiveName(), "SourceProgressPage");
