@@ -24,12 +24,19 @@ vrnl_install_packages() {
 vrnl_configure_and_build() {
   export CCACHE_BASEDIR=$PWD
   export CCACHE_NOHASHDIR=1
+  # The test programs' precompiled header is reached through -include; ccache caches what uses it
+  # only with these.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   export QT_QPA_PLATFORM=offscreen
-  if [ ! -f "$VRNL_BUILD/build.ninja" ]; then
-    # -O1 keeps the build of the whole tree short on small machines; benchmarks are measured in
-    # a build of their own at full optimisation.
-    cmake -S . -B "$VRNL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_FLAGS_RELEASE=-O1 -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+  # The programs are optimised as shipped; the test programs' own objects, most of the build,
+  # stay unoptimised and quick to compile. Warnings are errors. A build folder configured
+  # otherwise is configured again.
+  local settings=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
+                  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DVRNL_WERROR=ON -DVRNL_TESTS=ON
+                  -DVRNL_TEST_CXX_FLAGS=-O0)
+  if [ ! -f "$VRNL_BUILD/build.ninja" ] ||
+     ! grep -qx 'VRNL_TEST_CXX_FLAGS:STRING=-O0' "$VRNL_BUILD/CMakeCache.txt"; then
+    cmake -S . -B "$VRNL_BUILD" -G Ninja "${settings[@]}" \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   fi
   cmake --build "$VRNL_BUILD" -j "$VRNL_JOBS"

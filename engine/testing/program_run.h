@@ -20,6 +20,8 @@ namespace engine_testing {
 class ProgramRun {
  public:
   static constexpr std::chrono::seconds kWait{60};
+  // How long a program whose input ended may take to end by itself before it is interrupted.
+  static constexpr std::chrono::milliseconds kEndOfInputWait{500};
 
   // What the program prints on its error output: read with its lines, or left to the test's.
   enum class Errors { kRead, kLeft };
@@ -47,12 +49,17 @@ class ProgramRun {
   }
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
-  // Ends the input and waits for the program; one still running after the wait is killed.
+  // Ends the input and gives the program a moment to end on it; one still running is then
+  // interrupted (Ctrl+C), and killed if the interrupt does not end it within the wait. A test
+  // that leaves a server running thus never waits out a whole wait at its end.
   ~ProgramRun() {
     CloseInput();
-    if (Wait() == -1) {
-      KillGroup();
-      Wait();
+    if (Wait(kEndOfInputWait) == -1) {
+      Signal(SIGINT);
+      if (Wait() == -1) {
+        KillGroup();
+        Wait();
+      }
     }
     if (output_ >= 0)
       ::close(output_);
@@ -98,8 +105,8 @@ class ProgramRun {
     return false;
   }
   // Waits for the program's end: its exit status, -1 when it did not end within the wait.
-  int Wait() {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
+  int Wait(std::chrono::milliseconds wait = kWait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (pid_ > 0 && status_ == -1 && std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       const pid_t ended = ::waitpid(pid_, &status, WNOHANG);

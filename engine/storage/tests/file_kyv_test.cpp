@@ -28,8 +28,12 @@ FileKYV ReadBack(Bytes bytes) {
   return UnarchiveEntry<FileKYV>(std::move(bytes));
 }
 
+// The length byte and the text. Reserved first: GCC 12 at -O2 takes a one-byte vector grown by
+// insert for an out-of-bounds copy (-Warray-bounds).
 Bytes Text(const std::string& text) {
-  Bytes bytes{static_cast<unsigned char>(text.size())};
+  Bytes bytes;
+  bytes.reserve(text.size() + 1);
+  bytes.push_back(static_cast<unsigned char>(text.size()));
   bytes.insert(bytes.end(), text.begin(), text.end());
   return bytes;
 }

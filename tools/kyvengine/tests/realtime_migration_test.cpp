@@ -295,6 +295,10 @@ TEST_F(RealTimeMigrationTest, TheCommandLineFindsTheSourceMigratesAndUndoes) {
       RunEngineProgram(Destination(), "kyvengine", {"/UNDO", kyvengine_testing::kUndoFile});
   ASSERT_EQ(undone.status, 0) << undone.output;
   ExpectMigrated(Source(), Destination(), false);
+
+  // Ctrl+C ends the source that waits for the next destination.
+  source->Signal(SIGINT);
+  EXPECT_EQ(source->Wait(), 1) << source->Output();
 }
 
 TEST_F(RealTimeMigrationTest, TheCommandLineRunStopsBeforeApplying) {
@@ -343,6 +347,8 @@ TEST_F(RealTimeMigrationTest, TheCommandLineRunStopsBeforeApplying) {
     if (!c.connects)
       std::this_thread::sleep_for(std::chrono::seconds(1));
   }
+  source->Signal(SIGINT);
+  EXPECT_EQ(source->Wait(), 1) << source->Output();
 }
 
 // A large document keeps the apply busy long enough to be cut short while it copies.

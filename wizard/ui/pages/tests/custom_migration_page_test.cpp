@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -236,8 +237,10 @@ class ShownTree {
   void Press(const std::string& path, int key) {
     const win::HTREEITEM item = At(path);
     ASSERT_TRUE(item) << path;
+    // The message takes the item in the first bytes of the rectangle it fills.
     win::RECT rect{};
-    *reinterpret_cast<win::HTREEITEM*>(&rect) = item;
+    static_assert(sizeof item <= sizeof rect);
+    std::memcpy(&rect, &item, sizeof item);
     ASSERT_TRUE(
         win::SendMessage(view_, win::TVM_GETITEMRECT, 1, reinterpret_cast<win::LPARAM>(&rect)));
     ui::ClickAt(view_, rect.left + 2, (rect.top + rect.bottom) / 2);
