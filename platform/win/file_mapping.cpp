@@ -188,7 +188,7 @@ HANDLE CreateFileMapping(HANDLE file,
   } else if (size > file_size) {
     if (!object->can_write)
       return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    if (!FitsFreeSpace(object->drive(), size - file_size))
+    if (!FitsFreeSpace(object->drive(), object->fd(), size - file_size))
       return Fail(ERROR_DISK_FULL);
     if (::ftruncate(object->fd(), static_cast<off_t>(size)) != 0)
       return Fail(ErrorFromErrno(errno));

@@ -265,7 +265,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written, 
   if (position < 0 || ::fstat(object->fd(), &info) != 0)
     return FailFromErrno();
   off_t end = position + static_cast<off_t>(to_write);
-  if (end > info.st_size && !FitsFreeSpace(object->drive(), end - info.st_size)) {
+  if (end > info.st_size && !FitsFreeSpace(object->drive(), object->fd(), end - info.st_size)) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
@@ -351,7 +351,8 @@ BOOL SetEndOfFile(HANDLE file) {
   struct stat info {};
   if (position < 0 || ::fstat(object->fd(), &info) != 0)
     return FailFromErrno();
-  if (position > info.st_size && !FitsFreeSpace(object->drive(), position - info.st_size)) {
+  if (position > info.st_size &&
+      !FitsFreeSpace(object->drive(), object->fd(), position - info.st_size)) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }

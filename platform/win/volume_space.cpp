@@ -47,9 +47,25 @@ std::optional<DriveSpace> DriveSpaceOf(char drive) {
   return space;
 }
 
-bool FitsFreeSpace(char drive, ULONGLONG growth) {
-  auto space = DriveSpaceOf(drive);
-  return !space || growth <= space->free;
+bool FitsFreeSpace(char drive, int host_file, ULONGLONG growth) {
+  const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+  if (!letter)
+    return true;
+  std::optional<machine::DriveRecord> record;
+  try {
+    record = machine::FindDriveRecord(machine::CurrentRoot(), drive);
+  } catch (const machine::MachineError&) {
+    return true;
+  }
+  if (record && record->free_space_limit) {
+    auto space = DriveSpaceOf(drive);
+    return !space || growth <= space->free;
+  }
+  // The host's room, asked of the open file itself: no path to follow on each write.
+  struct statvfs info {};
+  if (::fstatvfs(host_file, &info) != 0)
+    return false;
+  return growth <= static_cast<ULONGLONG>(info.f_bavail) * info.f_frsize;
 }
 
 DWORD VolumeSerialOf(char drive) {

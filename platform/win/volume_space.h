@@ -18,8 +18,8 @@ struct DriveSpace {
 // Nothing when the drive does not exist or has no medium.
 std::optional<DriveSpace> DriveSpaceOf(char drive);
 
-// Whether drive `drive` can take `growth` more bytes.
-bool FitsFreeSpace(char drive, ULONGLONG growth);
+// Whether drive `drive` can take `growth` more bytes for the file open as `host_file` on it.
+bool FitsFreeSpace(char drive, int host_file, ULONGLONG growth);
 
 // The serial number of the volume of drive `drive` (0 for a UNC path).
 DWORD VolumeSerialOf(char drive);

@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win/handle_table.h"
-#include "platform/win/sync.h"
-#include "platform/win/thread.h"
-#include "platform/win/waitable.h"
+#include "shared/compression/worker_pool.h"
 
-namespace {
-
-void Wait(win::HANDLE event) {
-  win::WaitForSingleObject(event, win::INFINITE);
+void CompressedPipe::Signal::Set() {
+  // Notified under the lock: the waiter may let the pipe go as soon as it has the signal.
+  std::lock_guard lock(mutex_);
+  set_ = true;
+  given_.notify_one();
 }
 
-}  // namespace
+void CompressedPipe::Signal::Wait() {
+  std::unique_lock lock(mutex_);
+  given_.wait(lock, [this] { return set_; });
+  set_ = false;
+}
+
+void CompressedPipe::Signal::Reset() {
+  std::lock_guard lock(mutex_);
+  set_ = false;
+}
 
 CompressedPipe::CompressedPipe() = default;
 
@@ -26,13 +33,6 @@ bool CompressedPipe::Open(ICompression& compression,
                           ICompression::CallBack& callback,
                           unsigned int mode) {
   if (IsOpen()) {
-    return false;
-  }
-  request_ = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
-  delivered_ = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
-  finished_ = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
-  if (request_ == nullptr || delivered_ == nullptr || finished_ == nullptr) {
-    CloseEvents();
     return false;
   }
   compression_ = &compression;
@@ -54,20 +54,10 @@ bool CompressedPipe::Close() {
   JoinRun();
   compression_ = nullptr;
   callback_ = nullptr;
-  CloseEvents();
   owned_.reset();
   cursor_ = nullptr;
   available_ = 0;
   return true;
-}
-
-void CompressedPipe::CloseEvents() {
-  for (win::HANDLE* event : {&request_, &delivered_, &finished_}) {
-    if (*event != nullptr) {
-      win::CloseHandle(*event);
-      *event = nullptr;
-    }
-  }
 }
 
 void CompressedPipe::StartRun() {
@@ -75,47 +65,36 @@ void CompressedPipe::StartRun() {
   idle_ = false;
   stop_ = false;
   ok_ = true;
-  win::ResetEvent(request_);
-  win::ResetEvent(delivered_);
-  win::ResetEvent(finished_);
-  // Started suspended so that the handle is stored before the thread can close it.
-  thread_ = win::CreateThread(nullptr, 0, &CompressedPipe::RunThread, this, win::CREATE_SUSPENDED,
-                              nullptr);
-  if (thread_ == nullptr) {
+  request_.Reset();
+  delivered_.Reset();
+  finished_.Reset();
+  run_to_join_ = true;
+  if (!WorkerPool::ForProcess().Run([this] { RunOnWorker(); })) {
+    run_to_join_ = false;
     ok_ = false;
     idle_ = true;
-    return;
   }
-  run_to_join_ = true;
-  win::ResumeThread(thread_);
 }
 
 void CompressedPipe::JoinRun() {
   if (run_to_join_) {
-    Wait(finished_);
+    finished_.Wait();
     run_to_join_ = false;
   }
 }
 
-win::DWORD CompressedPipe::RunThread(void* parameter) {
-  auto& pipe = *static_cast<CompressedPipe*>(parameter);
+void CompressedPipe::RunOnWorker() {
   ICompression::CallBack& callback =
-      pipe.IsPushMode() ? static_cast<ICompression::CallBack&>(pipe.write_callback_)
-                        : pipe.read_callback_;
-  const bool result = (pipe.mode_ & kDecompress) != 0 ? pipe.compression_->Decompress(callback)
-                                                      : pipe.compression_->Compress(callback);
+      IsPushMode() ? static_cast<ICompression::CallBack&>(write_callback_) : read_callback_;
+  const bool result = (mode_ & kDecompress) != 0 ? compression_->Decompress(callback)
+                                                 : compression_->Compress(callback);
   if (!result) {
-    pipe.ok_ = false;
+    ok_ = false;
   }
-  win::CloseHandle(pipe.thread_);
-  pipe.thread_ = nullptr;
-  const win::HANDLE delivered = pipe.delivered_;
-  const win::HANDLE finished = pipe.finished_;
-  pipe.idle_ = true;
-  win::SetEvent(delivered);
+  idle_ = true;
+  delivered_.Set();
   // The caller may let the pipe go once this is set: nothing of it is touched afterwards.
-  win::SetEvent(finished);
-  return 0;
+  finished_.Set();
 }
 
 unsigned int CompressedPipe::Read(void* buffer, unsigned int size) {
@@ -135,8 +114,8 @@ unsigned int CompressedPipe::Read(void* buffer, unsigned int size) {
   unsigned int moved = 0;
   while (ok_ && !idle_ && moved < size) {
     if (available_ == 0) {
-      win::SetEvent(request_);
-      Wait(delivered_);
+      request_.Set();
+      delivered_.Wait();
       continue;
     }
     const unsigned int count = std::min(available_, size - moved);
@@ -174,8 +153,8 @@ bool CompressedPipe::Write(const void* data, unsigned int size) {
   // A run that ends before taking all the input (a compressed stream followed by other bytes)
   // stops the hand-over too.
   while (available_ > 0 && !idle_) {
-    win::SetEvent(request_);
-    Wait(delivered_);
+    request_.Set();
+    delivered_.Wait();
     if (!ok_) {
       break;
     }
@@ -185,7 +164,7 @@ bool CompressedPipe::Write(const void* data, unsigned int size) {
   }
   cursor_ = nullptr;
   available_ = 0;
-  win::SetEvent(request_);
+  request_.Set();
   JoinRun();
   return ok_;
 }
@@ -211,7 +190,7 @@ unsigned int CompressedPipe::ReadCallBack::Read(void* buffer, unsigned int size)
 }
 
 bool CompressedPipe::ReadCallBack::Write(const void* data, unsigned int size) {
-  Wait(pipe_.request_);
+  pipe_.request_.Wait();
   pipe_.owned_.reset();
   if (size != 0) {
     pipe_.owned_ = std::make_unique<std::uint8_t[]>(size);
@@ -222,7 +201,7 @@ bool CompressedPipe::ReadCallBack::Write(const void* data, unsigned int size) {
   if (size == 0) {
     pipe_.end_ = true;
   }
-  win::SetEvent(pipe_.delivered_);
+  pipe_.delivered_.Set();
   return true;
 }
 
@@ -230,14 +209,14 @@ unsigned int CompressedPipe::WriteCallBack::Read(void* buffer, unsigned int size
   if (!pipe_.ok_) {
     return 0;
   }
-  Wait(pipe_.request_);
+  pipe_.request_.Wait();
   const unsigned int count = std::min(pipe_.available_, size);
   if (count != 0) {
     std::memcpy(buffer, pipe_.cursor_, count);
   }
   pipe_.cursor_ += count;
   pipe_.available_ -= count;
-  win::SetEvent(pipe_.delivered_);
+  pipe_.delivered_.Set();
   return count;
 }
 

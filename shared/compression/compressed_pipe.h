@@ -1,13 +1,15 @@
 // Runs a compressor on a thread of its own so that the caller can push input into it (push mode)
-// or pull output out of it (pull mode) in chunks of any size, as a stream.
+// or pull output out of it (pull mode) in chunks of any size, as a stream. The runs take their
+// threads from the process's worker pool, and the two sides wake only each other.
 #ifndef SHARED_COMPRESSION_COMPRESSED_PIPE_H_
 #define SHARED_COMPRESSION_COMPRESSED_PIPE_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
-#include "platform/win/types.h"
 #include "shared/compression/compression.h"
 
 class CompressedPipe {
@@ -23,7 +25,7 @@ class CompressedPipe {
   CompressedPipe& operator=(const CompressedPipe&) = delete;
   ~CompressedPipe();
 
-  // False when the pipe is already open or its events cannot be made.
+  // False when the pipe is already open.
   bool Open(ICompression& compression, ICompression::CallBack& callback, unsigned int mode);
   bool IsOpen() const { return callback_ != nullptr; }
 
@@ -42,6 +44,20 @@ class CompressedPipe {
   bool Close();
 
  private:
+  // A signal one side gives and the other waits for, kept until it is taken (an auto-reset
+  // event with one waiter).
+  class Signal {
+   public:
+    void Set();
+    void Wait();
+    void Reset();
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable given_;
+    bool set_ = false;
+  };
+
   // Pull mode: the compressor reads straight from the caller and hands its output over.
   class ReadCallBack : public ICompression::CallBack {
    public:
@@ -64,17 +80,16 @@ class CompressedPipe {
     CompressedPipe& pipe_;
   };
 
-  static win::DWORD RunThread(void* parameter);
+  // The run, on a thread of the pool.
+  void RunOnWorker();
   void StartRun();
-  // Waits for the end of a started run's thread, once per run.
+  // Waits for the end of a started run, once per run.
   void JoinRun();
-  void CloseEvents();
   bool IsPushMode() const { return (mode_ & kPushMode) != 0; }
 
-  win::HANDLE request_ = nullptr;
-  win::HANDLE delivered_ = nullptr;
-  win::HANDLE finished_ = nullptr;
-  win::HANDLE thread_ = nullptr;
+  Signal request_;
+  Signal delivered_;
+  Signal finished_;
   bool run_to_join_ = false;
 
   ICompression* compression_ = nullptr;

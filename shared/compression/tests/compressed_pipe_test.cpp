@@ -1,10 +1,13 @@
 #include "shared/compression/compressed_pipe.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "shared/compression/tests/memory_callback.h"
@@ -259,6 +262,56 @@ TEST(CompressedPipeTest, DestructorFinishesAPushRun) {
   EXPECT_FALSE(compression.running);
   EXPECT_EQ(std::string(callback.output.begin(), callback.output.end()), "abcdefghij");
   EXPECT_EQ(callback.final_writes, 1);
+}
+
+// One push run and one pull run over `input` on a fresh pipe each; whether both gave it back whole.
+bool RoundTrips(const Bytes& input) {
+  CopyCompression compression;
+  MemoryCallBack pushed;
+  CompressedPipe push;
+  if (!push.Open(compression, pushed, CompressedPipe::kPushMode) ||
+      !push.Write(input.data(), static_cast<unsigned int>(input.size())) || !push.Finish())
+    return false;
+  MemoryCallBack pulled(input, 13);
+  CompressedPipe pull;
+  if (!pull.Open(compression, pulled, CompressedPipe::kDecompress))
+    return false;
+  Bytes output(input.size() + 1);
+  const unsigned int got = pull.Read(output.data(), static_cast<unsigned int>(output.size()));
+  output.resize(got);
+  return pushed.output == input && output == input && pull.Read(output.data(), 1) == 0;
+}
+
+TEST(CompressedPipeTest, ManyPipesOnManyThreadsRunOneAfterAnother) {
+  // More threads than the pool keeps, so that runs both reuse kept threads and start new ones.
+  const Bytes input = Sequence(500);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int run = 0; run < 200; ++run) {
+        if (!RoundTrips(input))
+          ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(CompressedPipeTest, AChildMadeByForkRunsPipesOfItsOwn) {
+  // Leaves threads of this process waiting for runs, which the child does not have.
+  ASSERT_TRUE(RoundTrips(Sequence(100)));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);
+    ::_exit(RoundTrips(Sequence(300)) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 }  // namespace
