@@ -1,10 +1,11 @@
-# Linking a program of a sanitizer build without instrumenting its own code: the program and
-# uninstrumented copies of the static libraries it uses. The platform's shared libraries stay
-# instrumented, so the program takes the sanitizers' runtime as a shared library.
+# Linking a program from copies of the static libraries it uses that are compiled for size and
+# without sanitizers, for builds whose own flags would make it too large (no optimisation, -O3,
+# sanitizers). In a sanitizer build the platform's shared libraries stay instrumented, so the
+# program takes the sanitizers' runtime as a shared library.
 
-# The uninstrumented copy of the static library LIB (made once), in OUT.
-function(_vrnl_unsanitized_copy lib out)
-  set(copy ${lib}_unsanitized)
+# The compact copy of the static library LIB (made once), in OUT.
+function(_vrnl_compact_copy lib out)
+  set(copy ${lib}_compact)
   if(NOT TARGET ${copy})
     get_target_property(sources ${lib} SOURCES)
     get_target_property(source_dir ${lib} SOURCE_DIR)
@@ -21,7 +22,7 @@ function(_vrnl_unsanitized_copy lib out)
         set_property(TARGET ${copy} PROPERTY ${property} ${value})
       endif()
     endforeach()
-    target_compile_options(${copy} PRIVATE -fno-sanitize=all)
+    target_compile_options(${copy} PRIVATE -Os -fno-sanitize=all)
     get_target_property(deps ${lib} LINK_LIBRARIES)
     set(copied_deps)
     foreach(dep ${deps})
@@ -29,7 +30,7 @@ function(_vrnl_unsanitized_copy lib out)
         get_target_property(type ${dep} TYPE)
         get_target_property(imported ${dep} IMPORTED)
         if(type STREQUAL "STATIC_LIBRARY" AND NOT imported)
-          _vrnl_unsanitized_copy(${dep} dep)
+          _vrnl_compact_copy(${dep} dep)
         endif()
       endif()
       list(APPEND copied_deps ${dep})
@@ -41,15 +42,19 @@ function(_vrnl_unsanitized_copy lib out)
   set(${out} ${copy} PARENT_SCOPE)
 endfunction()
 
-#   vrnl_link_unsanitized(PROGRAM LIB...)
-function(vrnl_link_unsanitized program)
+#   vrnl_link_compact(PROGRAM LIB...)
+function(vrnl_link_compact program)
   set(copies)
   foreach(lib ${ARGN})
-    _vrnl_unsanitized_copy(${lib} copy)
+    _vrnl_compact_copy(${lib} copy)
     list(APPEND copies ${copy})
   endforeach()
   target_link_libraries(${program} PRIVATE ${copies})
-  target_compile_options(${program} PRIVATE -fno-sanitize=all)
+  target_compile_options(${program} PRIVATE -Os -fno-sanitize=all)
+  get_directory_property(options COMPILE_OPTIONS)
+  if(NOT "${CMAKE_CXX_FLAGS} ${options}" MATCHES "-fsanitize=")
+    return()
+  endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
                     OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
