@@ -374,16 +374,15 @@ void WriteSystemHive(TreeWriter& hklm,
   }
 }
 
-void WriteUserHive(TreeWriter& hkcu, const MachineTraits& traits, const Layout& layout) {
-  const std::string explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
-  const std::string& profile = layout.profile;
-  const std::string& variable = layout.profile_variable;
-  const bool nt5 = traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp;
-  struct Folder {
-    const char* name;
-    std::string relative;  // below the profile; empty: the documents folder
-  };
-  std::vector<Folder> folders = {
+// The shell folders of a profile: name and folder below the profile (empty: the documents
+// folder).
+struct ShellFolder {
+  const char* name;
+  std::string relative;
+};
+
+std::vector<ShellFolder> ProfileShellFolders(bool nt5) {
+  std::vector<ShellFolder> folders = {
       {"AppData", "\\Application Data"},
       {"Desktop", "\\Desktop"},
       {"Favorites", "\\Favorites"},
@@ -397,6 +396,15 @@ void WriteUserHive(TreeWriter& hkcu, const MachineTraits& traits, const Layout& 
   };
   if (nt5)
     folders.push_back({"Local AppData", "\\Local Settings\\Application Data"});
+  return folders;
+}
+
+void WriteUserHive(TreeWriter& hkcu, const MachineTraits& traits, const Layout& layout) {
+  const std::string explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+  const std::string& profile = layout.profile;
+  const std::string& variable = layout.profile_variable;
+  const bool nt5 = traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp;
+  const std::vector<ShellFolder> folders = ProfileShellFolders(nt5);
   for (const auto& folder : folders) {
     bool documents = folder.relative.empty();
     std::string absolute = documents ? layout.documents : profile + folder.relative;
@@ -428,22 +436,10 @@ void WriteDefaultUserHive(TreeWriter& hive, const MachineTraits& traits) {
       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
   const bool nt5 = traits.os == OsVersion::kWin2000 || traits.os == OsVersion::kWinXp;
   const std::string documents = nt5 ? "\\My Documents" : "\\Personal";
-  const std::pair<const char*, std::string> named[] = {
-      {"AppData", "\\Application Data"},
-      {"Desktop", "\\Desktop"},
-      {"Favorites", "\\Favorites"},
-      {"Personal", documents},
-      {"Programs", "\\Start Menu\\Programs"},
-      {"Recent", "\\Recent"},
-      {"SendTo", "\\SendTo"},
-      {"Start Menu", "\\Start Menu"},
-      {"Startup", "\\Start Menu\\Programs\\Startup"},
-      {"Templates", "\\Templates"},
-  };
-  for (const auto& [name, relative] : named)
-    hive.Expand(folders, name, "%USERPROFILE%" + relative);
-  if (nt5)
-    hive.Expand(folders, "Local AppData", "%USERPROFILE%\\Local Settings\\Application Data");
+  for (const ShellFolder& folder : ProfileShellFolders(nt5)) {
+    hive.Expand(folders, folder.name,
+                "%USERPROFILE%" + (folder.relative.empty() ? documents : folder.relative));
+  }
   hive.Key("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
   hive.Key("Software\\Classes");
   hive.Text("Control Panel\\Desktop", "Wallpaper", "");
