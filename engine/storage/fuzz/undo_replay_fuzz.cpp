@@ -3,37 +3,16 @@
 // drive C: only), in the order the undo takes them.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 
 #include "engine/executor/executor_thread.h"
-#include "engine/kyvfile/quor_undo_file.h"
+#include "engine/storage/fuzz/undo_fuzz_input.h"
 #include "engine/storage/undo_recorder.h"
-#include "platform/machine/fuzz_machine.h"
-#include "shared/ui/quor_dialog.h"
-
-namespace {
-
-constexpr char kPath[] = "C:\\fuzz.undo";
-
-std::filesystem::path MakeMachine() {
-  std::filesystem::path root = machine::MakeFuzzMachine("undo-replay");
-  QuorDialog::SetQuiet(true);
-  return root;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path root = MakeMachine();
-  {
-    QuorUndoFile file(true);
-    if (!file.Open(kPath, mfc::CFile::modeCreate | mfc::CFile::modeReadWrite))
-      return 0;
-    file.Write(data, static_cast<win::UINT>(size));
-    file.Close();
-  }
+  if (!undo_fuzz::WriteUndoFile("undo-replay", data, size))
+    return 0;
   ExecutorThread executor(ExecutorThread::NextNumber());
-  UndoRecorder recorder(kPath);
+  UndoRecorder recorder(undo_fuzz::kPath);
   recorder.SetExecutor(&executor);
   if (recorder.LoadTree())
     recorder.UndoAll();
