@@ -4,6 +4,8 @@
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/executor/registry_storer.h"
+#include "engine/storage/file_catalog.h"
+#include "engine/storage/storage.h"
 #include "engine/storage/undo_recorder.h"
 #include "engine/storage/value_catalog.h"
 #include "shared/paths/registry_path.h"
@@ -12,6 +14,9 @@
 namespace {
 
 constexpr char kCurrentUser[] = "HKEY_CURRENT_USER";
+// The path-map ids of the all-users Start Menu and Desktop folders.
+constexpr std::int32_t kCommonFolderIds[] = {PathMapping::kShellFolderIdBase + 22,
+                                             PathMapping::kShellFolderIdBase + 25};
 
 // Points the registry storer's HKEY_CURRENT_USER, and so the executor's current-user root, at the
 // mapping's profile: read from its source profile key, written to its destination profile key.
@@ -73,6 +78,8 @@ AccountProfileContext::AccountProfileContext(const StatusPtr& status,
       MapProfileKeys(executor_.GetRegistryStorer(), mapping);
       MapProfileKeys(UndoStorerOf(executor_), mapping);
       storer_mapped_ = true;
+      if (executor_.IsConnected() && !mapping.HasFlag(AccountProfileMapping::kSourceIsNT))
+        ClearCommonFolderFlags(mapping.GetPathMap());
     }
   }
   if (!selected_)
@@ -88,6 +95,23 @@ AccountProfileContext::~AccountProfileContext() {
   shortcut_map_scope_.reset();
   path_map_scope_.reset();
   loaded_.reset();
+}
+
+void AccountProfileContext::ClearCommonFolderFlags(const PathMapPtr& profile_path_map) {
+  const FileCatalogPtr& catalog = executor_.GetFileCatalog();
+  if (!catalog || !profile_path_map)
+    return;
+  for (const std::int32_t id : kCommonFolderIds) {
+    const PathMap::Iterator found = profile_path_map->Find(id);
+    if (!found.IsValid())
+      continue;
+    const KYVConstIteratorPtr folder =
+        catalog->Find(found.GetMapping()->GetSourcePath(), 0, false, false);
+    if (!folder || !folder->IsValid())
+      continue;
+    for (KYVConstIteratorPtr entry = folder->GetChildren(); entry->IsValid(); entry->Next())
+      entry->GetChangeIterator()->Get().SetFlags(KYV::kApplied, false);
+  }
 }
 
 CatalogProfileContext::CatalogProfileContext(

@@ -2,8 +2,9 @@
 // AccountProfileContext prepares the profile, loads its hive, chains its path map behind the
 // executor's and makes its shortcut map the child of the executor's shortcut map, and switches
 // the storage to the profile and points the registry storer's HKEY_CURRENT_USER at the profile's
-// hive, undoing all of it in reverse order at its end; CatalogProfileContext does the
-// registry-storer part alone.
+// hive, undoing all of it in reverse order at its end (against a source without Windows NT it
+// also marks the all-users Start Menu and Desktop entries to be applied again);
+// CatalogProfileContext does the registry-storer part alone.
 #ifndef ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_
 #define ENGINE_ACCOUNTS_ACCOUNT_PROFILE_CONTEXT_H_
 
@@ -50,6 +51,11 @@ class AccountProfileContext {
   bool IsSelected() const { return selected_; }
 
  private:
+  // A source without Windows NT keeps its all-users Start Menu and Desktop in each profile: the
+  // entries of those folders in the executor's file catalog lose Applied, so that every profile's
+  // pass applies them again.
+  void ClearCommonFolderFlags(const PathMapPtr& profile_path_map);
+
   ExecutorThread& executor_;
   AccountProfileMapPtr map_;
   std::unique_ptr<LoadedAccountProfile> loaded_;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/accounts/account_profile_context.h"
@@ -12,6 +15,10 @@
 #include "engine/executor/executor_logs.h"
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
+#include "engine/storage/file_catalog.h"
+#include "engine/storage/file_kyv.h"
+#include "engine/testing/memory_storage.h"
+#include "engine/testing/peer_executor.h"
 #include "engine/testing/recording_log.h"
 #include "servers/accountprofile/tests/profile_test_support.h"
 #include "servers/shortcutmap/shortcut_map_interfaces.h"
@@ -131,6 +138,67 @@ TEST_F(AccountProfileManagerTest, AContextLoadsTheHiveAndChainsTheMaps) {
   const std::vector<std::string> lines = debug_log_.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("failed to select"), std::string::npos);
+}
+
+TEST_F(AccountProfileManagerTest, ANonNTSourcesCommonFoldersAreAppliedAgainForEachProfile) {
+  // A Windows 98 source's all-users Start Menu and Desktop, and its My Documents, each holding
+  // an entry that an earlier profile's pass applied.
+  const std::string kStartMenu = "C:\\WINDOWS\\Start Menu";
+  const std::string kDesktop = "C:\\WINDOWS\\Desktop";
+  const std::string kDocuments = "C:\\My Documents";
+  struct Case {
+    bool connected;
+    bool source_nt;
+    bool cleared;
+  } cases[] = {
+      {true, false, true},
+      {true, true, false},
+      {false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "connected " << c.connected << " nt " << c.source_nt);
+    auto storage = std::make_unique<MemoryStorage>();
+    ASSERT_TRUE(storage->Create());
+    PeerExecutor executor(true, c.connected, std::move(storage));
+    executor.GetScriptState().SetSourceShortcutMap(ShortcutMapPtr(new ShortcutMap(true)));
+    const FileCatalogPtr& catalog = executor.GetFileCatalog();
+    for (const std::string& folder : {kStartMenu, kDesktop, kDocuments})
+      ASSERT_TRUE(catalog
+                      ->Change(FilePath(folder), FileKYV("entry.lnk", KYV::kValue | KYV::kApplied,
+                                                         FileKYV::kFile, 0x20))
+                      ->IsValid());
+
+    AccountProfileMapPtr map(new PreparedProfileMap());
+    AccountProfileMapping ann;
+    ann.SetId(AccountProfileMapping::kFirstId);
+    ann.SetSourceAccount(AccountPath("WINPC\\Ann"));
+    ann.SetFlag(AccountProfileMapping::kSourceIsNT, c.source_nt);
+    PathMapPtr profile_paths(new PathMap());
+    const std::pair<std::int32_t, std::string> folders[] = {
+        {PathMapping::kShellFolderIdBase + 22, kStartMenu},
+        {PathMapping::kShellFolderIdBase + 25, kDesktop},
+        {PathMapping::kShellFolderIdBase + 5, kDocuments}};
+    for (const auto& [id, source] : folders) {
+      PathMappingPtr mapping(new PathMapping(PathMapping::kFolder, id));
+      mapping->SetSourcePath(FilePath(source));
+      mapping->SetDestinationPath(FilePath(source));
+      ASSERT_TRUE(profile_paths->Add(mapping).IsValid());
+    }
+    ann.SetPathMap(profile_paths);
+    ann.SetShortcutMap(ShortcutMapPtr(new ShortcutMap(true)));
+    {
+      AccountProfileContext context(StatusPtr(), executor, PathMapPtr(new PathMap()), map,
+                                    map->Add(ann));
+      ASSERT_TRUE(context.IsSelected());
+    }
+    auto applied = [&](const std::string& folder) {
+      return (catalog->Find(FilePath(folder + "\\entry.lnk"), 1, false, false)->Get().GetFlags() &
+              KYV::kApplied) != 0;
+    };
+    EXPECT_EQ(applied(kStartMenu), !c.cleared);
+    EXPECT_EQ(applied(kDesktop), !c.cleared);
+    EXPECT_TRUE(applied(kDocuments));
+  }
 }
 
 }  // namespace
