@@ -183,5 +183,42 @@ TEST_F(AsyncSocketTest, AFailedConnectionIsReportedToOnConnect) {
   EXPECT_THAT(journal_.threads(), ::testing::Each(loop.id()));
 }
 
+TEST_F(AsyncSocketTest, AClosedListenerRefusesTheNextClientAtOnce) {
+  // The notifier is polling each listener when it is closed; a client connecting right after
+  // must be refused, not taken into the old backlog and reset once the descriptor goes.
+  constexpr int kRounds = 10;
+  std::vector<RecordingSocket*> listeners;
+  std::vector<UINT> ports;
+  LoopThread loop([&](Sockets& sockets) {
+    for (int round = 0; round < kRounds; ++round) {
+      auto& listener = sockets.emplace_back(std::make_unique<RecordingSocket>(journal_, "l"));
+      ASSERT_TRUE(listener->Create(0));
+      ASSERT_TRUE(listener->Listen());
+      std::string address;
+      UINT port = 0;
+      listener->GetSockName(address, port);
+      listeners.push_back(listener.get());
+      ports.push_back(port);
+    }
+  });
+  ASSERT_EQ(listeners.size(), static_cast<std::size_t>(kRounds));
+  hostent* self = gethostbyname(Name().c_str());
+  ASSERT_NE(self, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(ports[round]));
+    std::memcpy(&to.sin_addr, self->h_addr_list[0], sizeof to.sin_addr);
+    SOCKET client = win::socket(AF_INET, SOCK_STREAM, 0);
+    listeners[round]->Close();
+    EXPECT_NE(connect(client, AsAddress(&to), sizeof to), 0);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    closesocket(client);
+  }
+  EXPECT_THAT(journal_.entries(), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace win::testing
