@@ -22,7 +22,7 @@ using engine_testing::RunEngineProgram;
 
 constexpr char kBulkFolder[] = "C:\\Documents and Settings\\Ann\\My Documents\\Bulk";
 // Enough documents for an apply to take a while.
-constexpr int kBulkFiles = 400;
+constexpr int kBulkFiles = 1200;
 
 class ApplyLockTest : public engine_testing::SampleMachinesTest {
  protected:

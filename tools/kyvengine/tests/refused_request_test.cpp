@@ -18,7 +18,7 @@ using engine_testing::DriveCPath;
 using engine_testing::kEngineFolder;
 
 // Documents of a type Ann's template selects, enough for the store to take a while.
-constexpr int kBulkFiles = 1500;
+constexpr int kBulkFiles = 6000;
 
 class RefusedRequestTest : public engine_testing::SampleMachinesTest {
  protected:
