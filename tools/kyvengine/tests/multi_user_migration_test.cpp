@@ -28,6 +28,7 @@ using engine_testing::kEngineFolder;
 using engine_testing::ProgramOutcome;
 using engine_testing::RegistryValue;
 using engine_testing::RunEngineProgram;
+using kyvengine_testing::Ask;
 using kyvengine_testing::kBobsValues;
 using kyvengine_testing::LoadedHive;
 using kyvengine_testing::LocalSid;
@@ -75,18 +76,6 @@ class MultiUserMigrationTest : public engine_testing::SampleMachinesTest {
   static std::unique_ptr<kyvengine_testing::ProgramRun> Session(const fs::path& root) {
     return std::make_unique<kyvengine_testing::ProgramRun>(
         root, VRNL_BINARY_DIR "/tests/kyvsession", std::vector<std::string>());
-  }
-  // Sends a request to a session and waits for its return: the replies it got.
-  static std::string Ask(kyvengine_testing::ProgramRun& run, const std::string& request) {
-    const std::size_t before = run.Lines().size();
-    run.Send(request);
-    EXPECT_TRUE(run.WaitFor("returned")) << request;
-    std::string replies;
-    for (std::size_t line = before; line < run.Lines().size(); ++line) {
-      if (run.Lines()[line].starts_with("reply "))
-        replies += run.Lines()[line];
-    }
-    return replies;
   }
   static ProgramOutcome Apply() {
     return Soap(Destination(), {std::string("LoadKYVFile=<Path>C:\\two.kyv</Path>") + kPassword,

@@ -3,6 +3,9 @@
 #ifndef TOOLS_KYVENGINE_TESTS_PROGRAM_RUN_H_
 #define TOOLS_KYVENGINE_TESTS_PROGRAM_RUN_H_
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +38,27 @@ class ProgramRun : public engine_testing::ProgramRun {
     return command;
   }
 };
+
+// Sends a request to a run of kyvsession and reads up to its return, or the engine's refusal of
+// the call: the replies it got.
+inline std::string Ask(ProgramRun& session, const std::string& request) {
+  const std::size_t before = session.Lines().size();
+  session.Send(request);
+  const auto ended = [&session] {
+    const std::string& last = session.Lines().back();
+    return last == "returned" || last.starts_with("refused ");
+  };
+  bool read = session.WaitFor("re");
+  while (read && !ended())
+    read = session.WaitFor("re");
+  EXPECT_TRUE(read) << request;
+  std::string replies;
+  for (std::size_t line = before; line < session.Lines().size(); ++line) {
+    if (session.Lines()[line].starts_with("reply "))
+      replies += session.Lines()[line];
+  }
+  return replies;
+}
 
 }  // namespace kyvengine_testing
 

@@ -32,6 +32,7 @@ using engine_testing::ProgramOutcome;
 using engine_testing::RegistryValue;
 using engine_testing::RunEngineProgram;
 using kyvengine_testing::AddressOf;
+using kyvengine_testing::Ask;
 using kyvengine_testing::ExpectMigrated;
 using kyvengine_testing::ProgramRun;
 using kyvengine_testing::Soap;
@@ -65,18 +66,6 @@ class RealTimeMigrationTest : public engine_testing::SampleMachinesTest {
     return std::make_unique<ProgramRun>(root, VRNL_BINARY_DIR "/bin/kyvengine", arguments);
   }
 
-  // Sends a request and reads up to its return: the replies it got.
-  static std::string Ask(ProgramRun& session, const std::string& request) {
-    const std::size_t before = session.Lines().size();
-    session.Send(request);
-    EXPECT_TRUE(session.WaitFor("returned")) << request;
-    std::string replies;
-    for (std::size_t line = before; line < session.Lines().size(); ++line) {
-      if (session.Lines()[line].starts_with("reply "))
-        replies += session.Lines()[line];
-    }
-    return replies;
-  }
   // Whether a line read so far holds `text`, else whether one comes.
   static bool Shows(ProgramRun& run, const std::string& text) {
     for (const std::string& line : run.Lines()) {

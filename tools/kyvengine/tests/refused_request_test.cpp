@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine_testing::DriveCPath;
 using engine_testing::kEngineFolder;
+using kyvengine_testing::Ask;
 
 // Documents of a type Ann's template selects, enough for the store to take a while.
 constexpr int kBulkFiles = 6000;
@@ -31,26 +32,6 @@ class RefusedRequestTest : public engine_testing::SampleMachinesTest {
       std::ofstream(bulk / ("note" + std::to_string(i) + ".txt")) << "note " << i << "\n";
   }
 
-  // Sends a request and reads up to its return, or the engine's refusal of the call: the
-  // replies it got.
-  static std::string Ask(kyvengine_testing::ProgramRun& session, const std::string& request) {
-    const std::size_t before = session.Lines().size();
-    session.Send(request);
-    const auto ended = [&session] {
-      const std::string& last = session.Lines().back();
-      return last == "returned" || last.starts_with("refused ");
-    };
-    bool read = session.WaitFor("re");
-    while (read && !ended())
-      read = session.WaitFor("re");
-    EXPECT_TRUE(read) << request;
-    std::string replies;
-    for (std::size_t line = before; line < session.Lines().size(); ++line) {
-      if (session.Lines()[line].starts_with("reply "))
-        replies += session.Lines()[line];
-    }
-    return replies;
-  }
   static bool IsFault(const std::string& reply, const std::string& code) {
     return reply.find("<faultcode>" + code + "</faultcode>") != std::string::npos;
   }
