@@ -117,8 +117,14 @@ void WriteKeyEntry(std::string& out, const RegKey& key, const KeyPath& path, boo
     out += '\n';
     if (!key.class_name().empty())
       out += "#class=" + QuoteText(key.class_name()) + "\n";
-    for (const auto& option : key.options())
-      out += option + '\n';
+    for (const auto& option : key.options()) {
+      out += option;
+      // A line ending in a backslash continues onto the next: a doubled one and an empty line
+      // read back as the one backslash the option ends in.
+      if (!option.empty() && option.back() == '\\')
+        out += "\\\n";
+      out += '\n';
+    }
     for (const auto& value : key.values())
       out += FormatValue(value, true) + '\n';
   }
