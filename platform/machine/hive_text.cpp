@@ -490,7 +490,12 @@ std::unique_ptr<RegKey> ParseHive(std::string_view text,
           if (!in.AtEnd())
             throw std::invalid_argument("unexpected text after the class");
         } else {
-          current->options().emplace_back(view);
+          // Carriage returns left at its end (a line ended "\r\r\n") are the line's ending, which
+          // the hive is written without.
+          std::string_view option = view;
+          while (option.back() == '\r')
+            option.remove_suffix(1);
+          current->options().emplace_back(option);
         }
         continue;
       }

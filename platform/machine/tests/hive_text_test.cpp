@@ -130,6 +130,7 @@ TEST(HiveTextTest, KeyOptionLinesReadBackAsTheyWere) {
       {head + "[A] 1\n#dir\\\n\n\"V\"=\"x\"\n", {"#dir"}},
       {head + "[A] 1\n#\\\\\n\n[B] 2\n", {"#\\"}},
       {head + "[]\n#\\\\\n\n[S]\n", {"#\\"}},
+      {head + "[A] 1\n#x\r\r\n[B] 2\n", {"#x"}},
   };
   for (const auto& c : cases) {
     HiveHeader header;
