@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <cstring>
 #include <memory>
@@ -327,12 +328,17 @@ TEST_F(UndoRecorderTest, RecordPositionsBeyondTheFileDoNotGrowIt) {
   struct Case {
     const char* what;
     std::size_t at;
+    bool touches_undone;
   } cases[] = {
-      // The first touch's section position (its record ends at 460), then the second touch's
-      // back reference to the first one's slot (at 446).
-      {"section beyond the file", 438},
-      {"slot beyond the file", 514},
+      // The first touch's section position (its record ends at 460), the second touch's back
+      // reference to the first one's slot (at 446), and the start of "Desk" (at 338) as the
+      // section at the end holds it.
+      {"section beyond the file", 438, true},
+      {"slot beyond the file", 514, true},
+      {"option beyond the file", 670, false},
   };
+  ASSERT_EQ(good.at(670), 338 & 0xFF);
+  ASSERT_EQ(good.at(671), 338 >> 8);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes bytes = good;
@@ -345,8 +351,9 @@ TEST_F(UndoRecorderTest, RecordPositionsBeyondTheFileDoNotGrowIt) {
     undo.SetExecutor(&executor_);
     ASSERT_TRUE(undo.LoadTree());
     undo.UndoAll();
-    EXPECT_GT(g_longest, 0u);
+    EXPECT_EQ(g_longest > 0, c.touches_undone);
     EXPECT_LE(g_longest, good.size());
+    EXPECT_LE(std::filesystem::file_size(options_testing::HostOf(kUndoFile)), good.size());
   }
 }
 
