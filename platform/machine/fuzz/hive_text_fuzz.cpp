@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto root = machine::ParseHive(text, "fuzz.reg", &header);
     auto written = machine::WriteHive(*root, header);
     auto again = machine::ParseHive(written, "again.reg", &header);
+    // The root key is written only with values, a class or options: else its time is not kept.
+    if (root->values().empty() && root->class_name().empty() && root->options().empty())
+      root->set_modified(again->modified());
     if (!again->SameContent(*root))
       __builtin_trap();
   } catch (const machine::HiveFormatError&) {
