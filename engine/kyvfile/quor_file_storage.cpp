@@ -360,6 +360,7 @@ bool QuorFileStorage::OpenFile() {
       GetStatus()->SetCancelled(true);
       return false;
     }
+    NoteUnreadableMedium(*this, e);
     error.m_lOsError = e.m_lOsError;
     opened = false;
   }

@@ -81,6 +81,11 @@ TEST_F(UnattendedSpanningTest, AMissingSpanIsNotAskedForAgainAndAgain) {
       << output;
   EXPECT_NE(output.find("kyvengine: failed: error 13: The data is invalid."), std::string::npos)
       << output;
+  // The event log names the disk that was not given.
+  const std::string events = kyvengine_testing::ReadHostFile(EngineFolder(Destination()) / "Logs" /
+                                                             "DEST-PC_KYVEvent.log");
+  EXPECT_NE(events.find("Error\r\n\r\n\"F:\\ann.kyv"), std::string::npos) << events;
+  EXPECT_NE(events.find(".skyv\": The data is invalid."), std::string::npos) << events;
 }
 
 // On a fixed drive the spans lie beside the first file and nobody is asked: a missing span, or
