@@ -37,8 +37,8 @@ struct WindowState {
   int client_top = 0;
   bool modal_ended = false;
   win::INT_PTR modal_result = 0;
-  double unit_x = 1.5;  // pixels per dialog unit
-  double unit_y = 1.625;
+  double unit_x = 0;  // pixels per dialog unit, from a dialog's font; 0: the stock font's
+  double unit_y = 0;
   std::unique_ptr<NativeControl> control;  // a common control's data
   int scroll_pos[2] = {};                  // SB_HORZ, SB_VERT
   bool scroll_bar_shown[2] = {true, true};

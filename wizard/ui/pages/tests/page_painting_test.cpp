@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
@@ -99,8 +102,6 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
   Open([](ValuePropertyManager& bag) {
     bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
   });
-  constexpr int kTitle = 3789;
-  constexpr int kDescription = 3757;
   const QColor text_colour(0, 0, 128);
   for (const char* page : {"MigrationMethodPage", "FileNamePage", "MigrationTypePage",
                            "ProgressPage", "MigrationEventsPage"}) {
@@ -123,7 +124,7 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
       for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
            child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         const int id = win::GetDlgCtrlID(child);
-        if (id == kTitle || id == kDescription || !win::IsWindowVisible(child))
+        if (!win::IsWindowVisible(child))
           continue;
         EXPECT_FALSE(Overlap(rect, RectIn(child, sheet_->m_hWnd)))
             << "row " << row << " over control " << id;
@@ -133,10 +134,9 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
 }
 
 // The lines a static's text takes in its own font across its width fit the control's height,
-// so that no text is cut at its box's edge. The header's description is left out: the band
-// above the separator line holds one line of its font, and some pages' descriptions take two.
+// so that no text is cut at its box's edge: as the GUI layer measures it and as the installed
+// font itself measures it.
 TEST_F(PagePaintingTest, EveryStaticTextFitsItsControl) {
-  constexpr int kDescription = 3757;
   struct Flow {
     const char* configuration;
     bool custom;
@@ -166,11 +166,11 @@ TEST_F(PagePaintingTest, EveryStaticTextFitsItsControl) {
       for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
            child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         auto* text = dynamic_cast<TalvoraStaticControl*>(mfc::CWnd::FromHandlePermanent(child));
-        if (!text || !win::IsWindowVisible(child) || text->GetText().empty() ||
-            win::GetDlgCtrlID(child) == kDescription)
+        if (!text || !win::IsWindowVisible(child) || text->GetText().empty())
           continue;
         mfc::CFont font;
-        CreateStaticFont(&font, "", text->GetPointSize(), text->GetWeight(), false, false);
+        CreateStaticFont(&font, text->GetFaceName(), text->GetPointSize(), text->GetWeight(), false,
+                         false);
         win::RECT client{};
         win::GetClientRect(child, &client);
         win::RECT needed = client;
@@ -184,6 +184,17 @@ TEST_F(PagePaintingTest, EveryStaticTextFitsItsControl) {
             << "static " << win::GetDlgCtrlID(child) << " \"" << text->GetText() << "\"";
         EXPECT_LE(needed.right - needed.left, client.right - client.left)
             << "static " << win::GetDlgCtrlID(child);
+        // The installed family the face is drawn in, at the points' pixels (96 an inch).
+        QFont real(QStringLiteral("Liberation Sans"));
+        real.setPixelSize((text->GetPointSize() * 96 + 36) / 72);
+        real.setWeight(static_cast<QFont::Weight>(text->GetWeight()));
+        real.setHintingPreference(QFont::PreferVerticalHinting);
+        ASSERT_EQ(QFontInfo(real).family(), QStringLiteral("Liberation Sans"));
+        const QRect lines = QFontMetrics(real).boundingRect(QRect(0, 0, client.right, 10000),
+                                                            Qt::TextWordWrap | Qt::TextExpandTabs,
+                                                            QString::fromLatin1(text->GetText()));
+        EXPECT_LE(lines.height(), client.bottom)
+            << "static " << win::GetDlgCtrlID(child) << " \"" << text->GetText() << "\"";
       }
     }
   }
