@@ -41,6 +41,13 @@ win::HDC SurfaceDc(WindowState& state) {
   return dc;
 }
 
+// Forgets what the window drew: where it does not paint again, what lies beneath it shows, as
+// the screen shows its parent's painting where a window that does not erase leaves its pixels.
+void ClearSurface(WindowState& state) {
+  std::lock_guard guard(GdiObjects().lock);
+  Surface(state)->image.fill(Qt::transparent);
+}
+
 WindowState* GuiWindow(win::HWND hwnd) {
   WindowState* state = FindWindowState(hwnd);
   return state && state->widget ? state : nullptr;
@@ -160,9 +167,11 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   bool erase = std::exchange(state->erase, false);
   state->invalid = false;
   state->self_painted = true;
-  if (erase)
+  if (erase) {
+    ui::ClearSurface(*state);
     paint->fErase =
         SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
+  }
   return paint->hdc;
 }
 

@@ -102,4 +102,20 @@ TEST_F(MigrationStatusInfoTest, MarksAndOwnersChangeWithoutNewControls) {
   EXPECT_FALSE(win::IsWindow(windows[0]));
 }
 
+// The texts are drawn again at each redraw over what they drew before: a line that does not
+// erase must not grow heavier, its smoothed edges darker, each time it is drawn again.
+TEST_F(MigrationStatusInfoTest, RedrawingTheColumnLeavesItsTextsAsTheyWere) {
+  MigrationStatusInfo status;
+  mfc::CWnd* sheet = Host(200, 200);
+  status.Create(sheet);
+  status.SetText(MigrationStatusInfo::kMethodValue, 8001);
+  status.Show(true, sheet);
+  ui::ProcessPendingEvents();
+  status.Redraw();
+  const QImage once = Shot(sheet->m_hWnd, "once");
+  for (int again = 0; again < 5; ++again)
+    status.Redraw();
+  EXPECT_EQ(Shot(sheet->m_hWnd, "six_times"), once);
+}
+
 }  // namespace

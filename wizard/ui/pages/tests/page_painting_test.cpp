@@ -84,6 +84,42 @@ TEST_F(PagePaintingTest, StaticsStandOnThePageBrushAndNoTransparentColourIsLeft)
   }
 }
 
+// A header picture of the resource library.
+QImage HeaderPicture(const char* bitmap) {
+  return QImage(QString::fromStdString(std::string(VRNL_SOURCE_DIR) +
+                                       "/resources/VRNLProResource/images/" + bitmap))
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The header texts are drawn on white through a white bitmap: their boxes must leave every
+// pixel of the page's header picture that is not white uncovered.
+TEST_F(PagePaintingTest, TheHeaderTextsLeaveTheHeaderPicturesUncovered) {
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  const QImage side = HeaderPicture("bitmap8101.png"), band = HeaderPicture("bitmap8102.png");
+  ASSERT_FALSE(side.isNull() || band.isNull());
+  for (const char* page : {"WelcomePage", "MigrationMethodPage", "FileNamePage",
+                           "MigrationTypePage", "ProgressPage", "MigrationEventsPage"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Show(page));
+    const QImage& picture = std::string(page) == "WelcomePage" ? side : band;
+    for (int id : {3789, 3757}) {
+      mfc::CWnd* text = Active()->GetDlgItem(id);
+      ASSERT_TRUE(text);
+      win::RECT rect{};
+      text->GetWindowRect(&rect);
+      win::ScreenToClient(Active()->m_hWnd, reinterpret_cast<win::POINT*>(&rect.left));
+      win::ScreenToClient(Active()->m_hWnd, reinterpret_cast<win::POINT*>(&rect.right));
+      EXPECT_EQ(Count(picture, rect, Qt::white),
+                (std::min<int>(rect.right, picture.width()) - std::max<int>(rect.left, 0)) *
+                    (std::min<int>(rect.bottom, picture.height()) - std::max<int>(rect.top, 0)) *
+                    (rect.left < picture.width() && rect.top < picture.height()))
+          << "control " << id;
+    }
+  }
+}
+
 // The rectangle of a window in the picture of `other` (its whole window, menu bar included).
 win::RECT RectIn(win::HWND window, win::HWND other) {
   win::RECT rect{};
@@ -102,7 +138,6 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
   Open([](ValuePropertyManager& bag) {
     bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
   });
-  const QColor text_colour(0, 0, 128);
   for (const char* page : {"MigrationMethodPage", "FileNamePage", "MigrationTypePage",
                            "ProgressPage", "MigrationEventsPage"}) {
     SCOPED_TRACE(page);
@@ -119,8 +154,15 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
       GrellStatic* control = status->GetRowControl(row);
       ASSERT_TRUE(control);
       const win::RECT rect = RectIn(control->m_hWnd, sheet_->m_hWnd);
-      // The row's text shows in its colour.
-      EXPECT_GT(Count(picture, rect, text_colour), 0) << "row " << row;
+      // The row's text shows in its colour, navy: its smoothed pixels lie between navy and
+      // the white page, blue well above red.
+      int inked = 0;
+      for (int y = std::max(0, static_cast<int>(rect.top)); y < rect.bottom; ++y)
+        for (int x = std::max(0, static_cast<int>(rect.left)); x < rect.right; ++x) {
+          const QColor pixel(picture.pixel(x, y));
+          inked += pixel.red() < 128 && pixel.blue() - pixel.red() > 40;
+        }
+      EXPECT_GT(inked, 0) << "row " << row;
       for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
            child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         const int id = win::GetDlgCtrlID(child);
