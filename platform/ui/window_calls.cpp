@@ -457,10 +457,11 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 BOOL UpdateWindow(HWND hwnd) {
   return static_cast<BOOL>(ui::OnWindowThread(hwnd, [=]() -> LRESULT {
-    QWidget* widget = WidgetOf(hwnd);
-    if (widget)
-      widget->repaint();
-    return widget ? TRUE : FALSE;
+    ui::WindowState* state = ui::FindWindowState(hwnd);
+    if (!state || !state->widget)
+      return FALSE;
+    ui::UpdateNow(*state);
+    return TRUE;
   }));
 }
 

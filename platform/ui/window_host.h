@@ -91,6 +91,8 @@ win::LRESULT Notify(win::HWND control, win::WORD code);
 void InstallPaintFilter(WindowState& state);
 // Marks the window for WM_PAINT and asks Qt to show it again.
 void InvalidateWindow(WindowState& state, bool erase);
+// UpdateWindow: the widget painted now, or right after the paint under way.
+void UpdateNow(WindowState& state);
 // What WM_PAINT and WM_ERASEBKGND do when the window procedure leaves them.
 win::LRESULT DefaultPaint(WindowState& state, win::UINT message, win::WPARAM wparam);
 // Registers the window DCs with platform/win's GetDC and ReleaseDC.

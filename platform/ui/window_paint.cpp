@@ -66,6 +66,9 @@ int ReleaseWindowDc(win::HWND hwnd, win::HDC dc) {
   return 1;
 }
 
+// How many windows of this thread are in the WM_PAINT of a paint of the window system.
+thread_local int painting = 0;
+
 class PaintFilter : public QObject {
  public:
   using QObject::QObject;
@@ -84,7 +87,9 @@ class PaintFilter : public QObject {
     }
     if (state->invalid) {
       state->self_painted = false;
+      ++painting;
       win::SendMessage(state->hwnd, win::WM_PAINT, 0, 0);
+      --painting;
       if (!(state = FindWindowState(WindowOfWidget(widget))))
         return true;  // destroyed while painting
     }
@@ -106,6 +111,17 @@ class PaintFilter : public QObject {
 void InstallPaintFilter(WindowState& state) {
   static auto* filter = new PaintFilter;
   state.widget->installEventFilter(filter);
+}
+
+void UpdateNow(WindowState& state) {
+  if (!state.widget)
+    return;
+  // Inside a paint the window system cannot paint a widget at once (it would paint the window
+  // being painted again, inside its own painting): it is painted right after.
+  if (painting)
+    state.widget->update();
+  else
+    state.widget->repaint();
 }
 
 void InvalidateWindow(WindowState& state, bool erase) {

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QtGlobal>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -118,6 +119,34 @@ TEST_F(PagePaintingTest, TheHeaderTextsLeaveTheHeaderPicturesUncovered) {
           << "control " << id;
     }
   }
+}
+
+std::vector<std::string>* qt_warnings = nullptr;
+
+void CollectQtWarning(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (qt_warnings)
+    qt_warnings->push_back(message.toStdString());
+}
+
+// A page's background asks the status column to be repainted at once while the page is being
+// painted; the window system must not paint the page again inside its own painting for it
+// ("Recursive repaint detected").
+TEST_F(PagePaintingTest, WalkingThePagesPaintsNoWindowInsideItsOwnPainting) {
+  std::vector<std::string> warnings;
+  qt_warnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(CollectQtWarning);
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  for (const char* page : {"WelcomePage", "MigrationMethodPage", "FileNamePage",
+                           "MigrationTypePage", "ProgressPage", "MigrationEventsPage"}) {
+    EXPECT_TRUE(Show(page)) << page;
+    Picture(std::string(page) + "-walk");
+  }
+  qInstallMessageHandler(previous);
+  qt_warnings = nullptr;
+  for (const std::string& warning : warnings)
+    EXPECT_EQ(warning.find("Recursive repaint"), std::string::npos) << warning;
 }
 
 // The rectangle of a window in the picture of `other` (its whole window, menu bar included).
