@@ -140,12 +140,16 @@ void UndoRecorder::UndoRecordAt(std::int64_t position) {
 }
 
 void UndoRecorder::MarkUndone(const OptionCommand& option) {
+  // A damaged record may place the option beyond the file, which seeking there would grow.
+  const std::int64_t start = option.GetStartPosition();
+  if (start < 0 || static_cast<std::uint64_t>(start) >= file_->GetLength64())
+    return;
   std::unique_ptr<OptionCommand> marked = option.Clone();
   Adopt(*marked);
   marked->MarkUndone();
   archive_->Flush();
   const auto resume_at = static_cast<win::LONGLONG>(file_->GetPosition());
-  file_->Seek64(option.GetStartPosition(), mfc::CFile::begin);
+  file_->Seek64(start, mfc::CFile::begin);
   {
     mfc::CArchive rewrite(file_.get(), mfc::CArchive::store);
     rewrite.SetFullClassRecords(true);

@@ -83,6 +83,15 @@ std::int64_t UndoStorage::FilePosition() {
   return static_cast<std::int64_t>(archive_->GetFile()->GetPosition());
 }
 
+bool UndoStorage::SeekInside(std::int64_t position) {
+  mfc::CFile& file = *archive_->GetFile();
+  archive_->Flush();
+  const auto length = static_cast<std::int64_t>(file.GetLength());
+  const bool inside = position >= 0 && position <= length;
+  file.Seek(inside ? position : length, mfc::CFile::begin);
+  return inside;
+}
+
 void UndoStorage::WriteCountAt(std::int64_t slot, std::int16_t count) {
   mfc::CFile& file = *archive_->GetFile();
   archive_->Flush();
@@ -150,20 +159,13 @@ KYVChangeIteratorPtr UndoStorage::AddIndex(int kind, const Path& container, cons
 bool UndoStorage::SeekRecord(const KYVConstIteratorPtr& entry) {
   if (!archive_ || !entry || !entry->IsValid())
     return false;
-  const auto location = static_cast<win::LONGLONG>(entry->Get().GetDataLocation());
-  archive_->Flush();
-  mfc::CFile& file = *archive_->GetFile();
-  file.Seek(location, mfc::CFile::begin);
-  return static_cast<win::LONGLONG>(file.GetPosition()) == location;
+  return SeekInside(static_cast<std::int64_t>(entry->Get().GetDataLocation()));
 }
 
 std::int64_t UndoStorage::SeekTo(std::int64_t distance) {
   if (!archive_)
     return 0;
-  archive_->Flush();
-  if (archive_->GetFile()->Seek(distance, mfc::CFile::current) == ~win::ULONGLONG{0})
-    return 0;
-  return distance;
+  return SeekInside(FilePosition() + distance) ? distance : 0;
 }
 
 bool UndoStorage::Flush() {
@@ -248,8 +250,7 @@ std::int64_t UndoStorage::ReadSectionPosition() {
 }
 
 void UndoStorage::SeekToSection(std::int64_t position) {
-  archive_->Flush();
-  archive_->GetFile()->Seek(position, mfc::CFile::begin);
+  SeekInside(position);
 }
 
 UndoStorage::Release UndoStorage::ReleaseReference() {
@@ -258,6 +259,9 @@ UndoStorage::Release UndoStorage::ReleaseReference() {
   *archive_ >> slot;
   Release result = kKeep;
   mfc::CFile& file = *archive_->GetFile();
+  // A slot outside the file is damage: the item is left as it is.
+  if (slot < 0 || slot + kFullSlotSize > static_cast<std::int64_t>(file.GetLength()))
+    return kKeep;
   if (!ExecutorCommand::IsCounting()) {
     archive_->Flush();
     if (slot != slot_at)

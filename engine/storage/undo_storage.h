@@ -95,7 +95,8 @@ class UndoStorage : public Storage, public LocalStorage {
   // patched in place with the position the section ends or its nested records begin.
   std::int64_t WriteSectionPosition();
   void PatchSectionPosition(std::int64_t at);
-  // Undoing: reads a section position, and later goes there.
+  // Undoing: reads a section position, and later goes there (to the file's end when a damaged
+  // record names one beyond it).
   std::int64_t ReadSectionPosition();
   void SeekToSection(std::int64_t position);
 
@@ -106,6 +107,9 @@ class UndoStorage : public Storage, public LocalStorage {
 
  private:
   std::int64_t FilePosition();
+  // Goes to `position` when it lies in the file, else to the file's end (where reading stops):
+  // the file grows to any position sought beyond it, and only a damaged record names one.
+  bool SeekInside(std::int64_t position);
   // Writes `count` at `slot` + 8 and comes back to where the file was.
   void WriteCountAt(std::int64_t slot, std::int16_t count);
   KYVConstIteratorPtr FindEntry(int kind, const Path& container, const KYV& entry);

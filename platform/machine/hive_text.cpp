@@ -117,8 +117,14 @@ void WriteKeyEntry(std::string& out, const RegKey& key, const KeyPath& path, boo
     out += '\n';
     if (!key.class_name().empty())
       out += "#class=" + QuoteText(key.class_name()) + "\n";
-    for (const auto& option : key.options())
-      out += option + '\n';
+    for (const auto& option : key.options()) {
+      out += option;
+      // A line ending in a backslash continues onto the next: a doubled one and an empty line
+      // read back as the one backslash the option ends in.
+      if (!option.empty() && option.back() == '\\')
+        out += "\\\n";
+      out += '\n';
+    }
     for (const auto& value : key.values())
       out += FormatValue(value, true) + '\n';
   }
@@ -484,7 +490,12 @@ std::unique_ptr<RegKey> ParseHive(std::string_view text,
           if (!in.AtEnd())
             throw std::invalid_argument("unexpected text after the class");
         } else {
-          current->options().emplace_back(view);
+          // Carriage returns left at its end (a line ended "\r\r\n") are the line's ending, which
+          // the hive is written without.
+          std::string_view option = view;
+          while (option.back() == '\r')
+            option.remove_suffix(1);
+          current->options().emplace_back(option);
         }
         continue;
       }

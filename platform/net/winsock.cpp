@@ -241,13 +241,14 @@ int closesocket(SOCKET s) {
     notified = socket->events != 0;
     socket->events = 0;
     socket->armed = 0;
+    // Marked first: a call blocked on the socket that the shutdown below wakes finds it closed.
+    socket->MarkClosed();
     // The descriptor itself closes once no thread holds the socket (the notifier may be polling
     // it); a listener stops taking connections now, so that a client connecting meanwhile is
     // refused rather than accepted and then reset.
     if (socket->listening)
       net::host::Shutdown(socket->fd, SD_BOTH);
   }
-  socket->MarkClosed();
   if (notified)
     net::WakeNotifier();
   return 0;

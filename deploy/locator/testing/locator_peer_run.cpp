@@ -17,15 +17,25 @@
 namespace locator_testing {
 namespace {
 
-// Lowers the process's descriptor limit to the descriptors it holds: no socket can be made.
-void WithoutFreeDescriptors() {
-  const int lowest_free = ::dup(0);
-  ::close(lowest_free);
-  rlimit limit{};
-  ::getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(lowest_free);
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
+// Lowers the process's descriptor limit to the descriptors it holds while it lives: no socket
+// can be made.
+class WithoutFreeDescriptors {
+ public:
+  WithoutFreeDescriptors() {
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    ::getrlimit(RLIMIT_NOFILE, &before_);
+    rlimit lowered = before_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  WithoutFreeDescriptors(const WithoutFreeDescriptors&) = delete;
+  WithoutFreeDescriptors& operator=(const WithoutFreeDescriptors&) = delete;
+  ~WithoutFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+
+ private:
+  rlimit before_{};
+};
 
 std::string Text(win::BSTR text) {
   std::string ansi = text ? win::BstrToAnsi(text).value_or("?") : std::string();
@@ -80,9 +90,16 @@ int RunLocatorPeer(const LocatorPeerSettings& settings) {
     win::CoCreateInstance(CLSID_FindKYVMachines, nullptr, win::CLSCTX_INPROC_SERVER,
                           IFindKYVMachines::kIid, another.ReleaseAndGetVoidAddressOf());
   if (settings.no_sockets) {
-    WithoutFreeDescriptors();
+    // A first call while descriptors are free, and the limit back before anything else runs: the
+    // sanitizers check an object's dynamic type through a pipe the first time they meet it, and
+    // would take a check without one for a bad object.
+    win::LONG first = 0;
+    finder->CanFindMachines(&first);
     win::LONG value = 77;
-    hr = finder->CanFindMachines(&value);
+    {
+      const WithoutFreeDescriptors no_sockets;
+      hr = finder->CanFindMachines(&value);
+    }
     std::printf("can %x %d\n", static_cast<unsigned>(hr), value);
     return 0;
   }

@@ -205,8 +205,8 @@ TEST(ServerReadyTest, WritesOneOrMinusOneAndNotifiesWhenReady) {
 
 TEST(ReceivePathsTest, AcceptsOnlyPathsThatContinueTheRootInsideTheFolder) {
   struct Case {
-    const char* root;
-    const char* listed;
+    std::string root;
+    std::string listed;
     std::optional<std::string> local;
   };
   const Case cases[] = {
@@ -222,6 +222,9 @@ TEST(ReceivePathsTest, AcceptsOnlyPathsThatContinueTheRootInsideTheFolder) {
       {"C:\\Setup", "C:\\Setup", std::nullopt},
       {"C:\\Setup", "D:\\Other\\a.exe", std::nullopt},
       {"", "\\a.exe", std::nullopt},
+      // Local paths Windows could not open: "R\" and 258 characters is MAX_PATH in all.
+      {"C:\\Setup", "C:\\Setup\\" + std::string(257, 'a'), "R\\" + std::string(257, 'a')},
+      {"C:\\Setup", "C:\\Setup\\" + std::string(258, 'a'), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listed);
@@ -230,7 +233,9 @@ TEST(ReceivePathsTest, AcceptsOnlyPathsThatContinueTheRootInsideTheFolder) {
 
   EXPECT_EQ(GetLaunchPath("R", "Setup.exe"), "R\\Setup.exe");
   EXPECT_EQ(GetLaunchPath("R", "disk1\\Setup.exe"), "R\\disk1\\Setup.exe");
-  for (const char* launch : {"", "..\\x.exe", "C:\\x.exe", "\\x.exe", "a\\..\\..\\x.exe"}) {
+  EXPECT_EQ(GetLaunchPath("R", std::string(257, 'a')), "R\\" + std::string(257, 'a'));
+  for (const std::string& launch : std::initializer_list<std::string>{
+           "", "..\\x.exe", "C:\\x.exe", "\\x.exe", "a\\..\\..\\x.exe", std::string(258, 'a')}) {
     SCOPED_TRACE(launch);
     EXPECT_EQ(GetLaunchPath("R", launch), std::nullopt);
   }

@@ -1,5 +1,6 @@
-// Opens arbitrary bytes as a KYV file for reading: the header, the offset blocks, the password
-// block, the catalogs, the cached records and the properties, then verifies what opened.
+// Opens arbitrary bytes as a KYV file for reading, as loading one does: the header, the offset
+// blocks, the password block, the catalogs, the cached records and the properties, then verifies
+// what opened.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(root / "drive_c" / "fuzz.kyv", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   const LocalStorageParameters parameters("C:\\fuzz.kyv", LocalStorageParameters::kReadMode,
-                                          nullptr, LocalStorageParameters::kPlain,
+                                          nullptr, LocalStorageParameters::kSegmented,
                                           EncryptedString(), std::string(), std::string());
   QuorFileStorage storage(parameters);
   if (storage.IsReady() && storage.Open())

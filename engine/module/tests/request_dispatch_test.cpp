@@ -12,6 +12,21 @@
 namespace engine_client {
 namespace {
 
+// How soon an envelope beyond the limits is answered: refused before it is parsed. Code built
+// with AddressSanitizer copies the request several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+#define VRNL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VRNL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef VRNL_ADDRESS_SANITIZER
+constexpr auto kRefusedWithin = std::chrono::seconds(5);
+#else
+constexpr auto kRefusedWithin = std::chrono::seconds(1);
+#endif
+
 using RequestDispatchTest = EngineClientTest;
 
 std::string StatusTextOf(IKYVEngine* engine) {
@@ -102,7 +117,7 @@ TEST_F(RequestDispatchTest, EnvelopesBeyondTheLimitsAreRefusedWithAFaultBeforePa
     if (!c.refused)
       continue;
     EXPECT_EQ(reply.FaultCode(), "13");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kRefusedWithin);
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,6 +40,8 @@ constexpr std::size_t kBodyStart = 128;
 // What the touch commands' undos were told, and the saved states they restored.
 std::vector<int> g_releases;
 std::vector<std::string> g_restored;
+// The longest the undo file was when a touch's undo was done with it.
+std::uint64_t g_longest = 0;
 
 // A command touching one value of "HKLM\Software\A" (a reference with nothing to restore when it
 // names none): its record is the command header, its name, the section position, then the
@@ -80,6 +85,7 @@ class TouchCommand : public ExecutorCommand {
       }
     }
     storage.SeekToSection(section);
+    g_longest = std::max<std::uint64_t>(g_longest, storage.GetArchive()->GetFile()->GetLength());
   }
 
  private:
@@ -311,6 +317,44 @@ TEST_F(UndoRecorderTest, AnUndoFileThatCannotBeReplacedIsKeptAndRecordingStops) 
   for (const ui::ShownWindow& shown : ui::Responder::Instance().Shown())
     boxes.push_back(shown.text);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(UndoRecorderTest, RecordPositionsBeyondTheFileDoNotGrowIt) {
+  {
+    UndoRecorder recorder(kUndoFile);
+    RecordSample(recorder);
+  }
+  const Bytes good = FileBytes(kUndoFile);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    bool touches_undone;
+  } cases[] = {
+      // The first touch's section position (its record ends at 460), the second touch's back
+      // reference to the first one's slot (at 446), and the start of "Desk" (at 338) as the
+      // section at the end holds it.
+      {"section beyond the file", 438, true},
+      {"slot beyond the file", 514, true},
+      {"option beyond the file", 670, false},
+  };
+  ASSERT_EQ(good.at(670), 338 & 0xFF);
+  ASSERT_EQ(good.at(671), 338 >> 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = good;
+    for (int i = 0; i < 8; ++i)
+      bytes.at(c.at + static_cast<std::size_t>(i)) =
+          static_cast<std::uint8_t>((1ull << 20) >> (8 * i));
+    WriteBytes(kUndoFile, bytes);
+    g_longest = 0;
+    UndoRecorder undo(kUndoFile);
+    undo.SetExecutor(&executor_);
+    ASSERT_TRUE(undo.LoadTree());
+    undo.UndoAll();
+    EXPECT_EQ(g_longest > 0, c.touches_undone);
+    EXPECT_LE(g_longest, good.size());
+    EXPECT_LE(std::filesystem::file_size(options_testing::HostOf(kUndoFile)), good.size());
+  }
 }
 
 TEST_F(UndoRecorderTest, LoopsAndPositionsOutsideTheFileAreDamage) {

@@ -117,6 +117,32 @@ TEST(HiveTextTest, WineStyleSampleLoads) {
   EXPECT_EQ(root->Find({u"Software", u"Wine"})->subkey_count(), 2u);
 }
 
+TEST(HiveTextTest, KeyOptionLinesReadBackAsTheyWere) {
+  // Lines of a key that start with "#" and are not its time or class are kept as they stand; one
+  // may end in a backslash, which elsewhere continues a line.
+  const std::string head =
+      "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";
+  const struct {
+    std::string text;
+    std::vector<std::string> options;
+  } cases[] = {
+      {head + "[A] 1\n#link\n\"V\"=\"x\"\n", {"#link"}},
+      {head + "[A] 1\n#dir\\\n\n\"V\"=\"x\"\n", {"#dir"}},
+      {head + "[A] 1\n#\\\\\n\n[B] 2\n", {"#\\"}},
+      {head + "[]\n#\\\\\n\n[S]\n", {"#\\"}},
+      {head + "[A] 1\n#x\r\r\n[B] 2\n", {"#x"}},
+  };
+  for (const auto& c : cases) {
+    HiveHeader header;
+    auto root = ParseHive(c.text, "options.reg", &header);
+    const std::string written = WriteHive(*root, header);
+    auto read = ParseHive(written, "again.reg", &header);
+    EXPECT_TRUE(read->SameContent(*root)) << written;
+    const RegKey* key = read->Find({u"A"}) ? read->Find({u"A"}) : read.get();
+    EXPECT_EQ(key->options(), c.options) << written;
+  }
+}
+
 TEST(HiveTextTest, MalformedFilesNameFileAndLine) {
   const std::string head =
       "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";

@@ -246,15 +246,16 @@ TEST_F(BlockingCallTest, ClosingFromAnotherThreadEndsTheCallWithInterrupted) {
          return recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr);
        }},
       {"accept", SOCK_STREAM,
-       [](SOCKET s) {
-         listen(s, 1);
-         return accept(s, nullptr, nullptr) == INVALID_SOCKET ? SOCKET_ERROR : 0;
-       }},
+       [](SOCKET s) { return accept(s, nullptr, nullptr) == INVALID_SOCKET ? SOCKET_ERROR : 0; }},
   };
   for (const auto& c : cases) {
     SOCKET socket = win::socket(AF_INET, c.type, 0);
     sockaddr_in any = Address("0.0.0.0", 0);
     ASSERT_EQ(bind(socket, AsAddress(&any), sizeof any), 0);
+    // Listening here, so that the only call the waiter can block in is the one closed.
+    if (c.type == SOCK_STREAM) {
+      ASSERT_EQ(listen(socket, 1), 0);
+    }
     std::atomic<pid_t> thread_id{0};
     int result = 0, error = 0;
     std::thread waiter([&] {
