@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "platform/win/file_time.h"
 #include "platform/win/files.h"
 #include "platform/win/object_security.h"
+#include "platform/win/path_resolver.h"
 
 namespace win {
 namespace {
@@ -62,7 +64,13 @@ fs::path MirrorOf(const fs::path& folder) {
 
 using Records = std::map<std::string, FileMetadata>;
 
-// The records of one folder as read from, or written to, one version of its record file.
+// The records of one folder as read from, or written to, its record file. A record file is a
+// list of lines, one for each change: a record, or a name alone for a record dropped; a later line
+// for a name replaces the earlier ones. A change appends its lines under the folder's lock, so
+// that it writes what changed and not the whole folder, and a reader without the lock sees the
+// lines before it whole (an unfinished last line, from a writer killed mid-line, counts as none).
+// The file is replaced whole, atomically, when most of its lines are stale or its last line is
+// unfinished.
 struct FolderState {
   FolderState() = default;
   FolderState(const FolderState&) = delete;
@@ -72,27 +80,29 @@ struct FolderState {
       ::close(version_fd);
   }
 
-  // Whether the record file at `file` is still the version this state holds. The version is
-  // kept open, so its inode cannot be given to another file: the same inode (with the same size
-  // and time) at the path is the same file, as record files are only ever replaced whole.
+  // Whether the record file at `file` holds just what this state read or wrote. The file read is
+  // kept open, so its inode cannot be given to another file: the same inode at the path is the
+  // same file, and the same size means no lines were added since.
   bool IsCurrent(const fs::path& file) const {
     struct stat now {};
     if (::stat(file.c_str(), &now) != 0)
       return version_fd < 0 && errno == ENOENT;
     struct stat kept {};
     return version_fd >= 0 && ::fstat(version_fd, &kept) == 0 && kept.st_dev == now.st_dev &&
-           kept.st_ino == now.st_ino && kept.st_size == now.st_size &&
-           kept.st_mtim.tv_sec == now.st_mtim.tv_sec && kept.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+           kept.st_ino == now.st_ino && now.st_size == length;
   }
 
-  // Holds the version now at `file` (none when it is missing).
-  void KeepVersion(const fs::path& file) {
+  // Holds the file now at `file` (none when it is missing), of which `read` bytes are known.
+  void KeepVersion(const fs::path& file, off_t read) {
     if (version_fd >= 0)
       ::close(version_fd);
     version_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    length = read;
   }
 
   int version_fd = -1;
+  off_t length = 0;       // the bytes of the file this state holds, up to its last whole line
+  std::size_t lines = 0;  // the lines in those bytes
   Records records;
   // The records' short names, folded: a candidate is checked in one look-up.
   std::multiset<std::string> short_names;
@@ -193,16 +203,24 @@ class FolderRecords {
   FileMetadata& Get(const std::string& name) {
     if (FileMetadata* found = Find(name))
       return *found;
-    FileMetadata fresh;
-    struct stat info {};
-    if (::lstat((folder_ / name).c_str(), &info) == 0) {
-      fresh.creation = FileTimeFromTimespec(info.st_mtim);
-      if (!S_ISDIR(info.st_mode))
-        fresh.attributes = FILE_ATTRIBUTE_ARCHIVE;
-    } else {
-      fresh.creation = CurrentFileTime();
+    return Put(name, MadeFromHost(name));
+  }
+
+  // The record of `name` as Get gives it, without keeping a record made for it: the records
+  // stay what the record file holds, so that they are kept for the next look.
+  FileMetadata Peek(const std::string& name) {
+    if (FileMetadata* found = Find(name))
+      return *found;
+    FileMetadata fresh = MadeFromHost(name);
+    auto ansi = Utf8ToAnsi(name);
+    if (ansi && !IsShortName(*ansi)) {
+      const std::string sequence = SequenceOf(*ansi);
+      auto tail = state_->next_tails.find(sequence);
+      unsigned first = tail == state_->next_tails.end() ? 1 : tail->second;
+      fresh.short_name = MakeShortName(
+          *ansi, [&](std::string_view candidate) { return Taken(candidate); }, &first);
     }
-    return Put(name, std::move(fresh));
+    return fresh;
   }
 
   // Stores `metadata` under `name`; an empty short name is made unique in the folder.
@@ -212,12 +230,18 @@ class FolderRecords {
     if (metadata.short_name.empty() && ansi && !IsShortName(*ansi))
       metadata.short_name = NewShortName(*ansi);
     dirty_ = true;
+    changed_.insert(name);
     return Insert(name, std::move(metadata));
   }
 
   bool ShortNameTaken(std::string_view candidate) { return Taken(candidate); }
 
-  void Erase(const std::string& name) { dirty_ |= Remove(name); }
+  void Erase(const std::string& name) {
+    if (Remove(name)) {
+      dirty_ = true;
+      changed_.insert(name);
+    }
+  }
 
   // Records for every entry now in the folder (made for those without one); stale records of
   // entries that are gone are dropped.
@@ -263,67 +287,166 @@ class FolderRecords {
     return true;
   }
 
-  std::string NewShortName(const std::string& ansi) {
-    // Alike long names try the same candidates; the first of them names that sequence.
-    const std::string sequence = MakeShortName(ansi, [](std::string_view) { return false; });
-    return MakeShortName(
-        ansi, [&](std::string_view candidate) { return Taken(candidate); },
-        &state_->next_tails[sequence]);
+  // A record for an entry that has none: defaults from the host, no short name yet.
+  FileMetadata MadeFromHost(const std::string& name) const {
+    FileMetadata fresh;
+    struct stat info {};
+    if (::lstat((folder_ / name).c_str(), &info) == 0) {
+      fresh.creation = FileTimeFromTimespec(info.st_mtim);
+      if (!S_ISDIR(info.st_mode))
+        fresh.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    } else {
+      fresh.creation = CurrentFileTime();
+    }
+    return fresh;
   }
 
+  // Alike long names try the same candidates; the first of them names that sequence.
+  static std::string SequenceOf(const std::string& ansi) {
+    return MakeShortName(ansi, [](std::string_view) { return false; });
+  }
+
+  std::string NewShortName(const std::string& ansi) {
+    return MakeShortName(
+        ansi, [&](std::string_view candidate) { return Taken(candidate); },
+        &state_->next_tails[SequenceOf(ansi)]);
+  }
+
+  // Whether a record or an entry of the folder has the name already. The folder's names come
+  // from the process's kept listing of it, which is listed again when the folder changed.
   bool Taken(std::string_view candidate) {
-    if (state_->short_names.count(FoldName(candidate)))
-      return true;
-    if (!host_names_) {
-      host_names_.emplace();
-      std::error_code ec;
-      for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (auto ansi = Utf8ToAnsi(it->path().filename().string()))
-          host_names_->insert(FoldName(*ansi));
-      }
-    }
-    return host_names_->count(FoldName(candidate)) > 0;
+    return state_->short_names.count(FoldName(candidate)) ||
+           FindHostName(folder_, candidate).has_value();
   }
 
   void Load() {
     const fs::path file = mirror_ / kRecordFile;
-    state_->KeepVersion(file);
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string name, attributes, creation, short_name, security;
-      if (!std::getline(fields, name, '\t') || !std::getline(fields, attributes, '\t') ||
-          !std::getline(fields, creation, '\t') || !std::getline(fields, short_name, '\t'))
-        continue;
-      std::getline(fields, security);
-      FileMetadata record;
-      record.attributes = static_cast<DWORD>(std::strtoul(attributes.c_str(), nullptr, 16));
-      record.creation = MakeFileTime(std::strtoull(creation.c_str(), nullptr, 10));
-      record.short_name = short_name == "-" ? std::string() : short_name;
-      record.security = SecurityFromText(security);
-      Insert(name, std::move(record));
+    std::string text;
+    {
+      std::ifstream in(file, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // Only whole lines count: the last one may be a killed writer's unfinished one.
+    const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < whole;) {
+      const std::size_t end = text.find('\n', start);
+      ReadLine(std::string_view(text).substr(start, end - start));
+      ++lines;
+      start = end + 1;
+    }
+    state_->KeepVersion(file, static_cast<off_t>(whole));
+    state_->lines = lines;
+    // A file that holds more than it was read for (an unfinished line) is replaced, not added to.
+    if (whole != text.size())
+      state_->length = -1;
   }
 
-  // False when the record file could not be replaced.
-  bool Save() {
-    std::ostringstream out;
-    for (const auto& [name, record] : records()) {
-      if (name.find_first_of("\t\n") != std::string::npos)
-        continue;
-      out << name << '\t' << std::hex << record.attributes << std::dec << '\t'
-          << FileTimeValue(record.creation) << '\t'
-          << (record.short_name.empty() ? "-" : record.short_name);
-      if (!record.security.empty())
-        out << '\t' << SecurityToText(record.security);
-      out << '\n';
+  void ReadLine(std::string_view line) {
+    // Name, attributes, creation time, short name, then the security descriptor to the end.
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = fields.size() == 4 ? std::string_view::npos : line.find('\t', start);
+      fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+      if (tab == std::string_view::npos)
+        break;
+      start = tab + 1;
     }
+    const std::string name(fields[0]);
+    if (fields.size() == 1) {
+      Remove(name);
+      return;
+    }
+    if (fields.size() < 4)
+      return;
+    FileMetadata record;
+    record.attributes =
+        static_cast<DWORD>(std::strtoul(std::string(fields[1]).c_str(), nullptr, 16));
+    record.creation = MakeFileTime(std::strtoull(std::string(fields[2]).c_str(), nullptr, 10));
+    record.short_name = fields[3] == "-" ? std::string() : std::string(fields[3]);
+    if (fields.size() == 5)
+      record.security = SecurityFromText(fields[4]);
+    Insert(name, std::move(record));
+  }
+
+  static bool Storable(const std::string& name) {
+    return name.find_first_of("\t\n") == std::string::npos;
+  }
+
+  static void WriteLine(std::ostringstream& out,
+                        const std::string& name,
+                        const FileMetadata* record) {
+    out << name;
+    if (record) {
+      out << '\t' << std::hex << record->attributes << std::dec << '\t'
+          << FileTimeValue(record->creation) << '\t'
+          << (record->short_name.empty() ? "-" : record->short_name);
+      if (!record->security.empty())
+        out << '\t' << SecurityToText(record->security);
+    }
+    out << '\n';
+  }
+
+  // False when the record file could not be written.
+  bool Save() {
     const fs::path file = mirror_ / kRecordFile;
-    if (!machine::WriteFileAtomically(file, out.str(), machine::Durability::kAtomicOnly))
+    // The lines of this change alone, added to the file this state holds; the whole file anew
+    // when most of it would be stale lines, or when it is not the file this state read.
+    const std::size_t added = changed_.size();
+    if (state_->version_fd >= 0 && state_->length >= 0 &&
+        state_->lines + added <= 2 * records().size() + 64) {
+      std::ostringstream out;
+      for (const std::string& name : changed_) {
+        if (Storable(name))
+          WriteLine(out, name, Find(name));
+      }
+      if (Append(file, out.str(), added))
+        return true;
+    }
+    std::ostringstream out;
+    std::size_t lines = 0;
+    for (const auto& [name, record] : records()) {
+      if (Storable(name)) {
+        WriteLine(out, name, &record);
+        ++lines;
+      }
+    }
+    const std::string text = out.str();
+    if (!machine::WriteFileAtomically(file, text, machine::Durability::kAtomicOnly))
       return false;
-    state_->KeepVersion(file);
+    state_->KeepVersion(file, static_cast<off_t>(text.size()));
+    state_->lines = lines;
     return true;
+  }
+
+  // Adds `lines` to the record file this state holds (under the folder's lock, so nobody adds in
+  // between). False when the file is not that one any more or cannot be written whole.
+  bool Append(const fs::path& file, const std::string& text, std::size_t lines) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    struct stat opened {};
+    struct stat kept {};
+    bool ok = ::fstat(fd, &opened) == 0 && ::fstat(state_->version_fd, &kept) == 0 &&
+              opened.st_dev == kept.st_dev && opened.st_ino == kept.st_ino &&
+              opened.st_size == state_->length;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+      const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+      if (put < 0 && errno == EINTR)
+        continue;
+      ok = put > 0;
+      if (ok)
+        done += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+    if (ok) {
+      state_->length += static_cast<off_t>(text.size());
+      state_->lines += lines;
+    } else if (done > 0) {
+      state_->length = -1;  // part of a line written: the file is to be replaced whole
+    }
+    return ok;
   }
 
   fs::path folder_;
@@ -331,7 +454,7 @@ class FolderRecords {
   Use use_;
   int lock_fd_ = -1;
   std::unique_ptr<FolderState> state_;
-  std::optional<std::set<std::string>> host_names_;
+  std::set<std::string> changed_;  // the names whose records this use put or dropped
   bool dirty_ = false;
 };
 
@@ -349,7 +472,11 @@ std::string NameOf(const fs::path& host) {
 FileMetadata GetFileMetadata(const fs::path& host, bool keep) {
   if (host.filename().empty() || host == host.root_path())
     return FileMetadata{};
-  FolderRecords records(host.parent_path(), keep ? Use::kChange : Use::kRead);
+  if (!keep) {
+    FolderRecords records(host.parent_path(), Use::kRead);
+    return records.Peek(NameOf(host));
+  }
+  FolderRecords records(host.parent_path(), Use::kChange);
   return records.Get(NameOf(host));
 }
 

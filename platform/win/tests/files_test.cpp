@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -315,6 +316,48 @@ TEST_F(FilesTest, RecordsChangedByAnotherProcessAreSeenAtOnce) {
             0);
   EXPECT_EQ(GetFileAttributes("C:\\Data\\c.txt"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(GetFileAttributes("C:\\Data\\a.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A change adds its lines to the folder's record file. A line a writer killed mid-line left
+// unfinished counts for nothing, and the next change writes the file anew; many changes of a
+// few entries keep the file about as long as their records.
+TEST_F(FilesTest, RecordFilesKeepWholeLinesOnlyAndStaySmall) {
+  Write("C:\\Data\\a.txt", "a");
+  Write("C:\\Data\\b.txt", "b");
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\b.txt", FILE_ATTRIBUTE_HIDDEN));
+  const auto records =
+      machine_.root() / ".vrnl" / "meta" / "root" / "drive_c" / "Data" / ":entries";
+  ASSERT_TRUE(std::filesystem::exists(records));
+  // What a writer killed mid-line leaves: a line that would otherwise read as a record.
+  std::ofstream(records, std::ios::app) << "b.txt\t4\t116444736000000000\tB~9.TXT";
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\b.txt"), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(
+      InChildProcess([] { return GetFileAttributes("C:\\Data\\b.txt") == FILE_ATTRIBUTE_HIDDEN; }),
+      0);
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\a.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(ReadHost(records).ends_with('\n'));
+  EXPECT_EQ(InChildProcess([] {
+              return GetFileAttributes("C:\\Data\\a.txt") == FILE_ATTRIBUTE_READONLY &&
+                     GetFileAttributes("C:\\Data\\b.txt") == FILE_ATTRIBUTE_HIDDEN;
+            }),
+            0);
+
+  const DWORD kinds[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE};
+  for (int round = 0; round < 300; ++round) {
+    const DWORD kind = kinds[round % 3];
+    if (round % 50 == 0)
+      ASSERT_EQ(InChildProcess([&] { return SetFileAttributes("C:\\Data\\b.txt", kind) != 0; }), 0);
+    else
+      ASSERT_TRUE(SetFileAttributes("C:\\Data\\b.txt", kind));
+    ASSERT_EQ(GetFileAttributes("C:\\Data\\b.txt"), kind) << round;
+  }
+  const std::string text = ReadHost(records);
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 70);
+  EXPECT_EQ(InChildProcess([] {
+              return GetFileAttributes("C:\\Data\\a.txt") == FILE_ATTRIBUTE_READONLY &&
+                     GetFileAttributes("C:\\Data\\b.txt") == FILE_ATTRIBUTE_ARCHIVE;
+            }),
+            0);
 }
 
 TEST_F(FilesTest, AlikeNamesTakeTheNextFreeShortNameAndAFreedOneIsTakenAgain) {
