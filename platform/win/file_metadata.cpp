@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -47,12 +48,33 @@ fs::path CanonicalRoot(const fs::path& root) {
   return it->second;
 }
 
+// The host path of `folder` without links, "." or "..". An existing folder is asked of the
+// kernel, which names the folder it opened in one look, instead of following the path one
+// component at a time.
+fs::path CanonicalFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::string named(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link, named.data(), named.size());
+    ::close(fd);
+    if (length > 0 && static_cast<std::size_t>(length) < named.size() && named[0] == '/') {
+      named.resize(static_cast<std::size_t>(length));
+      // A folder removed since it was opened is named so; it is looked at the long way.
+      if (!named.ends_with(" (deleted)"))
+        return fs::path(std::move(named));
+    }
+  }
+  return fs::weakly_canonical(folder).lexically_normal();
+}
+
 // The folder of the mirror tree that holds the records of the entries of `folder`.
 fs::path MirrorOf(const fs::path& folder) {
   const fs::path& root = machine::CurrentRoot();
   fs::path state = machine::StateFolder(root);
   fs::path store = state / "meta";
-  fs::path canonical = fs::weakly_canonical(folder).lexically_normal();
+  fs::path canonical = CanonicalFolder(folder);
   fs::path relative = canonical.lexically_relative(CanonicalRoot(root));
   if (!relative.empty() && *relative.begin() != "..") {
     if (*relative.begin() == state.filename())

@@ -274,6 +274,28 @@ Listing ListFolder(const fs::path& folder) {
   return listing;
 }
 
+// How many leading `components` name existing entries exactly as given, as the whole path or
+// the folder of its last component shows in one look: each of those resolves to itself, as an
+// exact name comes first. Zero when neither does (the components are then resolved one by one).
+std::size_t ExistingAsGiven(const fs::path& volume, const std::vector<std::string>& components) {
+  const std::size_t count = components.size();
+  std::size_t plain = 0;
+  while (plain < count && components[plain].find_first_of("*?") == std::string::npos)
+    ++plain;
+  if (count < 2 || plain + 1 < count)
+    return 0;
+  fs::path host = volume;
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    host /= AnsiToUtf8(components[i]);
+  struct stat entry {};
+  if (plain == count && ::lstat((host / AnsiToUtf8(components.back())).c_str(), &entry) == 0)
+    return count;
+  // Reaching the folder makes sure of every folder on the way.
+  if (::stat(host.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode))
+    return 0;
+  return count - 1;
+}
+
 }  // namespace
 
 void NoteNewEntry(const fs::path& host) {
@@ -432,7 +454,10 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
   fs::path host = *volume;
   bool found_so_far = true;
   result.parent_exists = true;
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  const std::size_t exact = ExistingAsGiven(*volume, components);
+  for (std::size_t i = 0; i < exact; ++i)
+    host /= AnsiToUtf8(components[i]);
+  for (std::size_t i = exact; i < components.size(); ++i) {
     bool last = i + 1 == components.size();
     if (last)
       result.parent_exists = found_so_far && fs::is_directory(host, ec);
@@ -452,8 +477,9 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
     }
   }
   result.host = host;
-  result.exists = found_so_far && fs::exists(host, ec);
-  result.is_directory = result.exists && fs::is_directory(host, ec);
+  struct stat entry {};
+  result.exists = found_so_far && ::stat(host.c_str(), &entry) == 0;
+  result.is_directory = result.exists && S_ISDIR(entry.st_mode);
   return result;
 }
 

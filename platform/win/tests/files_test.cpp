@@ -318,6 +318,29 @@ TEST_F(FilesTest, RecordsChangedByAnotherProcessAreSeenAtOnce) {
   EXPECT_EQ(GetFileAttributes("C:\\Data\\a.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A folder reached through a link has the records of the folder the link leads to, however the
+// link is written and however deep it leads.
+TEST_F(FilesTest, AFolderThroughALinkKeepsTheRecordsOfTheFolderItLeadsTo) {
+  const auto data = machine_.c() / "Data";
+  std::filesystem::create_directories(data / "Real" / "Deep");
+  std::filesystem::create_directory_symlink("Real", data / "Near");
+  std::filesystem::create_directory_symlink(data / "Real" / "Deep", data / "Far");
+  Write("C:\\Data\\Real\\a.txt", "a");
+  Write("C:\\Data\\Real\\Deep\\b.txt", "b");
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\Near\\a.txt", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\Far\\b.txt", FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Real\\a.txt"), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Near\\Deep\\b.txt"), FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Real\\Deep\\b.txt"), FILE_ATTRIBUTE_SYSTEM);
+  // The link now leads elsewhere: the entries there have records of their own.
+  std::filesystem::create_directories(data / "Other");
+  std::ofstream(data / "Other" / "a.txt");
+  std::filesystem::remove(data / "Near");
+  std::filesystem::create_directory_symlink("Other", data / "Near");
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Near\\a.txt"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Real\\a.txt"), FILE_ATTRIBUTE_HIDDEN);
+}
+
 // A change adds its lines to the folder's record file. A line a writer killed mid-line left
 // unfinished counts for nothing, and the next change writes the file anew; many changes of a
 // few entries keep the file about as long as their records.
