@@ -41,6 +41,11 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
 // NotifySyncChange instead.
 void NotifyObjectChange(const Waitable* object);
 
+// Wakes the threads whose waits a change in another process may end (a change of the machine's
+// shared objects): those waiting for a shared or polled object or for input, and every sleeper
+// of SleepLocked.
+void NotifySharedChange();
+
 // How often a wait of this process found its objects signalled only when it looked again by
 // itself, without being told: zero unless a change was not notified.
 unsigned long MissedWakeups();

@@ -46,6 +46,9 @@ std::optional<DWORD> CheckObjects(std::span<const std::shared_ptr<Waitable>> obj
 // one object wakes only the threads that wait for it.
 struct Waiter {
   std::span<const std::shared_ptr<Waitable>> objects;
+  // Whether a change in another process may end the wait: it waits for an object shared between
+  // processes or one that polls, or for input too.
+  bool outside = false;
   std::condition_variable wake;
 };
 
@@ -112,6 +115,15 @@ void NotifySyncChange() {
     waiter->wake.notify_one();
 }
 
+void NotifySharedChange() {
+  SyncCondition().notify_all();
+  std::lock_guard lock(WaiterMutex());
+  for (Waiter* waiter : Waiters()) {
+    if (waiter->outside)
+      waiter->wake.notify_one();
+  }
+}
+
 void NotifyObjectChange(const Waitable* object) {
   std::lock_guard lock(WaiterMutex());
   for (Waiter* waiter : Waiters()) {
@@ -148,6 +160,7 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
   }
   Waiter waiter;
   waiter.objects = objects;
+  waiter.outside = shared || poll != INFINITE || input_ready;
   WaiterEntry entry(&waiter);
   bool polled = false;  // the last sleep ended by itself, not by a notification
   for (;;) {
