@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -381,18 +384,28 @@ std::optional<fs::path> DriveFolder(char drive) {
     return std::nullopt;
   fs::path devices = *root / "dosdevices";
   fs::path link = devices / (std::string(1, static_cast<char>(drive | 0x20)) + ":");
-  std::error_code ec;
-  auto status = fs::symlink_status(link, ec);
-  if (ec || status.type() == fs::file_type::not_found)
+  // The link is read each time (one look); only the folder worked out from its text is kept.
+  char text[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), text, sizeof text);
+  if (length < 0)
+    return errno == EINVAL ? std::optional<fs::path>(link) : std::nullopt;
+  if (static_cast<std::size_t>(length) >= sizeof text)
     return std::nullopt;
-  if (status.type() != fs::file_type::symlink)
-    return link;
-  fs::path target = fs::read_symlink(link, ec);
-  if (ec)
-    return std::nullopt;
+  static std::mutex mutex;
+  static std::map<std::pair<fs::path, std::string>, fs::path> known;
+  std::pair<fs::path, std::string> key(link, std::string(text, static_cast<std::size_t>(length)));
+  std::lock_guard lock(mutex);
+  auto it = known.find(key);
+  if (it != known.end())
+    return it->second;
+  fs::path target(key.second);
   if (target.is_relative())
     target = devices / target;
-  return target.lexically_normal();
+  target = target.lexically_normal();
+  if (known.size() >= 64)
+    known.clear();
+  known.emplace(std::move(key), target);
+  return target;
 }
 
 std::optional<std::string> FindHostName(const fs::path& folder, std::string_view name) {
