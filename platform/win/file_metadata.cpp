@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/machine/atomic_file.h"
 #include "platform/machine/machine_root.h"
@@ -37,14 +38,27 @@ constexpr char kRecordFile[] = ":entries";
 constexpr char kLockFile[] = ":lock";
 constexpr char kStreamFolder[] = ":streams";
 
-// The machine root as its canonical host path, worked out once for each root a process uses.
-fs::path CanonicalRoot(const fs::path& root) {
+// What the mirror paths of a machine root are made of, worked out once for each root a process
+// uses: the root as its canonical host path, the name of its state folder and the mirror tree.
+struct MirrorBase {
+  std::string root;
+  std::string state_name;
+  fs::path store;
+};
+
+const MirrorBase& MirrorBaseOf(const fs::path& root) {
   static std::mutex mutex;
-  static std::map<fs::path, fs::path> known;
+  static std::map<std::string, MirrorBase> known;
   std::lock_guard lock(mutex);
-  auto [it, added] = known.try_emplace(root);
-  if (added)
-    it->second = fs::weakly_canonical(root);
+  auto [it, added] = known.try_emplace(root.native());
+  if (added) {
+    const fs::path state = machine::StateFolder(root);
+    it->second.root = fs::weakly_canonical(root).lexically_normal().native();
+    while (it->second.root.size() > 1 && it->second.root.ends_with('/'))
+      it->second.root.pop_back();
+    it->second.state_name = state.filename().native();
+    it->second.store = state / "meta";
+  }
   return it->second;
 }
 
@@ -69,19 +83,25 @@ fs::path CanonicalFolder(const fs::path& folder) {
   return fs::weakly_canonical(folder).lexically_normal();
 }
 
-// The folder of the mirror tree that holds the records of the entries of `folder`.
+// The folder of the mirror tree that holds the records of the entries of `folder`: "root" and
+// the folder's place in the machine root ("self" for the root's own state folder), or "host" and
+// its host path. Worked out on the paths' texts, as they are canonical.
 fs::path MirrorOf(const fs::path& folder) {
-  const fs::path& root = machine::CurrentRoot();
-  fs::path state = machine::StateFolder(root);
-  fs::path store = state / "meta";
-  fs::path canonical = CanonicalFolder(folder);
-  fs::path relative = canonical.lexically_relative(CanonicalRoot(root));
-  if (!relative.empty() && *relative.begin() != "..") {
-    if (*relative.begin() == state.filename())
-      return store / "self" / relative;
-    return relative == "." ? store / "root" : store / "root" / relative;
+  const MirrorBase& base = MirrorBaseOf(machine::CurrentRoot());
+  const fs::path canonical = CanonicalFolder(folder);
+  const std::string& text = canonical.native();
+  if (text == base.root)
+    return base.store / "root";
+  if (text.size() > base.root.size() && text.starts_with(base.root) &&
+      (text[base.root.size()] == '/' || base.root == "/")) {
+    const std::string_view relative =
+        std::string_view(text).substr(base.root == "/" ? 1 : base.root.size() + 1);
+    if (relative.empty())
+      return base.store / "root";
+    const std::string_view first = relative.substr(0, relative.find('/'));
+    return base.store / (first == base.state_name ? "self" : "root") / relative;
   }
-  return store / "host" / canonical.relative_path();
+  return base.store / "host" / canonical.relative_path();
 }
 
 using Records = std::map<std::string, FileMetadata>;
@@ -141,7 +161,7 @@ class StateCache {
   // The state of the mirror folder, taken out of the cache while its lock is held.
   std::unique_ptr<FolderState> Take(const fs::path& mirror) {
     std::lock_guard lock(mutex_);
-    auto it = states_.find(mirror);
+    auto it = states_.find(mirror.native());
     if (it == states_.end())
       return nullptr;
     std::unique_ptr<FolderState> state = std::move(it->second.state);
@@ -157,7 +177,7 @@ class StateCache {
       });
       states_.erase(oldest);
     }
-    states_[mirror] = Entry{std::move(state), ++clock_};
+    states_[mirror.native()] = Entry{std::move(state), ++clock_};
   }
 
  private:
@@ -166,7 +186,8 @@ class StateCache {
     std::uint64_t used = 0;
   };
   std::mutex mutex_;
-  std::map<fs::path, Entry> states_;
+  // By the mirror folder's path as text: paths are compared as texts, not component by component.
+  std::unordered_map<std::string, Entry> states_;
   std::uint64_t clock_ = 0;
 };
 

@@ -204,7 +204,7 @@ class Listings {
                                                  const struct stat& now,
                                                  const std::string& folded) {
     std::lock_guard lock(mutex_);
-    auto it = listings_.find(folder);
+    auto it = listings_.find(folder.native());
     if (it == listings_.end() || !it->second.trusted || !Describes(it->second, now))
       return std::nullopt;
     auto found = it->second.names.find(folded);
@@ -215,21 +215,21 @@ class Listings {
 
   void Put(const fs::path& folder, Listing listing) {
     std::lock_guard lock(mutex_);
-    if (listings_.size() >= kMostFolders && !listings_.count(folder))
+    if (listings_.size() >= kMostFolders && !listings_.count(folder.native()))
       listings_.erase(listings_.begin());
-    listings_[folder] = std::move(listing);
+    listings_[folder.native()] = std::move(listing);
   }
 
   void Forget(const fs::path& folder) {
     std::lock_guard lock(mutex_);
-    listings_.erase(folder);
+    listings_.erase(folder.native());
   }
 
   // This process made `host_name` in `folder`, whose state is now `now`: a trusted listing
   // takes the name and the new state.
   void Add(const fs::path& folder, const struct stat& now, const std::string& host_name) {
     std::lock_guard lock(mutex_);
-    auto it = listings_.find(folder);
+    auto it = listings_.find(folder.native());
     if (it == listings_.end() || !it->second.trusted)
       return;
     auto ansi = Utf8ToAnsi(host_name);
@@ -245,7 +245,8 @@ class Listings {
 
  private:
   std::mutex mutex_;
-  std::map<fs::path, Listing> listings_;
+  // By the folder's host path as text: paths are compared as texts, not component by component.
+  std::unordered_map<std::string, Listing> listings_;
 };
 
 Listings& FolderListings() {
@@ -277,10 +278,19 @@ Listing ListFolder(const fs::path& folder) {
   return listing;
 }
 
+// The host name in `folder` (whose state is `now`) that matches `name`, which is not there as
+// given: from the kept listing of the folder when it is trusted, else from a fresh one.
+std::optional<std::string> FindInListing(const fs::path& folder,
+                                         const struct stat& now,
+                                         std::string_view name);
+
 // How many leading `components` name existing entries exactly as given, as the whole path or
 // the folder of its last component shows in one look: each of those resolves to itself, as an
 // exact name comes first. Zero when neither does (the components are then resolved one by one).
-std::size_t ExistingAsGiven(const fs::path& volume, const std::vector<std::string>& components) {
+// When it is all but the last, `folder` gets the state of the last one's folder.
+std::size_t ExistingAsGiven(const fs::path& volume,
+                            const std::vector<std::string>& components,
+                            struct stat* folder) {
   const std::size_t count = components.size();
   std::size_t plain = 0;
   while (plain < count && components[plain].find_first_of("*?") == std::string::npos)
@@ -294,7 +304,7 @@ std::size_t ExistingAsGiven(const fs::path& volume, const std::vector<std::strin
   if (plain == count && ::lstat((host / AnsiToUtf8(components.back())).c_str(), &entry) == 0)
     return count;
   // Reaching the folder makes sure of every folder on the way.
-  if (::stat(host.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode))
+  if (::stat(host.c_str(), folder) != 0 || !S_ISDIR(folder->st_mode))
     return 0;
   return count - 1;
 }
@@ -413,10 +423,19 @@ std::optional<std::string> FindHostName(const fs::path& folder, std::string_view
   std::error_code ec;
   if (fs::symlink_status(folder / exact, ec).type() != fs::file_type::not_found && !ec)
     return exact;
-  const std::string folded = FoldName(name);
   struct stat now {};
   if (::stat(folder.c_str(), &now) != 0)
     return std::nullopt;
+  return FindInListing(folder, now, name);
+}
+
+namespace {
+
+std::optional<std::string> FindInListing(const fs::path& folder,
+                                         const struct stat& now,
+                                         std::string_view name) {
+  const std::string folded = FoldName(name);
+  std::error_code ec;
   if (auto known = FolderListings().Find(folder, now, folded)) {
     // A name found is looked at on the disk, as the listing only says what was there.
     if (!*known || fs::symlink_status(folder / **known, ec).type() != fs::file_type::not_found)
@@ -430,6 +449,8 @@ std::optional<std::string> FindHostName(const fs::path& folder, std::string_view
   FolderListings().Put(folder, std::move(listing));
   return host_name;
 }
+
+}  // namespace
 
 std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
   if (!MachineRoot())
@@ -458,8 +479,11 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
     SetLastError(IsNetworkReachable() ? ERROR_PATH_NOT_FOUND : ERROR_NETWORK_UNREACHABLE);
     return std::nullopt;
   }
+  struct stat folder {};
+  const std::size_t exact = ExistingAsGiven(*volume, components, &folder);
   std::error_code ec;
-  if (!fs::is_directory(*volume, ec)) {
+  // A path that reached an entry on the drive went through its folder.
+  if (exact == 0 && !fs::is_directory(*volume, ec)) {
     SetLastError(ERROR_NOT_READY);
     return std::nullopt;
   }
@@ -467,17 +491,20 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
   fs::path host = *volume;
   bool found_so_far = true;
   result.parent_exists = true;
-  const std::size_t exact = ExistingAsGiven(*volume, components);
   for (std::size_t i = 0; i < exact; ++i)
     host /= AnsiToUtf8(components[i]);
   for (std::size_t i = exact; i < components.size(); ++i) {
     bool last = i + 1 == components.size();
+    // The last component after its folder was found: the folder is known to be one, and the
+    // name not to be there as given.
+    const bool known_folder = exact > 0;
     if (last)
-      result.parent_exists = found_so_far && fs::is_directory(host, ec);
+      result.parent_exists = known_folder || (found_so_far && fs::is_directory(host, ec));
     bool wildcard = components[i].find_first_of("*?") != std::string::npos;
     std::optional<std::string> name;
-    if (found_so_far && !wildcard && fs::is_directory(host, ec)) {
-      name = FindHostName(host, components[i]);
+    if (found_so_far && !wildcard && (known_folder || fs::is_directory(host, ec))) {
+      name = known_folder ? FindInListing(host, folder, components[i])
+                          : FindHostName(host, components[i]);
       if (!name && components[i].find('~') != std::string::npos && IsShortName(components[i]))
         name = FindByShortName(host, components[i]);
     }

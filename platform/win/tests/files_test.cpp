@@ -341,6 +341,26 @@ TEST_F(FilesTest, AFolderThroughALinkKeepsTheRecordsOfTheFolderItLeadsTo) {
   EXPECT_EQ(GetFileAttributes("C:\\Data\\Real\\a.txt"), FILE_ATTRIBUTE_HIDDEN);
 }
 
+// The records of a folder live in a mirror of it under the machine's state folder: by its place
+// in the machine root, or by its host path when it lies outside, so that a copied root keeps them.
+TEST_F(FilesTest, RecordsLiveInAMirrorOfTheirFolder) {
+  const auto meta = machine_.root() / ".vrnl" / "meta";
+  Write("C:\\Data\\a.txt", "a");
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\a.txt", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(std::filesystem::exists(meta / "root" / "drive_c" / "Data" / ":entries"));
+  ASSERT_TRUE(SetFileAttributes("C:\\Data", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(std::filesystem::exists(meta / "root" / "drive_c" / ":entries"));
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-outside-XXXXXX").string();
+  const std::filesystem::path outside = std::filesystem::canonical(mkdtemp(pattern.data()));
+  std::ofstream(outside / "b.txt") << "b";
+  const std::string windows = "Z:" + outside.string() + "/b.txt";
+  ASSERT_TRUE(SetFileAttributes(windows.c_str(), FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(GetFileAttributes(windows.c_str()), FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_TRUE(std::filesystem::exists(meta / "host" / outside.relative_path() / ":entries"));
+  std::filesystem::remove_all(outside);
+}
+
 // A change adds its lines to the folder's record file. A line a writer killed mid-line left
 // unfinished counts for nothing, and the next change writes the file anew; many changes of a
 // few entries keep the file about as long as their records.
