@@ -294,9 +294,8 @@ bool RemoteStorage::Write(const void* buffer, std::uint32_t count) {
   if (write_capacity_ == 0) {
     Connection* connection = protocol_->GetConnection();
     const std::int32_t largest = connection ? connection->GetMaximumBlockSize() : 0;
-    // Each block as large as the connection carries.
-    write_capacity_ =
-        static_cast<std::size_t>(std::max(largest - RemoteStorageCommandBlock::kDataReplySlack, 1));
+    write_capacity_ = static_cast<std::size_t>(
+        std::max(largest - RemoteStorageCommandBlock::kDataBlockReserve, 1));
     write_buffer_.reserve(write_capacity_);
   }
   const auto* in = static_cast<const std::uint8_t*>(buffer);

@@ -435,7 +435,7 @@ TEST_F(RemoteStreamTest, BlocksArriveInOrderAndWaitForASlowReader) {
   ASSERT_EQ(destination_->Read(read_back.data(), 10), 10u);
   // Blocks as large as the connection carries come ahead of the reader until they hold the most
   // a transfer may hold; then the network thread waits for the reader.
-  constexpr std::uint32_t kData = 8192 - Block::kDataReplySlack;
+  constexpr std::uint32_t kData = 8192 - Block::kDataBlockReserve;
   constexpr std::uint32_t kAhead = (RemoteStorageProtocol::kMostBytesAhead + kData - 1) / kData;
   ASSERT_TRUE(Eventually([&] { return GetPacketsReceived() - received >= kAhead + 2; }));
   EXPECT_LE(GetPacketsReceived() - received, kAhead + 2);  // the request, the block taken
@@ -792,7 +792,7 @@ namespace {
 class RemoteFolderWalkTest : public RemoteStorageTest {
  protected:
   static constexpr char kFolder[] = "C:\\Documents and Settings\\Ann\\My Documents\\Many";
-  static constexpr std::uint32_t kData = 8192 - Block::kDataReplySlack;
+  static constexpr std::uint32_t kData = 8192 - Block::kDataBlockReserve;
 
   void SetUp() override {
     const std::size_t sizes[] = {0,         1,       kData - 1, kData,        kData + 1,
