@@ -28,7 +28,7 @@ constexpr std::uint32_t kRootValueFlags = KYV::kPresent;
 constexpr win::DWORD kItemNotSent = 30;
 constexpr win::DWORD kNoCatalogs = win::ERROR_INVALID_DATA;
 constexpr win::DWORD kWriteFailed = static_cast<win::DWORD>(-1);
-// Files after the current one looked at for the next to ask for (folders are passed over).
+// Entries after the current one looked at for the next file to ask for.
 constexpr int kMostPassedOver = 8;
 // Write's length that sends what is buffered.
 constexpr std::uint32_t kSendBuffered = std::numeric_limits<std::uint32_t>::max();
