@@ -92,12 +92,25 @@ unsigned long MissedWakeups() {
 }
 
 std::mutex& SyncMutex() {
-  // Used by thread-exit hooks after statics are gone. A fork waits until no thread holds it, so
-  // that the child does not start with it locked by a thread it does not have.
+  // Used by thread-exit hooks after statics are gone. A fork waits until no thread holds it or
+  // the waiters' lock (taken in that order), so that the child does not start with them locked by
+  // a thread it does not have; the child has none of the parent's waiting threads.
   static auto* mutex = [] {
     auto* made = new std::mutex;
-    pthread_atfork([] { SyncMutex().lock(); }, [] { SyncMutex().unlock(); },
-                   [] { SyncMutex().unlock(); });
+    pthread_atfork(
+        [] {
+          SyncMutex().lock();
+          WaiterMutex().lock();
+        },
+        [] {
+          WaiterMutex().unlock();
+          SyncMutex().unlock();
+        },
+        [] {
+          Waiters().clear();
+          WaiterMutex().unlock();
+          SyncMutex().unlock();
+        });
     return made;
   }();
   return *mutex;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -423,6 +424,38 @@ DWORD ReturnsFive(void*) {
 }
 
 // A child of fork has only the forking thread; the threads it makes are still waited for.
+// A fork while other threads wait: the child, which has none of them, waits and is woken as any
+// process is, and setting its objects wakes no thread it does not have.
+TEST(ThreadTest, AChildForkedWhileThreadsWaitWaitsAndWakesItsOwn) {
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::vector<std::thread> waiting;
+  for (int i = 0; i < 4; ++i) {
+    waiting.emplace_back([&] {
+      const HANDLE both[] = {never, release};
+      WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    });
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto waits_in_the_child = [&] {
+    ::alarm(60);  // a child that hangs ends, and fails
+    HANDLE own = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    std::thread setter([&] { SetEvent(own); });
+    const bool woken = WaitForSingleObject(own, 10000) == WAIT_OBJECT_0;
+    setter.join();
+    HANDLE thread = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
+    SetEvent(never);
+    return woken && WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+  };
+  EXPECT_EXIT(std::_Exit(waits_in_the_child() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  SetEvent(release);
+  for (auto& thread : waiting)
+    thread.join();
+  CloseHandle(never);
+  CloseHandle(release);
+}
+
 TEST(ThreadTest, AChildOfAForkWaitsForTheThreadsItMakes) {
   HANDLE before_fork = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(before_fork, 10000), WAIT_OBJECT_0);
