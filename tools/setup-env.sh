@@ -1,7 +1,9 @@
 # Shared by tools/test and tools/demo: package installation and the build.
 
+# fonts-liberation2: the families the GUI layer draws the dialogs' faces in.
 VRNL_PACKAGES=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libxml2-dev
-               qt6-base-dev libbenchmark-dev zlib1g-dev wine xvfb openbox x11-utils xdotool)
+               qt6-base-dev libbenchmark-dev zlib1g-dev wine xvfb openbox x11-utils xdotool
+               fonts-liberation2)
 VRNL_BUILD=${VRNL_BUILD:-$PWD/build}
 # Parallel jobs of the build and of ctest; the whole machine unless told otherwise.
 VRNL_JOBS=${VRNL_JOBS:-$(nproc)}

@@ -64,7 +64,9 @@ constexpr RunParent kRunParents[] = {
 };
 
 std::uint32_t restart_timeout_ms = 60000;
-std::uint32_t restart_poll_ms = 1000;
+// The shell reaches its start-up programs a fraction of a second after it starts: the check is
+// made often, so that an apply does not wait a whole second for it.
+std::uint32_t restart_poll_ms = 50;
 
 std::string Quote(const std::string& text) {
   return "\"" + text + "\"";

@@ -2,6 +2,7 @@
 #ifndef ENGINE_KYVFILE_KYV_FILE_EXCEPTION_H_
 #define ENGINE_KYVFILE_KYV_FILE_EXCEPTION_H_
 
+#include "engine/storage/storage.h"
 #include "platform/mfc/exception.h"
 
 class KYVFileException : public mfc::CFileException {
@@ -15,5 +16,12 @@ class KYVFileException : public mfc::CFileException {
 
   KYVFileException() : CFileException(none, -1) {}
 };
+
+// A medium that the media layer could not use (a bad-seek error naming its file) is noted on
+// `storage` as unreadable, with the system error of its file.
+inline void NoteUnreadableMedium(Storage& storage, const mfc::CFileException& error) {
+  if (error.m_cause == mfc::CFileException::badSeek && !error.m_strFileName.empty())
+    storage.NoteUnreadableFile(error.m_strFileName, static_cast<win::DWORD>(error.m_lOsError));
+}
 
 #endif  // ENGINE_KYVFILE_KYV_FILE_EXCEPTION_H_

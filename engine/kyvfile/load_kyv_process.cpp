@@ -7,6 +7,8 @@
 #include "engine/kyvfile/quor_box_file.h"
 #include "engine/storage/storage.h"
 #include "platform/win/error.h"
+#include "shared/errors/system_error.h"
+#include "shared/logs/log_manager.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ bool LoadKYVProcess::Execute() {
   LocalStorageParameters parameters(std::string(), LocalStorageParameters::kReadMode, nullptr,
                                     LocalStorageParameters::kSegmented, EncryptedString(),
                                     std::string(), std::string());
-  if (storage.GetParameters(&parameters)) {
+  const bool parameters_known = storage.GetParameters(&parameters);
+  if (parameters_known) {
     parameters.SetPassword(password_);
     storage.SetParameters(&parameters);
   }
@@ -55,8 +58,24 @@ bool LoadKYVProcess::Execute() {
     }
     result_ = result_ && !status->IsCancelled();
   }
+  if (!result_)
+    ReportFailure(storage, parameters_known ? parameters.GetPath() : std::string());
   succeeded_ = result_;
   return result_;
+}
+
+void LoadKYVProcess::ReportFailure(Storage& storage, const std::string& path) {
+  failure_text_ = storage.GetUnreadableFileText();
+  if (!failure_text_.empty())
+    return;
+  const win::DWORD error = GetStatus()->GetErrorCode();
+  if (error == 0)
+    return;
+  failure_text_ = "\"" + path + "\": " + SystemError(error).Message();
+  if (LogManager* logs = LogManager::GetInstance()) {
+    logs->GetEventLog().Write(failure_text_, 0);
+    logs->GetDebugLog().Write(failure_text_, 0);
+  }
 }
 
 bool LoadKYVProcess::ReadBoxes(bool multi_user) {

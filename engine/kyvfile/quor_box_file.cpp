@@ -7,6 +7,7 @@
 #include "engine/executor/executor_script_state.h"
 #include "engine/executor/executor_thread.h"
 #include "engine/files/file_tree_manager.h"
+#include "engine/kyvfile/kyv_file_exception.h"
 #include "engine/kyvfile/quor_file_image_list.h"
 #include "engine/network/network_log.h"
 #include "engine/settings/initialize_document_type_list.h"
@@ -77,6 +78,7 @@ bool WalkBoxes(Storage& storage,
     NetworkLog(1, "archive exception = %d", e.m_cause);
   } catch (const mfc::CFileException& e) {
     error = static_cast<win::DWORD>(e.m_lOsError);
+    NoteUnreadableMedium(storage, e);
     NetworkLog(1, "file exception = %d", e.m_cause);
   }
   return false;

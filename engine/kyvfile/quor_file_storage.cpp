@@ -176,6 +176,7 @@ bool QuorFileStorage::CreateCatalogs() {
       SetError(win::ERROR_INVALID_DATA);
     } catch (const mfc::CFileException& e) {
       LogText("file exception = " + std::to_string(e.m_cause));
+      NoteUnreadableMedium(*this, e);
       SetError(win::ERROR_INVALID_DATA);
     } catch (const mfc::CException&) {
       LogText("unknown exception");
@@ -359,6 +360,7 @@ bool QuorFileStorage::OpenFile() {
       GetStatus()->SetCancelled(true);
       return false;
     }
+    NoteUnreadableMedium(*this, e);
     error.m_lOsError = e.m_lOsError;
     opened = false;
   }
@@ -417,7 +419,9 @@ bool QuorFileStorage::Open() {
       return false;
     ReadProperties();
     return CreateRecords();
-  } catch (const mfc::CException&) {
+  } catch (const mfc::CException& e) {
+    if (const auto* file_error = dynamic_cast<const mfc::CFileException*>(&e))
+      NoteUnreadableMedium(*this, *file_error);
     LogText("Failed to open file");
     SetError(win::ERROR_INVALID_DATA);
     GetStatus()->SetCancelled(true);

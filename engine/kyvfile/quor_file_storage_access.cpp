@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/files/file_record.h"
+#include "engine/kyvfile/kyv_file_exception.h"
 #include "engine/kyvfile/quor_file_storage.h"
 #include "engine/request/option_names.h"
 #include "engine/request/options_manager.h"
@@ -279,6 +280,7 @@ void QuorFileStorage::LogAbort(const std::string& message) {
 }
 
 void QuorFileStorage::ReportFileError(const mfc::CFileException& error) {
+  NoteUnreadableMedium(*this, error);
   const win::DWORD last = win::GetLastError();
   if (last != win::ERROR_ACCESS_DENIED)
     SetError(last != 0 ? last : static_cast<win::DWORD>(error.m_lOsError));

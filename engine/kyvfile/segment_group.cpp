@@ -45,6 +45,11 @@ void SegmentGroup::ThrowMediumError(std::uint32_t n, win::LONG error) const {
   mfc::AfxThrowFileException(mfc::CFileException::badSeek, error, MediumName(n));
 }
 
+win::LONG SegmentGroup::OpenError() {
+  const win::DWORD error = win::GetLastError();
+  return error != 0 ? static_cast<win::LONG>(error) : -1;
+}
+
 std::uint64_t SegmentGroup::MediumPosition() const {
   return group_start_ + header_length_ + (table_ ? table_->GetPosition() : 0);
 }
@@ -245,7 +250,7 @@ void SegmentGroup::StartNextMedium() {
       is_new ? mfc::CFile::modeCreate | mfc::CFile::modeReadWrite : mfc::CFile::modeReadWrite;
   if (!Access()->Open(MediumName(n), flags, nullptr)) {
     next_ = previous_next;
-    ThrowMediumError(n, -1);
+    ThrowMediumError(n, OpenError());
   }
   open_ = true;
   win::SetLastError(win::ERROR_SUCCESS);
@@ -272,7 +277,7 @@ void SegmentGroup::OpenMedium(std::uint32_t n) {
   const win::UINT flags = mode_ == kRead ? mfc::CFile::modeRead | mfc::CFile::shareDenyWrite
                                          : mfc::CFile::modeReadWrite;
   if (!Access()->Open(MediumName(n), flags, nullptr))
-    ThrowMediumError(n, -1);
+    ThrowMediumError(n, OpenError());
   open_ = true;
   Reset();
   current_ = n;

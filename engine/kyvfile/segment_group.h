@@ -28,7 +28,7 @@ class SegmentGroup : public IMediaFormat {
 
   // Reading and writing a closed group throw CFileException generic; a medium that cannot be
   // had or is not valid throws badSeek naming its file (system error kMediumRefused when the
-  // user refused it).
+  // user refused it, the error of its open when its file did not open).
   win::UINT Read(void* buffer, win::UINT length) override;
   win::UINT Write(const void* data, win::UINT length) override;
   // Whence 2 and a closed group throw badSeek. Past the end the stream grows (not in read mode).
@@ -80,6 +80,8 @@ class SegmentGroup : public IMediaFormat {
   std::uint64_t StreamOffset() const;
   std::string MediumName(std::uint32_t n) const;
   [[noreturn]] void ThrowMediumError(std::uint32_t n, win::LONG error) const;
+  // The system error of a medium's file that did not open, -1 without one.
+  static win::LONG OpenError();
 
   std::uint64_t limit_;
   bool checksum_on_;

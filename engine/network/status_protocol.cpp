@@ -6,7 +6,10 @@
 
 namespace {
 
+// A snapshot of the work goes to the asker this often while it runs.
 constexpr win::DWORD kReplyInterval = 250;
+// How often the watched status is looked at: the last reply leaves soon after the work ends.
+constexpr win::DWORD kFinishPoll = 10;
 
 }  // namespace
 
@@ -68,7 +71,7 @@ void StatusProtocol::OnRequest(CommandBlock* block) {
     exchange->SetCancelled(true);
     watched_->SetCancelled(true);
     while (!exchange->IsFinished())
-      win::Sleep(kReplyInterval);
+      win::Sleep(kFinishPoll);
   }
   exchange->Reset();
   SetReplyAddress(request.GetAddress());
@@ -110,11 +113,13 @@ void StatusProtocol::OnStatusRequested(StatusCommandBlock&) {
 void StatusProtocol::WaitUntilFinished(StatusCommandBlock&) {
   // A cancelled exchange stops waiting too: the work behind a status may never finish, and the
   // next request or the end of the connection waits for this one.
+  const auto ended = [this] { return watched_->IsFinished() || GetStatus()->IsCancelled(); };
   for (;;) {
     CallBack(0);
-    if (watched_->IsFinished() || GetStatus()->IsCancelled())
+    if (ended())
       break;
-    win::Sleep(kReplyInterval);
+    for (win::DWORD waited = 0; waited < kReplyInterval && !ended(); waited += kFinishPoll)
+      win::Sleep(kFinishPoll);
   }
   SendStatusReply(true);
 }

@@ -1,6 +1,7 @@
 #include "engine/network/tcp_connection.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/network/command_block.h"
@@ -55,13 +56,17 @@ bool TcpConnection::Close(ICallBack* callback) {
   SetConnected(false);
   Connection::Close();
   closed_.Set();
-  CAsyncSocket::Close();
+  {
+    std::lock_guard lock(socket_mutex_);
+    CAsyncSocket::Close();
+  }
   if (callback)
     callback->CallBack(reinterpret_cast<win::LONG_PTR>(static_cast<CAsyncSocket*>(this)));
   return true;
 }
 
 void TcpConnection::Abort() {
+  std::lock_guard lock(socket_mutex_);
   if (m_hSocket != win::INVALID_SOCKET)
     win::shutdown(m_hSocket, win::SD_BOTH);
 }

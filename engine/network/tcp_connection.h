@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "engine/network/connection.h"
 #include "engine/network/owned_event.h"
@@ -37,7 +38,9 @@ class TcpConnection : public mfc::CAsyncSocket, public Connection {
   int GetSocketError() const { return socket_error_; }
   // The peer's dotted address; empty when the socket has none.
   std::string GetPeerAddress();
-  // Shuts the socket down both ways: its close notification then ends the connection.
+  // Shuts the socket down both ways: its close notification then ends the connection. Called
+  // from the peer watch's thread; a close at the same moment on another thread waits for it, and
+  // a socket closed first is left alone.
   void Abort() override;
 
  protected:
@@ -74,6 +77,8 @@ class TcpConnection : public mfc::CAsyncSocket, public Connection {
   bool filled_ = false;
   OwnedEvent send_ready_;
   OwnedEvent closed_;
+  // Held while the socket is closed and while Abort shuts it down.
+  std::mutex socket_mutex_;
 };
 
 // The asking side's connection: opened towards an address and port; the outcome arrives in

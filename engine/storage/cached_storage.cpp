@@ -6,6 +6,8 @@
 #include "platform/mfc/exception.h"
 #include "platform/mfc/mem_file.h"
 #include "platform/win/error.h"
+#include "shared/errors/system_error.h"
+#include "shared/logs/log_manager.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ bool CachedStorage::SeekRecord(const KYVConstIteratorPtr& entry) {
   }
   inner.GetStatus()->SetCancelled(true);
   inner.SetError(kInvalidBlock);
+  // The run stops here: the event log says which item and why.
+  if (LogManager* logs = LogManager::GetInstance(); logs && entry && entry->IsValid()) {
+    logs->GetEventLog().Write(
+        "\"" + entry->Get().GetName() + "\": " + SystemError(kInvalidBlock).Message(), 0);
+  }
   return false;
 }
 

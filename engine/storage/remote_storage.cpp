@@ -10,6 +10,7 @@
 #include "engine/storage/key_record.h"
 #include "engine/storage/kyv_record.h"
 #include "engine/storage/remote_lists.h"
+#include "engine/storage/remote_storage_command_block.h"
 #include "engine/storage/remote_storage_parameters.h"
 #include "engine/storage/remote_storage_protocol.h"
 #include "engine/storage/storage_factory.h"
@@ -27,10 +28,26 @@ constexpr std::uint32_t kRootValueFlags = KYV::kPresent;
 constexpr win::DWORD kItemNotSent = 30;
 constexpr win::DWORD kNoCatalogs = win::ERROR_INVALID_DATA;
 constexpr win::DWORD kWriteFailed = static_cast<win::DWORD>(-1);
-// A data block leaves this much of the connection's largest block free.
-constexpr std::int32_t kBlockReserve = 512;
+// Entries after the current one looked at for the next file to ask for.
+constexpr int kMostPassedOver = 8;
 // Write's length that sends what is buffered.
 constexpr std::uint32_t kSendBuffered = std::numeric_limits<std::uint32_t>::max();
+
+// The next entry of the file's folder that is a file the walk will read, or none.
+KYVConstIteratorPtr NextFileAfter(const KYVConstIteratorPtr& entry) {
+  // The caller's iterator may only visit the entries of a find: this one visits the folder.
+  KYVConstIteratorPtr next = entry->GetParent()->FindChild(entry->Get());
+  if (!next->IsValid() || !next->IsSamePosition(*entry))
+    return KYVConstIteratorPtr();
+  for (int passed = 0; passed < kMostPassedOver; ++passed) {
+    if (!next->Next().IsValid())
+      return KYVConstIteratorPtr();
+    const KYV& record = next->Get();
+    if (record.HasFlags(KYV::kValue) && !record.HasFlags(KYV::kExcluded))
+      return next;
+  }
+  return KYVConstIteratorPtr();
+}
 
 Log* ManagerEventLog() {
   LogManager* logs = LogManager::GetInstance();
@@ -130,6 +147,10 @@ bool RemoteStorage::Close() {
   if (open_count_ <= 0 || --open_count_ > 0)
     return true;
   DropProtocol();
+  if (next_protocol_)
+    next_protocol_->Cancel();
+  next_protocol_.reset();
+  next_ = KYVConstIteratorPtr();
   if (reads_other_machine_) {
     auto cancel = std::make_shared<RemoteStorageProtocol>(nullptr, StatusPtr());
     if (cancel->RequestItem(KYVConstIteratorPtr()))
@@ -153,12 +174,37 @@ bool RemoteStorage::SeekRecord(const KYVConstIteratorPtr& entry) {
   chunk_.clear();
   chunk_position_ = 0;
   received_any_ = false;
-  if (!entry || !entry->IsValid()) {
+  const bool valid = entry && entry->IsValid();
+  const bool expected = valid && next_ && next_->IsSamePosition(*entry);
+  if (expected && next_protocol_)
+    protocol_ = std::move(next_protocol_);
+  if (next_protocol_)
+    next_protocol_->Cancel();
+  next_protocol_.reset();
+  // Without an expectation there is nothing that the walk could have missed.
+  if (valid)
+    in_order_ = expected || !next_;
+  next_ = KYVConstIteratorPtr();
+  if (!valid) {
     record_ = KYVConstIteratorPtr();
     return false;
   }
-  record_ = entry;
+  // The caller moves its iterator on: the storage keeps a copy on the entry.
+  record_ = entry->Clone();
   return true;
+}
+
+void RemoteStorage::FetchNext() {
+  // Only files: the registry is not read in the order of its catalog.
+  if (next_ || !record_ || !record_->IsValid() ||
+      record_->GetCatalog()->GetKind() != KYVCatalog::kFileCatalog)
+    return;
+  next_ = NextFileAfter(record_);
+  if (!next_ || !in_order_)
+    return;
+  next_protocol_ = std::make_shared<RemoteStorageProtocol>(this, StatusPtr());
+  if (!next_protocol_->RequestItem(next_))
+    next_protocol_.reset();
 }
 
 void RemoteStorage::EndRecord() {
@@ -189,23 +235,9 @@ std::uint32_t RemoteStorage::Read(void* buffer, std::uint32_t count) {
       std::memcpy(out + done, chunk_.data() + chunk_position_, take);
     chunk_position_ += take;
     done += static_cast<std::uint32_t>(take);
-    const bool used_up = chunk_position_ == chunk_.size();
-    if (done == count) {
-      // The next block is fetched while the caller works on this one.
-      if (used_up && !chunk_.empty() && protocol_ && protocol_->IsTransferring()) {
-        chunk_.clear();
-        chunk_position_ = 0;
-        protocol_->ReleaseNextChunk();
-      }
+    if (done == count)
       return done;
-    }
-    if (protocol_) {
-      if (!chunk_.empty()) {
-        chunk_.clear();
-        chunk_position_ = 0;
-        protocol_->ReleaseNextChunk();
-      }
-    } else {
+    if (!protocol_) {
       protocol_ = std::make_shared<RemoteStorageProtocol>(this, StatusPtr());
       if (!record_ || !protocol_->RequestItem(record_)) {
         SetError(kItemNotSent);
@@ -213,6 +245,7 @@ std::uint32_t RemoteStorage::Read(void* buffer, std::uint32_t count) {
       }
     }
     win::DWORD error = 0;
+    chunk_.clear();
     chunk_position_ = 0;
     const bool delivered = protocol_->WaitForChunk(chunk_, error);
     if (error != 0) {
@@ -226,6 +259,8 @@ std::uint32_t RemoteStorage::Read(void* buffer, std::uint32_t count) {
       return done;
     }
     received_any_ = true;
+    if (protocol_->HasAllArrived())
+      FetchNext();
   }
 }
 
@@ -259,7 +294,8 @@ bool RemoteStorage::Write(const void* buffer, std::uint32_t count) {
   if (write_capacity_ == 0) {
     Connection* connection = protocol_->GetConnection();
     const std::int32_t largest = connection ? connection->GetMaximumBlockSize() : 0;
-    write_capacity_ = static_cast<std::size_t>(std::max(largest - kBlockReserve, 1));
+    write_capacity_ = static_cast<std::size_t>(
+        std::max(largest - RemoteStorageCommandBlock::kDataBlockReserve, 1));
     write_buffer_.reserve(write_capacity_);
   }
   const auto* in = static_cast<const std::uint8_t*>(buffer);

@@ -1,8 +1,10 @@
 // RemoteStorage: the storage of a Real-Time migration. On the destination it reads the source
 // machine as a KYV file is read: its catalogs list folders and keys by asking the source, and an
-// entry's data is fetched in chunks when it is read. On the source it writes: it serves the
-// destination's requests, storing each requested item into itself, and what is written leaves as
-// data blocks.
+// entry's data is fetched in chunks when it is read. Once all of a file's data has arrived, the
+// next file of its folder is asked for while the caller still works on this one, so that a walk
+// through a folder does not wait a round trip per file; a walk that goes elsewhere drops that
+// answer. On the source it writes: it serves the destination's requests, storing each requested
+// item into itself, and what is written leaves as data blocks.
 #ifndef ENGINE_STORAGE_REMOTE_STORAGE_H_
 #define ENGINE_STORAGE_REMOTE_STORAGE_H_
 
@@ -60,9 +62,17 @@ class RemoteStorage : public Storage {
   // Sends the buffered bytes as one data block.
   bool SendBuffer();
   void DropProtocol();
+  // The answer for the current record has all arrived: asks for the next file of its folder.
+  void FetchNext();
 
   std::shared_ptr<RemoteStorageProtocol> protocol_;
   KYVConstIteratorPtr record_;
+  // The file expected after the current record, and the request already sent for it (none
+  // while the walk does not go from file to file).
+  KYVConstIteratorPtr next_;
+  std::shared_ptr<RemoteStorageProtocol> next_protocol_;
+  // The last records were read in the order of their folder.
+  bool in_order_ = true;
   std::vector<std::uint8_t> chunk_;
   std::size_t chunk_position_ = 0;
   // A chunk of the current entry has come.

@@ -51,6 +51,8 @@ class RemoteStorageCommandBlock : public CommandBlock {
   static constexpr std::int32_t kEntriesOffset = kBlockHeaderSize + 14;
   // A list reply leaves at least this many bytes free.
   static constexpr std::int32_t kListReplyReserve = 512;
+  // A data block carries the connection's largest block less this many bytes.
+  static constexpr std::int32_t kDataBlockReserve = 512;
 
   // The cancel request.
   RemoteStorageCommandBlock();

@@ -1,5 +1,6 @@
 #include "engine/storage/remote_storage_protocol.h"
 
+#include <chrono>
 #include <type_traits>
 
 #include "engine/files/file_record.h"
@@ -18,7 +19,6 @@
 #include "platform/win/error.h"
 #include "platform/win/find_file.h"
 #include "platform/win/registry.h"
-#include "platform/win/thread.h"
 #include "shared/paths/environment_path.h"
 #include "shared/paths/environment_value.h"
 #include "shared/paths/ini_path.h"
@@ -33,7 +33,8 @@ namespace {
 using Block = RemoteStorageCommandBlock;
 
 constexpr win::UINT kReceivingString = 9535;
-constexpr win::DWORD kInterruptPoll = 100;
+// How often a request waiting for the one being answered looks at the status.
+constexpr int kInterruptPoll = 5;
 constexpr win::DWORD kInterrupted = static_cast<win::DWORD>(-1);
 constexpr win::DWORD kCannotFitEntry = 29;
 constexpr win::DWORD kGeneralFailure = 31;
@@ -63,8 +64,9 @@ bool RemoteStorageProtocol::Send(RemoteStorageCommandBlock& request) {
   {
     std::lock_guard lock(chunk_mutex_);
     completed_ = false;
-    chunk_ready_ = false;
-    next_chunk_wanted_ = false;
+    all_arrived_ = false;
+    chunks_.clear();
+    bytes_ahead_ = 0;
     error_ = 0;
   }
   self_ = shared_from_this();
@@ -120,25 +122,24 @@ void RemoteStorageProtocol::WaitForCompletion() {
 
 bool RemoteStorageProtocol::WaitForChunk(std::vector<std::uint8_t>& chunk, win::DWORD& error) {
   std::unique_lock lock(chunk_mutex_);
-  chunk_changed_.wait(lock, [this] { return chunk_ready_ || completed_ || IsCancelled(); });
-  error = error_ ? error_ : GetStatus()->GetErrorCode();
-  if (!chunk_ready_)
+  chunk_changed_.wait(lock, [this] { return !chunks_.empty() || completed_ || IsCancelled(); });
+  if (chunks_.empty()) {
+    error = error_ ? error_ : GetStatus()->GetErrorCode();
     return false;
-  chunk_ready_ = false;
-  chunk.swap(chunk_);
-  chunk_.clear();
+  }
+  Chunk& front = chunks_.front();
+  error = front.error;
+  bytes_ahead_ -= front.data.size();
+  chunk.swap(front.data);
+  chunks_.pop_front();
+  // The network thread may be waiting for room.
+  chunk_changed_.notify_all();
   return true;
 }
 
-void RemoteStorageProtocol::ReleaseNextChunk() {
+bool RemoteStorageProtocol::HasAllArrived() const {
   std::lock_guard lock(chunk_mutex_);
-  next_chunk_wanted_ = true;
-  chunk_changed_.notify_all();
-}
-
-bool RemoteStorageProtocol::IsTransferring() const {
-  std::lock_guard lock(chunk_mutex_);
-  return transferring_;
+  return all_arrived_ || completed_;
 }
 
 void RemoteStorageProtocol::Cancel() {
@@ -182,7 +183,8 @@ void RemoteStorageProtocol::OnReply(CommandBlock* block) {
   switch (reply.GetReplyCode()) {
     case Block::kCancelReply: {
       std::lock_guard lock(chunk_mutex_);
-      chunk_.clear();
+      chunks_.clear();
+      bytes_ahead_ = 0;
     }
       Complete();
       break;
@@ -208,19 +210,18 @@ void RemoteStorageProtocol::OnDataReply(const RemoteStorageCommandBlock& reply) 
   }
   std::unique_lock lock(chunk_mutex_);
   error_ = reply.GetError();
+  const bool more = reply.HasMoreFlag() && length > 0;
+  if (!transferring_ && more)
+    return;
   if (length > 0) {
-    chunk_.assign(data, data + length);
-    chunk_ready_ = true;
-  } else {
-    chunk_.clear();
+    chunks_.push_back(Chunk{std::vector<std::uint8_t>(data, data + length), error_});
+    bytes_ahead_ += length;
   }
-  if (reply.HasMoreFlag() && length > 0) {
-    if (!transferring_)
-      return;
-    next_chunk_wanted_ = false;
+  all_arrived_ = !more;
+  if (more) {
     chunk_changed_.notify_all();
-    chunk_changed_.wait(lock, [this] { return next_chunk_wanted_ || !transferring_; });
-    next_chunk_wanted_ = false;
+    // The stream waits for a reader that has fallen far behind.
+    chunk_changed_.wait(lock, [this] { return bytes_ahead_ < kMostBytesAhead || !transferring_; });
     return;
   }
   lock.unlock();
@@ -297,21 +298,33 @@ void RemoteStorageProtocol::OnUnexpectedRequest(CommandBlock* block) {
   SendCommandBlock(reply);
 }
 
-void RemoteStorageProtocol::OnRequest(CommandBlock* block) {
+void RemoteStorageProtocol::WaitForLastRequest() {
   const StatusPtr status = GetStatus();
-  if (!status->IsFinished()) {
+  if (status->IsFinished())
+    return;
+  if (!answer_sent_) {
     NetworkLog(2, "%sinterrupting last request", GetLogPrefix().c_str());
     status->SetCancelled(true);
-    while (!status->IsFinished())
-      win::Sleep(kInterruptPoll);
   }
+  // The answer's own end wakes this wait; the status is looked at again meanwhile, as whoever
+  // finishes it may not be an answer of this protocol.
+  std::unique_lock lock(served_mutex_);
+  while (!status->IsFinished())
+    served_.wait_for(lock, std::chrono::milliseconds(kInterruptPoll));
+}
+
+void RemoteStorageProtocol::OnRequest(CommandBlock* block) {
+  const StatusPtr status = GetStatus();
+  WaitForLastRequest();
   std::lock_guard serve(serve_mutex_);
+  answer_sent_ = false;
   status->Reset();
   SetReplyAddress(block->GetAddress());
   Block request(block->GetBuffer(), block->GetLength(), false);
   switch (request.GetRequestCode()) {
     case Block::kCancelRequest: {
       Block reply = Block::MakeReply(Block::kCancelReply, 0);
+      answer_sent_ = true;
       SendCommandBlock(reply);
       break;
     }
@@ -331,7 +344,12 @@ void RemoteStorageProtocol::OnRequest(CommandBlock* block) {
       OnUnexpectedRequest(block);
       break;
   }
-  Complete();
+  answer_sent_ = true;
+  {
+    std::lock_guard lock(served_mutex_);
+    Complete();
+  }
+  served_.notify_all();
 }
 
 template <class List, class PathT>
@@ -365,6 +383,8 @@ bool RemoteStorageProtocol::SendList(std::vector<Entry>& entries) {
       status->SetErrorCode(kCannotFitEntry);
     const bool more = !entries.empty() && !status->HasError();
     reply.SetMoreFlag(more);
+    if (!more)
+      answer_sent_ = true;
     if (!SendCommandBlock(reply))
       return false;
     if (!more)
@@ -472,5 +492,8 @@ bool RemoteStorageProtocol::SendDataBlock(win::DWORD error,
   Block reply = Block::MakeDataReply(error, data, length);
   const bool more = !finishing_;
   reply.SetMoreFlag(more);
+  // A request that arrives once the last block is on its way has nothing left to interrupt.
+  if (!more)
+    answer_sent_ = true;
   return SendCommandBlock(reply) && more;
 }

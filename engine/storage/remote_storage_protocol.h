@@ -1,15 +1,20 @@
 // RemoteStorageProtocol: the remote storage's conversation over block type 5. On the destination
 // one object carries one request: a folder or key listing whose replies fill a list, or an
-// item whose data blocks are handed to the reading storage one at a time (the network thread
-// waits until the reader has used a chunk, so one chunk is held per transfer). On the source
-// one advertised object serves every request on a thread of its own, one request at a time: it
-// lists the live machine, or stores the requested item into its storage, whose writes leave as
-// data blocks.
+// item whose data blocks queue up for the reading storage (the network thread waits only while
+// a transfer holds more than kMostBytesAhead that the reader has not taken, so the stream flows
+// while the reader writes, and memory stays bounded). On the source one advertised object
+// serves every request on a thread of its own, one request at a time: it lists the live
+// machine, or stores the requested item into its storage, whose writes leave as data blocks.
+// A request that arrives while another is answered interrupts it, unless that answer's last
+// block has already gone, in which case it only waits for the answer's end.
 #ifndef ENGINE_STORAGE_REMOTE_STORAGE_PROTOCOL_H_
 #define ENGINE_STORAGE_REMOTE_STORAGE_PROTOCOL_H_
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +32,10 @@ class ValueList;
 class RemoteStorageProtocol : public QuorProtocol,
                               public std::enable_shared_from_this<RemoteStorageProtocol> {
  public:
+  // The most data of one transfer held on the destination before the network thread waits for
+  // the reader.
+  static constexpr std::size_t kMostBytesAhead = 1 << 20;
+
   // The storage the source stores requested items into (none on the destination); with no
   // status the protocol makes its own.
   RemoteStorageProtocol(Storage* storage, const StatusPtr& status);
@@ -40,13 +49,13 @@ class RemoteStorageProtocol : public QuorProtocol,
   bool RequestItem(const KYVConstIteratorPtr& entry);
   // Waits until the exchange has completed (the last reply, an error or the connection's end).
   void WaitForCompletion();
-  // Waits for the next data chunk of an item: true with the chunk and the error it carried;
-  // false once the transfer ended without another chunk (with the error that ended it, if any).
+  // Takes the next data chunk of an item, waiting for it: true with the chunk and the error it
+  // carried; false once the transfer ended without another chunk (with the error that ended it,
+  // if any).
   bool WaitForChunk(std::vector<std::uint8_t>& chunk, win::DWORD& error);
-  // The reader has used its chunk: the network thread may deliver the next block.
-  void ReleaseNextChunk();
-  // An item request is outstanding and its blocks are still coming.
-  bool IsTransferring() const;
+  // The last block of the answer has arrived (its data may still be queued), or the exchange
+  // ended otherwise.
+  bool HasAllArrived() const;
   // After a file listing completed: the names of the entries left out of it because they cannot
   // become a path on this machine.
   const std::vector<std::string>& GetRefusedNames() const { return refused_names_; }
@@ -87,6 +96,9 @@ class RemoteStorageProtocol : public QuorProtocol,
   void OnListReply(const RemoteStorageCommandBlock& reply);
   // Refuses a malformed reply: the status gets the error and the exchange completes.
   void Refuse(win::DWORD error);
+  // Source: waits until no other request is answered; an answer whose last block has not gone
+  // yet is interrupted first.
+  void WaitForLastRequest();
 
   Storage* storage_;
   FileList* file_list_ = nullptr;
@@ -97,14 +109,24 @@ class RemoteStorageProtocol : public QuorProtocol,
   bool serving_item_ = false;
   // One request is served at a time on the source.
   std::mutex serve_mutex_;
-  // The chunk handed from the network thread to the reader.
+  // The answer being given has sent its last block.
+  std::atomic<bool> answer_sent_{false};
+  // Wakes a request waiting for the one being answered.
+  std::mutex served_mutex_;
+  std::condition_variable served_;
+  // The chunks handed from the network thread to the reader, each with the error of its block.
+  struct Chunk {
+    std::vector<std::uint8_t> data;
+    win::DWORD error = 0;
+  };
   mutable std::mutex chunk_mutex_;
   std::condition_variable chunk_changed_;
-  std::vector<std::uint8_t> chunk_;
+  std::deque<Chunk> chunks_;
+  std::size_t bytes_ahead_ = 0;
+  // The error of the last block reply.
   win::DWORD error_ = 0;
-  bool chunk_ready_ = false;
-  bool next_chunk_wanted_ = false;
   bool transferring_ = false;
+  bool all_arrived_ = false;
   bool completed_ = false;
   OwnedEvent completion_event_;
   NetworkCommand completion_;

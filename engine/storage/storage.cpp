@@ -14,7 +14,9 @@
 #include "engine/storage/value_catalog.h"
 #include "engine/storage/value_record.h"
 #include "platform/win/error.h"
+#include "shared/errors/system_error.h"
 #include "shared/logs/log.h"
+#include "shared/logs/log_manager.h"
 #include "shared/paths/file_path.h"
 
 namespace {
@@ -252,6 +254,22 @@ std::uint8_t* Storage::GetIOBuffer() {
 
 Storage* Storage::GetCache() {
   return nullptr;
+}
+
+void Storage::NoteUnreadableFile(const std::string& file, win::DWORD error) {
+  if (!unreadable_file_text_.empty())
+    return;
+  // Without a system error of its own (a medium that is not in its form, or was refused) the
+  // file holds invalid data.
+  if (error == 0 || error >= 0x80000000u)
+    error = win::ERROR_INVALID_DATA;
+  unreadable_file_text_ = "\"" + file + "\": " + SystemError(error).Message();
+  if (LogManager* logs = LogManager::GetInstance()) {
+    logs->GetEventLog().Write(unreadable_file_text_, 0);
+    logs->GetDebugLog().Write(unreadable_file_text_, 0);
+  }
+  if (!status_->HasError())
+    SetError(error);
 }
 
 std::vector<LeftOutItem> Storage::TakeLeftOutItems() {

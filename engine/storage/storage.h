@@ -152,6 +152,12 @@ class Storage {
   virtual std::vector<LeftOutItem> TakeLeftOutItems();
   // Where the storage, its lists and its records note what they leave out.
   const std::shared_ptr<LeftOutItems>& GetLeftOutItems() const { return left_out_; }
+  // A file of the storage that cannot be read (a medium of a spanned KYV file that is missing or
+  // damaged) and why. The first one noted is logged as an Error, "<file>": the reason's text, and
+  // its reason becomes the storage's error unless the status holds one; later ones are dropped.
+  void NoteUnreadableFile(const std::string& file, win::DWORD error);
+  // The logged text of the unreadable file noted; empty when none was.
+  const std::string& GetUnreadableFileText() const { return unreadable_file_text_; }
   // Reads and writes go to that account profile's registry from now on (none: back to the
   // logged-on user's); the base has nothing to switch and answers true.
   virtual bool SwitchProfileContext(const AccountProfileMapping* profile);
@@ -194,6 +200,7 @@ class Storage {
  private:
   StatusPtr status_;
   std::shared_ptr<LeftOutItems> left_out_ = std::make_shared<LeftOutItems>();
+  std::string unreadable_file_text_;
   PathMapPtr path_map_;
   FileCatalogPtr file_catalog_;
   ValueCatalogPtr value_catalog_;

@@ -183,30 +183,45 @@ bool LiesInside(const std::filesystem::path& link, const std::filesystem::path& 
   return std::mismatch(base.begin(), base.end(), folder.begin(), folder.end()).first == base.end();
 }
 
-}  // namespace
+// The table file of a machine root, worked out once for the root a thread used last.
+const std::filesystem::path& TableFileOf(const std::filesystem::path& root) {
+  thread_local std::filesystem::path last_root;
+  thread_local std::filesystem::path last_file;
+  if (last_file.empty() || root.native() != last_root.native()) {
+    last_file = DriveTablePath(root);
+    last_root = root;
+  }
+  return last_file;
+}
 
-// Every file operation asks for the table (free space, serial numbers): it is read again only
-// when the file changed.
-std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
+// Calls `use` with the records of the table, under the lock of the parsed tables. Every file
+// operation asks for the table (free space, serial numbers): it is read again only when the file
+// changed.
+template <class Use>
+auto WithDriveTable(const std::filesystem::path& root, const Use& use) {
   struct Parsed {
     FileStamp stamp;
     std::vector<DriveRecord> records;
   };
   static std::mutex mutex;
   static std::map<std::filesystem::path, Parsed> parsed;
-  const auto file = DriveTablePath(root);
+  const std::filesystem::path& file = TableFileOf(root);
   const std::optional<FileStamp> stamp = StampOf(file);
   std::lock_guard lock(mutex);
   if (!stamp) {
     parsed.erase(file);
-    return ParseDriveTable(file);
+    return use(ParseDriveTable(file));
   }
   auto found = parsed.find(file);
-  if (found != parsed.end() && found->second.stamp == *stamp)
-    return found->second.records;
-  std::vector<DriveRecord> records = ParseDriveTable(file);
-  parsed[file] = Parsed{*stamp, records};
-  return records;
+  if (found == parsed.end() || !(found->second.stamp == *stamp))
+    found = parsed.insert_or_assign(file, Parsed{*stamp, ParseDriveTable(file)}).first;
+  return use(found->second.records);
+}
+
+}  // namespace
+
+std::vector<DriveRecord> LoadDriveTable(const std::filesystem::path& root) {
+  return WithDriveTable(root, [](const std::vector<DriveRecord>& records) { return records; });
 }
 
 void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRecord>& records) {
@@ -233,10 +248,15 @@ void SaveDriveTable(const std::filesystem::path& root, const std::vector<DriveRe
 
 std::optional<DriveRecord> FindDriveRecord(const std::filesystem::path& root, char letter) {
   letter = UpperLetter(letter);
-  for (const auto& record : LoadDriveTable(root)) {
-    if (record.letter == letter)
-      return record;
-  }
+  auto kept = WithDriveTable(root, [&](const std::vector<DriveRecord>& records) {
+    for (const auto& record : records) {
+      if (record.letter == letter)
+        return std::optional<DriveRecord>(record);
+    }
+    return std::optional<DriveRecord>();
+  });
+  if (kept)
+    return kept;
   std::error_code ec;
   std::string link = std::string(1, static_cast<char>(letter - 'A' + 'a')) + ":";
   if (!std::filesystem::is_symlink(root / "dosdevices" / link, ec))

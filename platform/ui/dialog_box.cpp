@@ -8,6 +8,7 @@
 #include "platform/ui/control_site.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/gdi_draw.h"
 #include "platform/ui/gui.h"
@@ -61,8 +62,11 @@ win::HWND BuildDialog(win::HINSTANCE instance,
     win::SetLastError(win::ERROR_INVALID_DATA);
     return nullptr;
   }
-  double scale = dialog->font_points > 0 ? dialog->font_points / 8.0 : 1.0;
-  double unit_x = 1.5 * scale, unit_y = 1.625 * scale;
+  // Dialog units follow from the template's font (the stock font without one).
+  win::LOGFONT font = dialog->font_points > 0
+                          ? DialogLogFont(dialog->font_face.c_str(), dialog->font_points)
+                          : StockLogFont();
+  const auto [unit_x, unit_y] = DialogUnitsOf(font);
   auto px = [](short units, double unit) { return static_cast<int>(std::lround(units * unit)); };
   int width = px(dialog->cx, unit_x), height = px(dialog->cy, unit_y);
   bool child = dialog->style & win::WS_CHILD;
@@ -79,10 +83,7 @@ win::HWND BuildDialog(win::HINSTANCE instance,
     SetOwner(*state, owner);
   state->unit_x = unit_x;
   state->unit_y = unit_y;
-  // A line of 13 pixels for 8 points, as the stock font has.
-  state->dialog_font =
-      win::CreateFont(-static_cast<int>(std::lround(13 * scale)), 0, 0, 0, win::FW_NORMAL, 0, 0, 0,
-                      win::DEFAULT_CHARSET, 0, 0, 0, 0, dialog->font_face.c_str());
+  state->dialog_font = win::CreateFontIndirect(&font);
   state->font = reinterpret_cast<win::WPARAM>(state->dialog_font);
   for (const DialogItem& item : dialog->items) {
     bool ordinal_text = item.text.size() > 1 && item.text[0] == '#';
@@ -99,7 +100,7 @@ win::HWND BuildDialog(win::HINSTANCE instance,
       // its selection field, a line of the dialog's font inside a border.
       if (win::NamesEqual(item.class_name, win::WC_COMBOBOX) &&
           (item.style & win::CBS_TYPEMASK) != win::CBS_SIMPLE)
-        height = std::min(height, static_cast<int>(std::lround(13 * scale)) + kComboFieldBorder);
+        height = std::min(height, MetricsOf(font).height + kComboFieldBorder);
       control = win::CreateWindowEx(
           item.ex_style, item.class_name.c_str(), ordinal_text ? "" : item.text.c_str(),
           item.style | win::WS_CHILD, px(item.x, unit_x), px(item.y, unit_y), px(item.cx, unit_x),

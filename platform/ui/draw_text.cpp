@@ -1,7 +1,7 @@
-#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,11 +52,30 @@ std::vector<std::string> Paragraphs(const std::string& text) {
   return paragraphs;
 }
 
-// Greedy wrapping at blanks; a word longer than the line stands on a line of its own.
-void WrapInto(const std::string& paragraph, std::size_t columns, std::vector<std::string>* lines) {
+using Measure = std::function<int(const std::string&)>;
+
+// The most characters of `text` from its start whose width is at most `width`.
+std::size_t FittingLength(const std::string& text, int width, const Measure& measure) {
+  std::size_t low = 0, high = text.size();
+  while (low < high) {
+    std::size_t middle = (low + high + 1) / 2;
+    if (measure(text.substr(0, middle)) <= width)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return low;
+}
+
+// Greedy wrapping at blanks; a word wider than the line stands on a line of its own.
+void WrapInto(const std::string& paragraph,
+              int width,
+              const Measure& measure,
+              std::vector<std::string>* lines) {
   std::string rest = paragraph;
-  while (rest.size() > columns) {
-    std::size_t cut = rest.rfind(' ', columns);
+  while (measure(rest) > width) {
+    std::size_t fits = FittingLength(rest, width, measure);
+    std::size_t cut = rest.rfind(' ', fits);
     if (cut == std::string::npos || cut == 0) {
       cut = rest.find(' ');
       if (cut == std::string::npos)
@@ -69,20 +88,28 @@ void WrapInto(const std::string& paragraph, std::size_t columns, std::vector<std
   lines->push_back(rest);
 }
 
-// `line` shortened with "..." to at most `columns` characters as the ellipsis flags ask;
-// unchanged when it fits or no flag is set.
-std::string Shortened(const std::string& line, std::size_t columns, win::UINT format) {
-  if (line.size() <= columns)
+// `line` shortened with "..." to at most `width` pixels as the ellipsis flags ask; unchanged
+// when it fits or no flag is set.
+std::string Shortened(const std::string& line,
+                      int width,
+                      win::UINT format,
+                      const Measure& measure) {
+  if (measure(line) <= width)
     return line;
-  std::size_t dots = sizeof kEllipsis - 1;
+  int dots = measure(kEllipsis);
   if (format & win::DT_PATH_ELLIPSIS) {
     std::size_t last = line.rfind('\\');
-    if (last != std::string::npos && last > 0 && line.size() - last + dots <= columns)
-      return line.substr(0, columns - dots - (line.size() - last)) + kEllipsis + line.substr(last);
+    if (last != std::string::npos && last > 0) {
+      std::string tail = line.substr(last);
+      int room = width - dots - measure(tail);
+      if (room >= 0)
+        return line.substr(0, FittingLength(line.substr(0, last), room, measure)) + kEllipsis +
+               tail;
+    }
   }
   if (!(format & (win::DT_END_ELLIPSIS | win::DT_WORD_ELLIPSIS | win::DT_PATH_ELLIPSIS)))
     return line;
-  std::size_t keep = columns > dots ? columns - dots : 0;
+  std::size_t keep = FittingLength(line, std::max(width - dots, 0), measure);
   if (format & win::DT_WORD_ELLIPSIS) {
     std::size_t blank = line.rfind(' ', keep);
     if (blank != std::string::npos && blank > 0)
@@ -106,9 +133,12 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   return ui::WithDc(
       dc,
       [&](ui::DcObject& object) {
-        ui::FontMetrics font = ui::DcFontMetrics(object);
-        int area_width = rect->right - rect->left;
-        std::size_t columns = static_cast<std::size_t>(std::max(area_width, 0) / font.char_width);
+        win::LOGFONT logfont = ui::DcLogFont(object);
+        ui::FontMetrics font = ui::MetricsOf(logfont);
+        ui::Measure measure = [&logfont](const std::string& line) {
+          return ui::TextWidth(logfont, line);
+        };
+        int area_width = std::max(rect->right - rect->left, 0);
         std::vector<std::string> lines;
         std::vector<std::string> paragraphs = ui::Paragraphs(whole);
         if (format & DT_SINGLELINE)
@@ -117,22 +147,21 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
           if (format & DT_EXPANDTABS)
             paragraph = ui::ExpandTabs(paragraph);
           if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
-            ui::WrapInto(paragraph, columns, &lines);
+            ui::WrapInto(paragraph, area_width, measure, &lines);
           else
             lines.push_back(paragraph);
         }
         for (std::string& line : lines)
-          line = ui::Shortened(line, columns, format);
+          line = ui::Shortened(line, area_width, format, measure);
         if ((format & DT_MODIFYSTRING) && text && lines.size() == 1 && lines[0] != whole)
           std::memcpy(const_cast<char*>(text), lines[0].c_str(),
                       std::min(lines[0].size() + 1, size + 4));
 
         int height = static_cast<int>(lines.size()) * font.height;
         if (format & DT_CALCRECT) {
-          std::size_t widest = 0;
+          int width = 0;
           for (const std::string& line : lines)
-            widest = std::max(widest, line.size());
-          int width = static_cast<int>(widest) * font.char_width;
+            width = std::max(width, measure(line));
           if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
             width = std::max(width, area_width);
           rect->right = rect->left + width;
@@ -154,27 +183,16 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
         if (object.clipped)
           clip &= object.clip;
         painter.setClipRegion(clip);
-        QFont paint_font = ui::DcPaintFont(object);
-        QFontMetrics glyphs(paint_font);
-        painter.setFont(paint_font);
+        painter.setFont(ui::QtFontOf(logfont));
         painter.setPen(QColor(ui::ToRgb(object.text)));
         for (const std::string& line : lines) {
-          int width = static_cast<int>(line.size()) * font.char_width;
+          int width = measure(line);
           int x = format & DT_CENTER  ? area.left() + (area.width() - width) / 2
                   : format & DT_RIGHT ? rect->right - width
                                       : area.left();
           if (object.background_mode == OPAQUE)
             painter.fillRect(QRect(x, y, width, font.height), ui::ToRgb(object.background));
-          // Glyphs wider than the layer's metrics are narrowed to the line's measured width.
-          QString shown = ui::FromAnsi(line);
-          int natural = glyphs.horizontalAdvance(shown);
-          painter.save();
-          painter.translate(x, y);
-          if (natural > width && natural > 0)
-            painter.scale(static_cast<double>(width) / natural, 1.0);
-          painter.drawText(QRect(0, 0, std::max(natural, width) + font.char_width, font.height),
-                           Qt::AlignLeft | Qt::AlignVCenter, shown);
-          painter.restore();
+          painter.drawText(QPoint(x, y + font.ascent), ui::FromAnsi(line));
           y += font.height;
         }
         return height;

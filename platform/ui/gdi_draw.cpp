@@ -182,9 +182,9 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
       dc,
       [&](ui::DcObject& object) {
         ui::FontMetrics font = ui::DcFontMetrics(object);
-        LONG descent = (font.height * 2 + 6) / 13;
-        *metrics = TEXTMETRIC{font.height,     font.height - descent, descent, 0, 0,
-                              font.char_width, 2 * font.char_width};
+        *metrics = TEXTMETRIC{font.height,           font.ascent,           font.descent,
+                              font.internal_leading, font.external_leading, font.ave_char_width,
+                              font.max_char_width};
         return TRUE;
       },
       FALSE);
@@ -196,8 +196,10 @@ BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size) {
   return ui::WithDc(
       dc,
       [&](ui::DcObject& object) {
-        ui::FontMetrics font = ui::DcFontMetrics(object);
-        *size = SIZE{length * font.char_width, font.height};
+        win::LOGFONT font = ui::DcLogFont(object);
+        *size = SIZE{ui::TextWidth(font, std::string_view(text ? text : "",
+                                                          static_cast<std::size_t>(length))),
+                     ui::MetricsOf(font).height};
         return TRUE;
       },
       FALSE);

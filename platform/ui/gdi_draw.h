@@ -1,8 +1,6 @@
 // GDI-shaped drawing of lines, text and frame controls: pens (solid, dotted and the cosmetic
-// alternate-dot pen), stock objects, the fonts of the GUI layer and DrawText. A font's metrics
-// follow from its height alone: a line is the height in pixels (13 for the stock fonts and a
-// 10-point font) and every character is 6/13 of it wide (6 pixels at 13), so text measures the
-// same on every machine and a layout can be tested to the pixel.
+// alternate-dot pen), stock objects, the fonts of the GUI layer and DrawText. Text measures and
+// draws in the installed font that stands for its face (fonts.h).
 #ifndef PLATFORM_UI_GDI_DRAW_H_
 #define PLATFORM_UI_GDI_DRAW_H_
 
@@ -93,10 +91,6 @@ inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
 inline constexpr UINT DFCS_INACTIVE = 0x0100;
 inline constexpr UINT DFCS_CHECKED = 0x0400;
 
-// The pixels of one character and of a line of text in the stock fonts.
-inline constexpr int kFontCharWidth = 6;
-inline constexpr int kFontHeight = 13;
-
 HGDIOBJ GetStockObject(int object);
 HPEN CreatePen(int style, int width, COLORREF color);
 // Cosmetic pens of width 1 with a solid brush, including PS_ALTERNATE; null for the others.
@@ -106,7 +100,7 @@ HPEN ExtCreatePen(DWORD style,
                   DWORD style_count,
                   const DWORD* styles);
 
-// The stock fonts' LOGFONT is {-13, ..., FW_NORMAL, ..., "MS Shell Dlg"}; GetObject reads a
+// The stock fonts' LOGFONT is {-11, ..., FW_NORMAL, ..., "MS Shell Dlg"}; GetObject reads a
 // font's LOGFONT.
 HFONT CreateFontIndirect(const LOGFONT* font);
 HFONT CreateFont(int height,

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ui/fonts.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/gdi_draw.h"
 #include "platform/win/error.h"
@@ -39,7 +40,6 @@ struct PenObject {
   win::COLORREF color = 0;
 };
 
-// A font's metrics follow from its height (see gdi_draw.h).
 struct FontObject {
   win::LOGFONT logfont;
 };
@@ -58,18 +58,10 @@ struct DcObject {
   win::POINT position{0, 0};
 };
 
-// The stock fonts' LOGFONT.
-win::LOGFONT StockLogFont();
-
-struct FontMetrics {
-  int height;      // a line, in pixels
-  int char_width;  // every character
-};
-FontMetrics MetricsOf(const win::LOGFONT& font);
-// The metrics of the font selected into the DC (the stock font when none is). The store's lock
-// must be held.
+// The font selected into the DC (the stock font when none is), its metrics, and the font that
+// draws its text. The store's lock must be held.
+win::LOGFONT DcLogFont(const DcObject& dc);
 FontMetrics DcFontMetrics(const DcObject& dc);
-// The font that draws text of the DC's font. The store's lock must be held.
 QFont DcPaintFont(const DcObject& dc);
 
 using GdiObject =

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/ui/fonts.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/win/codepage.h"
@@ -137,6 +138,8 @@ GuiState& State() {
 void AdoptCurrentThread(GuiState& state) {
   state.thread = win::GetCurrentThreadId();
   state.pump = new MessagePump;
+  // Widgets without a font of their own draw in the stock font.
+  QApplication::setFont(QtFontOf(StockLogFont()));
   win::WNDCLASSEX window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = InvokeProc;

@@ -107,8 +107,10 @@ bool CPropertySheet::MakePageWindow(CPropertyPage* page) {
     return false;
   // Pages fill the sheet's page area, without their template's caption or disabled state.
   page->ModifyStyle(win::WS_CAPTION | win::WS_DISABLED, 0);
-  page->SetWindowPos(nullptr, 0, 0, 0, 0,
-                     win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  // A page made later stands below the sheet's other children, as every newer child window
+  // does, so that what the sheet shows over its pages stays over them.
+  win::SetWindowPos(page->m_hWnd, win::HWND_BOTTOM, 0, 0, 0, 0,
+                    win::SWP_NOSIZE | win::SWP_NOACTIVATE);
   page->ShowWindow(win::SW_HIDE);
   return true;
 }

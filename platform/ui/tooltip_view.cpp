@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/fonts.h"
 #include "platform/ui/gdi_draw.h"
 #include "platform/ui/input.h"
 #include "platform/ui/native_control.h"
@@ -92,9 +93,10 @@ void ToolTipView::Relay(const win::MSG& message) {
 
 void ToolTipView::Show(win::HWND over, win::POINT at) {
   win::ClientToScreen(over, &at);
-  int width = static_cast<int>(tool_->text.size()) * win::kFontCharWidth + 2 * kMargin;
+  int width = TextWidth(StockLogFont(), tool_->text) + 2 * kMargin;
   win::SetWindowPos(hwnd(), nullptr, at.x, at.y + kBelowMouse, width,
-                    win::kFontHeight + 2 * kMargin, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+                    MetricsOf(StockLogFont()).height + 2 * kMargin,
+                    win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   win::ShowWindow(hwnd(), win::SW_SHOWNA);
   Repaint();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/fonts.h"
 #include "platform/ui/gdi_draw.h"
 #include "platform/ui/input.h"
 #include "platform/ui/native_control.h"
@@ -189,7 +190,7 @@ ItemLayout TreeView::Layout(TreeNode& node, int row) {
     layout.icon = win::RECT{x, top, x + width, bottom};
     x += width;
   }
-  int text_width = static_cast<int>(TextOf(node).size()) * win::kFontCharWidth;
+  int text_width = TextWidth(StockLogFont(), TextOf(node));
   layout.label = win::RECT{x, top, x + text_width + 2 * kTextMargin, bottom};
   return layout;
 }

@@ -4,11 +4,13 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/ui/fonts.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/input.h"
@@ -455,10 +457,11 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 BOOL UpdateWindow(HWND hwnd) {
   return static_cast<BOOL>(ui::OnWindowThread(hwnd, [=]() -> LRESULT {
-    QWidget* widget = WidgetOf(hwnd);
-    if (widget)
-      widget->repaint();
-    return widget ? TRUE : FALSE;
+    ui::WindowState* state = ui::FindWindowState(hwnd);
+    if (!state || !state->widget)
+      return FALSE;
+    ui::UpdateNow(*state);
+    return TRUE;
   }));
 }
 
@@ -638,20 +641,22 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wparam, LPA
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
-  double unit_x = 1.5, unit_y = 1.625;
+  const ui::DialogUnits stock = ui::DialogUnitsOf(ui::StockLogFont());
+  double unit_x = stock.x, unit_y = stock.y;
   if (!rect || !ui::OnWindowThread(dialog, [&]() -> LRESULT {
         ui::WindowState* state = ui::FindWindowState(dialog);
         if (!state)
           return FALSE;
-        unit_x = state->unit_x;
-        unit_y = state->unit_y;
+        if (state->unit_x > 0) {
+          unit_x = state->unit_x;
+          unit_y = state->unit_y;
+        }
         return TRUE;
       }))
     return FALSE;
-  rect->left = static_cast<LONG>(rect->left * unit_x);
-  rect->right = static_cast<LONG>(rect->right * unit_x);
-  rect->top = static_cast<LONG>(rect->top * unit_y);
-  rect->bottom = static_cast<LONG>(rect->bottom * unit_y);
+  auto px = [](LONG units, double unit) { return static_cast<LONG>(std::lround(units * unit)); };
+  *rect = RECT{px(rect->left, unit_x), px(rect->top, unit_y), px(rect->right, unit_x),
+               px(rect->bottom, unit_y)};
   return TRUE;
 }
 

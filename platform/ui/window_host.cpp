@@ -17,6 +17,8 @@
 #include <mutex>
 
 #include "platform/ui/edit_control.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/gdi_draw.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/icon_image.h"
@@ -278,6 +280,16 @@ QWidget* MakeWidget(WindowState& state, const win::CREATESTRUCT& create) {
   return widget;
 }
 
+// The widget draws its text in the window's font (WM_SETFONT), the stock font without one.
+void SetWidgetFont(WindowState& state) {
+  if (!state.widget || state.kind == WindowKind::kControl)
+    return;
+  win::LOGFONT font = StockLogFont();
+  if (state.font)
+    win::GetObject(reinterpret_cast<win::HGDIOBJ>(state.font), sizeof font, &font);
+  state.widget->setFont(QtFontOf(font));
+}
+
 void SetIconImage(WindowState& state) {
   auto* label = qobject_cast<QLabel*>(state.widget.data());
   if (!label)
@@ -451,6 +463,7 @@ win::LRESULT ControlProc(win::HWND hwnd,
       return DefaultPaint(*state, message, wparam);
     case win::WM_SETFONT:
       state->font = wparam;
+      SetWidgetFont(*state);
       return 0;
     case win::WM_GETFONT:
       return static_cast<win::LRESULT>(state->font);

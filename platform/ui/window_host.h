@@ -37,8 +37,8 @@ struct WindowState {
   int client_top = 0;
   bool modal_ended = false;
   win::INT_PTR modal_result = 0;
-  double unit_x = 1.5;  // pixels per dialog unit
-  double unit_y = 1.625;
+  double unit_x = 0;  // pixels per dialog unit, from a dialog's font; 0: the stock font's
+  double unit_y = 0;
   std::unique_ptr<NativeControl> control;  // a common control's data
   int scroll_pos[2] = {};                  // SB_HORZ, SB_VERT
   bool scroll_bar_shown[2] = {true, true};
@@ -91,6 +91,8 @@ win::LRESULT Notify(win::HWND control, win::WORD code);
 void InstallPaintFilter(WindowState& state);
 // Marks the window for WM_PAINT and asks Qt to show it again.
 void InvalidateWindow(WindowState& state, bool erase);
+// UpdateWindow: the widget painted now, or right after the paint under way.
+void UpdateNow(WindowState& state);
 // What WM_PAINT and WM_ERASEBKGND do when the window procedure leaves them.
 win::LRESULT DefaultPaint(WindowState& state, win::UINT message, win::WPARAM wparam);
 // Registers the window DCs with platform/win's GetDC and ReleaseDC.

@@ -41,6 +41,13 @@ win::HDC SurfaceDc(WindowState& state) {
   return dc;
 }
 
+// Forgets what the window drew: where it does not paint again, what lies beneath it shows, as
+// the screen shows its parent's painting where a window that does not erase leaves its pixels.
+void ClearSurface(WindowState& state) {
+  std::lock_guard guard(GdiObjects().lock);
+  Surface(state)->image.fill(Qt::transparent);
+}
+
 WindowState* GuiWindow(win::HWND hwnd) {
   WindowState* state = FindWindowState(hwnd);
   return state && state->widget ? state : nullptr;
@@ -58,6 +65,9 @@ int ReleaseWindowDc(win::HWND hwnd, win::HDC dc) {
     state->widget->update();  // shows what was drawn, without a WM_PAINT
   return 1;
 }
+
+// How many windows of this thread are in the WM_PAINT of a paint of the window system.
+thread_local int painting = 0;
 
 class PaintFilter : public QObject {
  public:
@@ -77,7 +87,9 @@ class PaintFilter : public QObject {
     }
     if (state->invalid) {
       state->self_painted = false;
+      ++painting;
       win::SendMessage(state->hwnd, win::WM_PAINT, 0, 0);
+      --painting;
       if (!(state = FindWindowState(WindowOfWidget(widget))))
         return true;  // destroyed while painting
     }
@@ -99,6 +111,17 @@ class PaintFilter : public QObject {
 void InstallPaintFilter(WindowState& state) {
   static auto* filter = new PaintFilter;
   state.widget->installEventFilter(filter);
+}
+
+void UpdateNow(WindowState& state) {
+  if (!state.widget)
+    return;
+  // Inside a paint the window system cannot paint a widget at once (it would paint the window
+  // being painted again, inside its own painting): it is painted right after.
+  if (painting)
+    state.widget->update();
+  else
+    state.widget->repaint();
 }
 
 void InvalidateWindow(WindowState& state, bool erase) {
@@ -160,9 +183,11 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   bool erase = std::exchange(state->erase, false);
   state->invalid = false;
   state->self_painted = true;
-  if (erase)
+  if (erase) {
+    ui::ClearSurface(*state);
     paint->fErase =
         SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
+  }
   return paint->hdc;
 }
 

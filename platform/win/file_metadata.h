@@ -3,10 +3,12 @@
 // root in .vrnl-meta/, one record file per folder, in a tree that mirrors the host folders (those
 // inside the machine root by their place in it, so that a copied machine root keeps them).
 // Changes are serialized across threads and processes by a lock file beside each record file.
-// A record file is replaced atomically (readers and a killed writer see it whole) but not flushed:
-// it reaches the disk with the host's own write-back, as the entries it describes do.
+// A change adds a line for each record it changed to the record file (readers see whole lines
+// only, and a killed writer's unfinished line counts for nothing); the file is replaced whole,
+// atomically, when most of its lines are stale. It is not flushed: it reaches the disk with the
+// host's own write-back, as the entries it describes do.
 // A process keeps the records of the folders it used last and reads a record file again only
-// when another process has replaced it since.
+// when another process has added to it or replaced it since.
 #ifndef PLATFORM_WIN_FILE_METADATA_H_
 #define PLATFORM_WIN_FILE_METADATA_H_
 

@@ -27,6 +27,7 @@ constexpr SystemMessage kMessages[] = {
     {5, "Access is denied."},
     {6, "The handle is invalid."},
     {8, "Not enough storage is available to process this command."},
+    {9, "The storage control block address is invalid."},
     {12, "The access code is invalid."},
     {13, "The data is invalid."},
     {14, "Not enough storage is available to complete this operation."},

@@ -53,7 +53,7 @@ void Watch(Namespace* ns) {
     std::uint32_t seen = __atomic_load_n(word, __ATOMIC_SEQ_CST);
     // Taking the sync lock orders this wake-up after any waiter's look at the objects.
     { std::lock_guard lock(SyncMutex()); }
-    NotifySyncChange();
+    NotifySharedChange();
     if (namespace_listener)
       namespace_listener(ns);
     timespec timeout{0, kWatchTimeoutNs};
@@ -186,7 +186,7 @@ ObjectNamespaceLock::~ObjectNamespaceLock() {
 void PublishNamespaceChange(SharedSegment& segment) {
   __atomic_add_fetch(&segment.generation, 1, __ATOMIC_SEQ_CST);
   syscall(SYS_futex, &segment.generation, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-  NotifySyncChange();
+  NotifySharedChange();
 }
 
 void SetNamespaceListener(NamespaceListener listener) {

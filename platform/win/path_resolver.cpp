@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -201,7 +204,7 @@ class Listings {
                                                  const struct stat& now,
                                                  const std::string& folded) {
     std::lock_guard lock(mutex_);
-    auto it = listings_.find(folder);
+    auto it = listings_.find(folder.native());
     if (it == listings_.end() || !it->second.trusted || !Describes(it->second, now))
       return std::nullopt;
     auto found = it->second.names.find(folded);
@@ -212,21 +215,21 @@ class Listings {
 
   void Put(const fs::path& folder, Listing listing) {
     std::lock_guard lock(mutex_);
-    if (listings_.size() >= kMostFolders && !listings_.count(folder))
+    if (listings_.size() >= kMostFolders && !listings_.count(folder.native()))
       listings_.erase(listings_.begin());
-    listings_[folder] = std::move(listing);
+    listings_[folder.native()] = std::move(listing);
   }
 
   void Forget(const fs::path& folder) {
     std::lock_guard lock(mutex_);
-    listings_.erase(folder);
+    listings_.erase(folder.native());
   }
 
   // This process made `host_name` in `folder`, whose state is now `now`: a trusted listing
   // takes the name and the new state.
   void Add(const fs::path& folder, const struct stat& now, const std::string& host_name) {
     std::lock_guard lock(mutex_);
-    auto it = listings_.find(folder);
+    auto it = listings_.find(folder.native());
     if (it == listings_.end() || !it->second.trusted)
       return;
     auto ansi = Utf8ToAnsi(host_name);
@@ -242,7 +245,8 @@ class Listings {
 
  private:
   std::mutex mutex_;
-  std::map<fs::path, Listing> listings_;
+  // By the folder's host path as text: paths are compared as texts, not component by component.
+  std::unordered_map<std::string, Listing> listings_;
 };
 
 Listings& FolderListings() {
@@ -272,6 +276,37 @@ Listing ListFolder(const fs::path& folder) {
     listing.trusted = Before(before.st_mtim, began) && Before(before.st_ctim, began);
   }
   return listing;
+}
+
+// The host name in `folder` (whose state is `now`) that matches `name`, which is not there as
+// given: from the kept listing of the folder when it is trusted, else from a fresh one.
+std::optional<std::string> FindInListing(const fs::path& folder,
+                                         const struct stat& now,
+                                         std::string_view name);
+
+// How many leading `components` name existing entries exactly as given, as the whole path or
+// the folder of its last component shows in one look: each of those resolves to itself, as an
+// exact name comes first. Zero when neither does (the components are then resolved one by one).
+// When it is all but the last, `folder` gets the state of the last one's folder.
+std::size_t ExistingAsGiven(const fs::path& volume,
+                            const std::vector<std::string>& components,
+                            struct stat* folder) {
+  const std::size_t count = components.size();
+  std::size_t plain = 0;
+  while (plain < count && components[plain].find_first_of("*?") == std::string::npos)
+    ++plain;
+  if (count < 2 || plain + 1 < count)
+    return 0;
+  fs::path host = volume;
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    host /= AnsiToUtf8(components[i]);
+  struct stat entry {};
+  if (plain == count && ::lstat((host / AnsiToUtf8(components.back())).c_str(), &entry) == 0)
+    return count;
+  // Reaching the folder makes sure of every folder on the way.
+  if (::stat(host.c_str(), folder) != 0 || !S_ISDIR(folder->st_mode))
+    return 0;
+  return count - 1;
 }
 
 }  // namespace
@@ -359,18 +394,28 @@ std::optional<fs::path> DriveFolder(char drive) {
     return std::nullopt;
   fs::path devices = *root / "dosdevices";
   fs::path link = devices / (std::string(1, static_cast<char>(drive | 0x20)) + ":");
-  std::error_code ec;
-  auto status = fs::symlink_status(link, ec);
-  if (ec || status.type() == fs::file_type::not_found)
+  // The link is read each time (one look); only the folder worked out from its text is kept.
+  char text[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), text, sizeof text);
+  if (length < 0)
+    return errno == EINVAL ? std::optional<fs::path>(link) : std::nullopt;
+  if (static_cast<std::size_t>(length) >= sizeof text)
     return std::nullopt;
-  if (status.type() != fs::file_type::symlink)
-    return link;
-  fs::path target = fs::read_symlink(link, ec);
-  if (ec)
-    return std::nullopt;
+  static std::mutex mutex;
+  static std::map<std::pair<fs::path, std::string>, fs::path> known;
+  std::pair<fs::path, std::string> key(link, std::string(text, static_cast<std::size_t>(length)));
+  std::lock_guard lock(mutex);
+  auto it = known.find(key);
+  if (it != known.end())
+    return it->second;
+  fs::path target(key.second);
   if (target.is_relative())
     target = devices / target;
-  return target.lexically_normal();
+  target = target.lexically_normal();
+  if (known.size() >= 64)
+    known.clear();
+  known.emplace(std::move(key), target);
+  return target;
 }
 
 std::optional<std::string> FindHostName(const fs::path& folder, std::string_view name) {
@@ -378,10 +423,19 @@ std::optional<std::string> FindHostName(const fs::path& folder, std::string_view
   std::error_code ec;
   if (fs::symlink_status(folder / exact, ec).type() != fs::file_type::not_found && !ec)
     return exact;
-  const std::string folded = FoldName(name);
   struct stat now {};
   if (::stat(folder.c_str(), &now) != 0)
     return std::nullopt;
+  return FindInListing(folder, now, name);
+}
+
+namespace {
+
+std::optional<std::string> FindInListing(const fs::path& folder,
+                                         const struct stat& now,
+                                         std::string_view name) {
+  const std::string folded = FoldName(name);
+  std::error_code ec;
   if (auto known = FolderListings().Find(folder, now, folded)) {
     // A name found is looked at on the disk, as the listing only says what was there.
     if (!*known || fs::symlink_status(folder / **known, ec).type() != fs::file_type::not_found)
@@ -395,6 +449,8 @@ std::optional<std::string> FindHostName(const fs::path& folder, std::string_view
   FolderListings().Put(folder, std::move(listing));
   return host_name;
 }
+
+}  // namespace
 
 std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
   if (!MachineRoot())
@@ -423,8 +479,11 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
     SetLastError(IsNetworkReachable() ? ERROR_PATH_NOT_FOUND : ERROR_NETWORK_UNREACHABLE);
     return std::nullopt;
   }
+  struct stat folder {};
+  const std::size_t exact = ExistingAsGiven(*volume, components, &folder);
   std::error_code ec;
-  if (!fs::is_directory(*volume, ec)) {
+  // A path that reached an entry on the drive went through its folder.
+  if (exact == 0 && !fs::is_directory(*volume, ec)) {
     SetLastError(ERROR_NOT_READY);
     return std::nullopt;
   }
@@ -432,14 +491,20 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
   fs::path host = *volume;
   bool found_so_far = true;
   result.parent_exists = true;
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  for (std::size_t i = 0; i < exact; ++i)
+    host /= AnsiToUtf8(components[i]);
+  for (std::size_t i = exact; i < components.size(); ++i) {
     bool last = i + 1 == components.size();
+    // The last component after its folder was found: the folder is known to be one, and the
+    // name not to be there as given.
+    const bool known_folder = exact > 0;
     if (last)
-      result.parent_exists = found_so_far && fs::is_directory(host, ec);
+      result.parent_exists = known_folder || (found_so_far && fs::is_directory(host, ec));
     bool wildcard = components[i].find_first_of("*?") != std::string::npos;
     std::optional<std::string> name;
-    if (found_so_far && !wildcard && fs::is_directory(host, ec)) {
-      name = FindHostName(host, components[i]);
+    if (found_so_far && !wildcard && (known_folder || fs::is_directory(host, ec))) {
+      name = known_folder ? FindInListing(host, folder, components[i])
+                          : FindHostName(host, components[i]);
       if (!name && components[i].find('~') != std::string::npos && IsShortName(components[i]))
         name = FindByShortName(host, components[i]);
     }
@@ -452,8 +517,9 @@ std::optional<ResolvedPath> ResolvePath(std::string_view path, unsigned flags) {
     }
   }
   result.host = host;
-  result.exists = found_so_far && fs::exists(host, ec);
-  result.is_directory = result.exists && fs::is_directory(host, ec);
+  struct stat entry {};
+  result.exists = found_so_far && ::stat(host.c_str(), &entry) == 0;
+  result.is_directory = result.exists && S_ISDIR(entry.st_mode);
   return result;
 }
 

@@ -25,7 +25,7 @@ class LocalEvent : public EventObject {
   }
   DWORD Set() override {
     signaled_ = true;
-    NotifySyncChange();
+    NotifyObjectChange(this);
     return ERROR_SUCCESS;
   }
   DWORD Reset() override {
@@ -60,7 +60,7 @@ class LocalMutex : public MutexObject {
     if (--recursion_ == 0) {
       owner_.reset();
       owner_id_ = 0;
-      NotifySyncChange();
+      NotifyObjectChange(this);
     }
     return ERROR_SUCCESS;
   }
@@ -88,7 +88,7 @@ class LocalSemaphore : public SemaphoreObject {
     if (previous)
       *previous = count_;
     count_ += count;
-    NotifySyncChange();
+    NotifyObjectChange(this);
     return ERROR_SUCCESS;
   }
 

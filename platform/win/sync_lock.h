@@ -36,6 +36,20 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
                  DWORD milliseconds,
                  const InputCheck& input_ready);
 
+// Wakes the threads that wait for `object` in WaitLocked (called with the sync lock held, after
+// the object changed under it). A change that any waiter may care about goes through
+// NotifySyncChange instead.
+void NotifyObjectChange(const Waitable* object);
+
+// Wakes the threads whose waits a change in another process may end (a change of the machine's
+// shared objects): those waiting for a shared or polled object or for input, and every sleeper
+// of SleepLocked.
+void NotifySharedChange();
+
+// How often a wait of this process found its objects signalled only when it looked again by
+// itself, without being told: zero unless a change was not notified.
+unsigned long MissedWakeups();
+
 // Sleeps with `lock` held until notified, `deadline` passes, or `poll` milliseconds pass.
 void SleepLocked(std::unique_lock<std::mutex>& lock, SyncClock::time_point deadline, DWORD poll);
 

@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <list>
 #include <optional>
 #include <vector>
 
@@ -40,15 +42,75 @@ std::optional<DWORD> CheckObjects(std::span<const std::shared_ptr<Waitable>> obj
   return std::nullopt;
 }
 
+// A thread in WaitLocked: what it waits for, and the condition it sleeps on, so that a change of
+// one object wakes only the threads that wait for it.
+struct Waiter {
+  std::span<const std::shared_ptr<Waitable>> objects;
+  // Whether a change in another process may end the wait: it waits for an object shared between
+  // processes or one that polls, or for input too.
+  bool outside = false;
+  std::condition_variable wake;
+};
+
+// The waiting threads, under their own lock: notifications come with and without the sync lock
+// held. Taken last: nothing is locked while it is held.
+std::mutex& WaiterMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::list<Waiter*>& Waiters() {
+  static auto* waiters = new std::list<Waiter*>;
+  return *waiters;
+}
+
+// Enters a waiter in the list for as long as it lives. It is entered before its objects are
+// first looked at, under the sync lock, so a change made under that lock after the look finds it.
+class WaiterEntry {
+ public:
+  explicit WaiterEntry(Waiter* waiter) {
+    std::lock_guard lock(WaiterMutex());
+    entry_ = Waiters().insert(Waiters().end(), waiter);
+  }
+  ~WaiterEntry() {
+    std::lock_guard lock(WaiterMutex());
+    Waiters().erase(entry_);
+  }
+  WaiterEntry(const WaiterEntry&) = delete;
+  WaiterEntry& operator=(const WaiterEntry&) = delete;
+
+ private:
+  std::list<Waiter*>::iterator entry_;
+};
+
+std::atomic<unsigned long> missed_wakeups{0};
+
 }  // namespace
 
+unsigned long MissedWakeups() {
+  return missed_wakeups.load();
+}
+
 std::mutex& SyncMutex() {
-  // Used by thread-exit hooks after statics are gone. A fork waits until no thread holds it, so
-  // that the child does not start with it locked by a thread it does not have.
+  // Used by thread-exit hooks after statics are gone. A fork waits until no thread holds it or
+  // the waiters' lock (taken in that order), so that the child does not start with them locked by
+  // a thread it does not have; the child has none of the parent's waiting threads.
   static auto* mutex = [] {
     auto* made = new std::mutex;
-    pthread_atfork([] { SyncMutex().lock(); }, [] { SyncMutex().unlock(); },
-                   [] { SyncMutex().unlock(); });
+    pthread_atfork(
+        [] {
+          SyncMutex().lock();
+          WaiterMutex().lock();
+        },
+        [] {
+          WaiterMutex().unlock();
+          SyncMutex().unlock();
+        },
+        [] {
+          Waiters().clear();
+          WaiterMutex().unlock();
+          SyncMutex().unlock();
+        });
     return made;
   }();
   return *mutex;
@@ -61,6 +123,27 @@ std::condition_variable& SyncCondition() {
 
 void NotifySyncChange() {
   SyncCondition().notify_all();
+  std::lock_guard lock(WaiterMutex());
+  for (Waiter* waiter : Waiters())
+    waiter->wake.notify_one();
+}
+
+void NotifySharedChange() {
+  SyncCondition().notify_all();
+  std::lock_guard lock(WaiterMutex());
+  for (Waiter* waiter : Waiters()) {
+    if (waiter->outside)
+      waiter->wake.notify_one();
+  }
+}
+
+void NotifyObjectChange(const Waitable* object) {
+  std::lock_guard lock(WaiterMutex());
+  for (Waiter* waiter : Waiters()) {
+    if (std::any_of(waiter->objects.begin(), waiter->objects.end(),
+                    [&](const auto& waited) { return waited.get() == object; }))
+      waiter->wake.notify_one();
+  }
 }
 
 SyncClock::time_point WaitDeadline(DWORD milliseconds) {
@@ -88,6 +171,11 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
       shared = object->SharedNamespace();
     poll = std::min(poll, object->PollInterval());
   }
+  Waiter waiter;
+  waiter.objects = objects;
+  waiter.outside = shared || poll != INFINITE || input_ready;
+  WaiterEntry entry(&waiter);
+  bool polled = false;  // the last sleep ended by itself, not by a notification
   for (;;) {
     std::optional<DWORD> result;
     if (shared) {
@@ -96,6 +184,9 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
     } else {
       result = CheckObjects(objects, wait_all, thread_id);
     }
+    // Objects of this process that became signalled with nobody told: a missed wakeup.
+    if (result && polled && !shared && poll == INFINITE)
+      ++missed_wakeups;
     if (result)
       return *result;
     DWORD sleep = poll;
@@ -103,7 +194,9 @@ DWORD WaitLocked(std::unique_lock<std::mutex>& lock,
       return WAIT_OBJECT_0 + static_cast<DWORD>(objects.size());
     if (milliseconds == 0 || SyncClock::now() >= deadline)
       return WAIT_TIMEOUT;
-    SleepLocked(lock, deadline, sleep);
+    const auto until = std::min(
+        SyncClock::now() + std::chrono::milliseconds(std::min(sleep, kIdlePollMs)), deadline);
+    polled = waiter.wake.wait_until(lock, until) == std::cv_status::timeout && until < deadline;
   }
 }
 

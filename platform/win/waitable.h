@@ -15,7 +15,8 @@ struct MachineNamespace;
 
 // The base of every object WaitForSingleObject accepts. Its state is read and changed under the
 // process's sync lock (and, for objects shared between processes, the machine's object lock);
-// whoever changes it calls NotifySyncChange() afterwards.
+// whoever changes it calls NotifySyncChange() afterwards, or NotifyObjectChange() (sync_lock.h)
+// for a change of one object of this process that only its own waiters need to see.
 class Waitable : public KernelObject {
  public:
   // True when a wait by `thread_id` would be satisfied now.

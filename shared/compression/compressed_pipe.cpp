@@ -65,6 +65,10 @@ void CompressedPipe::StartRun() {
   idle_ = false;
   stop_ = false;
   ok_ = true;
+  taking_ = false;
+  filling_ = false;
+  wanted_ = 0;
+  filled_ = 0;
   request_.Reset();
   delivered_.Reset();
   finished_.Reset();
@@ -114,8 +118,14 @@ unsigned int CompressedPipe::Read(void* buffer, unsigned int size) {
   unsigned int moved = 0;
   while (ok_ && !idle_ && moved < size) {
     if (available_ == 0) {
+      // The run writes its output straight into the rest of the buffer, as much as it makes,
+      // and hands over once the buffer is full or the output ends.
+      wanted_into_ = out != nullptr ? out + moved : nullptr;
+      wanted_ = size - moved;
+      filled_ = 0;
       request_.Set();
       delivered_.Wait();
+      moved += filled_;
       continue;
     }
     const unsigned int count = std::min(available_, size - moved);
@@ -190,18 +200,33 @@ unsigned int CompressedPipe::ReadCallBack::Read(void* buffer, unsigned int size)
 }
 
 bool CompressedPipe::ReadCallBack::Write(const void* data, unsigned int size) {
-  pipe_.request_.Wait();
+  if (!pipe_.filling_) {
+    pipe_.request_.Wait();
+    pipe_.filling_ = true;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const unsigned int taken = std::min(size, pipe_.wanted_);
+  if (taken != 0 && pipe_.wanted_into_ != nullptr) {
+    std::memcpy(pipe_.wanted_into_, bytes, taken);
+    pipe_.wanted_into_ += taken;
+  }
+  pipe_.wanted_ -= taken;
+  pipe_.filled_ += taken;
+  // What the caller's buffer had no room for waits for its next read.
   pipe_.owned_.reset();
-  if (size != 0) {
-    pipe_.owned_ = std::make_unique<std::uint8_t[]>(size);
-    std::memcpy(pipe_.owned_.get(), data, size);
+  if (size > taken) {
+    pipe_.owned_ = std::make_unique<std::uint8_t[]>(size - taken);
+    std::memcpy(pipe_.owned_.get(), bytes + taken, size - taken);
   }
   pipe_.cursor_ = pipe_.owned_.get();
-  pipe_.available_ = size;
+  pipe_.available_ = size - taken;
   if (size == 0) {
     pipe_.end_ = true;
   }
-  pipe_.delivered_.Set();
+  if (size == 0 || pipe_.wanted_ == 0) {
+    pipe_.filling_ = false;
+    pipe_.delivered_.Set();
+  }
   return true;
 }
 
@@ -209,14 +234,22 @@ unsigned int CompressedPipe::WriteCallBack::Read(void* buffer, unsigned int size
   if (!pipe_.ok_) {
     return 0;
   }
-  pipe_.request_.Wait();
+  // The caller's input is taken in as many reads as the compressor makes, and handed back once
+  // it is used up: one hand-over for each write, not for each read.
+  if (!pipe_.taking_) {
+    pipe_.request_.Wait();
+    pipe_.taking_ = true;
+  }
   const unsigned int count = std::min(pipe_.available_, size);
   if (count != 0) {
     std::memcpy(buffer, pipe_.cursor_, count);
   }
   pipe_.cursor_ += count;
   pipe_.available_ -= count;
-  pipe_.delivered_.Set();
+  if (pipe_.available_ == 0) {
+    pipe_.taking_ = false;
+    pipe_.delivered_.Set();
+  }
   return count;
 }
 

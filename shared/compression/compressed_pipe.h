@@ -1,6 +1,8 @@
 // Runs a compressor on a thread of its own so that the caller can push input into it (push mode)
 // or pull output out of it (pull mode) in chunks of any size, as a stream. The runs take their
-// threads from the process's worker pool, and the two sides wake only each other.
+// threads from the process's worker pool, and the two sides wake only each other: once for each
+// write of the caller in push mode, and once for each read in pull mode, however many smaller
+// reads or writes the compressor makes.
 #ifndef SHARED_COMPRESSION_COMPRESSED_PIPE_H_
 #define SHARED_COMPRESSION_COMPRESSED_PIPE_H_
 
@@ -98,6 +100,14 @@ class CompressedPipe {
   // The hand-over area, touched by one side at a time.
   const std::uint8_t* cursor_ = nullptr;
   unsigned int available_ = 0;
+  // Push mode, on the run's side: it holds the hand-over area until its input is used up.
+  bool taking_ = false;
+  // Pull mode: the rest of the caller's buffer, which the run fills until it is full or the
+  // output ends (`filling_` while it holds it), and how much it put there.
+  std::uint8_t* wanted_into_ = nullptr;
+  unsigned int wanted_ = 0;
+  unsigned int filled_ = 0;
+  bool filling_ = false;
   std::unique_ptr<std::uint8_t[]> owned_;
 
   unsigned int mode_ = 1;

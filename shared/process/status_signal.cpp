@@ -1,6 +1,6 @@
 #include "shared/process/status_signal.h"
 
-#include "platform/win/thread.h"
+#include "platform/win/message.h"
 #include "shared/process/message_pump.h"
 
 StatusSignal::StatusSignal(const StatusPtr& status, bool reset_after_wait, WaitMode mode)
@@ -33,7 +33,9 @@ bool StatusSignal::Wait() {
     }
     if (!PumpWaitingMessages())
       break;
-    win::Sleep(1);
+    // The status is looked at every millisecond; a message that arrives meanwhile ends the
+    // pause at once, so that a socket served by this thread does not wait for it.
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1, win::QS_ALLINPUT);
   }
   status_->SetCancelled(true);
   return false;

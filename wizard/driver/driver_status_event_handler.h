@@ -1,19 +1,15 @@
 // The driver's sink for the events of the engine's status object: it follows one operation at a
 // time, handing cancel, finish and reset to a replaceable handler, and lets go of the status as
-// soon as the status reports the end.
+// soon as the status reports the end. Events arrive on the engine's threads while the driver's
+// threads advise, detach and release the sink.
 #ifndef WIZARD_DRIVER_DRIVER_STATUS_EVENT_HANDLER_H_
 #define WIZARD_DRIVER_DRIVER_STATUS_EVENT_HANDLER_H_
 
-#include "platform/com/com_ptr.h"
-#include "platform/win/types.h"
+#include <memory>
+
 #include "shared/memory/reference_counter.h"
 #include "shared/process/status.h"
 #include "wizard/driver/status_handlers.h"
-
-namespace win {
-class EventSink;
-struct DISPPARAMS;
-}  // namespace win
 
 class DriverStatusEventHandler : public ReferenceCounter<VirtualExclusiveAccess<FreeAccess>> {
  public:
@@ -25,24 +21,22 @@ class DriverStatusEventHandler : public ReferenceCounter<VirtualExclusiveAccess<
   ~DriverStatusEventHandler() override;
 
   void SetStatus(const StatusPtr& status);
-  StatusPtr GetStatus() const { return status_; }
+  StatusPtr GetStatus() const;
   void SetHandler(const GenericStatusHandlerPtr& handler);
-  GenericStatusHandlerPtr GetHandler() const { return handler_; }
+  GenericStatusHandlerPtr GetHandler() const;
   // Advises the sink on the status's object; false when the status has none or advising failed.
   bool Advise();
   // When advised: unadvises, and goes back to a local status and a handler that does nothing.
+  // Of two threads detaching at once, one unadvises.
   void Detach();
-  bool IsAdvised() const { return advised_; }
+  bool IsAdvised() const;
 
  private:
-  void OnEvent(win::LONG id, win::DISPPARAMS* params);
+  // What the events reach: shared with the sink, so that an event under way on another thread
+  // never reaches a freed handler object.
+  struct Link;
 
-  win::DWORD cookie_ = 0;
-  GenericStatusHandlerPtr handler_;
-  StatusPtr status_;
-  bool advised_ = false;
-  win::ComPtr<win::EventSink> sink_;
-  win::ComPtr<win::IUnknown> source_;
+  std::shared_ptr<Link> link_;
 };
 
 #endif  // WIZARD_DRIVER_DRIVER_STATUS_EVENT_HANDLER_H_

@@ -1,19 +1,67 @@
 #include "wizard/driver/kyv_engine_wrapper.h"
 
 #include <optional>
+#include <utility>
 
 #include "engine/module/kyv_engine_interfaces.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
 #include "platform/com/runtime.h"
 #include "shared/request/soap_namespaces.h"
 #include "shared/request/talvora_string_buffer.h"
 #include "shared/request/talvora_xml_interface.h"
+
+namespace {
+
+// The engine's XML interface as the wrapper hands it on to whoever keeps it and calls it later
+// (the translator of a control): each call holds the call lock, as the wrapper's own calls do.
+class LockedEngineXML : public win::ComObjectRoot, public win::DispatchImpl<ITalvoraXML> {
+ public:
+  static const win::InterfaceEntry* InterfaceMap() {
+    static const win::InterfaceEntry map[] = {
+        win::InterfaceEntryOf<LockedEngineXML, win::IUnknown, ITalvoraXML>(),
+        win::InterfaceEntryOf<LockedEngineXML, win::IDispatch, ITalvoraXML>(),
+        win::InterfaceEntryOf<LockedEngineXML, ITalvoraXML>(),
+        {}};
+    return map;
+  }
+
+  static win::ComPtr<ITalvoraXML> Create(win::ComPtr<ITalvoraXML> engine,
+                                         std::shared_ptr<ExclusiveAccess> call_lock) {
+    win::ComObject<LockedEngineXML>* object = nullptr;
+    if (!engine || win::FAILED(win::ComObject<LockedEngineXML>::CreateInstance(&object)))
+      return win::ComPtr<ITalvoraXML>();
+    object->engine_ = std::move(engine);
+    object->call_lock_ = std::move(call_lock);
+    return win::ComPtr<ITalvoraXML>(object);
+  }
+
+  win::HRESULT get_Translator(ITalvoraXML** translator) override {
+    AutoExclusiveAccess guard(*call_lock_);
+    return engine_->get_Translator(translator);
+  }
+  win::HRESULT put_Translator(ITalvoraXML* translator) override {
+    AutoExclusiveAccess guard(*call_lock_);
+    return engine_->put_Translator(translator);
+  }
+  win::HRESULT ProcessXML(win::BSTR xml, ITalvoraXML* receiver) override {
+    AutoExclusiveAccess guard(*call_lock_);
+    return engine_->ProcessXML(xml, receiver);
+  }
+
+ private:
+  win::ComPtr<ITalvoraXML> engine_;
+  std::shared_ptr<ExclusiveAccess> call_lock_;
+};
+
+}  // namespace
 
 KYVEngineWrapper::KYVEngineWrapper(IKYVEngine* engine)
     : engine_(engine), call_lock_(std::make_shared<VirtualExclusiveAccess<CriticalSection>>()) {
   if (!engine_)
     last_result_ = win::CoCreateInstance(CLSID_KYVEngine, nullptr, win::CLSCTX_INPROC_SERVER,
                                          IKYVEngine::kIid, engine_.ReleaseAndGetVoidAddressOf());
+  locked_xml_ = LockedEngineXML::Create(EngineXML(), call_lock_);
 }
 
 KYVEngineWrapper::KYVEngineWrapper(const KYVEngineWrapper& other) = default;
@@ -21,6 +69,7 @@ KYVEngineWrapper::KYVEngineWrapper(const KYVEngineWrapper& other) = default;
 KYVEngineWrapper& KYVEngineWrapper::operator=(const KYVEngineWrapper& other) {
   engine_ = other.engine_;
   call_lock_ = other.call_lock_;
+  locked_xml_ = other.locked_xml_;
   return *this;
 }
 
@@ -56,7 +105,7 @@ bool KYVEngineWrapper::ProcessXML(const std::string& request, std::string* reply
   const win::ComPtr<ITalvoraXML> receiver = buffer.GetReceiver();
   if (!buffer.IsValid() || !receiver)
     return false;
-  const win::ComPtr<ITalvoraXML> xml = GetXMLInterface();
+  const win::ComPtr<ITalvoraXML> xml = EngineXML();
   if (!xml)
     return false;
   {
@@ -84,6 +133,10 @@ bool KYVEngineWrapper::DoCommand(const std::string& command_line) {
 }
 
 win::ComPtr<ITalvoraXML> KYVEngineWrapper::GetXMLInterface() const {
+  return locked_xml_;
+}
+
+win::ComPtr<ITalvoraXML> KYVEngineWrapper::EngineXML() const {
   win::ComPtr<ITalvoraXML> xml;
   if (engine_)
     engine_->QueryInterface(ITalvoraXML::kIid, xml.ReleaseAndGetVoidAddressOf());

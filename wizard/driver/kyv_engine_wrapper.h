@@ -38,6 +38,8 @@ class KYVEngineWrapper {
   bool ProcessXML(const std::string& request, std::string* reply);
   // The engine's command line; its result flag.
   bool DoCommand(const std::string& command_line);
+  // The engine's XML interface for those who keep it and call it themselves (a control's
+  // translator): each of its calls holds the call lock. One object for the wrapper and its copies.
   win::ComPtr<ITalvoraXML> GetXMLInterface() const;
   win::ComPtr<IKYVEngine> GetEngine() const;
   win::ComPtr<win::IUnknown> GetUnknown() const;
@@ -50,9 +52,13 @@ class KYVEngineWrapper {
   ExclusiveAccess& GetCallLock() const { return *call_lock_; }
 
  private:
+  // The engine object's own XML interface, called without the lock.
+  win::ComPtr<ITalvoraXML> EngineXML() const;
+
   win::ComPtr<IKYVEngine> engine_;
   win::HRESULT last_result_ = win::S_OK;
   std::shared_ptr<VirtualExclusiveAccess<CriticalSection>> call_lock_;
+  win::ComPtr<ITalvoraXML> locked_xml_;
 };
 
 #endif  // WIZARD_DRIVER_KYV_ENGINE_WRAPPER_H_

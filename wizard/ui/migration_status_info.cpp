@@ -18,9 +18,32 @@ constexpr win::UINT kTextColour = 8207;
 constexpr int kHeadingLeft = 8;
 constexpr int kRowLeft = 20;
 constexpr int kRightMargin = 20;
-// The column starts below the pages' header band (title, description and the line under them,
-// which GrellErase draws 44 pixels below the top), so that it stands beside the page's content.
+// The column starts below the page's description, which stands under the header band's line,
+// so that it stands beside the page's content; without a description, below the line (which
+// GrellErase draws 44 pixels below the top).
+constexpr int kDescriptionId = 3757;
 constexpr int kColumnTop = 48;
+
+// The bottom of a page's description in the window's client coordinates (the window is the
+// sheet, whose pages are its children, or a page); 0 without one.
+int DescriptionBottom(win::HWND window) {
+  win::HWND description = win::GetDlgItem(window, kDescriptionId);
+  for (win::HWND child = win::GetWindow(window, win::GW_CHILD); child && !description;
+       child = win::GetWindow(child, win::GW_HWNDNEXT))
+    description = win::GetDlgItem(child, kDescriptionId);
+  if (!description)
+    return 0;
+  win::RECT rect{};
+  win::GetWindowRect(description, &rect);
+  win::POINT bottom{rect.left, rect.bottom};
+  win::ScreenToClient(window, &bottom);
+  return bottom.y;
+}
+
+int ColumnTop(mfc::CWnd* window) {
+  return window && window->m_hWnd ? std::max(kColumnTop, DescriptionBottom(window->m_hWnd))
+                                  : kColumnTop;
+}
 
 }  // namespace
 
@@ -47,7 +70,7 @@ MigrationStatusInfo::~MigrationStatusInfo() {
 
 void MigrationStatusInfo::Create(mfc::CWnd* window) {
   window_ = window;
-  int left = kHeadingLeft, top = kColumnTop;
+  int left = kHeadingLeft, top = ColumnTop(window);
   for (int row = 0; row < kRowCount; ++row) {
     // Half a line below the heading, a value right under its label, a blank line before a label.
     double space = row == 0 ? 0 : row == 1 ? 0.5 : row % 2 == 0 ? 0 : 1;
@@ -71,10 +94,13 @@ void MigrationStatusInfo::CreateRowControl(int row, int left, int* top, double s
   control->CreateEx(0, "Static", text.c_str(), win::WS_CHILD, win::RECT{0, 0, 0, 0}, window_,
                     static_cast<win::UINT>(row_ids_[row]));
   control->SetTextColour(LoadColorResource(kTextColour));
+  // Measured in the row's own font, so that the row is as high as the text it draws.
   win::SIZE extent{};
   {
     mfc::CClientDC dc(control.get());
+    win::HGDIOBJ previous = dc.SelectObject(control->font());
     extent = dc.GetTextExtent(text);
+    dc.SelectObject(previous);
   }
   *top += extent.cy + static_cast<int>(space_factor * extent.cy);
   win::RECT rect{left, *top, extent.cx + kRightMargin, *top + extent.cy};

@@ -53,14 +53,16 @@ class TalvoraStaticControl : public mfc::CStatic {
   // The text the control shows (the window text until another was set).
   const std::string& GetText();
   int GetPointSize() const { return point_size_; }
+  const std::string& GetFaceName() const { return face_name_; }
   int GetWeight() const { return weight_; }
+  // The font the text is drawn in.
+  mfc::CFont* font() { return &font_; }
 
  protected:
   win::LRESULT WindowProc(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
 
   // Takes the text from the window text the first time it is needed.
   void LoadText();
-  mfc::CFont* font() { return &font_; }
   // Replaces the text (unless equal) and repaints through a bitmap filled with `background`.
   void SetTextOffScreen(const std::string& text, win::COLORREF background);
   // Draws the text into a bitmap filled with `background` and copies it to the window at once.

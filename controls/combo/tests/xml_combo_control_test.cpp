@@ -275,7 +275,7 @@ TEST_F(XMLComboControlTest, EmptyTextIsUnderlinedOnlyWhileFocused) {
   combo.InitializeControl(nullptr);
   EXPECT_TRUE(combo.ShowsEmptyText());
   // The text starts 4 pixels in; its line lies one pixel above the rectangle's bottom.
-  const int y = 10 + 4 + 13;
+  const int y = 10 + 4 + StockLine();
   auto line = [&](const QImage& shot) {
     std::string pixels;
     for (int x = 10 + 4; x < 10 + 4 + 8; ++x)

@@ -177,7 +177,7 @@ TEST_F(ListControlTest, EmptyTextIsUnderlinedOnlyWhileFocusedAndGoesWithTheFirst
   list->InitializeChecked(nullptr, nullptr, nullptr);
   EXPECT_TRUE(list->ShowsEmptyText());
   // Below the 20-pixel header, 3 pixels in; the line is one pixel above the rectangle's bottom.
-  int y = kListY + 20 + 3 + 13;
+  int y = kListY + 20 + 3 + StockLine();
   auto line = [&](const QImage& shot) {
     std::string pixels;
     for (int x = kListX + 3; x < kListX + 3 + 8; ++x)

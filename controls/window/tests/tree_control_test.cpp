@@ -188,9 +188,9 @@ TEST_F(TreeControlTest, EmptyTextShowsUnderlinedOnlyWhileFocusedAndGoesWithTheFi
   tree->Initialize(nullptr);
   Settle();
   EXPECT_TRUE(tree->ShowsEmptyText());
-  // The text starts 3 pixels in; the dotted line runs along row 3 + 13 (the rectangle's bottom is
-  // one pixel below the text).
-  int y = kTreeY + 3 + 13;
+  // The text starts 3 pixels in; the dotted line runs along the row a line of the font below
+  // (the rectangle's bottom is one pixel below the text).
+  int y = kTreeY + 3 + StockLine();
   auto line = [&](const QImage& shot) {
     std::string pixels;
     for (int x = kTreeX + 3; x < kTreeX + 3 + 10; ++x)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi_draw.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/tests/recording_parent.h"
@@ -30,6 +32,15 @@ class ControlWindowTest : public ::testing::Test {
   static void Settle() {
     for (int round = 0; round < 20; ++round)
       ui::ProcessPendingEvents();
+  }
+  // A line of the stock GUI font, the empty texts' font.
+  static int StockLine() {
+    mfc::CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectStockObject(win::DEFAULT_GUI_FONT);
+    win::TEXTMETRIC metrics{};
+    dc.GetTextMetrics(&metrics);
+    return static_cast<int>(metrics.tmHeight);
   }
   // Saves a screenshot of the parent and returns it as a picture.
   QImage Shot(const std::string& name) {

@@ -83,7 +83,7 @@ class ExplorerShutdownTest : public engine_testing::EngineMachineTest {
   }
   void TearDown() override {
     EndShell();
-    ExplorerShutdown::SetRestartWait(60000, 1000);
+    ExplorerShutdown::SetRestartWait(60000, 50);
     ExecutorLogs::SetLog(ExecutorLogs::kEventLog, nullptr);
     EngineMachineTest::TearDown();
   }

@@ -1,5 +1,5 @@
 // The serving end of a protocol played by a test: it answers each request of one block type with
-// the next answer the test gave it, or not at all, and counts the requests.
+// the next answer the test gave it, or not at all, and keeps the requests.
 #ifndef ENGINE_NETWORK_TESTING_SCRIPTED_SOURCE_H_
 #define ENGINE_NETWORK_TESTING_SCRIPTED_SOURCE_H_
 
@@ -37,10 +37,16 @@ class ScriptedSource : public ICommandBlockCallBack {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_ >= count; });
   }
+  // The bytes of every request that came, in order.
+  std::vector<std::vector<std::uint8_t>> Requests() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
 
   void OnReceiveCommandBlock(CommandBlock* block, Connection*) override {
     std::lock_guard lock(mutex_);
     ++requests_;
+    received_.emplace_back(block->GetBuffer(), block->GetBuffer() + block->GetSize());
     changed_.notify_all();
     if (answers_.empty())
       return;
@@ -57,6 +63,7 @@ class ScriptedSource : public ICommandBlockCallBack {
   std::condition_variable changed_;
   std::deque<std::vector<Block>> answers_;
   int requests_ = 0;
+  std::vector<std::vector<std::uint8_t>> received_;
 };
 
 #endif  // ENGINE_NETWORK_TESTING_SCRIPTED_SOURCE_H_

@@ -165,8 +165,12 @@ bool ApplyKYVFileProcess::Execute() {
       applied = RunProcessToEnd(apply);
     }
   }
-  if (!applied)
+  if (!applied) {
+    failure_text_ = load.GetFailureText();
+    if (failure_text_.empty())
+      failure_text_ = executor_->GetStorage()->GetUnreadableFileText();
     StopRun(status, 0);
+  }
   succeeded_ = !status->IsCancelled();
   status->SetFinished(true);
   return succeeded_;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/request/failure_text.h"
 #include "shared/process/exec_status_process.h"
 
 class ExecutorThread;
@@ -36,7 +37,7 @@ class CreateKYVFileProcess : public ExecStatusProcess {
   bool self_extracting_;
 };
 
-class ApplyKYVFileProcess : public ExecStatusProcess {
+class ApplyKYVFileProcess : public ExecStatusProcess, public FailureText {
  public:
   // The validation log is written when a name is given.
   ApplyKYVFileProcess(const StatusPtr& status,
@@ -52,9 +53,12 @@ class ApplyKYVFileProcess : public ExecStatusProcess {
   // is named, and applies.
   bool Execute() override;
   void Finish() override;
+  // Why the file could not be read: the file (or the medium of the set) and the reason.
+  std::string GetFailureText() const override { return failure_text_; }
 
  private:
   ExecutorThread* executor_ = nullptr;
+  std::string failure_text_;
   std::string kyv_path_;
   std::string template_path_;
   std::string validation_log_path_;

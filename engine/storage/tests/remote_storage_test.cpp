@@ -25,6 +25,7 @@
 #include "engine/network/testing/scripted_source.h"
 #include "engine/storage/exclusion_list.h"
 #include "engine/storage/file_catalog.h"
+#include "engine/storage/kyv_find.h"
 #include "engine/storage/local_file_list.h"
 #include "engine/storage/local_value_list.h"
 #include "engine/storage/remote_lists.h"
@@ -402,10 +403,11 @@ std::string Pattern(std::size_t size) {
 
 class RemoteStreamTest : public RemoteStorageTest {
  protected:
-  static constexpr std::size_t kBigSize = 20000;
+  // Three times what a transfer may hold ahead of its reader.
+  static constexpr std::size_t kHugeSize = 3 * RemoteStorageProtocol::kMostBytesAhead;
 
   void SetUp() override {
-    machine_.WriteFile(Documents() / "big.bin", Pattern(kBigSize));
+    machine_.WriteFile(Documents() / "huge.bin", Pattern(kHugeSize));
     RemoteStorageTest::SetUp();
   }
 
@@ -416,38 +418,41 @@ class RemoteStreamTest : public RemoteStorageTest {
   // The whole stream of the entry's data, read at once.
   std::string ReadAll(const std::string& name) {
     EXPECT_TRUE(destination_->SeekRecord(Entry(name)));
-    std::string all(kBigSize * 2, '\0');
+    std::string all(kHugeSize * 2, '\0');
     all.resize(destination_->Read(all.data(), static_cast<std::uint32_t>(all.size())));
     return all;
   }
 };
 
-TEST_F(RemoteStreamTest, BlocksArriveInOrderOneAtATime) {
-  const std::string whole = ReadAll("big.bin");
-  ASSERT_GT(whole.size(), kBigSize);
-  EXPECT_NE(whole.find(Pattern(kBigSize)), std::string::npos);
+TEST_F(RemoteStreamTest, BlocksArriveInOrderAndWaitForASlowReader) {
+  const std::string whole = ReadAll("huge.bin");
+  ASSERT_GT(whole.size(), kHugeSize);
+  EXPECT_NE(whole.find(Pattern(kHugeSize)), std::string::npos);
 
-  ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
+  ASSERT_TRUE(destination_->SeekRecord(Entry("huge.bin")));
   const std::uint32_t received = GetPacketsReceived();
   std::string read_back(10, '\0');
   ASSERT_EQ(destination_->Read(read_back.data(), 10), 10u);
-  // The source has sent every block; the destination has taken only the first.
-  ASSERT_TRUE(Eventually([&] { return source_->GetStatus()->IsFinished(); }));
-  EXPECT_EQ(GetPacketsReceived() - received, 2u);  // the request, the first block
+  // Blocks as large as the connection carries come ahead of the reader until they hold the most
+  // a transfer may hold; then the network thread waits for the reader.
+  constexpr std::uint32_t kData = 8192 - Block::kDataBlockReserve;
+  constexpr std::uint32_t kAhead = (RemoteStorageProtocol::kMostBytesAhead + kData - 1) / kData;
+  ASSERT_TRUE(Eventually([&] { return GetPacketsReceived() - received >= kAhead + 2; }));
+  EXPECT_LE(GetPacketsReceived() - received, kAhead + 2);  // the request, the block taken
   std::string chunk(1000, '\0');
   while (std::uint32_t read = destination_->Read(chunk.data(), 1000))
     read_back.append(chunk, 0, read);
   // The record's header holds the file's times, read afresh (its access time changes).
-  const std::size_t data = whole.find(Pattern(kBigSize));
+  const std::size_t data = whole.find(Pattern(kHugeSize));
   EXPECT_EQ(read_back.size(), whole.size());
   EXPECT_TRUE(read_back.substr(data) == whole.substr(data))
       << "first difference at "
       << std::mismatch(read_back.begin(), read_back.end(), whole.begin(), whole.end()).first -
              read_back.begin();
 
-  ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
+  ASSERT_TRUE(destination_->SeekRecord(Entry("huge.bin")));
   EXPECT_EQ(destination_->SeekTo(12345), 12345);
-  std::string rest(kBigSize * 2, '\0');
+  std::string rest(kHugeSize * 2, '\0');
   rest.resize(destination_->Read(rest.data(), static_cast<std::uint32_t>(rest.size())));
   EXPECT_TRUE(rest == whole.substr(12345));
   EXPECT_FALSE(destination_->GetStatus()->HasError());
@@ -455,7 +460,7 @@ TEST_F(RemoteStreamTest, BlocksArriveInOrderOneAtATime) {
 
 TEST_F(RemoteStreamTest, EndingTheRecordReleasesTheNetworkThread) {
   for (int way = 0; way < 3; ++way) {
-    ASSERT_TRUE(destination_->SeekRecord(Entry("big.bin")));
+    ASSERT_TRUE(destination_->SeekRecord(Entry("huge.bin")));
     char first[10];
     ASSERT_EQ(destination_->Read(first, sizeof first), sizeof first);
     if (way == 0)
@@ -642,6 +647,51 @@ class ScriptedSourceTest : public ::testing::Test {
     return storage_->GetFileCatalog()->FindValue(FilePath("C:"), name, true, true);
   }
 
+  // The entries of files listed in one folder from the answers given.
+  std::vector<KYVConstIteratorPtr> ListedFiles(const std::vector<std::string>& names) {
+    std::vector<FileKYV> drives{FileKYV("C:", KYV::kPresent, FileKYV::kFixedDrive)};
+    source_.Answer({Block::MakeFileListReply(0, 1, 8192, drives)});
+    std::vector<FileKYV> entries;
+    for (const std::string& name : names)
+      entries.emplace_back(name, KYV::kValue | KYV::kPresent, FileKYV::kFile);
+    source_.Answer(
+        {Block::MakeFileListReply(0, static_cast<std::uint32_t>(names.size()), 8192, entries)});
+    std::vector<KYVConstIteratorPtr> found;
+    for (const std::string& name : names)
+      found.push_back(storage_->GetFileCatalog()->FindValue(FilePath("C:"), name, true, true));
+    return found;
+  }
+
+  static Block Data(const std::string& text, bool more) {
+    Block block = Block::MakeDataReply(0, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                       static_cast<std::int32_t>(text.size()));
+    block.SetMoreFlag(more);
+    return block;
+  }
+
+  // All the data of the entry.
+  std::string ReadAll(const KYVConstIteratorPtr& entry) {
+    EXPECT_TRUE(storage_->SeekRecord(entry));
+    std::string data(64, '\0');
+    data.resize(storage_->Read(data.data(), static_cast<std::uint32_t>(data.size())));
+    return data;
+  }
+
+  // What the request of that number (from 0) asks for: the record's name, or "cancel".
+  std::string Requested(std::size_t index) {
+    std::vector<std::vector<std::uint8_t>> requests = source_.Requests();
+    if (index >= requests.size())
+      return "none";
+    Block request(requests[index].data(), static_cast<std::int32_t>(requests[index].size()), false);
+    if (request.GetRequestCode() == Block::kCancelRequest)
+      return "cancel";
+    std::string container;
+    FileKYV record;
+    if (request.GetRequestCode() != Block::kItemRequest || !request.ReadFileItem(container, record))
+      return "other";
+    return record.GetName();
+  }
+
   static Block Last(Block block) {
     block.SetMoreFlag(false);
     return block;
@@ -731,6 +781,143 @@ TEST_F(ScriptedSourceTest, ALostConnectionWakesAWaitingReader) {
   pair_.Serving().Close();
   ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 0u);
+  EXPECT_EQ(storage_->GetStatus()->GetErrorCode(), win::ERROR_GRACEFUL_DISCONNECT);
+}
+
+}  // namespace
+
+namespace {
+
+// The files of one folder of the source, of sizes about the edges of a data block.
+class RemoteFolderWalkTest : public RemoteStorageTest {
+ protected:
+  static constexpr char kFolder[] = "C:\\Documents and Settings\\Ann\\My Documents\\Many";
+  static constexpr std::uint32_t kData = 8192 - Block::kDataBlockReserve;
+
+  void SetUp() override {
+    const std::size_t sizes[] = {0,         1,       kData - 1, kData,        kData + 1,
+                                 3 * kData, 2 << 20, 20000,     (2 << 20) + 7};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      const std::string name = "file" + std::to_string(i) + ".txt";
+      std::string text = Pattern(sizes[i] + i);
+      text.resize(sizes[i]);
+      machine_.WriteFile(Documents() / "Many" / name, text);
+    }
+    RemoteStorageTest::SetUp();
+  }
+
+  // The files of the folder, in the order of the destination's catalog.
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    auto folder = destination_->GetFileCatalog()->Find(FilePath(kFolder), 0, true, true);
+    EXPECT_TRUE(folder->IsValid());
+    for (auto child = folder->GetChildren(); child->IsValid(); child->Next())
+      names.push_back(child->Get().GetName());
+    return names;
+  }
+
+  // Applies the file as the file storer does: through an iterator that only visits it.
+  bool Apply(const std::string& name) {
+    auto folder = destination_->GetFileCatalog()->Find(FilePath(kFolder), 0, true, true);
+    auto entry = folder->GetChildren(KYVFindPtr(new KYVFind(0, 0, name)));
+    if (!entry->IsValid() || !destination_->SeekRecord(entry))
+      return false;
+    auto* record = static_cast<FileRecord*>(destination_->GetFileRecord());
+    return record->Apply(*destination_->GetStatus(), FilePath("C:\\Copies\\" + name),
+                         FileKYV(entry->Get()));
+  }
+
+  std::string Copied(const std::string& name) const {
+    return ReadFileText(machine_.c() / "Copies" / name);
+  }
+  std::string Original(const std::string& name) const {
+    return ReadFileText(Documents() / "Many" / name);
+  }
+};
+
+// Each file is asked for once the one before it has all come, so several answers follow each
+// other without a wait; every file arrives whole, and a walk in order interrupts no answer.
+TEST_F(RemoteFolderWalkTest, AWalkInOrderGetsEveryFileWhole) {
+  LogManager::Initialize();
+  Log& log = LogManager::GetInstance()->GetNetworkLog();
+  log.SetPath("C:\\Logs\\network.log");
+  log.SetLevel(2);
+  log.SetEnabled(true);
+  std::filesystem::create_directories(machine_.c() / "Copies");
+  const std::vector<std::string> files = Files();
+  ASSERT_EQ(files.size(), 9u);
+  for (const std::string& name : files) {
+    ASSERT_TRUE(Apply(name)) << name << " " << destination_->GetStatus()->GetErrorCode();
+    EXPECT_TRUE(Copied(name) == Original(name)) << name;
+  }
+  destination_->EndRecord();
+  LogManager::GetInstance()->CloseLogs();
+  LogManager::Terminate();
+  const std::string text = ReadFileText(machine_.c() / "Logs" / "network.log");
+  EXPECT_EQ(text.find("interrupting last request"), std::string::npos) << text;
+  EXPECT_NE(text.find("file/folder request: "), std::string::npos) << text;
+}
+
+// A walk that leaves the order drops the answer asked for ahead, however far it has come, and
+// gets what it reads instead; the network thread is never left waiting.
+TEST_F(RemoteFolderWalkTest, AWalkOutOfOrderGetsWhatItReads) {
+  std::filesystem::create_directories(machine_.c() / "Copies");
+  const std::vector<std::string> files = Files();
+  ASSERT_EQ(files.size(), 9u);
+  for (std::size_t i = 0; i + 2 < files.size(); ++i) {
+    // The file after i is asked for ahead; the walk reads the one after that.
+    for (const std::size_t index : {i, i + 2, i + 1}) {
+      ASSERT_TRUE(Apply(files[index])) << files[index];
+      EXPECT_TRUE(Copied(files[index]) == Original(files[index])) << files[index];
+    }
+  }
+  destination_->Close();
+  auto delivered = std::async(std::launch::async, [&] { pair_.Asking().WaitUntilDelivered(); });
+  EXPECT_EQ(delivered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+}  // namespace
+
+namespace {
+
+// Once all of a file's data has come, the next file of its folder is asked for before the walk
+// reaches it; a walk that goes elsewhere drops that answer, asks for what it reads and asks for
+// nothing ahead until it goes in order again.
+TEST_F(ScriptedSourceTest, TheNextFileOfAFolderIsAskedForAheadOfTheWalk) {
+  const std::vector<KYVConstIteratorPtr> files = ListedFiles({"a.txt", "b.txt", "c.txt"});
+  for (const char* text : {"first", "second", "third", "again", "fourth"})
+    source_.Answer({Data(text, false)});
+  EXPECT_EQ(ReadAll(files[0]), "first");
+  source_.WaitForRequests(4);  // two listings, a, then b ahead of the walk
+  EXPECT_EQ(Requested(3), "b.txt");
+  EXPECT_EQ(ReadAll(files[1]), "second");
+  source_.WaitForRequests(5);
+  EXPECT_EQ(Requested(4), "c.txt");
+  EXPECT_EQ(ReadAll(files[0]), "again");
+  EXPECT_EQ(Requested(5), "a.txt");
+  // Out of order: b is not asked for ahead, it is asked for when read.
+  EXPECT_EQ(ReadAll(files[1]), "fourth");
+  EXPECT_EQ(Requested(6), "b.txt");
+  source_.WaitForRequests(8);
+  EXPECT_EQ(Requested(7), "c.txt");  // in order again
+  source_.Answer({Last(Block::MakeReply(Block::kCancelReply, 0))});
+  EXPECT_TRUE(storage_->Close());
+  EXPECT_EQ(Requested(8), "cancel");
+  EXPECT_EQ(source_.Requests().size(), 9u);
+}
+
+// The data that came before the source was lost is read; then the read ends short with the loss.
+TEST_F(ScriptedSourceTest, DataQueuedBeforeALostSourceIsReadThenItsLoss) {
+  auto entry = ListedFile("partial.bin");
+  ASSERT_TRUE(entry->IsValid());
+  source_.Answer({Data("abc", true), Data("def", true)});
+  ASSERT_TRUE(storage_->SeekRecord(entry));
+  char data[16];
+  ASSERT_EQ(storage_->Read(data, 3), 3u);
+  pair_.Serving().Close();
+  pair_.Asking().WaitUntilDelivered();
+  EXPECT_EQ(storage_->Read(data, sizeof data), 3u);
+  EXPECT_EQ(std::string(data, 3), "def");
   EXPECT_EQ(storage_->GetStatus()->GetErrorCode(), win::ERROR_GRACEFUL_DISCONNECT);
 }
 

@@ -275,6 +275,40 @@ TEST_F(BlockingCallTest, ClosingFromAnotherThreadEndsTheCallWithInterrupted) {
   }
 }
 
+// A shutdown through a handle whose socket was closed meanwhile (the peer watch ending a
+// connection just as its own thread closes it) fails, and touches no socket made since: a handle
+// names one socket for ever.
+TEST_F(BlockingCallTest, AShutdownThroughAClosedHandleTouchesNoSocketMadeSince) {
+  SOCKET listener = win::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in any = Address("0.0.0.0", 0);
+  ASSERT_EQ(bind(listener, AsAddress(&any), sizeof any), 0);
+  ASSERT_EQ(listen(listener, 2), 0);
+  sockaddr_in at = NameOf(listener);
+  const auto connected = [&](SOCKET* client, SOCKET* server) {
+    *client = win::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(*client, AsAddress(&at), sizeof at), 0);
+    *server = accept(listener, nullptr, nullptr);
+    ASSERT_NE(*server, INVALID_SOCKET);
+  };
+  SOCKET closed = INVALID_SOCKET, closed_peer = INVALID_SOCKET;
+  ASSERT_NO_FATAL_FAILURE(connected(&closed, &closed_peer));
+  ASSERT_EQ(closesocket(closed), 0);
+  SOCKET client = INVALID_SOCKET, server = INVALID_SOCKET;
+  ASSERT_NO_FATAL_FAILURE(connected(&client, &server));
+
+  EXPECT_EQ(shutdown(closed, SD_BOTH), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  EXPECT_NE(client, closed);
+  EXPECT_NE(server, closed);
+  char received[2] = {};
+  EXPECT_EQ(send(client, "ab", 2, 0), 2);
+  EXPECT_EQ(recv(server, received, sizeof received, 0), 2);
+  EXPECT_EQ(send(server, "cd", 2, 0), 2);
+  EXPECT_EQ(recv(client, received, sizeof received, 0), 2);
+  for (SOCKET socket : {closed_peer, client, server, listener})
+    closesocket(socket);
+}
+
 TEST_F(BlockingCallTest, ALongDatagramIsCutAndReported) {
   SOCKET socket = win::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in any = Address("0.0.0.0", 0);

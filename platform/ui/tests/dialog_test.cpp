@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <thread>
 
 #include "platform/res/resource.h"
 #include "platform/ui/dialog_box.h"
+#include "platform/ui/gdi_draw.h"
 #include "platform/ui/tests/gui_fixture.h"
 #include "platform/win/error.h"
 
@@ -127,8 +131,21 @@ TEST_F(DialogTest, ControlsAreMadeInDialogUnitsWithTheirIcon) {
   EXPECT_TRUE(win::IsWindowVisible(dialog));
   win::RECT client{};
   win::GetClientRect(dialog, &client);
-  EXPECT_EQ(client.right, 300);  // 200 dialog units of an 8-point font
-  EXPECT_EQ(client.bottom, 163);
+  // 200 x 100 dialog units of its 8-point font (11 pixels), as the installed font measures:
+  // a unit is a quarter of the letters' average width across and an eighth of a line down.
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(11);
+  font.setHintingPreference(QFont::PreferVerticalHinting);
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  const int base_width = (letters / 26 + 1) / 2;
+  EXPECT_EQ(client.right, std::lround(200 * base_width / 4.0));
+  EXPECT_EQ(client.bottom, std::lround(100 * metrics.height() / 8.0));
+  win::LOGFONT dialog_font{};
+  win::GetObject(reinterpret_cast<win::HGDIOBJ>(win::SendMessage(dialog, win::WM_GETFONT, 0, 0)),
+                 sizeof dialog_font, &dialog_font);
+  EXPECT_EQ(dialog_font.lfHeight, -11);
   win::HWND icon = win::GetDlgItem(dialog, 101);
   EXPECT_TRUE(win::SendMessage(icon, win::STM_GETICON, 0, 0));
   // The tab order skips the static texts and disabled controls.

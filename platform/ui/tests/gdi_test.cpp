@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/dc.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/tests/gui_fixture.h"
 
 namespace ui {
@@ -144,17 +145,21 @@ TEST_F(GdiTest, ObjectsDescribeThemselvesAndTheScreenHasNoPalette) {
 namespace ui {
 namespace {
 
-TEST_F(GdiTest, TextMeasuresWithTheFixedFontMetricsAndPensDrawTheirPatterns) {
+TEST_F(GdiTest, TextMeasuresWithTheInstalledFontAndPensDrawTheirPatterns) {
   Canvas canvas(40, 20);
   canvas.dc.FillSolidRect(win::RECT{0, 0, 40, 20}, kWhite);
   canvas.dc.SelectStockObject(win::DEFAULT_GUI_FONT);
   win::TEXTMETRIC metrics{};
   ASSERT_TRUE(canvas.dc.GetTextMetrics(&metrics));
-  EXPECT_EQ(metrics.tmAveCharWidth, 6);
+  const FontMetrics stock = MetricsOf(StockLogFont());
+  EXPECT_EQ(metrics.tmAveCharWidth, stock.ave_char_width);
+  EXPECT_EQ(metrics.tmHeight, metrics.tmAscent + metrics.tmDescent);
+  EXPECT_EQ(metrics.tmHeight, stock.height);
   win::RECT rect{3, 4, 0x7FFF, 0x7FFF};
-  EXPECT_EQ(canvas.dc.DrawText("Empty", &rect, win::DT_CALCRECT | win::DT_SINGLELINE), 13);
-  EXPECT_EQ(rect.right, 3 + 30);
-  EXPECT_EQ(rect.bottom, 4 + 13);
+  EXPECT_EQ(canvas.dc.DrawText("Empty", &rect, win::DT_CALCRECT | win::DT_SINGLELINE),
+            stock.height);
+  EXPECT_EQ(rect.right, 3 + TextWidth(StockLogFont(), "Empty"));
+  EXPECT_EQ(rect.bottom, 4 + stock.height);
 
   win::LOGBRUSH brush{win::BS_SOLID, kBlack, 0};
   mfc::CPen alternate;

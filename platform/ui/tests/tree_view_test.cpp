@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/ui/fonts.h"
 #include "platform/ui/input.h"
+#include "platform/ui/responder.h"
 #include "platform/ui/tests/gui_fixture.h"
 #include "platform/ui/tests/recording_parent.h"
 #include "platform/ui/tree_ctrl.h"
@@ -104,7 +109,7 @@ TEST_F(TreeViewTest, GeometryHitTestsAndClicksAgree) {
   win::RECT alpha = f.Rect(f.a), one = f.Rect(f.a1), beta = f.Rect(f.b);
   EXPECT_EQ(alpha.left, 19);
   EXPECT_EQ(alpha.top, 0);
-  EXPECT_EQ(alpha.right, 19 + 5 * 6 + 4);
+  EXPECT_EQ(alpha.right, 19 + TextWidth(StockLogFont(), "Alpha") + 4);
   EXPECT_EQ(one.left, 38);
   EXPECT_EQ(one.top, 16);
   EXPECT_EQ(beta.top, 48);
@@ -145,6 +150,41 @@ TEST_F(TreeViewTest, GeometryHitTestsAndClicksAgree) {
   EXPECT_EQ(flags, win::TVHT_ONITEMSTATEICON);
   EXPECT_EQ(f.Rect(f.b).left, 19 + 16);
   f.tree.SetImageList(nullptr, win::TVSIL_STATE);
+}
+
+// Every label is drawn in the tree's one font at that font's own widths: no label is squeezed
+// into a width other than the one it measures, so no item looks smaller than another.
+TEST_F(TreeViewTest, EveryItemDrawsInOneFontAtItsMeasuredWidth) {
+  testing::RecordingParent parent;
+  mfc::CTreeCtrl tree;
+  tree.Create(kTreeStyle, win::RECT{0, 0, 300, 120}, &parent, 7);
+  const std::vector<std::string> labels = {"Desktop", "Environment", "WWWWWWWWWW", "Mouse"};
+  std::vector<win::HTREEITEM> items;
+  for (const std::string& label : labels)
+    items.push_back(tree.InsertItem(label.c_str()));
+  const std::filesystem::path file = screenshots_ / "labels.png";
+  ASSERT_TRUE(SaveScreenshot(tree.m_hWnd, file));
+  const QImage picture =
+      QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+  std::vector<int> ink_tops;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    win::RECT rect{};
+    ASSERT_TRUE(tree.GetItemRect(items[i], &rect, true));
+    int left = rect.right, right = rect.left - 1, top = rect.bottom;
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int x = rect.left; x < std::min<int>(rect.right + 20, picture.width()); ++x)
+        if (QColor(picture.pixel(x, y)).lightness() < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+        }
+    const int measured = TextWidth(StockLogFont(), labels[i]);
+    EXPECT_GE(right - left + 1, measured - 4) << labels[i];
+    EXPECT_LE(right - left + 1, measured + 1) << labels[i];
+    ink_tops.push_back(top - rect.top);
+  }
+  EXPECT_EQ(std::count(ink_tops.begin(), ink_tops.end(), ink_tops.front()),
+            static_cast<long>(ink_tops.size()));
 }
 
 TEST_F(TreeViewTest, KeysMoveTheSelectionAndExpandAndSortUsesTheCallback) {

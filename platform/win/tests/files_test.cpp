@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -315,6 +316,91 @@ TEST_F(FilesTest, RecordsChangedByAnotherProcessAreSeenAtOnce) {
             0);
   EXPECT_EQ(GetFileAttributes("C:\\Data\\c.txt"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(GetFileAttributes("C:\\Data\\a.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A folder reached through a link has the records of the folder the link leads to, however the
+// link is written and however deep it leads.
+TEST_F(FilesTest, AFolderThroughALinkKeepsTheRecordsOfTheFolderItLeadsTo) {
+  const auto data = machine_.c() / "Data";
+  std::filesystem::create_directories(data / "Real" / "Deep");
+  std::filesystem::create_directory_symlink("Real", data / "Near");
+  std::filesystem::create_directory_symlink(data / "Real" / "Deep", data / "Far");
+  Write("C:\\Data\\Real\\a.txt", "a");
+  Write("C:\\Data\\Real\\Deep\\b.txt", "b");
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\Near\\a.txt", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\Far\\b.txt", FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Real\\a.txt"), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Near\\Deep\\b.txt"), FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Real\\Deep\\b.txt"), FILE_ATTRIBUTE_SYSTEM);
+  // The link now leads elsewhere: the entries there have records of their own.
+  std::filesystem::create_directories(data / "Other");
+  std::ofstream(data / "Other" / "a.txt");
+  std::filesystem::remove(data / "Near");
+  std::filesystem::create_directory_symlink("Other", data / "Near");
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Near\\a.txt"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\Real\\a.txt"), FILE_ATTRIBUTE_HIDDEN);
+}
+
+// The records of a folder live in a mirror of it under the machine's state folder: by its place
+// in the machine root, or by its host path when it lies outside, so that a copied root keeps them.
+TEST_F(FilesTest, RecordsLiveInAMirrorOfTheirFolder) {
+  const auto meta = machine_.root() / ".vrnl" / "meta";
+  Write("C:\\Data\\a.txt", "a");
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\a.txt", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(std::filesystem::exists(meta / "root" / "drive_c" / "Data" / ":entries"));
+  ASSERT_TRUE(SetFileAttributes("C:\\Data", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(std::filesystem::exists(meta / "root" / "drive_c" / ":entries"));
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "vrnl-outside-XXXXXX").string();
+  const std::filesystem::path outside = std::filesystem::canonical(mkdtemp(pattern.data()));
+  std::ofstream(outside / "b.txt") << "b";
+  const std::string windows = "Z:" + outside.string() + "/b.txt";
+  ASSERT_TRUE(SetFileAttributes(windows.c_str(), FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(GetFileAttributes(windows.c_str()), FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_TRUE(std::filesystem::exists(meta / "host" / outside.relative_path() / ":entries"));
+  std::filesystem::remove_all(outside);
+}
+
+// A change adds its lines to the folder's record file. A line a writer killed mid-line left
+// unfinished counts for nothing, and the next change writes the file anew; many changes of a
+// few entries keep the file about as long as their records.
+TEST_F(FilesTest, RecordFilesKeepWholeLinesOnlyAndStaySmall) {
+  Write("C:\\Data\\a.txt", "a");
+  Write("C:\\Data\\b.txt", "b");
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\b.txt", FILE_ATTRIBUTE_HIDDEN));
+  const auto records =
+      machine_.root() / ".vrnl" / "meta" / "root" / "drive_c" / "Data" / ":entries";
+  ASSERT_TRUE(std::filesystem::exists(records));
+  // What a writer killed mid-line leaves: a line that would otherwise read as a record.
+  std::ofstream(records, std::ios::app) << "b.txt\t4\t116444736000000000\tB~9.TXT";
+  EXPECT_EQ(GetFileAttributes("C:\\Data\\b.txt"), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(
+      InChildProcess([] { return GetFileAttributes("C:\\Data\\b.txt") == FILE_ATTRIBUTE_HIDDEN; }),
+      0);
+  ASSERT_TRUE(SetFileAttributes("C:\\Data\\a.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(ReadHost(records).ends_with('\n'));
+  EXPECT_EQ(InChildProcess([] {
+              return GetFileAttributes("C:\\Data\\a.txt") == FILE_ATTRIBUTE_READONLY &&
+                     GetFileAttributes("C:\\Data\\b.txt") == FILE_ATTRIBUTE_HIDDEN;
+            }),
+            0);
+
+  const DWORD kinds[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE};
+  for (int round = 0; round < 300; ++round) {
+    const DWORD kind = kinds[round % 3];
+    if (round % 50 == 0)
+      ASSERT_EQ(InChildProcess([&] { return SetFileAttributes("C:\\Data\\b.txt", kind) != 0; }), 0);
+    else
+      ASSERT_TRUE(SetFileAttributes("C:\\Data\\b.txt", kind));
+    ASSERT_EQ(GetFileAttributes("C:\\Data\\b.txt"), kind) << round;
+  }
+  const std::string text = ReadHost(records);
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 70);
+  EXPECT_EQ(InChildProcess([] {
+              return GetFileAttributes("C:\\Data\\a.txt") == FILE_ATTRIBUTE_READONLY &&
+                     GetFileAttributes("C:\\Data\\b.txt") == FILE_ATTRIBUTE_ARCHIVE;
+            }),
+            0);
 }
 
 TEST_F(FilesTest, AlikeNamesTakeTheNextFreeShortNameAndAFreedOneIsTakenAgain) {

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/win/error.h"
 #include "platform/win/handle_table.h"
+#include "platform/win/sync_lock.h"
 #include "platform/win/tests/test_machine.h"
 #include "platform/win/thread.h"
 #include "platform/win/waitable.h"
@@ -140,6 +144,131 @@ TEST(SemaphoreTest, CountsDownAndRefusesReleasesPastTheMaximum) {
   EXPECT_EQ(CreateSemaphore(nullptr, 4, 3, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   CloseHandle(semaphore);
+}
+
+// Each change of an event, mutex or semaphore wakes the threads waiting for it. Many threads
+// hand work over through every kind of object and wait at once (any of several, all of several,
+// auto- and manual-reset); a wait that found its object signalled only when it looked again by
+// itself, without being woken, counts as a missed wakeup.
+TEST(WaitTest, ManyThreadsHandingOverThroughEveryKindOfObjectMissNoWakeup) {
+  const unsigned long missed_before = MissedWakeups();
+  std::vector<std::thread> threads;
+  const auto event = [](BOOL manual) { return CreateEvent(nullptr, manual, FALSE, nullptr); };
+
+  // Ping-pong between two auto-reset events.
+  HANDLE ping = event(FALSE);
+  HANDLE pong = event(FALSE);
+  constexpr int kRounds = 1000;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      ASSERT_EQ(WaitForSingleObject(ping, INFINITE), WAIT_OBJECT_0);
+      SetEvent(pong);
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      SetEvent(ping);
+      ASSERT_EQ(WaitForSingleObject(pong, INFINITE), WAIT_OBJECT_0);
+    }
+  });
+
+  // A manual-reset gate opened for four threads at once; each says it passed, and the opener
+  // waits for all of them before it closes the gate and lets them go on.
+  HANDLE gate = event(TRUE);
+  constexpr int kPassers = 4;
+  constexpr int kGates = 150;
+  HANDLE passed[kPassers];
+  HANDLE resume[kPassers];
+  for (int i = 0; i < kPassers; ++i) {
+    passed[i] = event(FALSE);
+    resume[i] = event(FALSE);
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < kGates; ++round) {
+        ASSERT_EQ(WaitForSingleObject(gate, INFINITE), WAIT_OBJECT_0);
+        SetEvent(passed[i]);
+        ASSERT_EQ(WaitForSingleObject(resume[i], INFINITE), WAIT_OBJECT_0);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int round = 0; round < kGates; ++round) {
+      SetEvent(gate);
+      ASSERT_EQ(WaitForMultipleObjects(kPassers, passed, TRUE, INFINITE), WAIT_OBJECT_0);
+      ResetEvent(gate);
+      for (HANDLE go : resume)
+        SetEvent(go);
+    }
+  });
+
+  // A wait for any of three events tells which one was set.
+  HANDLE choices[3] = {event(FALSE), event(FALSE), event(FALSE)};
+  HANDLE taken = event(FALSE);
+  std::atomic<int> wrong_choices{0};
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      SetEvent(choices[(i * 7) % 3]);
+      ASSERT_EQ(WaitForSingleObject(taken, INFINITE), WAIT_OBJECT_0);
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const DWORD which = WaitForMultipleObjects(3, choices, FALSE, INFINITE);
+      if (which != WAIT_OBJECT_0 + static_cast<DWORD>((i * 7) % 3))
+        ++wrong_choices;
+      SetEvent(taken);
+    }
+  });
+
+  // Items counted out through a semaphore to three takers, one stop token each at the end.
+  HANDLE items = CreateSemaphore(nullptr, 0, 1 << 20, nullptr);
+  constexpr int kItems = 900;
+  constexpr int kTakers = 3;
+  std::atomic<int> items_taken{0};
+  for (int i = 0; i < kTakers; ++i) {
+    threads.emplace_back([&] {
+      for (;;) {
+        ASSERT_EQ(WaitForSingleObject(items, INFINITE), WAIT_OBJECT_0);
+        if (++items_taken > kItems)
+          return;
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int given = 0; given < kItems + kTakers;) {
+      const LONG count = std::min(1 + given % 3, kItems + kTakers - given);
+      ASSERT_TRUE(ReleaseSemaphore(items, count, nullptr));
+      given += count;
+    }
+  });
+
+  // A mutex handed among three threads.
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  int guarded = 0;
+  constexpr int kEntries = 300;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&] {
+      for (int entry = 0; entry < kEntries; ++entry) {
+        ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+        ++guarded;
+        ASSERT_TRUE(ReleaseMutex(mutex));
+      }
+    });
+  }
+
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong_choices, 0);
+  EXPECT_EQ(items_taken, kItems + kTakers);
+  EXPECT_EQ(guarded, 3 * kEntries);
+  EXPECT_EQ(MissedWakeups(), missed_before);
+  for (HANDLE handle : {ping, pong, gate, taken, items, mutex})
+    CloseHandle(handle);
+  for (int i = 0; i < kPassers; ++i) {
+    CloseHandle(passed[i]);
+    CloseHandle(resume[i]);
+  }
+  for (HANDLE choice : choices)
+    CloseHandle(choice);
 }
 
 TEST(NamedObjectTest, SecondCreateOpensTheSameObject) {
@@ -295,6 +424,38 @@ DWORD ReturnsFive(void*) {
 }
 
 // A child of fork has only the forking thread; the threads it makes are still waited for.
+// A fork while other threads wait: the child, which has none of them, waits and is woken as any
+// process is, and setting its objects wakes no thread it does not have.
+TEST(ThreadTest, AChildForkedWhileThreadsWaitWaitsAndWakesItsOwn) {
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::vector<std::thread> waiting;
+  for (int i = 0; i < 4; ++i) {
+    waiting.emplace_back([&] {
+      const HANDLE both[] = {never, release};
+      WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    });
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto waits_in_the_child = [&] {
+    ::alarm(60);  // a child that hangs ends, and fails
+    HANDLE own = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    std::thread setter([&] { SetEvent(own); });
+    const bool woken = WaitForSingleObject(own, 10000) == WAIT_OBJECT_0;
+    setter.join();
+    HANDLE thread = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
+    SetEvent(never);
+    return woken && WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+  };
+  EXPECT_EXIT(std::_Exit(waits_in_the_child() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  SetEvent(release);
+  for (auto& thread : waiting)
+    thread.join();
+  CloseHandle(never);
+  CloseHandle(release);
+}
+
 TEST(ThreadTest, AChildOfAForkWaitsForTheThreadsItMakes) {
   HANDLE before_fork = CreateThread(nullptr, 0, ReturnsFive, nullptr, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(before_fork, 10000), WAIT_OBJECT_0);

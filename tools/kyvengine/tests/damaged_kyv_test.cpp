@@ -23,6 +23,40 @@ using kyvengine_testing::ReadHostFile;
 constexpr char kNotes[] = "C:\\Documents and Settings\\Ann\\Desktop\\notes.txt";
 constexpr char kNotesText[] = "Call the printer people on Monday.";
 constexpr char kInvalidData[] = "kyvengine: failed: error 13: The data is invalid.";
+// The same for a failure that names the file it could not read.
+constexpr char kFileInvalidData[] =
+    "kyvengine: failed: error 13: \"C:\\ann.kyv\": The data is invalid.";
+// The Error events of a file whose catalogs refuse it, of one that cannot be loaded, and of a
+// document left out.
+constexpr char kRefusedStorage[] = "Failed to initialize storage: \"The data is invalid.";
+constexpr char kKYVFileInvalid[] = "\"C:\\ann.kyv\": The data is invalid.";
+constexpr char kNotesNotApplied[] = "The data is invalid.";
+
+// The line the command line ends with, without the blank the system's texts end with.
+std::string SummaryLine(const std::string& output) {
+  std::string text = output;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
+// Whether the event log holds an Error event whose text holds `text`: an event is its level's
+// line, its context's line and its text.
+bool HasErrorEvent(const std::string& logged, const std::string& text) {
+  for (std::size_t at = logged.find(text); at != std::string::npos;
+       at = logged.find(text, at + 1)) {
+    const std::size_t context_end = logged.rfind("\r\n", at);
+    if (context_end == std::string::npos || context_end == 0)
+      continue;
+    const std::size_t level_end = logged.rfind("\r\n", context_end - 1);
+    if (level_end == std::string::npos || level_end == 0)
+      continue;
+    const std::size_t level = logged.rfind("\r\n", level_end - 1);
+    if (level != std::string::npos && logged.substr(level + 2, level_end - level - 2) == "Error")
+      return true;
+  }
+  return false;
+}
 
 class DamagedKYVTest : public engine_testing::SampleMachinesTest {
  protected:
@@ -55,6 +89,10 @@ TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
   const std::size_t notes = stored.find(kNotesText);
   ASSERT_NE(notes, std::string::npos) << "the document is stored as it is";
   const std::string notes_file = ReadHostFile(DriveCPath(Source(), kNotes));
+  // The file is in segments whose blocks carry checksums: overwritten bytes of a document are a
+  // block whose checksum does not match, found before anything is applied.
+  // (The header's flags word at 52: 4 in segments, 2 with checksums.)
+  ASSERT_EQ(static_cast<unsigned char>(stored[52]) & 6, 6);
   struct Case {
     const char* name;
     std::function<std::string(std::string)> damage;
@@ -67,12 +105,16 @@ TEST_F(DamagedKYVTest, EachDamageFailsTheRunWithInvalidData) {
       {"document overwritten",
        [notes](std::string bytes) { return bytes.replace(notes, 16, 16, 'X'); }},
   };
+  const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove(events);
     fs::remove(DriveCPath(Destination(), kNotes));
     const ProgramOutcome applied = Apply(c.damage(stored));
     EXPECT_EQ(applied.status, 1) << applied.output;
-    EXPECT_NE(applied.output.find(kInvalidData), std::string::npos) << applied.output;
+    EXPECT_EQ(SummaryLine(applied.output), kInvalidData) << applied.output;
+    const std::string logged = ReadHostFile(events);
+    EXPECT_TRUE(HasErrorEvent(logged, kRefusedStorage)) << logged;
     // The document is either not there or as it was stored.
     const fs::path applied_notes = DriveCPath(Destination(), kNotes);
     if (fs::exists(applied_notes)) {
@@ -138,9 +180,9 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
     std::string name;
     std::size_t offset;
     std::string bytes;
-    const char* failure = kInvalidData;
-    // In the event log (none: damage found before the run begins may stop it unlogged).
-    const char* event = "The data is invalid.";
+    // The command line's last line, and the text of the Error event that says why.
+    std::string failure = kInvalidData;
+    std::string event = kRefusedStorage;
   };
   const Case cases[] = {
       {"name with ..\\", at, "..\\es.txt"},
@@ -149,17 +191,21 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
       {"name with /", at, "n/tes.txt"},
       {"stream name", at, "no:es.txt"},
       {"name with NUL", at, std::string("no\0es.txt", 9)},
-      {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8)},
-      {"stream past the file's end", data - 8, little_endian(stored_->size(), 8)},
-      {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4)},
-      {"box 0 beyond the file", block_b, little_endian(std::uint64_t{1} << 40, 8), kInvalidData,
-       nullptr},
+      {"stream size 2^62", data - 8, little_endian(std::uint64_t{1} << 62, 8), kInvalidData,
+       kNotesNotApplied},
+      {"stream past the file's end", data - 8, little_endian(stored_->size(), 8), kInvalidData,
+       kNotesNotApplied},
+      {"extension block 0xFFFFFFF0", data - 29, little_endian(0xFFFFFFF0, 4), kInvalidData,
+       kNotesNotApplied},
+      {"box 0 beyond the file", block_b, little_endian(std::uint64_t{1} << 40, 8), kFileInvalidData,
+       kKYVFileInvalid},
       {"cached records beyond the file", block_b + 23 * 8, little_endian(std::uint64_t{1} << 40, 8),
-       kInvalidData, nullptr},
+       kFileInvalidData, kKYVFileInvalid},
       {"value length 0xFFFFFFF0", font - 4, little_endian(0xFFFFFFF0, 4), kInvalidData,
        "\"Font\": The data is invalid."},
       {"value location past the cached records", font_entry, little_endian(0x100000, 8),
-       "kyvengine: failed: error 9: ", nullptr},
+       "kyvengine: failed: error 9: The storage control block address is invalid.",
+       "\"Font\": The storage control block address is invalid."},
   };
   const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
   for (const Case& c : cases) {
@@ -170,15 +216,13 @@ TEST_F(DamagedKYVTest, WithoutVerificationEachDamageFailsTheRun) {
     fs::remove(DriveCPath(Destination(), kNotes));
     const ProgramOutcome applied = Apply(bytes);
     EXPECT_EQ(applied.status, 1) << applied.output;
-    EXPECT_NE(applied.output.find(c.failure), std::string::npos) << applied.output;
+    EXPECT_EQ(SummaryLine(applied.output), c.failure) << applied.output;
     // The document is either not there or as it was stored.
     if (fs::exists(DriveCPath(Destination(), kNotes))) {
       EXPECT_EQ(ReadHostFile(DriveCPath(Destination(), kNotes)), notes_file);
     }
     const std::string logged = ReadHostFile(events);
-    if (c.event) {
-      EXPECT_NE(logged.find(c.event), std::string::npos) << logged;
-    }
+    EXPECT_TRUE(HasErrorEvent(logged, c.event)) << logged;
     EXPECT_EQ(logged.find("The operation completed successfully."), std::string::npos) << logged;
   }
 }

@@ -340,6 +340,38 @@ TEST_F(RealTimeMigrationTest, TheCommandLineRunStopsBeforeApplying) {
   EXPECT_EQ(source->Wait(), 1) << source->Output();
 }
 
+// A folder of many documents, of sizes about the edges of the blocks they travel in, arrives
+// whole: each is asked for while the one before it is still being written.
+TEST_F(RealTimeMigrationTest, AFolderOfManyDocumentsArrivesWhole) {
+  const std::string folder = "C:\\Documents and Settings\\Ann\\My Documents\\Many\\";
+  fs::create_directories(DriveCPath(Source(), folder));
+  constexpr std::size_t kBlockData = 8192 - 51;
+  const std::size_t sizes[] = {0,      1,       kBlockData - 1, kBlockData, kBlockData + 1,
+                               100000, 3 << 20, 14000,          40000,      2 * kBlockData};
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) {
+    names.push_back("note" + std::to_string(i) + ".txt");
+    std::string text(sizes[i % std::size(sizes)], '\0');
+    for (std::size_t at = 0; at < text.size(); ++at)
+      text[at] = static_cast<char>('a' + (at * 31 + i * 7 + at / 4099) % 26);
+    std::ofstream(DriveCPath(Source(), folder + names.back()), std::ios::binary) << text;
+  }
+  std::unique_ptr<ProgramRun> source = Engine(Source(), {"/W", "/PASSWORD", "secret1"});
+  ASSERT_TRUE(source->WaitFor(kWaiting)) << source->Output();
+  std::unique_ptr<ProgramRun> destination =
+      Engine(Destination(), ConnectArguments("ann.qmt", "secret1"));
+  ASSERT_EQ(destination->Wait(), 0) << destination->Output();
+  for (const std::string& name : names) {
+    const fs::path applied = DriveCPath(Destination(), folder + name);
+    ASSERT_TRUE(fs::exists(applied)) << name;
+    EXPECT_TRUE(kyvengine_testing::ReadHostFile(applied) ==
+                kyvengine_testing::ReadHostFile(DriveCPath(Source(), folder + name)))
+        << name;
+  }
+  source->Signal(SIGINT);
+  EXPECT_EQ(source->Wait(), 1) << source->Output();
+}
+
 // A large document keeps the apply busy long enough to be cut short while it copies.
 TEST_F(RealTimeMigrationTest, ACancelledOrLostRunEndsAndTheSourceListensAgain) {
   {

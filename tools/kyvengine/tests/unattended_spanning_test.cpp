@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/testing/sample_machines.h"
+#include "platform/win/types.h"
+#include "tools/kyvengine/tests/migrated_state.h"
 #include "tools/kyvengine/tests/program_run.h"
 #include "tools/kyvengine/tests/soap_run.h"
 
@@ -77,14 +81,19 @@ TEST_F(UnattendedSpanningTest, AMissingSpanIsNotAskedForAgainAndAgain) {
       << output;
   EXPECT_NE(output.find("kyvengine: failed: error 13: The data is invalid."), std::string::npos)
       << output;
+  // The event log names the disk that was not given.
+  const std::string events = kyvengine_testing::ReadHostFile(EngineFolder(Destination()) / "Logs" /
+                                                             "DEST-PC_KYVEvent.log");
+  EXPECT_NE(events.find("Error\r\n\r\n\"F:\\ann.kyv"), std::string::npos) << events;
+  EXPECT_NE(events.find(".skyv\": The data is invalid."), std::string::npos) << events;
 }
 
-// On a fixed drive the spans lie beside the first file and nobody is asked: a missing one fails
-// the apply with invalid data.
-TEST_F(UnattendedSpanningTest, AMissingSpanOnAFixedDriveFailsTheApply) {
+// On a fixed drive the spans lie beside the first file and nobody is asked: a missing span, or
+// one whose block does not match its checksum, fails the apply with an Error that names it.
+TEST_F(UnattendedSpanningTest, AMissingOrDamagedSpanOnAFixedDriveFailsTheApply) {
   const std::string create =
       "CreateKYVFile=<Path>C:\\Migration\\ann.kyv</Path><MediaType>Spanning</MediaType>"
-      "<SpanningSizeKB>16</SpanningSizeKB>";
+      "<SpanningSizeKB>16</SpanningSizeKB><Verify>true</Verify>";
   const ProgramOutcome stored = kyvengine_testing::Soap(
       Source(),
       {create,
@@ -94,17 +103,44 @@ TEST_F(UnattendedSpanningTest, AMissingSpanOnAFixedDriveFailsTheApply) {
        "StartMigrating=<Wait>true</Wait>"});
   ASSERT_EQ(stored.status, 0) << stored.output;
   const fs::path folder = engine_testing::DriveCPath(Source(), "C:\\Migration");
-  ASSERT_TRUE(fs::exists(folder / "ann.kyv002.skyv"));
-  fs::create_directories(engine_testing::DriveCPath(Destination(), "C:\\Migration"));
-  for (const fs::directory_entry& file : fs::directory_iterator(folder))
-    if (file.path().filename() != "ann.kyv002.skyv")
-      fs::copy_file(file.path(),
-                    engine_testing::DriveCPath(
-                        Destination(), "C:\\Migration\\" + file.path().filename().string()));
-  const std::string output = RunToEnd(Destination(), {"/A", "C:\\Migration\\ann.kyv"});
-  EXPECT_EQ(output.find("answered Cancel"), std::string::npos) << output;
-  EXPECT_NE(output.find("kyvengine: failed: error 13: The data is invalid."), std::string::npos)
-      << output;
+  const fs::path second = folder / "ann.kyv002.skyv";
+  ASSERT_TRUE(fs::exists(second));
+  const std::string span = kyvengine_testing::ReadHostFile(second);
+  const std::string named = "\"C:\\Migration\\ann.kyv002.skyv\": ";
+  struct Case {
+    const char* name;
+    // The second span as it reaches dest-xp; none when it does not.
+    std::optional<std::string> bytes;
+    win::DWORD error;
+    const char* reason;
+  };
+  std::string damaged = span;
+  damaged.replace(damaged.size() / 2, 16, 16, 'X');
+  const Case cases[] = {
+      {"missing", std::nullopt, 2, "The system cannot find the file specified."},
+      {"block overwritten", damaged, 13, "The data is invalid."},
+  };
+  const fs::path to = engine_testing::DriveCPath(Destination(), "C:\\Migration");
+  const fs::path events = EngineFolder(Destination()) / "Logs" / "DEST-PC_KYVEvent.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(to);
+    fs::remove(events);
+    fs::create_directories(to);
+    for (const fs::directory_entry& file : fs::directory_iterator(folder))
+      if (file.path() != second)
+        fs::copy_file(file.path(), to / file.path().filename());
+    if (c.bytes)
+      std::ofstream(to / second.filename(), std::ios::binary) << *c.bytes;
+    const std::string output = RunToEnd(Destination(), {"/A", "C:\\Migration\\ann.kyv"});
+    EXPECT_EQ(output.find("answered Cancel"), std::string::npos) << output;
+    const std::string text = named + c.reason;
+    EXPECT_NE(output.find("kyvengine: failed: error " + std::to_string(c.error) + ": " + text),
+              std::string::npos)
+        << output;
+    const std::string logged = kyvengine_testing::ReadHostFile(events);
+    EXPECT_NE(logged.find("Error\r\n\r\n" + text), std::string::npos) << logged;
+  }
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST_F(XDisplayWizardFlowTest, ADeferredTypicalMigrationWalkedWithTheKeyboardEnd
       " VRNL_IMAGE=" + ShellQuoted(std::string(kInstall) + "\\VarnellTanPro.exe") +
       " VRNL_RESPONDER_SCRIPT=" + ShellQuoted(rules.string()) +
       " VRNL_SCREENSHOTS=" + ShellQuoted((screens_ / "boxes").string()) + " exec timeout 300 " +
-      ShellQuoted(VRNL_BIN_DIR "/VarnellTanPro") + " /DEFERRED >/dev/null 2>&1");
+      ShellQuoted(VRNL_BIN_DIR "/VarnellTanPro") + " /DEFERRED >/dev/null 2>" +
+      ShellQuoted((folder_ / "wizard-errors.txt").string()));
 
   // The sheet, after the splash and the licence.
   machine::SetCurrentRoot(machine);
@@ -202,6 +203,9 @@ TEST_F(XDisplayWizardFlowTest, ADeferredTypicalMigrationWalkedWithTheKeyboardEnd
   EXPECT_EQ(WaitForExit(wizard_, 60), 0);
   wizard_ = -1;
   EXPECT_EQ(shots_, 6);
+  // No window was painted inside its own painting.
+  const std::string errors = ReadFile(folder_ / "wizard-errors.txt");
+  EXPECT_EQ(errors.find("Recursive repaint"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // and what happens to queued requests when the driver goes.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/win/thread.h"
+#include "shared/request/talvora_string_buffer.h"
+#include "shared/request/talvora_xml_interface.h"
 #include "wizard/driver/tests/driver_fixture.h"
 
 namespace driver_testing {
@@ -57,6 +60,38 @@ TEST_F(DispatchQueueTest, ASendAfterPostsRunsAfterThemOnTheCallersThread) {
     EXPECT_EQ(package->Status(), KYVEngineRequestPackage::kSucceeded);
   // Nothing queued: returns at once.
   EXPECT_TRUE(driver->WaitUntilIdle());
+}
+
+// The engine's XML interface as the driver hands it on (the translator of the dialogs' trees
+// and lists) asks while a posted request runs on the driver's thread: the engine refuses a second
+// call in progress, so the ask waits for the running request instead of coming back refused.
+TEST_F(DispatchQueueTest, TheHandedOnInterfaceWaitsForTheRunningRequest) {
+  KYVEngineDriverPtr driver = MakeDriver({"Running"});
+  Script(*driver, "Running", Control::kResponse, "", "", win::S_OK, true);
+  Script(*driver, "GetFilters", Control::kResponse, "<Filter/>");
+  ASSERT_TRUE(driver->Post(Package("Running")));
+  ASSERT_EQ(Control(*driver)->WaitUntilHeld(kHeldWait), win::S_OK);
+
+  const win::ComPtr<ITalvoraXML> handed_on = driver->GetXMLInterface();
+  ASSERT_TRUE(handed_on);
+  Talvora::TalvoraStringBuffer buffer;
+  const win::ComPtr<ITalvoraXML> receiver = buffer.GetReceiver();
+  const win::UniqueBstr request(win::AnsiToBstr(
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<SOAP-ENV:Body><m:GetFilters xmlns:m=\"" +
+      KYVEngineWrapper::GetNamespace() + "\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
+  std::promise<void> asking;
+  std::future<win::HRESULT> asked = std::async(std::launch::async, [&] {
+    asking.set_value();
+    return handed_on->ProcessXML(request.Get(), receiver.Get());
+  });
+  asking.get_future().wait();
+  Control(*driver)->ReleaseHeld();
+  EXPECT_EQ(asked.get(), win::S_OK);
+  const std::string reply = win::BstrToAnsi(buffer.GetText().Get()).value_or(std::string());
+  EXPECT_NE(reply.find("<Filter/>"), std::string::npos) << reply;
+  EXPECT_TRUE(driver->WaitUntilIdle());
+  EXPECT_EQ(Methods(Requests(*driver)), (std::vector<std::string>{"Running", "GetFilters"}));
 }
 
 TEST_F(DispatchQueueTest, NamesOutsideTheTableReachNothing) {

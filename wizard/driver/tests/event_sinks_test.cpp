@@ -1,5 +1,8 @@
 // The sinks of the engine's events: "Connected" on the double, the status events on real status
 // objects.
+#include <future>
+#include <thread>
+
 #include "platform/com/runtime.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
@@ -78,6 +81,53 @@ TEST_F(EventSinksTest, TheEndOfAMigrationIsRecordedOnceAndTheSinkLetsGo) {
   status->SetFinished(true);
   EXPECT_EQ(bag.GetCount(), 0);
   sink->Detach();
+}
+
+// Holds the end of a run on the engine's thread until told to go on.
+class HeldEnd : public GenericStatusHandler {
+ public:
+  void OnFinishChange(bool) override {
+    reached_.set_value();
+    go_.get_future().wait();
+  }
+  std::future<void> Reached() { return reached_.get_future(); }
+  void Go() { go_.set_value(); }
+
+ private:
+  std::promise<void> reached_;
+  std::promise<void> go_;
+};
+
+// The end of one run is handed over on the engine's thread while the driver's thread already
+// follows the next run with the same sink (as the start of a migration does): the late end
+// leaves the sink on the next run, whose end is recorded in its turn.
+TEST_F(EventSinksTest, AnEndStillBeingHandledLeavesTheSinkOnTheNextRun) {
+  KYVEngineDriverPtr driver = MakeDriver({});
+  const StatusPtr first = driver->GetStatus();
+  StatusPtr next(new Status(0, 0));
+  ASSERT_TRUE(next->Hook(nullptr));
+  DriverStatusEventHandlerPtr sink(new DriverStatusEventHandler);
+  ShareableReferenceCounterPtr<HeldEnd> held(new HeldEnd);
+  std::future<void> reached = held->Reached();
+  sink->SetStatus(first);
+  sink->SetHandler(held);
+  ASSERT_TRUE(sink->Advise());
+
+  std::thread engine([&] { first->SetFinished(true); });
+  reached.wait();
+  ValuePropertyManager bag;
+  bag.Add(ValueProperty("IsMigrating", true, true, true));
+  sink->SetStatus(next);
+  sink->SetHandler(GenericStatusHandlerPtr(new MigratingStatusHandler(&bag)));
+  const bool followed = sink->Advise();
+  held->Go();
+  engine.join();
+  ASSERT_TRUE(followed);
+  EXPECT_TRUE(sink->IsAdvised());
+
+  next->SetFinished(true);
+  EXPECT_TRUE(bag.Contains(ValueProperty("IsMigrating", false, true, true)));
+  EXPECT_FALSE(sink->IsAdvised());
 }
 
 TEST_F(EventSinksTest, TheTransferSinkPostsItsThreeMessages) {

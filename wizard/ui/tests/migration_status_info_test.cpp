@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/dc.h"
 #include "shared/ui/window_helpers.h"
 #include "wizard/ui/talvora_static_control.h"
 #include "wizard/ui/tests/wizard_ui_fixture.h"
@@ -40,9 +41,16 @@ TEST_F(MigrationStatusInfoTest, ServerColumnReadsTopToBottom) {
     EXPECT_EQ(rect.left, row == 0 ? 8 : 20) << row;
     previous_bottom = rect.bottom;
   }
-  // The heading is a point larger: 15 pixels a line against 13.
+  // The heading is a point larger: a line of 11-point Arial, higher than a value's.
   win::RECT heading = GetWindowRectInParent(status.GetRowControl(0)->m_hWnd);
-  EXPECT_EQ(heading.bottom - heading.top, 15);
+  mfc::CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  mfc::CFont eleven;
+  eleven.CreatePointFont(110, "Arial", &dc);
+  dc.SelectObject(&eleven);
+  EXPECT_EQ(heading.bottom - heading.top, dc.GetTextExtent("Migration Status").cy);
+  win::RECT value = GetWindowRectInParent(status.GetRowControl(2)->m_hWnd);
+  EXPECT_GT(heading.bottom - heading.top, value.bottom - value.top);
 
   // The step mark stands left of the method label, drawn on the sheet.
   QImage shot = Shot(sheet->m_hWnd, "server");
@@ -92,6 +100,22 @@ TEST_F(MigrationStatusInfoTest, MarksAndOwnersChangeWithoutNewControls) {
   EXPECT_FALSE(status.IsVisible());
   EXPECT_FALSE(status.GetRowControl(0));
   EXPECT_FALSE(win::IsWindow(windows[0]));
+}
+
+// The texts are drawn again at each redraw over what they drew before: a line that does not
+// erase must not grow heavier, its smoothed edges darker, each time it is drawn again.
+TEST_F(MigrationStatusInfoTest, RedrawingTheColumnLeavesItsTextsAsTheyWere) {
+  MigrationStatusInfo status;
+  mfc::CWnd* sheet = Host(200, 200);
+  status.Create(sheet);
+  status.SetText(MigrationStatusInfo::kMethodValue, 8001);
+  status.Show(true, sheet);
+  ui::ProcessPendingEvents();
+  status.Redraw();
+  const QImage once = Shot(sheet->m_hWnd, "once");
+  for (int again = 0; again < 5; ++again)
+    status.Redraw();
+  EXPECT_EQ(Shot(sheet->m_hWnd, "six_times"), once);
 }
 
 }  // namespace

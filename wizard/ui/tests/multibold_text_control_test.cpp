@@ -15,10 +15,44 @@ namespace {
 
 using wizard_ui_testing::DecorativeDialog;
 
-constexpr int kWidth = 120;  // 20 characters
-constexpr int kHeight = 39;  // three lines
-constexpr int kLine = 13;
-constexpr int kChar = 6;
+// 10-point Arial and its bold, the control's fonts, in a DC of their own.
+struct ControlFonts {
+  mfc::CDC dc;
+  mfc::CFont normal, bold;
+  ControlFonts() {
+    dc.CreateCompatibleDC(nullptr);
+    normal.CreatePointFont(100, "Arial", &dc);
+    win::LOGFONT heavy{};
+    normal.GetLogFont(&heavy);
+    heavy.lfWeight = 800;
+    bold.CreateFontIndirect(&heavy);
+  }
+  win::TEXTMETRIC Metrics(bool heavy) {
+    dc.SelectObject(heavy ? &bold : &normal);
+    win::TEXTMETRIC metrics{};
+    dc.GetTextMetrics(&metrics);
+    return metrics;
+  }
+};
+
+// Where the control draws: the bold part's width, and the top of the rest's line `row`. The
+// rest is centred in its lines: the first is the bold font's line, the later ones a line of the
+// normal font with its leading, each a line below the one before, less the leading.
+int BoldWidth(const std::string& bold) {
+  ControlFonts fonts;
+  fonts.dc.SelectObject(&fonts.bold);
+  return static_cast<int>(fonts.dc.GetTextExtent(bold).cx);
+}
+
+int RestTop(int row) {
+  ControlFonts fonts;
+  const win::TEXTMETRIC bold = fonts.Metrics(true), normal = fonts.Metrics(false);
+  const int leading = static_cast<int>(normal.tmInternalLeading + normal.tmExternalLeading);
+  if (row == 0)
+    return static_cast<int>(bold.tmHeight - normal.tmHeight) / 2;
+  return static_cast<int>(bold.tmHeight) - leading + (row - 1) * static_cast<int>(normal.tmHeight) +
+         leading / 2;
+}
 
 struct TextRun {
   std::string text;
@@ -44,30 +78,27 @@ class MultiboldTextControlTest : public wizard_ui_testing::WizardUiTest {
     return shot;
   }
 
-  // Each run drawn on its own line of 10-point Arial (bold or not) on `background`.
+  // Each run drawn at its place in 10-point Arial (bold or not) on `background`, in a picture
+  // of `size` (the control's).
   static QImage Expected(const std::vector<TextRun>& runs,
+                         const QSize& size,
                          win::COLORREF background,
                          win::COLORREF colour = 0) {
-    mfc::CDC dc;
-    dc.CreateCompatibleDC(nullptr);
+    ControlFonts fonts;
+    mfc::CDC& dc = fonts.dc;
+    const int width = size.width(), height = size.height();
     mfc::CBitmap picture;
-    picture.CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
+    picture.CreateBitmap(width, height, 1, 32, nullptr);
     mfc::CBitmap* previous = dc.SelectObject(&picture);
-    dc.FillSolidRect(win::RECT{0, 0, kWidth, kHeight}, background);
-    mfc::CFont normal, bold;
-    normal.CreatePointFont(100, "Arial", &dc);
-    win::LOGFONT heavy{};
-    normal.GetLogFont(&heavy);
-    heavy.lfWeight = 800;
-    bold.CreateFontIndirect(&heavy);
+    dc.FillSolidRect(win::RECT{0, 0, width, height}, background);
     dc.SetBkMode(win::TRANSPARENT);
     dc.SetTextColor(colour);
     for (const TextRun& run : runs) {
-      dc.SelectObject(run.bold ? &bold : &normal);
-      win::RECT line{run.left, run.top, kWidth, run.top + kLine};
-      dc.DrawText(run.text, &line, win::DT_SINGLELINE);
+      const int line = static_cast<int>(fonts.Metrics(run.bold).tmHeight);
+      win::RECT rect{run.left, run.top, width, run.top + line};
+      dc.DrawText(run.text, &rect, win::DT_SINGLELINE);
     }
-    QImage image = wizard_ui_testing::ImageOfDc(&dc, kWidth, kHeight);
+    QImage image = wizard_ui_testing::ImageOfDc(&dc, width, height);
     dc.SelectObject(previous);
     return image;
   }
@@ -82,33 +113,38 @@ TEST_F(MultiboldTextControlTest, BoldUpToTheSeparatorAndTheRestWrapsFromTheLeftE
   } cases[] = {
       {"no_separator",
        "Welcome to the wizard",
-       {{"Welcome to the", 0, 0, false}, {"wizard", 0, kLine, false}}},
+       {{"Welcome to the", 0, RestTop(0), false}, {"wizard", 0, RestTop(1), false}}},
       {"separator",
        "Welcome-to the wizard that moves your settings",
        {{"Welcome", 0, 0, true},
-        {"-to the", 7 * kChar, 0, false},
-        {"wizard that moves", 0, kLine, false},
-        {"your settings", 0, 2 * kLine, false}}},
+        {"-to the", BoldWidth("Welcome"), RestTop(0), false},
+        {"wizard that moves", 0, RestTop(1), false},
+        {"your settings", 0, RestTop(2), false}}},
       {"second_separator_stays_normal",
        "Ready-set-go",
-       {{"Ready", 0, 0, true}, {"-set-go", 5 * kChar, 0, false}}},
+       {{"Ready", 0, 0, true}, {"-set-go", BoldWidth("Ready"), RestTop(0), false}}},
       {"line_break_in_the_rest",
        "Note- first\r\nsecond",
-       {{"Note", 0, 0, true}, {"- first", 4 * kChar, 0, false}, {"second", 0, kLine, false}}},
+       {{"Note", 0, 0, true},
+        {"- first", BoldWidth("Note"), RestTop(0), false},
+        {"second", 0, RestTop(1), false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Show(c.text, c.name), Expected(c.runs, face));
+    const QImage shown = Show(c.text, c.name);
+    EXPECT_EQ(shown, Expected(c.runs, shown.size(), face));
   }
   // The bold and the normal drawing of a word differ, so the comparisons above tell them apart.
-  EXPECT_NE(Expected({{"Welcome", 0, 0, true}}, face), Expected({{"Welcome", 0, 0, false}}, face));
+  const QSize size(120, 40);
+  EXPECT_NE(Expected({{"Welcome", 0, 0, true}}, size, face),
+            Expected({{"Welcome", 0, 0, false}}, size, face));
 }
 
 TEST_F(MultiboldTextControlTest, DisabledTextIsGrey) {
   win::COLORREF face = win::GetSysColor(win::COLOR_BTNFACE);
-  EXPECT_EQ(Show("Off-line", "disabled", false),
-            Expected({{"Off", 0, 0, true}, {"-line", 3 * kChar, 0, false}}, face,
-                     win::GetSysColor(win::COLOR_GRAYTEXT)));
+  const QImage shown = Show("Off-line", "disabled", false);
+  EXPECT_EQ(shown, Expected({{"Off", 0, 0, true}, {"-line", BoldWidth("Off"), RestTop(0), false}},
+                            shown.size(), face, win::GetSysColor(win::COLOR_GRAYTEXT)));
 }
 
 TEST_F(MultiboldTextControlTest, SetTextRepaintsAtOnceOnWhite) {
@@ -119,8 +155,10 @@ TEST_F(MultiboldTextControlTest, SetTextRepaintsAtOnceOnWhite) {
   ASSERT_TRUE(dialog.Create());
   ui::ProcessPendingEvents();
   control.SetText("Done-all moved");
-  EXPECT_EQ(Shot(control.m_hWnd, "set_text"),
-            Expected({{"Done", 0, 0, true}, {"-all moved", 4 * kChar, 0, false}}, 0xFFFFFF));
+  const QImage shown = Shot(control.m_hWnd, "set_text");
+  EXPECT_EQ(shown,
+            Expected({{"Done", 0, 0, true}, {"-all moved", BoldWidth("Done"), RestTop(0), false}},
+                     shown.size(), 0xFFFFFF));
   EXPECT_EQ(control.GetWindowText(), "");
   dialog.DestroyWindow();
 }

@@ -41,6 +41,8 @@ class ScrollingStaticTest : public wizard_ui_testing::WizardUiTest {
       scroller->SubclassDlgItem(wizard_ui_testing::kScrollerId, self);
     });
     ASSERT_TRUE(dialog_->Create());
+    // The size the expected pictures are drawn at, whatever the dialog's font makes it.
+    scroller->MoveWindow(0, 0, kWidth, kHeight);
     ui::ProcessPendingEvents();
     scroller->SetStepInterval(1000000);
     for (int style = 0; style < 4; ++style) {

@@ -130,19 +130,31 @@ TEST_F(TalvoraHyperLinkControlTest, HoverColourWhileTheMouseIsOverIt) {
   EXPECT_GT(CountColour(left, kBlue), 0);
 }
 
+// The extent of `text` in 10-point Arial (`points` 0: in the stock font).
+win::SIZE Extent(const std::string& text, int points = 10) {
+  mfc::CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  mfc::CFont font;
+  if (points) {
+    font.CreatePointFont(points * 10, "Arial", &dc);
+    dc.SelectObject(&font);
+  }
+  return dc.GetTextExtent(text);
+}
+
 TEST_F(TalvoraHyperLinkControlTest, SizedToItsTextOnlyWithAFont) {
-  // On the dialog (its font): fitted to "Open the support pages", 22 characters of 10-point Arial.
+  // On the dialog (its font): fitted to "Open the support pages" in 10-point Arial.
   TalvoraHyperLinkControl link;
   Open(&link);
   win::RECT rect{};
   link.GetWindowRect(&rect);
-  EXPECT_EQ(rect.right - rect.left, 22 * 6);
-  EXPECT_EQ(rect.bottom - rect.top, 13);
+  EXPECT_EQ(rect.right - rect.left, Extent("Open the support pages").cx);
+  EXPECT_EQ(rect.bottom - rect.top, Extent("Open the support pages").cy);
   EXPECT_TRUE(link.GetLinkStyle() & TalvoraHyperLinkControl::kSizeToText);
   // A new text: fitted to it, though the window text stays the template's.
   link.SetText("Support");
   link.GetWindowRect(&rect);
-  EXPECT_EQ(rect.right - rect.left, 7 * 6);
+  EXPECT_EQ(rect.right - rect.left, Extent("Support").cx);
   EXPECT_EQ(link.GetWindowText(), "Open the support pages");
 
   // A window without a font loses the bit and keeps its size, whatever its text.
@@ -183,7 +195,7 @@ TEST_F(TalvoraHyperLinkControlTest, HandCursorAndTooltip) {
     for (int x = 0; x < shown.width(); ++x)
       text += (shown.pixel(x, y) & 0xFFFFFF) == 0;  // black text on the info colour
   EXPECT_GT(text, 0);
-  EXPECT_GE(shown.width(), 23 * 6);
+  EXPECT_GE(shown.width(), Extent("Opens the support pages", 0).cx);
 
   // A press shows the hand and hides the tip; without bit 0x80 there is no tool.
   ui::ClickAt(link.m_hWnd, 5, 5);

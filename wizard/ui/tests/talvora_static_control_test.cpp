@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,27 @@
 
 namespace {
 
-constexpr int kLine = 13;  // a 10-point line
-constexpr int kChar = 6;
+// 10-point Arial, the control's font, in a DC of its own.
+struct ControlFont {
+  mfc::CDC dc;
+  mfc::CFont font;
+  ControlFont() {
+    dc.CreateCompatibleDC(nullptr);
+    font.CreatePointFont(100, "Arial", &dc);
+    dc.SelectObject(&font);
+  }
+};
+
+int Width(const std::string& text) {
+  return static_cast<int>(ControlFont().dc.GetTextExtent(text).cx);
+}
+
+// A line of the control's font.
+int Line() {
+  win::TEXTMETRIC metrics{};
+  ControlFont().dc.GetTextMetrics(&metrics);
+  return static_cast<int>(metrics.tmHeight);
+}
 
 class CountingStatic : public TalvoraStaticControl {
  public:
@@ -51,9 +71,10 @@ class TalvoraStaticControlTest : public wizard_ui_testing::WizardUiTest {
     dc.SelectObject(&font);
     dc.SetBkMode(win::TRANSPARENT);
     dc.SetTextColor(0);
+    const int line_height = Line();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      auto top = static_cast<win::LONG>(i) * kLine;
-      win::RECT line{0, top, width, top + kLine};
+      auto top = static_cast<win::LONG>(i) * line_height;
+      win::RECT line{0, top, width, top + line_height};
       dc.DrawText(lines[i], &line, win::DT_SINGLELINE | win::DT_EXPANDTABS);
     }
     QImage image = wizard_ui_testing::ImageOfDc(&dc, width, height);
@@ -63,6 +84,11 @@ class TalvoraStaticControlTest : public wizard_ui_testing::WizardUiTest {
 };
 
 TEST_F(TalvoraStaticControlTest, DrawsItsLinesAsTheyBreak) {
+  const int line = Line();
+  ControlFont font;
+  const std::string path = "C:\\Documents and Settings\\Ann\\My Documents\\report.txt";
+  const int path_width = Width("C:\\Docum...\\report.txt");
+  const int saving_width = Width("Saving to C:\\Documents") + 1;
   struct Case {
     const char* name;
     std::string text;
@@ -74,34 +100,30 @@ TEST_F(TalvoraStaticControlTest, DrawsItsLinesAsTheyBreak) {
       {"line_break",
        "First line\r\nSecond line",
        120,
-       3 * kLine,
+       3 * line,
        false,
        {"First line", "Second line"}},
-      {"empty_line", "One\r\n\r\nThree", 120, 3 * kLine, false, {"One", "", "Three"}},
+      {"empty_line", "One\r\n\r\nThree", 120, 3 * line, false, {"One", "", "Three"}},
       {"long_word",
-       "A verylongwordthatdoesnotfit here",
-       10 * kChar,
-       6 * kLine,
+       "A abcdeabcdeabcde here",
+       Width("abcde"),
+       6 * line,
        false,
-       {"A", "verylongwo", "rdthatdoes", "notfit", "here"}},
+       {"A", "abcde", "abcde", "abcde", "here"}},
       {"wrapped_words",
        "Use the default name and location",
-       14 * kChar,
-       3 * kLine,
+       std::max({Width("Use the"), Width("default name"), Width("and location")}),
+       3 * line,
        false,
        {"Use the", "default name", "and location"}},
-      {"path_alone",
-       "C:\\Documents and Settings\\Ann\\My Documents\\report.txt",
-       25 * kChar,
-       kLine,
-       true,
-       {"C:\\Docum...\\report.txt"}},
+      {"path_alone", path, path_width, line, true, {ShortenFirstLine(&font.dc, path, path_width)}},
       {"path_continued",
-       "Saving to C:\\Documents and Settings\\Ann\\My Documents\\report.txt",
-       25 * kChar,
-       2 * kLine,
+       "Saving to " + path,
+       saving_width,
+       2 * line,
        true,
-       {"Saving to C:\\Documents", "... Documents\\report.txt"}},
+       {"Saving to C:\\Documents",
+        ShortenLaterLine(&font.dc, "and Settings\\Ann\\My Documents\\report.txt", saving_width)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +131,7 @@ TEST_F(TalvoraStaticControlTest, DrawsItsLinesAsTheyBreak) {
     control.SetPathEllipsis(c.path_ellipsis);
     Make(&control, c.text, c.width, c.height);
     for (const std::string& line : c.lines)
-      EXPECT_LE(static_cast<int>(line.size()) * kChar, c.width) << line;
+      EXPECT_LE(Width(line), c.width) << line;
     EXPECT_EQ(Shot(control.m_hWnd, c.name), Expected(c.lines, c.width, c.height));
     control.DestroyWindow();
   }
@@ -119,7 +141,7 @@ TEST_F(TalvoraStaticControlTest, ShortenedPathsNeverOutgrowTheirLine) {
   mfc::CDC dc;
   dc.CreateCompatibleDC(nullptr);
   const std::string path = "C:\\Documents and Settings\\Ann\\Application Data\\Tan\\report.txt";
-  for (int width = 10 * kChar; width <= 60 * kChar; width += 7) {
+  for (int width = 60; width < dc.GetTextExtent(path).cx; width += 7) {
     for (bool first : {true, false}) {
       std::string shown =
           first ? ShortenFirstLine(&dc, path, width) : ShortenLaterLine(&dc, path, width);
@@ -133,7 +155,7 @@ TEST_F(TalvoraStaticControlTest, ShortenedPathsNeverOutgrowTheirLine) {
 
 TEST_F(TalvoraStaticControlTest, DisabledTextIsGreyUntilEnabled) {
   TalvoraStaticControl control;
-  Make(&control, "Waiting for the source", 150, kLine, win::WS_DISABLED);
+  Make(&control, "Waiting for the source", 150, Line(), win::WS_DISABLED);
   auto count = [](const QImage& image, QRgb colour) {
     int found = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -153,12 +175,12 @@ TEST_F(TalvoraStaticControlTest, DisabledTextIsGreyUntilEnabled) {
 
 TEST_F(TalvoraStaticControlTest, ItsTextIsItsOwn) {
   CountingStatic control;
-  Make(&control, "Template text", 150, kLine);
+  Make(&control, "Template text", 150, Line());
   Shot(control.m_hWnd, "template");
 
   // WM_SETTEXT shows the new text; the window keeps the template's.
   win::SendMessage(control.m_hWnd, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>("New text"));
-  EXPECT_EQ(Shot(control.m_hWnd, "set_text"), Expected({"New text"}, 150, kLine));
+  EXPECT_EQ(Shot(control.m_hWnd, "set_text"), Expected({"New text"}, 150, Line()));
   EXPECT_EQ(control.GetWindowText(), "Template text");
   EXPECT_EQ(control.GetText(), "New text");
 

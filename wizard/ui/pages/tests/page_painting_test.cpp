@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
+#include <QtGlobal>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -81,6 +85,70 @@ TEST_F(PagePaintingTest, StaticsStandOnThePageBrushAndNoTransparentColourIsLeft)
   }
 }
 
+// A header picture of the resource library.
+QImage HeaderPicture(const char* bitmap) {
+  return QImage(QString::fromStdString(std::string(VRNL_SOURCE_DIR) +
+                                       "/resources/VRNLProResource/images/" + bitmap))
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The header texts are drawn on white through a white bitmap: their boxes must leave every
+// pixel of the page's header picture that is not white uncovered.
+TEST_F(PagePaintingTest, TheHeaderTextsLeaveTheHeaderPicturesUncovered) {
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  const QImage side = HeaderPicture("bitmap8101.png"), band = HeaderPicture("bitmap8102.png");
+  ASSERT_FALSE(side.isNull() || band.isNull());
+  for (const char* page : {"WelcomePage", "MigrationMethodPage", "FileNamePage",
+                           "MigrationTypePage", "ProgressPage", "MigrationEventsPage"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Show(page));
+    const QImage& picture = std::string(page) == "WelcomePage" ? side : band;
+    for (int id : {3789, 3757}) {
+      mfc::CWnd* text = Active()->GetDlgItem(id);
+      ASSERT_TRUE(text);
+      win::RECT rect{};
+      text->GetWindowRect(&rect);
+      win::ScreenToClient(Active()->m_hWnd, reinterpret_cast<win::POINT*>(&rect.left));
+      win::ScreenToClient(Active()->m_hWnd, reinterpret_cast<win::POINT*>(&rect.right));
+      EXPECT_EQ(Count(picture, rect, Qt::white),
+                (std::min<int>(rect.right, picture.width()) - std::max<int>(rect.left, 0)) *
+                    (std::min<int>(rect.bottom, picture.height()) - std::max<int>(rect.top, 0)) *
+                    (rect.left < picture.width() && rect.top < picture.height()))
+          << "control " << id;
+    }
+  }
+}
+
+std::vector<std::string>* qt_warnings = nullptr;
+
+void CollectQtWarning(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (qt_warnings)
+    qt_warnings->push_back(message.toStdString());
+}
+
+// A page's background asks the status column to be repainted at once while the page is being
+// painted; the window system must not paint the page again inside its own painting for it
+// ("Recursive repaint detected").
+TEST_F(PagePaintingTest, WalkingThePagesPaintsNoWindowInsideItsOwnPainting) {
+  std::vector<std::string> warnings;
+  qt_warnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(CollectQtWarning);
+  Open([](ValuePropertyManager& bag) {
+    bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
+  });
+  for (const char* page : {"WelcomePage", "MigrationMethodPage", "FileNamePage",
+                           "MigrationTypePage", "ProgressPage", "MigrationEventsPage"}) {
+    EXPECT_TRUE(Show(page)) << page;
+    Picture(std::string(page) + "-walk");
+  }
+  qInstallMessageHandler(previous);
+  qt_warnings = nullptr;
+  for (const std::string& warning : warnings)
+    EXPECT_EQ(warning.find("Recursive repaint"), std::string::npos) << warning;
+}
+
 // The rectangle of a window in the picture of `other` (its whole window, menu bar included).
 win::RECT RectIn(win::HWND window, win::HWND other) {
   win::RECT rect{};
@@ -99,9 +167,6 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
   Open([](ValuePropertyManager& bag) {
     bag_properties::SetText(bag, "DefaultConfiguration", "Deferred");
   });
-  constexpr int kTitle = 3789;
-  constexpr int kDescription = 3757;
-  const QColor text_colour(0, 0, 128);
   for (const char* page : {"MigrationMethodPage", "FileNamePage", "MigrationTypePage",
                            "ProgressPage", "MigrationEventsPage"}) {
     SCOPED_TRACE(page);
@@ -118,12 +183,19 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
       GrellStatic* control = status->GetRowControl(row);
       ASSERT_TRUE(control);
       const win::RECT rect = RectIn(control->m_hWnd, sheet_->m_hWnd);
-      // The row's text shows in its colour.
-      EXPECT_GT(Count(picture, rect, text_colour), 0) << "row " << row;
+      // The row's text shows in its colour, navy: its smoothed pixels lie between navy and
+      // the white page, blue well above red.
+      int inked = 0;
+      for (int y = std::max(0, static_cast<int>(rect.top)); y < rect.bottom; ++y)
+        for (int x = std::max(0, static_cast<int>(rect.left)); x < rect.right; ++x) {
+          const QColor pixel(picture.pixel(x, y));
+          inked += pixel.red() < 128 && pixel.blue() - pixel.red() > 40;
+        }
+      EXPECT_GT(inked, 0) << "row " << row;
       for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
            child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         const int id = win::GetDlgCtrlID(child);
-        if (id == kTitle || id == kDescription || !win::IsWindowVisible(child))
+        if (!win::IsWindowVisible(child))
           continue;
         EXPECT_FALSE(Overlap(rect, RectIn(child, sheet_->m_hWnd)))
             << "row " << row << " over control " << id;
@@ -133,10 +205,9 @@ TEST_F(PagePaintingTest, TheStatusColumnIsReadableBesideEveryPageAndNeverOverIt)
 }
 
 // The lines a static's text takes in its own font across its width fit the control's height,
-// so that no text is cut at its box's edge. The header's description is left out: the band
-// above the separator line holds one line of its font, and some pages' descriptions take two.
+// so that no text is cut at its box's edge: as the GUI layer measures it and as the installed
+// font itself measures it.
 TEST_F(PagePaintingTest, EveryStaticTextFitsItsControl) {
-  constexpr int kDescription = 3757;
   struct Flow {
     const char* configuration;
     bool custom;
@@ -166,11 +237,11 @@ TEST_F(PagePaintingTest, EveryStaticTextFitsItsControl) {
       for (win::HWND child = win::GetWindow(Active()->m_hWnd, win::GW_CHILD); child;
            child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         auto* text = dynamic_cast<TalvoraStaticControl*>(mfc::CWnd::FromHandlePermanent(child));
-        if (!text || !win::IsWindowVisible(child) || text->GetText().empty() ||
-            win::GetDlgCtrlID(child) == kDescription)
+        if (!text || !win::IsWindowVisible(child) || text->GetText().empty())
           continue;
         mfc::CFont font;
-        CreateStaticFont(&font, "", text->GetPointSize(), text->GetWeight(), false, false);
+        CreateStaticFont(&font, text->GetFaceName(), text->GetPointSize(), text->GetWeight(), false,
+                         false);
         win::RECT client{};
         win::GetClientRect(child, &client);
         win::RECT needed = client;
@@ -184,6 +255,17 @@ TEST_F(PagePaintingTest, EveryStaticTextFitsItsControl) {
             << "static " << win::GetDlgCtrlID(child) << " \"" << text->GetText() << "\"";
         EXPECT_LE(needed.right - needed.left, client.right - client.left)
             << "static " << win::GetDlgCtrlID(child);
+        // The installed family the face is drawn in, at the points' pixels (96 an inch).
+        QFont real(QStringLiteral("Liberation Sans"));
+        real.setPixelSize((text->GetPointSize() * 96 + 36) / 72);
+        real.setWeight(static_cast<QFont::Weight>(text->GetWeight()));
+        real.setHintingPreference(QFont::PreferVerticalHinting);
+        ASSERT_EQ(QFontInfo(real).family(), QStringLiteral("Liberation Sans"));
+        const QRect lines = QFontMetrics(real).boundingRect(QRect(0, 0, client.right, 10000),
+                                                            Qt::TextWordWrap | Qt::TextExpandTabs,
+                                                            QString::fromLatin1(text->GetText()));
+        EXPECT_LE(lines.height(), client.bottom)
+            << "static " << win::GetDlgCtrlID(child) << " \"" << text->GetText() << "\"";
       }
     }
   }
