@@ -4,7 +4,9 @@
 
 CompressedStorage::CompressedStorage(Storage& inner, ICompression& compressor)
     : DecoratedStorage(inner), compressor_(compressor), pipe_(std::make_unique<CompressedPipe>()) {
-  pipe_->Open(compressor_, callback_, inner.IsOpenForReading() ? kReadMode : kWriteMode);
+  // What is written is queued, so that the writer reads its next input while the compressor works.
+  pipe_->Open(compressor_, callback_,
+              inner.IsOpenForReading() ? kReadMode : kWriteMode | CompressedPipe::kQueuedInput);
 }
 
 CompressedStorage::~CompressedStorage() {

@@ -72,6 +72,13 @@ void CompressedPipe::StartRun() {
   request_.Reset();
   delivered_.Reset();
   finished_.Reset();
+  {
+    std::lock_guard lock(queue_mutex_);
+    queue_.clear();
+    queued_bytes_ = 0;
+    first_taken_ = 0;
+    input_ended_ = false;
+  }
   run_to_join_ = true;
   if (!WorkerPool::ForProcess().Run([this] { RunOnWorker(); })) {
     run_to_join_ = false;
@@ -95,10 +102,19 @@ void CompressedPipe::RunOnWorker() {
   if (!result) {
     ok_ = false;
   }
-  idle_ = true;
+  EndRun();
   delivered_.Set();
   // The caller may let the pipe go once this is set: nothing of it is touched afterwards.
   finished_.Set();
+}
+
+void CompressedPipe::EndRun() {
+  std::lock_guard lock(queue_mutex_);
+  idle_ = true;
+  // Input the run did not take is dropped.
+  queue_.clear();
+  queued_bytes_ = 0;
+  queue_changed_.notify_all();
 }
 
 unsigned int CompressedPipe::Read(void* buffer, unsigned int size) {
@@ -149,6 +165,9 @@ bool CompressedPipe::Write(const void* data, unsigned int size) {
   if (size == 0) {
     return ok_;
   }
+  if (IsQueued()) {
+    return WriteQueued(data, size);
+  }
   if (size == kEndOfInput) {
     size = 0;
   }
@@ -177,6 +196,60 @@ bool CompressedPipe::Write(const void* data, unsigned int size) {
   request_.Set();
   JoinRun();
   return ok_;
+}
+
+bool CompressedPipe::WriteQueued(const void* data, unsigned int size) {
+  if (idle_) {
+    if (!ok_) {
+      return false;
+    }
+    StartRun();
+    if (!ok_) {
+      return false;
+    }
+  }
+  if (size == kEndOfInput) {
+    {
+      std::lock_guard lock(queue_mutex_);
+      input_ended_ = true;
+      queue_changed_.notify_all();
+    }
+    JoinRun();
+    return ok_;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::unique_lock lock(queue_mutex_);
+  queue_changed_.wait(lock, [this] { return queued_bytes_ < kMostQueued || idle_ || !ok_; });
+  if (idle_ || !ok_) {
+    return ok_;
+  }
+  queue_.emplace_back(bytes, bytes + size);
+  queued_bytes_ += size;
+  queue_changed_.notify_all();
+  return true;
+}
+
+unsigned int CompressedPipe::ReadQueued(void* buffer, unsigned int size) {
+  std::unique_lock lock(queue_mutex_);
+  queue_changed_.wait(lock, [this] { return !queue_.empty() || input_ended_ || !ok_; });
+  if (queue_.empty() || !ok_) {
+    return 0;
+  }
+  // Never more than the rest of one write, as when the compressor reads from the write itself.
+  const std::vector<std::uint8_t>& first = queue_.front();
+  const auto count =
+      static_cast<unsigned int>(std::min<std::size_t>(first.size() - first_taken_, size));
+  if (count != 0) {
+    std::memcpy(buffer, first.data() + first_taken_, count);
+  }
+  first_taken_ += count;
+  queued_bytes_ -= count;
+  if (first_taken_ == first.size()) {
+    queue_.pop_front();
+    first_taken_ = 0;
+  }
+  queue_changed_.notify_all();
+  return count;
 }
 
 bool CompressedPipe::Finish() {
@@ -233,6 +306,9 @@ bool CompressedPipe::ReadCallBack::Write(const void* data, unsigned int size) {
 unsigned int CompressedPipe::WriteCallBack::Read(void* buffer, unsigned int size) {
   if (!pipe_.ok_) {
     return 0;
+  }
+  if (pipe_.IsQueued()) {
+    return pipe_.ReadQueued(buffer, size);
   }
   // The caller's input is taken in as many reads as the compressor makes, and handed back once
   // it is used up: one hand-over for each write, not for each read.

@@ -2,15 +2,20 @@
 // or pull output out of it (pull mode) in chunks of any size, as a stream. The runs take their
 // threads from the process's worker pool, and the two sides wake only each other: once for each
 // write of the caller in push mode, and once for each read in pull mode, however many smaller
-// reads or writes the compressor makes.
+// reads or writes the compressor makes. With queued input, push mode's writes are copied into a
+// bounded queue and return at once, so that the caller reads its next input while the compressor
+// works; the compressor reads the same pieces it would have read from the writes themselves.
 #ifndef SHARED_COMPRESSION_COMPRESSED_PIPE_H_
 #define SHARED_COMPRESSION_COMPRESSED_PIPE_H_
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "shared/compression/compression.h"
 
@@ -19,6 +24,11 @@ class CompressedPipe {
   // Mode bits given to Open: push mode (else pull mode) and decompression (else compression).
   static constexpr unsigned int kPushMode = 2;
   static constexpr unsigned int kDecompress = 8;
+  // Push mode: writes are queued (a refusal of the output fails a later write or the end of the
+  // input). A run that failed fails every write until the pipe is opened again.
+  static constexpr unsigned int kQueuedInput = 16;
+  // The most input bytes queued; a write waits until the compressor has taken enough of them.
+  static constexpr std::size_t kMostQueued = 1 << 20;
   // The size given to Write to end the input.
   static constexpr unsigned int kEndOfInput = 0xFFFFFFFF;
 
@@ -88,6 +98,14 @@ class CompressedPipe {
   // Waits for the end of a started run, once per run.
   void JoinRun();
   bool IsPushMode() const { return (mode_ & kPushMode) != 0; }
+  bool IsQueued() const {
+    return (mode_ & (kPushMode | kQueuedInput)) == (kPushMode | kQueuedInput);
+  }
+  // Queued input: the caller's side of Write, and the compressor's side of its reads.
+  bool WriteQueued(const void* data, unsigned int size);
+  unsigned int ReadQueued(void* buffer, unsigned int size);
+  // Marks the run ended, waking a caller that waits for room in the queue.
+  void EndRun();
 
   Signal request_;
   Signal delivered_;
@@ -109,6 +127,14 @@ class CompressedPipe {
   unsigned int filled_ = 0;
   bool filling_ = false;
   std::unique_ptr<std::uint8_t[]> owned_;
+
+  // Queued input: the writes not yet taken, in order, with how much of the first was taken.
+  std::mutex queue_mutex_;
+  std::condition_variable queue_changed_;
+  std::deque<std::vector<std::uint8_t>> queue_;
+  std::size_t queued_bytes_ = 0;
+  std::size_t first_taken_ = 0;
+  bool input_ended_ = false;
 
   unsigned int mode_ = 1;
   ReadCallBack read_callback_{*this};

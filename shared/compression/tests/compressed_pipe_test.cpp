@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,17 +28,33 @@ class CopyCompression : public ICompression {
     return Copy(callback);
   }
 
+  // Lets the runs read their input; until then they wait.
+  void Open() {
+    std::lock_guard lock(gate_mutex_);
+    gate_open_ = true;
+    gate_opened_.notify_all();
+  }
+  void Close() { gate_open_ = false; }
+
   std::atomic<int> runs{0};
   std::atomic<int> decompressions{0};
   std::atomic<bool> running{false};
+  // The size of each read of the last run.
+  std::vector<unsigned int> read_sizes;
 
  private:
   bool Copy(CallBack& callback) {
     ++runs;
     running = true;
+    {
+      std::unique_lock lock(gate_mutex_);
+      gate_opened_.wait(lock, [this] { return gate_open_; });
+    }
+    read_sizes.clear();
     std::uint8_t buffer[7];
     bool result = true;
     while (const unsigned int count = callback.Read(buffer, sizeof(buffer))) {
+      read_sizes.push_back(count);
       for (unsigned int at = 0; at < count; at += 5) {
         if (!callback.Write(buffer + at, std::min(5u, count - at))) {
           result = false;
@@ -51,6 +71,10 @@ class CopyCompression : public ICompression {
     running = false;
     return result;
   }
+
+  std::mutex gate_mutex_;
+  std::condition_variable gate_opened_;
+  bool gate_open_ = true;
 };
 
 Bytes Sequence(std::size_t size) {
@@ -312,6 +336,94 @@ TEST(CompressedPipeTest, AChildMadeByForkRunsPipesOfItsOwn) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}
+
+// Pushes `input` in writes of `write_size` bytes (the last one shorter) and ends it.
+bool PushInWrites(CompressedPipe& pipe, const Bytes& input, std::size_t write_size) {
+  for (std::size_t at = 0; at < input.size(); at += write_size) {
+    const auto size = static_cast<unsigned int>(std::min(write_size, input.size() - at));
+    if (!pipe.Write(input.data() + at, size))
+      return false;
+  }
+  return pipe.Finish();
+}
+
+TEST(CompressedPipeTest, QueuedInputIsReadInTheSamePiecesAsDirectInput) {
+  const Bytes input = Sequence(3001);
+  for (const std::size_t write_size : {1u, 6u, 7u, 1000u, 3001u}) {
+    SCOPED_TRACE(write_size);
+    std::vector<unsigned int> direct_reads;
+    for (const unsigned int mode :
+         {CompressedPipe::kPushMode, CompressedPipe::kPushMode | CompressedPipe::kQueuedInput}) {
+      CopyCompression compression;
+      MemoryCallBack callback;
+      CompressedPipe pipe;
+      ASSERT_TRUE(pipe.Open(compression, callback, mode));
+      ASSERT_TRUE(PushInWrites(pipe, input, write_size));
+      EXPECT_TRUE(callback.output == input);
+      EXPECT_EQ(callback.final_writes, 1);
+      EXPECT_EQ(compression.runs, 1);
+      if ((mode & CompressedPipe::kQueuedInput) == 0)
+        direct_reads = compression.read_sizes;
+      else
+        EXPECT_EQ(compression.read_sizes, direct_reads);
+    }
+  }
+}
+
+TEST(CompressedPipeTest, QueuedInputWritesReturnBeforeTheCompressorTakesThemUpToABound) {
+  constexpr unsigned int kWriteSize = 64 * 1024;
+  constexpr std::size_t kWrites = 2 * CompressedPipe::kMostQueued / kWriteSize;
+  const Bytes input = Sequence(kWrites * kWriteSize);
+  CopyCompression compression;
+  compression.Close();
+  MemoryCallBack callback;
+  CompressedPipe pipe;
+  ASSERT_TRUE(
+      pipe.Open(compression, callback, CompressedPipe::kPushMode | CompressedPipe::kQueuedInput));
+  std::atomic<std::size_t> returned{0};
+  std::thread writer([&] {
+    for (std::size_t write = 0; write < kWrites; ++write) {
+      if (!pipe.Write(input.data() + write * kWriteSize, kWriteSize))
+        return;
+      ++returned;
+    }
+  });
+  // The compressor takes nothing yet: the writes that fit the queue return, the next one waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (returned < CompressedPipe::kMostQueued / kWriteSize &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(returned, CompressedPipe::kMostQueued / kWriteSize);
+  EXPECT_TRUE(callback.output.empty());
+  compression.Open();
+  writer.join();
+  EXPECT_EQ(returned, kWrites);
+  EXPECT_TRUE(pipe.Finish());
+  EXPECT_TRUE(callback.output == input);
+}
+
+TEST(CompressedPipeTest, QueuedInputRefusedOutputFailsALaterWriteOrTheEnd) {
+  const Bytes input = Sequence(100);
+  CopyCompression compression;
+  MemoryCallBack callback;
+  callback.refuse_after = 3;
+  CompressedPipe pipe;
+  ASSERT_TRUE(
+      pipe.Open(compression, callback, CompressedPipe::kPushMode | CompressedPipe::kQueuedInput));
+  for (std::size_t at = 0; at < input.size(); at += 10) {
+    if (!pipe.Write(input.data() + at, 10))
+      break;
+  }
+  EXPECT_FALSE(pipe.Finish());
+  // The failed run is not followed by a new one that could report success.
+  const std::uint8_t byte = 1;
+  EXPECT_FALSE(pipe.Write(&byte, 1));
+  EXPECT_FALSE(pipe.Finish());
+  EXPECT_EQ(compression.runs, 1);
+  EXPECT_EQ(callback.output.size(), 10u);
+  EXPECT_FALSE(compression.running);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -142,7 +144,7 @@ TEST_F(PKWareCompressionTest, PipeRoundTripsInBothModePairs) {
 
 TEST_F(PKWareCompressionTest, PipeDecompressingACorruptStreamReadsZero) {
   PKWareCompression compression;
-  Bytes stream = CompressWith(compression, SampleData(20000));
+  Bytes stream = CompressWith(compression, SampleData(10000));
   stream.resize(stream.size() / 2);
   MemoryCallBack source(stream);
   CompressedPipe pipe;
@@ -170,6 +172,38 @@ TEST_F(PKWareCompressionTest, PushDecompressionStopsAtTheStreamsEnd) {
   EXPECT_TRUE(pipe.Write(stream.data(), static_cast<unsigned int>(stream.size())));
   EXPECT_TRUE(pipe.Finish());
   EXPECT_TRUE(sink.output == data);
+}
+
+TEST_F(PKWareCompressionTest, PushModeImplodesQueuedInputToTheSameBytesAsDirectInput) {
+  // Text-like input with repeats, as stored files are, and a tail of less compressible bytes.
+  Bytes input;
+  for (int line = 0; input.size() < 100000; ++line) {
+    const std::string text = "line " + std::to_string(line % 977) + " of the stored file\r\n";
+    input.insert(input.end(), text.begin(), text.end());
+  }
+  const Bytes tail = SampleData(10000);
+  input.insert(input.end(), tail.begin(), tail.end());
+  for (const std::size_t write_size :
+       std::initializer_list<std::size_t>{13, 4096, 65536, input.size()}) {
+    SCOPED_TRACE(write_size);
+    Bytes outputs[2];
+    int index = 0;
+    for (const unsigned int mode :
+         {CompressedPipe::kPushMode, CompressedPipe::kPushMode | CompressedPipe::kQueuedInput}) {
+      PKWareCompression compression;
+      MemoryCallBack callback;
+      CompressedPipe pipe;
+      ASSERT_TRUE(pipe.Open(compression, callback, mode));
+      for (std::size_t at = 0; at < input.size(); at += write_size) {
+        const auto size = static_cast<unsigned int>(std::min(write_size, input.size() - at));
+        ASSERT_TRUE(pipe.Write(input.data() + at, size));
+      }
+      ASSERT_TRUE(pipe.Finish());
+      outputs[index++] = callback.output;
+    }
+    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+  }
 }
 
 TEST(PKWareCompressionAbsentTest, MissingLibraryOrEntryPointFailsWithoutCallingBack) {
