@@ -13,11 +13,13 @@
 
 #include "engine/module/tests/engine_client.h"
 #include "engine/module/tests/handlers/test_requests.h"
+#include "engine/testing/filter_times.h"
 
 namespace engine_client {
 namespace {
 
 namespace fs = std::filesystem;
+using engine_testing::WithoutFilterTimes;
 
 // A filter as the wizard writes one: "Name" is required and not kept.
 std::string Filter(const std::string& match,
@@ -25,12 +27,6 @@ std::string Filter(const std::string& match,
                    const std::string& more = std::string()) {
   return "<Filter><Name>any</Name>" + more + "<Match>" + match + "</Match><LookIn>" + look_in +
          "</LookIn></Filter>";
-}
-
-// The filters of a "GetFilters" answer without their times, which a filter without a date range
-// writes as the current clock time.
-std::string WithoutTimes(const std::string& body) {
-  return std::regex_replace(body, std::regex("<(End|Start)>[^<]*</(End|Start)>"), "");
 }
 
 // Each "<Element>text</Element>" of a body, for the element named.
@@ -103,7 +99,7 @@ TEST_F(FilterRequestsTest, AGetFiltersAnswerSentBackSetsTheSameList) {
       std::regex_replace(listed, std::regex("<Name>[^<]*</Name>"), "<Name>renamed</Name>");
   sent = std::regex_replace(sent, std::regex("</Selected>"), "</Selected><Icon Index=\"3\"/>");
   Get("GetFiltersResponse", sent);
-  EXPECT_EQ(WithoutTimes(Get("GetFilters")), WithoutTimes(listed));
+  EXPECT_EQ(WithoutFilterTimes(Get("GetFilters")), WithoutFilterTimes(listed));
   // With icons asked for, each filter carries the search-filter icon.
   const std::string with_icons = Get("GetFilters", "<Icon Format=\"Index\"/>");
   EXPECT_EQ(Texts(with_icons, "Match").size(), 2u);
@@ -117,7 +113,7 @@ TEST_F(FilterRequestsTest, AGetFiltersAnswerSentBackSetsTheSameList) {
 TEST_F(FilterRequestsTest, AnUnreadableFilterIsRefusedAndLeavesTheList) {
   const std::string kept = Filter("*.txt", "C:\\Filtered");
   Get("SetFilters", kept);
-  const std::string before = WithoutTimes(Get("GetFilters"));
+  const std::string before = WithoutFilterTimes(Get("GetFilters"));
   const struct {
     const char* name;
     std::string filters;
@@ -135,7 +131,7 @@ TEST_F(FilterRequestsTest, AnUnreadableFilterIsRefusedAndLeavesTheList) {
     Reply reply = Send("SetFilters", Filter("*.dat", "C:\\Filtered") + c.filters);
     ASSERT_TRUE(reply.IsFault());
     EXPECT_EQ(reply.FaultCode(), "87");
-    EXPECT_EQ(WithoutTimes(Get("GetFilters")), before);
+    EXPECT_EQ(WithoutFilterTimes(Get("GetFilters")), before);
   }
 }
 

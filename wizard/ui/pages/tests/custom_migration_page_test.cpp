@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/testing/filter_times.h"
 #include "engine/testing/sample_machines.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/input.h"
@@ -487,7 +488,7 @@ TEST_F(CustomDialogsSide, AHighlightedRuleCanBeRemovedAndCancelSendsNothing) {
          "<Filter><Name>texts</Name><Selected>true</Selected><Match>*.txt</Match>"
          "<LookIn>C:\\Data</LookIn></Filter><Filter><Name>data</Name><Selected>false</Selected>"
          "<Match>*.dat</Match><LookIn>C:\\Data</LookIn></Filter>");
-  const std::string before = Engine("GetFilters");
+  const std::string before = engine_testing::WithoutFilterTimes(Engine("GetFilters"));
   FileRulesDlg dialog(Driver(), sheet_.get());
   ui::Responder::Instance().OnNextDialog("File Rules", [&dialog](win::HWND window) {
     TalvoraAXListControl& list = dialog.GetRulesList();
@@ -508,7 +509,7 @@ TEST_F(CustomDialogsSide, AHighlightedRuleCanBeRemovedAndCancelSendsNothing) {
     ui::PressButton(window, win::IDCANCEL);
   });
   EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
-  EXPECT_EQ(Engine("GetFilters"), before);
+  EXPECT_EQ(engine_testing::WithoutFilterTimes(Engine("GetFilters")), before);
 }
 
 // Finish leaves out the category of an unchecked box and keeps what the dialogs chose in the
