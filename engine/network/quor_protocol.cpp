@@ -1,7 +1,9 @@
 #include "engine/network/quor_protocol.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,26 +48,55 @@ void SetExecutorConnectionSource(ExecutorConnectionSource source) {
   executor_connection_source.store(source);
 }
 
-// A request answered on a thread of its own: the thread owns the copy of the block.
-// The requests being answered on threads of their own.
+// The requests of a protocol being answered, and the kept workers that answer them. A request
+// is handed to an idle worker, or to a new one when every worker is busy, so that each request
+// still starts at once and runs beside those before it; a worker that stays idle for
+// kIdleWorkerLife ends, and all of them end once their protocol is gone.
 struct QuorProtocol::RequestThreads {
+  struct Waiting {
+    QuorProtocol* protocol;
+    std::unique_ptr<CommandBlock> block;
+  };
+  static constexpr std::chrono::seconds kIdleWorkerLife{10};
+
   std::mutex lock;
-  std::condition_variable ended;
-  int running = 0;
+  std::condition_variable ended;   // a request was answered
+  std::condition_variable handed;  // a request waits for a worker, or the workers are to end
+  int running = 0;                 // requests handed over and not yet answered
+  int idle = 0;                    // workers waiting for a request
+  bool closing = false;            // the protocol is gone: idle workers end
+  std::deque<Waiting> waiting;
 };
 
-void RunProtocolRequest(std::shared_ptr<QuorProtocol::RequestThreads> threads,
-                        QuorProtocol* protocol,
-                        CommandBlock* block) {
-  {
-    std::unique_ptr<CommandBlock> request(block);
-    ComScope com;
-    InitializeSockets();
-    protocol->OnRequest(request.get());
+// One kept worker: answers the requests handed to it, with COM and sockets set up once.
+void RunProtocolRequests(std::shared_ptr<QuorProtocol::RequestThreads> threads) {
+  ComScope com;
+  InitializeSockets();
+  std::unique_lock guard(threads->lock);
+  while (true) {
+    ++threads->idle;
+    const bool handed =
+        threads->handed.wait_for(guard, QuorProtocol::RequestThreads::kIdleWorkerLife,
+                                 [&] { return !threads->waiting.empty() || threads->closing; });
+    --threads->idle;
+    if (threads->closing) {
+      // Requests of a protocol that is gone are not answered.
+      threads->running -= static_cast<int>(threads->waiting.size());
+      threads->waiting.clear();
+      threads->ended.notify_all();
+      return;
+    }
+    if (!handed)
+      return;
+    QuorProtocol::RequestThreads::Waiting request = std::move(threads->waiting.front());
+    threads->waiting.pop_front();
+    guard.unlock();
+    request.protocol->OnRequest(request.block.get());
+    request.block.reset();
+    guard.lock();
+    --threads->running;
+    threads->ended.notify_all();
   }
-  std::lock_guard guard(threads->lock);
-  --threads->running;
-  threads->ended.notify_all();
 }
 
 void QuorProtocolCallBack::OnReceiveCommandBlock(CommandBlock* block, Connection*) {
@@ -94,6 +125,9 @@ QuorProtocol::QuorProtocol(const StatusPtr& status)
 
 QuorProtocol::~QuorProtocol() {
   LeaveConnection();
+  std::lock_guard guard(request_threads_->lock);
+  request_threads_->closing = true;
+  request_threads_->handed.notify_all();
 }
 
 void QuorProtocol::LeaveConnection() {
@@ -223,11 +257,18 @@ void QuorProtocol::OnReceiveRequest(CommandBlock* block) {
         CommandBlockFactory::Instance().CreateFromBytes(block->GetBuffer(), block->GetSize());
     if (!copy)
       return;
+    bool idle_worker = false;
     {
       std::lock_guard guard(request_threads_->lock);
       ++request_threads_->running;
+      request_threads_->waiting.push_back(RequestThreads::Waiting{this, std::move(copy)});
+      // Every request handed over and not yet taken has an idle worker of its own.
+      idle_worker = request_threads_->idle >= static_cast<int>(request_threads_->waiting.size());
     }
-    std::thread(RunProtocolRequest, request_threads_, this, copy.release()).detach();
+    if (idle_worker)
+      request_threads_->handed.notify_one();
+    else
+      std::thread(RunProtocolRequests, request_threads_).detach();
     return;
   }
   reply_address_ = block->GetAddress();

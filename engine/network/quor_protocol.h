@@ -47,7 +47,7 @@ class QuorProtocol {
   // Ends the exchange, once: the status is cancelled; a serving protocol withdraws its
   // advertisement and waits for a request still being answered.
   virtual void Cancel();
-  // True when a request is answered on a thread of its own.
+  // True when a request is answered on a thread of its own (a worker the protocol keeps).
   virtual bool IsAsynchronousRequest(const CommandBlock& block);
   // Takes the current executor's connection; true when it is connected.
   virtual bool AttachConnection();
@@ -82,9 +82,7 @@ class QuorProtocol {
   // For protocols whose connection is handed to them rather than found.
   void SetConnection(Connection* connection) { connection_ = connection; }
   struct RequestThreads;
-  friend void RunProtocolRequest(std::shared_ptr<RequestThreads> threads,
-                                 QuorProtocol* protocol,
-                                 CommandBlock* block);
+  friend void RunProtocolRequests(std::shared_ptr<RequestThreads> threads);
 
   void OnReceiveRequest(CommandBlock* block);
   void OnReceiveReply(CommandBlock* block);
@@ -111,7 +109,7 @@ class QuorProtocol {
   NetworkCommand completion_;
   CallbackAddress registered_address_;
   CallbackAddress reply_address_;
-  // Shared with the threads answering requests, which may outlive a protocol that does not wait.
+  // Shared with the workers answering requests, which may outlive a protocol that does not wait.
   std::shared_ptr<RequestThreads> request_threads_;
 };
 

@@ -250,11 +250,14 @@ class FolderRecords {
   }
 
   // The record of `name` as Get gives it, without keeping a record made for it: the records
-  // stay what the record file holds, so that they are kept for the next look.
-  FileMetadata Peek(const std::string& name) {
+  // stay what the record file holds, so that they are kept for the next look. A record made
+  // without `short_name` has none, which spares looking for a free one in the folder.
+  FileMetadata Peek(const std::string& name, bool short_name = true) {
     if (FileMetadata* found = Find(name))
       return *found;
     FileMetadata fresh = MadeFromHost(name);
+    if (!short_name)
+      return fresh;
     auto ansi = Utf8ToAnsi(name);
     if (ansi && !IsShortName(*ansi)) {
       const std::string sequence = SequenceOf(*ansi);
@@ -521,6 +524,13 @@ FileMetadata GetFileMetadata(const fs::path& host, bool keep) {
   }
   FolderRecords records(host.parent_path(), Use::kChange);
   return records.Get(NameOf(host));
+}
+
+FileMetadata GetFileMetadataWithoutShortName(const fs::path& host) {
+  if (host.filename().empty() || host == host.root_path())
+    return FileMetadata{};
+  FolderRecords records(host.parent_path(), Use::kRead);
+  return records.Peek(NameOf(host), false);
 }
 
 void UpdateFileMetadata(const fs::path& host, const std::function<void(FileMetadata&)>& change) {

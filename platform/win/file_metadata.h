@@ -35,6 +35,11 @@ struct FileMetadata {
 // record is kept (written) only with `keep`: reading the disk writes nothing.
 FileMetadata GetFileMetadata(const std::filesystem::path& host, bool keep = false);
 
+// The record of `host` as GetFileMetadata gives it without `keep`, except that an entry without
+// a record gets no short name: for reads of attributes, times or security, which need none and
+// so need not look through the folder for a free one.
+FileMetadata GetFileMetadataWithoutShortName(const std::filesystem::path& host);
+
 // Reads, changes and writes back the record of `host` under the folder's lock, so that no other
 // thread or process changes it in between. A cleared short name is made again.
 void UpdateFileMetadata(const std::filesystem::path& host,

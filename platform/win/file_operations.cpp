@@ -33,7 +33,7 @@ BOOL Fail(DWORD error) {
 DWORD AttributesOf(const ResolvedPath& resolved) {
   if (resolved.windows.components.empty())
     return FILE_ATTRIBUTE_DIRECTORY;
-  DWORD attributes = GetFileMetadata(resolved.host).attributes;
+  DWORD attributes = GetFileMetadataWithoutShortName(resolved.host).attributes;
   if (resolved.is_directory)
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
   struct stat link {};
@@ -62,7 +62,7 @@ BOOL DeleteStream(const char* file_name) {
     return FALSE;
   if (!stream->exists)
     return Fail(stream->file.parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-  if (GetFileMetadata(stream->file.host).attributes & FILE_ATTRIBUTE_READONLY)
+  if (GetFileMetadataWithoutShortName(stream->file.host).attributes & FILE_ATTRIBUTE_READONLY)
     return Fail(ERROR_ACCESS_DENIED);
   ShareGate gate;
   if (!DeleteShareAllowed(stream->host))
@@ -146,7 +146,7 @@ BOOL DeleteFile(const char* file_name) {
     return FALSE;
   if (resolved->is_directory)
     return Fail(ERROR_ACCESS_DENIED);
-  if (GetFileMetadata(resolved->host).attributes & FILE_ATTRIBUTE_READONLY)
+  if (GetFileMetadataWithoutShortName(resolved->host).attributes & FILE_ATTRIBUTE_READONLY)
     return Fail(ERROR_ACCESS_DENIED);
   ShareGate gate;
   if (!DeleteShareAllowed(resolved->host))
@@ -230,7 +230,7 @@ BOOL MoveFileNow(const char* existing, const char* new_name, DWORD flags) {
   if (target->exists && !same_entry) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING) || target->is_directory || source->is_directory)
       return Fail(ERROR_ALREADY_EXISTS);
-    if (GetFileMetadata(target->host).attributes & FILE_ATTRIBUTE_READONLY)
+    if (GetFileMetadataWithoutShortName(target->host).attributes & FILE_ATTRIBUTE_READONLY)
       return Fail(ERROR_ACCESS_DENIED);
   }
   if (source->windows.drive != target->windows.drive) {
@@ -299,7 +299,7 @@ BOOL RemoveDirectory(const char* path_name) {
   if (!resolved->is_directory)
     return Fail(ERROR_DIRECTORY);
   if (resolved->windows.components.empty() ||
-      (GetFileMetadata(resolved->host).attributes & FILE_ATTRIBUTE_READONLY))
+      (GetFileMetadataWithoutShortName(resolved->host).attributes & FILE_ATTRIBUTE_READONLY))
     return Fail(ERROR_ACCESS_DENIED);
   // A linked folder goes as a link, leaving what it points at.
   struct stat link {};

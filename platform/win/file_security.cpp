@@ -25,7 +25,7 @@ BOOL GetFileSecurity(const char* file_name,
   auto resolved = ResolveExistingPath(file_name);
   if (!resolved)
     return FALSE;
-  std::vector<BYTE> kept = GetFileMetadata(resolved->host).security;
+  std::vector<BYTE> kept = GetFileMetadataWithoutShortName(resolved->host).security;
   if (!AccessAllowed(kept, ReadAccessFor(information), SecuredKind::kFile))
     return Refuse((information & SACL_SECURITY_INFORMATION) ? ERROR_PRIVILEGE_NOT_HELD
                                                             : ERROR_ACCESS_DENIED);

@@ -89,7 +89,7 @@ HANDLE OpenEntry(const OpenedEntry& entry,
     return FailHandle(ERROR_INVALID_PARAMETER);
   DWORD given = flags_and_attributes & kKeptAttributes;
   if (exists || entry.stream) {
-    FileMetadata metadata = GetFileMetadata(entry.file->host);
+    FileMetadata metadata = GetFileMetadataWithoutShortName(entry.file->host);
     if (!AccessAllowed(metadata.security, desired_access, SecuredKind::kFile))
       return FailHandle(ERROR_ACCESS_DENIED);
     DWORD stored = metadata.attributes;
@@ -212,7 +212,7 @@ HANDLE CreateFile(const char* file_name,
         creation_disposition == TRUNCATE_EXISTING)
       return FailHandle(resolved->windows.components.empty() ? ERROR_PATH_NOT_FOUND
                                                              : ERROR_ACCESS_DENIED);
-    if (!AccessAllowed(GetFileMetadata(resolved->host).security, desired_access,
+    if (!AccessAllowed(GetFileMetadataWithoutShortName(resolved->host).security, desired_access,
                        SecuredKind::kFile))
       return FailHandle(ERROR_ACCESS_DENIED);
     return OpenDirectory(*resolved);
@@ -222,8 +222,8 @@ HANDLE CreateFile(const char* file_name,
   // A new file needs the right to add files to its folder.
   if (!resolved->exists && creation_disposition != OPEN_EXISTING &&
       creation_disposition != TRUNCATE_EXISTING &&
-      !AccessAllowed(GetFileMetadata(resolved->host.parent_path()).security, FILE_ADD_FILE,
-                     SecuredKind::kFile))
+      !AccessAllowed(GetFileMetadataWithoutShortName(resolved->host.parent_path()).security,
+                     FILE_ADD_FILE, SecuredKind::kFile))
     return FailHandle(ERROR_ACCESS_DENIED);
   return OpenEntry({&*resolved, resolved->host, resolved->windows.Text(), resolved->exists, false},
                    desired_access, share_mode, creation_disposition, flags_and_attributes);
@@ -387,7 +387,7 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
   struct stat info {};
   if (::fstat(object->fd(), &info) != 0)
     return FailFromErrno();
-  FileMetadata metadata = GetFileMetadata(object->host());
+  FileMetadata metadata = GetFileMetadataWithoutShortName(object->host());
   *information = BY_HANDLE_FILE_INFORMATION{};
   information->dwFileAttributes = metadata.attributes;
   if (S_ISDIR(info.st_mode))
@@ -421,7 +421,7 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIM
   if (::fstat(object->fd(), &info) != 0)
     return FailFromErrno();
   if (creation)
-    *creation = GetFileMetadata(object->host()).creation;
+    *creation = GetFileMetadataWithoutShortName(object->host()).creation;
   if (last_access)
     *last_access = FileTimeFromTimespec(info.st_atim);
   if (last_write)

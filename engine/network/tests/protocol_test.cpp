@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/network/command_block.h"
@@ -65,6 +69,27 @@ class TextProtocol : public SerialProtocol {
   const char* GetClassName() const override { return "TextProtocol"; }
 };
 
+// Answers each request on a worker of its own; counts the workers it was answered on (a worker
+// whose first answer it is) and can hold an answer until told to go on.
+class WorkerTextProtocol : public TextProtocol {
+ public:
+  bool IsAsynchronousRequest(const CommandBlock&) override { return true; }
+  void OnRequest(CommandBlock* block) override {
+    thread_local int answered_here = 0;
+    if (++answered_here == 1)
+      ++workers;
+    if (hold.exchange(false))
+      held.get_future().wait();
+    // The protocol keeps one reply address: the one of the request being answered.
+    SetReplyAddress(block->GetAddress());
+    TextProtocol::OnRequest(block);
+  }
+
+  std::atomic<int> workers{0};
+  std::atomic<bool> hold{false};
+  std::promise<void> held;
+};
+
 class ProtocolTest : public ::testing::Test {
  protected:
   ProtocolTest() : pair_(LoopbackConnection::CreatePair()) {
@@ -87,16 +112,21 @@ class ProtocolTest : public ::testing::Test {
   }
   // Sends a request and waits (at most ten seconds) for the exchange to complete.
   bool Ask(TextProtocol& protocol) {
-    current_connection = &asking();
-    NetworkCommand completion(done_);
-    SerialCommandBlock request(kShortcutMapBlock, 0, 0);
-    if (!protocol.SendRequest(&completion, request))
+    if (!Send(protocol, done_))
       return false;
     const bool done = WaitDone();
     asking().WaitUntilDelivered();
     return done;
   }
-  bool WaitDone() { return win::WaitForSingleObject(done_, 10000) == win::WAIT_OBJECT_0; }
+  bool Send(TextProtocol& protocol, win::HANDLE done) {
+    current_connection = &asking();
+    NetworkCommand completion(done);
+    SerialCommandBlock request(kShortcutMapBlock, 0, 0);
+    return protocol.SendRequest(&completion, request);
+  }
+  bool WaitDone(win::HANDLE done = nullptr) {
+    return win::WaitForSingleObject(done ? done : done_, 10000) == win::WAIT_OBJECT_0;
+  }
 
   LoopbackConnection::Pair pair_;
   win::HANDLE done_;
@@ -127,6 +157,40 @@ TEST_F(ProtocolTest, AnObjectTravelsInChunksAsLargeAsTheConnectionCarries) {
     EXPECT_TRUE(asker.GetStatus()->IsFinished()) << c.length;
     EXPECT_EQ(asker.GetStatus()->GetErrorCode(), 0u) << c.length;
   }
+}
+
+// Requests answered on workers of their own reuse the workers the protocol keeps, and a request
+// whose answer is held up does not hold up the next one: it is answered beside it.
+TEST_F(ProtocolTest, RequestsAreAnsweredOnKeptWorkersBesideEachOther) {
+  WorkerTextProtocol server;
+  server.served = "kept";
+  Serve(server);
+  constexpr int kRequests = 20;
+  for (int i = 0; i < kRequests; ++i) {
+    TextProtocol asker;
+    win::ResetEvent(done_);
+    ASSERT_TRUE(Ask(asker)) << i;
+    EXPECT_EQ(asker.received, "kept") << i;
+    // The worker goes back to waiting once its answer is sent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LE(server.workers.load(), 3);
+
+  server.hold = true;
+  const win::HANDLE first_done = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
+  TextProtocol first;
+  ASSERT_TRUE(Send(first, first_done));
+  serving().WaitUntilDelivered();
+  TextProtocol second;
+  win::ResetEvent(done_);
+  ASSERT_TRUE(Ask(second));
+  EXPECT_EQ(second.received, "kept");
+  EXPECT_FALSE(first.GetStatus()->IsFinished());
+  server.held.set_value();
+  EXPECT_TRUE(WaitDone(first_done));
+  asking().WaitUntilDelivered();
+  EXPECT_EQ(first.received, "kept");
+  win::CloseHandle(first_done);
 }
 
 TEST_F(ProtocolTest, ARefusalArrivesAsOneErrorChunk) {
