@@ -152,10 +152,13 @@ int Run(const std::vector<std::string>& arguments) {
     return kFailed;
   }
   // The engine leaves a text of its own for a failure that has one, such as a refused connection.
-  const std::string text = StatusText(status.Get());
-  std::printf(
-      "kyvengine: failed: error %ld: %s\n", static_cast<long>(error),
-      text.empty() ? SystemError(static_cast<win::DWORD>(error)).Message().c_str() : text.c_str());
+  std::string text = StatusText(status.Get());
+  if (text.empty())
+    text = SystemError(static_cast<win::DWORD>(error)).Message();
+  // A system text ends with the blank its line ending became.
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  std::printf("kyvengine: failed: error %ld: %s\n", static_cast<long>(error), text.c_str());
   return kFailed;
 }
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -372,14 +373,24 @@ TEST_F(RealTimeMigrationTest, AFolderOfManyDocumentsArrivesWhole) {
   EXPECT_EQ(source->Wait(), 1) << source->Output();
 }
 
-// A large document keeps the apply busy long enough to be cut short while it copies.
+// A large document that does not compress keeps the apply busy long enough to be cut short while
+// it copies, however far ahead the destination reads.
 TEST_F(RealTimeMigrationTest, ACancelledOrLostRunEndsAndTheSourceListensAgain) {
   {
     std::ofstream big(
         DriveCPath(Source(), "C:\\Documents and Settings\\Ann\\My Documents\\big.txt"),
         std::ios::binary);
-    for (int block = 0; block < 4096; ++block)
-      big << std::string(16 * 1024, static_cast<char>('a' + block % 26));
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    std::string block(16 * 1024, '\0');
+    for (int i = 0; i < 4096; ++i) {
+      for (char& c : block) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        c = static_cast<char>(state);
+      }
+      big << block;
+    }
   }
   std::unique_ptr<ProgramRun> source = Engine(Source(), {"/W", "/PASSWORD", "secret1"});
   ASSERT_TRUE(source->WaitFor(kWaiting)) << source->Output();
