@@ -38,6 +38,19 @@ class UnattendedSpanningTest : public engine_testing::SampleMachinesTest {
     ASSERT_EQ(added.status, 0) << added.output;
   }
 
+  // Ann's template stored on `root` into a set of 16 KB spans, uncompressed, by the
+  // "CreateKYVFile" request `create`; the template brings media options of its own, so the media
+  // is named again once it is loaded.
+  static ProgramOutcome StoreSpans(const fs::path& root, const std::string& create) {
+    return kyvengine_testing::Soap(
+        root,
+        {create,
+         "LoadTemplate=<Path>" + std::string(engine_testing::kEngineFolder) + "\\ann.qmt</Path>",
+         create + "<Modify>true</Modify>",
+         "SetOption=<Name>Compression usage</Name><Type>INTEGER</Type><Value>1</Value>",
+         "StartMigrating=<Wait>true</Wait>"});
+  }
+
   // kyvengine on `root`, which must end within the run's bound; what it printed.
   static std::string RunToEnd(const fs::path& root, const std::vector<std::string>& arguments) {
     kyvengine_testing::ProgramRun run(root, VRNL_BINARY_DIR "/bin/kyvengine", arguments);
@@ -59,17 +72,10 @@ TEST_F(UnattendedSpanningTest, AFullDiskIsNotAskedForAgainAndAgain) {
 
 TEST_F(UnattendedSpanningTest, AMissingSpanIsNotAskedForAgainAndAgain) {
   ASSERT_NO_FATAL_FAILURE(AddRemovableDrive(Source(), "E:", ""));
-  // The template brings media options of its own: the media is named again once it is loaded.
-  const std::string create =
-      "CreateKYVFile=<Path>E:\\ann.kyv</Path><MediaType>Spanning</MediaType>"
-      "<SpanningSizeKB>16</SpanningSizeKB>";
-  const ProgramOutcome stored = kyvengine_testing::Soap(
-      Source(),
-      {create,
-       "LoadTemplate=<Path>" + std::string(engine_testing::kEngineFolder) + "\\ann.qmt</Path>",
-       create + "<Modify>true</Modify>",
-       "SetOption=<Name>Compression usage</Name><Type>INTEGER</Type><Value>1</Value>",
-       "StartMigrating=<Wait>true</Wait>"});
+  const ProgramOutcome stored =
+      StoreSpans(Source(),
+                 "CreateKYVFile=<Path>E:\\ann.kyv</Path><MediaType>Spanning</MediaType>"
+                 "<SpanningSizeKB>16</SpanningSizeKB>");
   ASSERT_EQ(stored.status, 0) << stored.output;
   ASSERT_TRUE(fs::exists(Source() / "disk" / "ann.kyv002.skyv"));
 
@@ -91,16 +97,10 @@ TEST_F(UnattendedSpanningTest, AMissingSpanIsNotAskedForAgainAndAgain) {
 // On a fixed drive the spans lie beside the first file and nobody is asked: a missing span, or
 // one whose block does not match its checksum, fails the apply with an Error that names it.
 TEST_F(UnattendedSpanningTest, AMissingOrDamagedSpanOnAFixedDriveFailsTheApply) {
-  const std::string create =
-      "CreateKYVFile=<Path>C:\\Migration\\ann.kyv</Path><MediaType>Spanning</MediaType>"
-      "<SpanningSizeKB>16</SpanningSizeKB><Verify>true</Verify>";
-  const ProgramOutcome stored = kyvengine_testing::Soap(
-      Source(),
-      {create,
-       "LoadTemplate=<Path>" + std::string(engine_testing::kEngineFolder) + "\\ann.qmt</Path>",
-       create + "<Modify>true</Modify>",
-       "SetOption=<Name>Compression usage</Name><Type>INTEGER</Type><Value>1</Value>",
-       "StartMigrating=<Wait>true</Wait>"});
+  const ProgramOutcome stored =
+      StoreSpans(Source(),
+                 "CreateKYVFile=<Path>C:\\Migration\\ann.kyv</Path><MediaType>Spanning</MediaType>"
+                 "<SpanningSizeKB>16</SpanningSizeKB><Verify>true</Verify>");
   ASSERT_EQ(stored.status, 0) << stored.output;
   const fs::path folder = engine_testing::DriveCPath(Source(), "C:\\Migration");
   const fs::path second = folder / "ann.kyv002.skyv";
