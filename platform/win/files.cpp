@@ -298,6 +298,12 @@ BOOL SetFilePointerEx(HANDLE file,
   off_t base = 0;
   if (move_method == FILE_CURRENT) {
     base = ::lseek(object->fd(), 0, SEEK_CUR);
+    // Asking where the file stands moves nothing: no second call to set it there again.
+    if (base >= 0 && distance.QuadPart == 0) {
+      if (new_position)
+        new_position->QuadPart = base;
+      return TRUE;
+    }
   } else if (move_method == FILE_END) {
     struct stat info {};
     if (::fstat(object->fd(), &info) != 0)
