@@ -94,10 +94,18 @@ void ComboBox::Paint(win::HDC dc) {
   win::SetBkMode(dc, win::TRANSPARENT);
   win::SelectObject(dc, win::GetStockObject(win::DEFAULT_GUI_FONT));
   // A disabled combo shows its arrow and selection in grey.
-  win::SetTextColor(dc, win::GetSysColor(win::IsWindowEnabled(hwnd()) ? win::COLOR_WINDOWTEXT
-                                                                      : win::COLOR_GRAYTEXT));
-  win::RECT arrow{button.left, button.top, button.right, button.bottom};
-  win::DrawText(dc, "v", 1, &arrow, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE);
+  const win::COLORREF ink =
+      win::GetSysColor(win::IsWindowEnabled(hwnd()) ? win::COLOR_WINDOWTEXT : win::COLOR_GRAYTEXT);
+  win::SetTextColor(dc, ink);
+  // The arrow: a triangle pointing down, 7 pixels wide and 4 high, in the button's middle.
+  win::HBRUSH arrow = win::CreateSolidBrush(ink);
+  const int middle_x = (button.left + button.right) / 2;
+  const int top = (button.top + button.bottom) / 2 - 2;
+  for (int row = 0; row < 4; ++row) {
+    win::RECT line{middle_x - 3 + row, top + row, middle_x + 4 - row, top + row + 1};
+    win::FillRect(dc, &line, arrow);
+  }
+  win::DeleteObject(arrow);
   win::RECT item{kMargin, 1, button.left - 1, height - 1};
   if (painter_) {
     painter_(dc, item, selected_);
